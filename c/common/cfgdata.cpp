@@ -1,0 +1,1 @@
+// cfgdata: not yet written

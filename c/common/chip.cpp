@@ -1,0 +1,1 @@
+// chip: not yet written

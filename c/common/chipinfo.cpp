@@ -1,0 +1,1 @@
+// chipinfo: not yet written

@@ -1,0 +1,1 @@
+// cmode: not yet written

@@ -1,0 +1,1 @@
+// dag: not yet written

@@ -1,0 +1,1 @@
+// intspec: not yet written

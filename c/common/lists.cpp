@@ -1,0 +1,1 @@
+// lists: not yet written

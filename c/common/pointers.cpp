@@ -1,0 +1,1 @@
+// pointers: not yet written

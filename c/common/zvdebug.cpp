@@ -1,0 +1,1 @@
+// zvdebug: not yet written

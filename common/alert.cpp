@@ -1,0 +1,1 @@
+// alert: not yet written

@@ -1,0 +1,1 @@
+// bitset: not yet written

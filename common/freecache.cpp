@@ -1,0 +1,1 @@
+// freecache: not yet written

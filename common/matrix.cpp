@@ -1,0 +1,1 @@
+// matrix: not yet written

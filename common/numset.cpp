@@ -1,0 +1,1 @@
+// numset: not yet written

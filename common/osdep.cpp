@@ -1,0 +1,1 @@
+// osdep: not yet written

@@ -1,0 +1,1 @@
+// ptrset: not yet written

@@ -1,0 +1,1 @@
+// set: not yet written

@@ -1,0 +1,1 @@
+// shahash: not yet written

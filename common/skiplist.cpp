@@ -1,0 +1,1 @@
+// skiplist: not yet written

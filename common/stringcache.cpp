@@ -1,0 +1,1 @@
+// stringcache: not yet written

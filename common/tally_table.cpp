@@ -1,0 +1,1 @@
+// tally_table: not yet written

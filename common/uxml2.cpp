@@ -1,0 +1,1 @@
+// uxml2: not yet written

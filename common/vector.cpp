@@ -1,0 +1,1 @@
+// vector: not yet written

@@ -1,0 +1,1 @@
+// zvinstdir: not yet written
