@@ -1,0 +1,49 @@
+// options: the run settings of cprep, its option reader, the order of the
+// run and the exit routine.
+#ifndef CPREP_OPTIONS_H
+#define CPREP_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Dependency output kinds (-L).
+enum { DEP_NONE = 0, DEP_LIST = 1, DEP_GCC = 2 };
+
+// One entry of the size table (-S): type code, size, pointer size.
+struct size_entry {
+  uint16_t type_code;
+  int16_t size;
+  int16_t pointer_size;
+};
+#define SIZE_TABLE_ENTRIES 8
+extern size_entry size_table[SIZE_TABLE_ENTRIES];
+
+extern bool opt_keep_comments;     // -C
+extern bool keep_comments_now;     // -C while the region is compiled
+extern int opt_layout_mode;        // -E and a digit
+extern std::string main_input_name;// -F, the input argument, or empty
+extern bool opt_list_includes;     // -H
+extern std::vector<std::string> include_dirs;  // -I
+extern int dep_mode;               // -L
+extern int ident_length;           // -N, 31..255
+extern bool opt_search_report;     // -V
+extern bool opt_list_macros;       // -dM
+extern bool opt_dep_nosys;         // --dep_nosys
+extern std::string forced_text;    // --include=
+extern bool opt_html;              // --udf=
+extern bool asm_mode;              // --cmode=asmora
+extern std::string output_name;    // the output argument ("" for standard output)
+
+// The whole run; returns the exit status.
+int cprep_run(int argc, char **argv);
+
+// The exit routine: writes the dependency list, closes the output (removing
+// it after a failure), finishes the debug facility.  Runs once.
+void cleanup(int status);
+
+// Reads the options in argument order (exposed for tests); file arguments
+// are appended to `files`.
+void read_options(int argc, char **argv, std::vector<std::string> &files);
+
+#endif

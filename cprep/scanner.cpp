@@ -1,0 +1,587 @@
+// scanner: the input stack and read_unit, with the small scanning operations
+// the directives, the macro code, the #if evaluator and the line loop share.
+#include "scanner.h"
+
+#include "directive.h"
+#include "hash.h"
+#include "macro.h"
+#include "options.h"
+#include "osdep.h"
+#include "output.h"
+#include "report.h"
+#include "stringcache.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+input_record *cur_input = nullptr;
+input_record *main_input = nullptr;
+uint32_t line_number = 0;
+int resync_needed = 0;
+int in_quotes = 0;
+unsigned file_end_count = 0;
+unit *token_buffer = nullptr;
+bool line_echoed = false;
+
+namespace {
+
+// Classes of the 256 byte values (see char_class).
+const unsigned char kClassTable[256] = {
+    // NUL, control characters; tab is a blank, 0x1D a letter, 0x1F a blank
+    CL_END, 0, 0, 0, 0, 0, 0, 0, 0, CL_BLANK, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CL_LETTER, 0, CL_BLANK,
+    // space ! " # $ % & ' ( ) * + , - . /
+    CL_BLANK, CL_NOT, CL_QUOTE, 0, CL_LETTER, 7, 10, CL_QUOTE, CL_OPEN, CL_CLOSE, 5, 3, 0, 4, CL_DOT, 6,
+    // 0..9 : ; < = > ?
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 22, 0, 15, 13, 18, 21,
+    // @ A..O
+    0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    // P..Z [ \ ] ^ _
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, CL_BACKSLASH, 0, 12, 2,
+    // ` a..o
+    0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    // p..z { | } ~ DEL
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 11, 0, CL_NOT, 0,
+    // 128..255: other
+};
+
+// Expansions that ended during the current read_unit call.
+int ended_in_call = 0;
+
+void subtract_depth(int32_t n) {
+  if (n <= 0) return;
+  expansion_depth = expansion_depth > static_cast<uint32_t>(n) ? expansion_depth - n : 0;
+}
+
+void free_input(input_record *ip) {
+  free(ip->buffer);
+  free(ip->name);
+  free(ip->line_name);
+  free(ip);
+}
+
+void free_args(input_record *ip) {
+  if (!ip->args) return;
+  int n = ip->macro ? ip->macro->nparams : 0;
+  for (int k = 0; k < n; ++k) free(ip->args[k]);
+  free(ip->args);
+  ip->args = nullptr;
+}
+
+// Ends the current input and makes its parent current.
+void end_input(void) {
+  input_record *ip = cur_input;
+  if (ip->kind == INPUT_FILE) {
+    if (ip->stream) fclose(ip->stream);
+    ip->stream = nullptr;
+    resync_needed = 1;
+    ++file_end_count;
+  } else if (ip->arg_owner) {
+    ip->arg_owner->in_use++;
+  } else if (ip->kind == INPUT_EXPANSION) {
+    if (--ip->macro->in_use < 0) cp_msg(158, units_text(ip->macro->name));
+    free_args(ip);
+  }
+  subtract_depth(ip->depth_adjust);
+  ip->depth_adjust = 0;
+  cur_input = ip->parent;
+  if (cur_input) line_number = cur_input->saved_line;
+  if (ip != main_input) free_input(ip);
+}
+
+unit trigraph_of(unit c) {
+  switch (c) {
+  case '=': return '#';
+  case '(': return '[';
+  case '/': return '\\';
+  case ')': return ']';
+  case '\'': return '^';
+  case '<': return '{';
+  case '!': return '|';
+  case '>': return '}';
+  case '-': return '~';
+  default: return 0;
+  }
+}
+
+// The next unit of the input stack, before comments and splices are
+// handled.  A parameter marker read from an expansion pushes its argument
+// unless `substitute` is false.  0 only when no input is left.
+unit fetch(bool substitute) {
+  for (;;) {
+    input_record *ip = cur_input;
+    if (!ip) return 0;
+    unit c;
+    if (ip->kind == INPUT_FILE) {
+      c = *ip->fpos & 0xFF;
+      if (c == 0) {
+        if (ip->stream && read_source_line(ip->buffer, INPUT_BUFFER_UNITS, ip->stream)) {
+          ip->fpos = ip->buffer;
+          ip->forced = false;
+          line_echoed = false;
+          continue;
+        }
+        end_input();
+        continue;
+      }
+      ip->fpos++;
+      if (!ip->forced) {
+        if (c == '?' && (ip->fpos[0] & 0xFF) == '?') {
+          unit third = ip->fpos[1] & 0xFF;
+          unit t = trigraph_of(third);
+          if (t) {
+            // The replacement stands in place of the third character, so
+            // that stepping back reads it again.
+            ip->fpos[1] = t;
+            ip->fpos += 2;
+            c = t;
+            cp_msg_once(1470, static_cast<int>(third));
+          }
+        }
+        if (c == '\n') ++line_number;
+      }
+    } else {
+      c = *ip->tpos;
+      if (c == 0) {
+        if (ip->kind == INPUT_EXPANSION && !ip->sep_returned) {
+          ip->sep_returned = 1;
+          c = MARK_SEPARATOR;
+        } else {
+          if (ip->kind == INPUT_EXPANSION) ++ended_in_call;
+          end_input();
+          continue;
+        }
+      } else {
+        ip->tpos++;
+        if (substitute && ip->kind == INPUT_EXPANSION && c >= MARK_PARAM && c <= MARK_PARAM_LAST) {
+          push_argument(c - MARK_PARAM);
+          continue;
+        }
+      }
+    }
+    // Expansion-depth bookkeeping of the inputs below.
+    if (ip->parent) {
+      if (ended_in_call) {
+        ip->parent->depth_adjust += ended_in_call;
+      } else {
+        subtract_depth(ip->parent->depth_adjust);
+        ip->parent->depth_adjust = 0;
+      }
+    }
+    return c;
+  }
+}
+
+bool is_blank_char(unit c) { return c == ' ' || c == '\t' || c == 0x1F; }
+
+// The rest of a line comment ("//", or ";" in assembler-source mode); the
+// newline that ends it is returned.
+unit line_comment(const char *opening) {
+  bool keep = keep_comments_now;
+  if (keep) out_text(opening);
+  for (;;) {
+    unit c = fetch(true);
+    if (c == 0) return 0;
+    if (c == '\n') return '\n';
+    if (c == '\\') {
+      unit n = fetch(true);
+      while (n == '\r') n = fetch(true);
+      if (n == '\n') {
+        if (keep) {
+          out_unit('\\');
+          out_unit('\n');
+        } else {
+          resync_needed = 1;
+        }
+        continue;
+      }
+      if (n) unread_unit();
+    }
+    if (keep) out_unit(c);
+  }
+}
+
+// A block comment after "/*".  Returns true when reading goes on past the
+// vanished comment; otherwise *result is what read_unit returns.
+bool block_comment(unit *result) {
+  bool keep = keep_comments_now;
+  if (keep) out_text("/*");
+  unsigned ends = file_end_count;
+  bool left_file = false;
+  unit prev = 0;
+  for (;;) {
+    unit c = fetch(true);
+    if (c == 0) {
+      cp_msg(139);
+      *result = 0;
+      return false;
+    }
+    if (file_end_count != ends && !left_file) {
+      left_file = true;
+      cp_msg(180);
+    }
+    if (keep) out_unit(c);
+    if (c == '\n' && !keep) resync_needed = 1;
+    if (prev == '*' && c == '/') break;
+    if (prev == '/' && c == '*') cp_msg(179);
+    prev = c;
+  }
+  input_record *ip = cur_input;
+  if (!ip) return true;
+  unit *pos = ip->kind == INPUT_FILE ? ip->fpos : ip->tpos;
+  unit next = ip->kind == INPUT_FILE ? (*pos & 0xFF) : *pos;
+  if (next == '\n' || next == '\t' || next == ' ' || next == 0x1F || next == MARK_PASTE) return true;
+  // One space replaces the comment, also in the buffer in place of the
+  // closing "/", so that stepping back reads a space.
+  if (pos > ip->buffer) pos[-1] = ' ';
+  *result = ' ';
+  return false;
+}
+
+std::string lower_copy(const char *name) {
+  std::string s = name;
+  if (!s.empty()) osdep_strlower(&s[0]);
+  return s;
+}
+
+// Opens a regular file for reading; directories do not count as sources.
+FILE *open_regular(const char *name) {
+  FILE *f = fopen(name, "r");
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
+}
+
+hash_table *listed_names = nullptr;
+
+}  // namespace
+
+int char_class(unit u) {
+  if (u == MARK_NOEXPAND) return CL_LETTER;
+  if (u == MARK_PASTE) return CL_BLANK;
+  if (u < 0 || u > 0xFFFF || (u & 0xFF00)) return CL_OTHER;
+  return kClassTable[u & 0xFF];
+}
+
+bool pasteable(int cls) {
+  return (cls >= 1 && cls <= 12) || cls == 15 || cls == 18 || cls == 19 || cls == 20 ||
+         (cls >= 24 && cls <= 27);
+}
+
+void scanner_init(void) {
+  free(token_buffer);
+  token_buffer = static_cast<unit *>(mem_calloc((ident_length + 1) * sizeof(unit)));
+}
+
+input_record *push_input(uint32_t size, const unit *name) {
+  input_record *ip = static_cast<input_record *>(mem_calloc(sizeof *ip));
+  ip->bufsize = size;
+  ip->buffer = static_cast<unit *>(mem_calloc((size + 2) * sizeof(unit)));
+  static const unit empty[1] = {0};
+  ip->name = osdep_wstrdup(name ? name : empty);
+  ip->fpos = ip->buffer;
+  ip->tpos = ip->buffer;
+  ip->kind = INPUT_TEXT;
+  ip->parent = cur_input;
+  if (cur_input) cur_input->saved_line = line_number;
+  cur_input = ip;
+  return ip;
+}
+
+input_record *push_text(const unit *text) {
+  size_t n = osdep_wstrlen(text);
+  input_record *ip = push_input(static_cast<uint32_t>(n + 1), nullptr);
+  memcpy(ip->buffer, text, n * sizeof(unit));
+  return ip;
+}
+
+input_record *push_text(const std::vector<unit> &text) {
+  input_record *ip = push_input(static_cast<uint32_t>(text.size() + 1), nullptr);
+  if (!text.empty()) memcpy(ip->buffer, text.data(), text.size() * sizeof(unit));
+  return ip;
+}
+
+input_record *push_file(FILE *stream, const unit *name, const unit *prefix) {
+  size_t plen = prefix ? osdep_wstrlen(prefix) : 0;
+  uint32_t size = INPUT_BUFFER_UNITS;
+  if (plen + 1 > size) size = static_cast<uint32_t>(plen + 1);
+  input_record *ip = push_input(size, name);
+  ip->kind = INPUT_FILE;
+  ip->stream = stream;
+  if (plen) {
+    memcpy(ip->buffer, prefix, plen * sizeof(unit));
+    ip->forced = true;
+  }
+  line_number = 1;
+  resync_needed = 1;
+  line_echoed = false;
+  return ip;
+}
+
+bool read_source_line(unit *buffer, uint32_t size, FILE *stream) {
+  uint32_t n = 0;
+  bool any = false;
+  while (n + 1 < size) {
+    int ch = getc(stream);
+    if (ch == EOF) break;
+    any = true;
+    buffer[n++] = static_cast<signed char>(ch);
+    if (ch == '\n') break;
+  }
+  if (!any) return false;
+  // A NUL byte ends the piece.
+  for (uint32_t i = 0; i < n; ++i) {
+    if ((buffer[i] & 0xFF) == 0) {
+      n = i;
+      break;
+    }
+  }
+  if (n == 0 || (buffer[n - 1] & 0xFF) != '\n') buffer[n++] = '\n';
+  buffer[n] = 0;
+  return true;
+}
+
+unit read_unit(void) {
+  ended_in_call = 0;
+  for (;;) {
+    unit c = fetch(true);
+    if (c == 0) return 0;
+    if (in_quotes) return c;
+    if (asm_mode && c == ';') return line_comment(";");
+    if (c == '/') {
+      // The unit after "/" is looked at as it stands (no parameter is
+      // substituted for it).
+      unit n = fetch(false);
+      if (n == '*') {
+        unit r;
+        if (block_comment(&r)) continue;
+        return r;
+      }
+      if (n == '/') return line_comment("//");
+      if (n) unread_unit();
+      return '/';
+    }
+    if (c == '\\') {
+      unit n = fetch(true);
+      while (n == '\r') n = fetch(true);
+      if (n == '\n') {
+        resync_needed = 1;
+        continue;
+      }
+      if (is_blank_char(n)) {
+        do n = fetch(true);
+        while (is_blank_char(n) || n == '\r');
+        if (n == '\n') {
+          cp_msg(1342);
+          resync_needed = 1;
+          continue;
+        }
+      }
+      if (n) unread_unit();
+      return '\\';
+    }
+    if (c == '\v' || c == '\f') return ' ';
+    if (c == '\r') continue;
+    return c;
+  }
+}
+
+void unread_unit(void) {
+  input_record *ip = cur_input;
+  if (!ip) return;
+  if (ip->kind == INPUT_FILE) {
+    if (ip->fpos <= ip->buffer) cp_msg(159);
+    ip->fpos--;
+    if ((*ip->fpos & 0xFF) == '\n' && !ip->forced) --line_number;
+    return;
+  }
+  if (ip->kind == INPUT_EXPANSION && ip->sep_returned && *ip->tpos == 0) {
+    ip->sep_returned = 0;
+    return;
+  }
+  if (ip->tpos <= ip->buffer) cp_msg(159);
+  ip->tpos--;
+}
+
+unit skip_blanks(void) {
+  for (;;) {
+    unit c = read_unit();
+    if (char_class(c) == CL_BLANK || c == MARK_SEPARATOR) continue;
+    return c;
+  }
+}
+
+void skip_line(void) {
+  for (;;) {
+    unit c = read_unit();
+    if (c == '\n' || c == 0) return;
+  }
+}
+
+unit read_unit_nosep(void) {
+  for (;;) {
+    unit c = read_unit();
+    if (c == MARK_PASTE || c == MARK_SEPARATOR) continue;
+    return c;
+  }
+}
+
+void scan_identifier(unit first) {
+  int n = 0;
+  if (n < ident_length) token_buffer[n++] = first;
+  for (;;) {
+    unit c = read_unit();
+    int cls = char_class(c);
+    if (cls != CL_LETTER && cls != CL_DIGIT) break;
+    if (n < ident_length) token_buffer[n++] = c;
+  }
+  unread_unit();
+  token_buffer[n] = 0;
+}
+
+void copy_number(unit first, unit_out out) {
+  out(first);
+  bool hex = false, seen_dot = false, seen_exp = false, sign_ok = false;
+  unit c = read_unit();
+  if (first == '.') {
+    if (char_class(c) != CL_DIGIT) {
+      unread_unit();
+      return;
+    }
+    seen_dot = true;
+  } else if (first == '0' && (c == 'x' || c == 'X')) {
+    hex = true;
+    out(c);
+    c = read_unit();
+  } else if (first == '0' && (c == 'b' || c == 'B')) {
+    out(c);
+    c = read_unit();
+  }
+  for (;; c = read_unit()) {
+    if (c == MARK_SEPARATOR) continue;
+    int cls = char_class(c);
+    bool sign_allowed = sign_ok;
+    sign_ok = false;
+    if (cls == CL_DIGIT) {
+      out(c);
+    } else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+      out(c);
+    } else if (!hex && c == '.' && !seen_dot) {
+      seen_dot = true;
+      out(c);
+    } else if (!hex && (c == 'e' || c == 'E') && !seen_exp) {
+      seen_exp = true;
+      sign_ok = true;
+      out(c);
+    } else if (sign_allowed && (c == '+' || c == '-')) {
+      out(c);
+    } else if (in_asm_block && cls == CL_LETTER && c != MARK_NOEXPAND) {
+      out(c);  // assembler numbers such as 0FFh stay whole
+    } else {
+      break;
+    }
+  }
+  if (seen_dot || seen_exp) {
+    if (c == 'l' || c == 'L') {
+      out(c);
+      c = read_unit();
+    }
+  } else {
+    bool u = false, l = false;
+    for (;;) {
+      if (!u && (c == 'u' || c == 'U')) {
+        u = true;
+      } else if (!l && (c == 'l' || c == 'L')) {
+        l = true;
+      } else {
+        break;
+      }
+      out(c);
+      c = read_unit();
+    }
+  }
+  unread_unit();
+}
+
+int copy_quoted(unit quote, unit_out out) {
+  in_quotes = 1;
+  out(quote);
+  for (;;) {
+    unit c = read_unit();
+    if (c == 0) break;
+    if (c == '\n') {
+      unread_unit();
+      break;
+    }
+    out(c);
+    if (c == '\\') {
+      c = read_unit();
+      if (c == 0) break;
+      out(c);
+      continue;
+    }
+    if (c == quote) {
+      in_quotes = 0;
+      return 1;
+    }
+  }
+  in_quotes = 0;
+  return 0;
+}
+
+int open_source(const char *name) {
+  FILE *f = open_regular(name);
+  bool lowered = false;
+  if (!f) {
+    std::string low = lower_copy(name);
+    if (low != name) f = open_regular(low.c_str());
+    if (!f) return 0;
+    lowered = true;
+    cp_msg(164, name);
+  }
+  if (opt_list_includes) {
+    if (!listed_names) listed_names = hash_new(128, hash_string, hash_stringCompare);
+    const char *key = cache_string(name);
+    if (!hash_haskey(listed_names, key)) {
+      hash_insert(listed_names, key, key);
+      fprintf(stderr, "%s\n", name);
+      fflush(stderr);
+    }
+  }
+  if (lowered) cp_msg(165, name);
+  std::vector<unit> uname = units_from(name);
+  push_file(f, uname.data(), nullptr);
+  return 1;
+}
+
+input_record *current_file_input(void) {
+  for (input_record *ip = cur_input; ip; ip = ip->parent)
+    if (ip->kind == INPUT_FILE) return ip;
+  return nullptr;
+}
+
+std::vector<unit> units_from(const char *text) {
+  std::vector<unit> u;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : ""); *p; ++p)
+    u.push_back(*p);
+  u.push_back(0);
+  return u;
+}
+
+const char *units_text(const unit *u) {
+  std::string s;
+  for (; u && *u; ++u) {
+    if (is_marker(*u)) continue;
+    s += static_cast<char>(*u & 0xFF);
+  }
+  return cache_string(s.c_str());
+}

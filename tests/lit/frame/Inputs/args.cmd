@@ -1,0 +1,5 @@
+-Dname=a\ b
+'single quoted' "it's"
+
+back\\slash\ttab
+last	word

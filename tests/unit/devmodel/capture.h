@@ -1,0 +1,30 @@
+// Message capture for the device-model tests: every line the message system
+// writes is kept, and each case gets a source position of its own so that
+// messages reported once per position are reported again.
+#ifndef DEVMODEL_CAPTURE_H
+#define DEVMODEL_CAPTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class MessageCapture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Moves on to a new source line.
+    void nextLine();
+    // The captured lines, and how many of them hold the text.
+    const std::vector<std::string> &lines() const;
+    size_t count(const std::string &text) const;
+    // All captured lines joined, for failure output.
+    std::string all() const;
+    void clear();
+};
+
+// "(n)": the number as the built-in layout shows it.
+std::string msgno(int number);
+
+#endif

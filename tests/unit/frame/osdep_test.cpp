@@ -1,0 +1,313 @@
+// The OS layer: paths, temporary files and the exit handler, directory
+// trees, the sort, strings of 32-bit characters, string building.
+#include "frame_util.h"
+#include "osdep.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A new string from the OS layer as std::string ("<null>" for none); frees it.
+std::string take(char *s) {
+  std::string r = s ? s : "<null>";
+  free(s);
+  return r;
+}
+
+std::string view(const char *s) { return s ? s : "<null>"; }
+
+struct PathCase {
+  const char *op;
+  const char *a;
+  const char *b;
+  const char *expected;
+};
+
+std::string apply(const PathCase &c) {
+  std::string op = c.op;
+  if (op == "stem") return take(osdep_stem(c.a));
+  if (op == "extension") return view(osdep_extension(c.a));
+  if (op == "join") return take(osdep_joinPath(c.a, c.b));
+  if (op == "normalize") return take(osdep_normalizePath(c.a));
+  if (op == "basename") return view(osdep_basename(c.a));
+  if (op == "basenameDup") return take(osdep_basenameDup(c.a));
+  if (op == "dirname") return take(osdep_dirname(c.a));
+  if (op == "absolute") return take(osdep_absolutePath(c.a));
+  return "unknown op";
+}
+
+class Paths : public testing::TestWithParam<PathCase> {};
+
+TEST_P(Paths, Result) {
+  const PathCase &c = GetParam();
+  EXPECT_EQ(apply(c), c.expected) << c.op << "(" << view(c.a) << ", " << view(c.b) << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OsLayer, Paths,
+    testing::Values(PathCase{"stem", "src/main.c", nullptr, "main"}, PathCase{"stem", "main.c", nullptr, "main"},
+                    PathCase{"stem", "lib", nullptr, "lib"}, PathCase{"stem", "tools-1.2/x", nullptr, "x"},
+                    PathCase{"stem", "a/b.tar.gz", nullptr, "b.tar"},
+                    PathCase{"extension", "main.c", nullptr, ".c"}, PathCase{"extension", "main", nullptr, ""},
+                    PathCase{"extension", "tools-1.2/x", nullptr, ".2/x"},
+                    PathCase{"join", "a/", "/b", "a/b"}, PathCase{"join", "a", "b", "a/b"},
+                    PathCase{"join", "a//", "b", "a//b"}, PathCase{"join", "", "b", "<null>"},
+                    PathCase{"join", nullptr, "b", "<null>"}, PathCase{"join", "/", "b", "/b"},
+                    PathCase{"normalize", "//a/./b/../c/", nullptr, "/a/c"},
+                    PathCase{"normalize", "C:/", nullptr, "C:/"}, PathCase{"normalize", "/a/..", nullptr, "/"},
+                    PathCase{"normalize", "/..", nullptr, "/"}, PathCase{"normalize", "/a/.", nullptr, "/a"},
+                    PathCase{"normalize", "/a/b/../../..", nullptr, "/"},
+                    PathCase{"normalize", "a/../b", nullptr, "b"}, PathCase{"normalize", "a/..", nullptr, "."},
+                    PathCase{"normalize", "../x", nullptr, "../x"},
+                    PathCase{"normalize", "a/../../x", nullptr, "../x"},
+                    PathCase{"normalize", "/x//y///", nullptr, "/x/y"}, PathCase{"normalize", "/", nullptr, "/"},
+                    PathCase{"normalize", "", nullptr, ""},
+                    PathCase{"basename", "a/b/c.txt", nullptr, "c.txt"}, PathCase{"basename", "c", nullptr, "c"},
+                    PathCase{"basename", nullptr, nullptr, "<null>"}, PathCase{"basename", "a/", nullptr, ""},
+                    PathCase{"basenameDup", "/x/y", nullptr, "y"},
+                    PathCase{"dirname", "a/b/c", nullptr, "a/b"}, PathCase{"dirname", "/c", nullptr, ""},
+                    PathCase{"dirname", "c", nullptr, "<null>"}, PathCase{"dirname", nullptr, nullptr, "<null>"},
+                    PathCase{"absolute", "/p/./q/../r", nullptr, "/p/r"}));
+
+TEST(OsLayer, RelativeAndAbsoluteToTheCurrentDirectory) {
+  ScratchDir dir;
+  makeDirs(dir.file("work"));
+  makeDirs(dir.file("workshop"));
+  char *saved = osdep_getcwd();
+  ASSERT_EQ(chdir(dir.file("work").c_str()), 0);
+  char *here = osdep_getcwd();
+  std::string cwd = here;
+  free(here);
+  EXPECT_EQ(take(osdep_absolutePath("f.c")), cwd + "/f.c");
+  EXPECT_EQ(take(osdep_relativePath("f.c")), "f.c");
+  EXPECT_EQ(take(osdep_relativePath((cwd + "/sub/g.c").c_str())), "sub/g.c");
+  EXPECT_EQ(take(osdep_relativePath(cwd.c_str())), ".");
+  EXPECT_EQ(take(osdep_relativePath("../workshop")), dir.file("workshop"));
+  EXPECT_EQ(take(osdep_relativePath("/etc/passwd")), "/etc/passwd");
+  EXPECT_EQ(chdir(saved), 0);
+  free(saved);
+}
+
+TEST(OsLayer, FileTests) {
+  ScratchDir dir;
+  writeFile(dir.file("f"), "x");
+  EXPECT_TRUE(osdep_exists(dir.file("f").c_str()));
+  EXPECT_FALSE(osdep_exists(dir.file("g").c_str()));
+  EXPECT_FALSE(osdep_exists(nullptr));
+  EXPECT_TRUE(osdep_isDir(dir.path.c_str()));
+  EXPECT_FALSE(osdep_isDir(dir.file("f").c_str()));
+  EXPECT_TRUE(osdep_canRead(dir.file("f").c_str()));
+  EXPECT_FALSE(osdep_canRead(dir.file("g").c_str()));
+  EXPECT_TRUE(osdep_isAbsolute("/x"));
+  EXPECT_FALSE(osdep_isAbsolute("x"));
+  EXPECT_FALSE(osdep_isAbsolute(nullptr));
+}
+
+TEST(OsLayer, MakeAndRemoveTrees) {
+  ScratchDir dir;
+  std::string deep = dir.file("a/b/c");
+  EXPECT_EQ(osdep_mkdirs(deep.c_str()), 0);
+  EXPECT_TRUE(osdep_isDir(deep.c_str()));
+  EXPECT_EQ(osdep_mkdirs(deep.c_str()), 0);  // exists already
+  writeFile(dir.file("a/file"), "x");
+  EXPECT_NE(osdep_mkdirs(dir.file("a/file").c_str()), 0);
+  EXPECT_NE(osdep_mkdirs(dir.file("a/file/below").c_str()), 0);
+  writeFile(dir.file("a/b/c/leaf"), "y");
+  ASSERT_EQ(symlink(dir.file("a/b").c_str(), dir.file("link").c_str()), 0);
+  makeDirs(dir.file("z"));
+  ASSERT_EQ(symlink(dir.file("a").c_str(), dir.file("z/to-a").c_str()), 0);
+
+  EXPECT_EQ(osdep_removeTree(dir.file("z").c_str()), 0);  // the link goes, not its target
+  EXPECT_TRUE(osdep_exists(dir.file("a/b/c/leaf").c_str()));
+  EXPECT_EQ(osdep_removeTree(dir.file("a").c_str()), 0);
+  EXPECT_FALSE(osdep_exists(dir.file("a").c_str()));
+  EXPECT_EQ(osdep_removeTree(dir.file("a").c_str()), -1);
+  writeFile(dir.file("plain"), "x");
+  EXPECT_EQ(osdep_removeTree(dir.file("plain").c_str()), -1);
+}
+
+TEST(OsLayer, TemporaryFilesAreDistinctAndRemovedAtExit) {
+  char *a = osdep_tempFileSuffix(".cmd");
+  char *b = osdep_tempFileSuffix(".cmd");
+  char *c = osdep_tempFile();
+  ASSERT_TRUE(a && b && c);
+  EXPECT_STRNE(a, b);
+  for (char *p : {a, b}) {
+    std::string s = p;
+    EXPECT_EQ(s.size(), strlen("/tmp/zvXXXXXXX.cmd"));
+    EXPECT_EQ(s.substr(s.size() - 4), ".cmd");
+    EXPECT_EQ(s.rfind("/tmp/zv", 0), 0u);
+  }
+  EXPECT_EQ(strlen(c), strlen("/tmp/zvXXXXXXX"));
+  EXPECT_EQ(c[7], 'X');  // the first of the seven X characters stays
+  struct stat st;
+  ASSERT_EQ(stat(a, &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A recorded directory goes with its contents.
+  char *d = osdep_tempFile();
+  ASSERT_TRUE(d);
+  unlink(d);
+  makeDirs(std::string(d));
+  writeFile(std::string(d) + "/inner", "x");
+
+  osdep_keepTemps(1);
+  osdep_atexit();
+  EXPECT_TRUE(osdep_exists(a) && osdep_exists(b) && osdep_exists(c));
+
+  char *e = osdep_tempFile();
+  osdep_keepTemps(0);
+  osdep_atexit();
+  EXPECT_FALSE(osdep_exists(e));
+  // The kept ones were dropped from the list: remove them by hand.
+  for (char *p : {a, b, c}) {
+    EXPECT_TRUE(osdep_exists(p));
+    unlink(p);
+  }
+  osdep_removeTree(d);
+  for (char *p : {a, b, c, d, e}) free(p);
+}
+
+TEST(OsLayer, ExitHandlerRunsAtProcessEnd) {
+  ScratchDir dir;
+  std::string record = dir.file("paths");
+  EXPECT_EXIT(
+      {
+        char *t = osdep_tempFileSuffix(".sx");
+        writeFile(record, t);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  std::string path = readFile(record);
+  ASSERT_FALSE(path.empty());
+  EXPECT_FALSE(osdep_exists(path.c_str()));
+}
+
+// --- sort ----------------------------------------------------------------------------
+
+struct Item {
+  int key;
+  char id;
+};
+
+int byKey(const void *a, const void *b) {
+  int x = static_cast<const Item *>(a)->key, y = static_cast<const Item *>(b)->key;
+  return x < y ? -1 : x > y;
+}
+
+TEST(Sort, EqualKeysFollowThePartitionSteps) {
+  std::vector<Item> v = {{1, 'a'}, {0, 'b'}, {1, 'c'}, {0, 'd'}};
+  osdep_qsort(v.data(), v.size(), sizeof(Item), byKey);
+  std::string ids;
+  for (const Item &i : v) ids += i.id;
+  EXPECT_EQ(ids, "dbac");
+}
+
+TEST(Sort, SortsWithoutLosingElements) {
+  std::vector<std::vector<int>> inputs = {
+      {}, {5}, {2, 1}, {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {3, 3, 3, 3}, {7, 1, 7, 1, 7, 1, 0},
+  };
+  std::vector<int> big;
+  unsigned seed = 12345;
+  for (int i = 0; i < 5000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    big.push_back(static_cast<int>((seed >> 8) % 100));
+  }
+  inputs.push_back(big);
+  for (std::vector<int> v : inputs) {
+    std::vector<int> expected = v;
+    std::sort(expected.begin(), expected.end());
+    osdep_qsort(v.empty() ? nullptr : v.data(), v.size(), sizeof(int),
+                [](const void *a, const void *b) {
+                  int x = *static_cast<const int *>(a), y = *static_cast<const int *>(b);
+                  return x < y ? -1 : x > y;
+                });
+    EXPECT_EQ(v, expected);
+  }
+}
+
+TEST(Sort, LargeElements) {
+  struct Big {
+    int key;
+    char pad[1000];
+  };
+  std::vector<Big> v(50);
+  for (size_t i = 0; i < v.size(); ++i) {
+    v[i].key = static_cast<int>((i * 37) % 50);
+    memset(v[i].pad, v[i].key, sizeof v[i].pad);
+  }
+  osdep_qsort(v.data(), v.size(), sizeof(Big), [](const void *a, const void *b) {
+    return static_cast<const Big *>(a)->key - static_cast<const Big *>(b)->key;
+  });
+  for (size_t i = 0; i < v.size(); ++i) {
+    EXPECT_EQ(v[i].key, static_cast<int>(i));
+    EXPECT_EQ(v[i].pad[999], static_cast<char>(i));
+  }
+}
+
+TEST(SortDeath, MissingBaseIsAnInternalFailure) {
+  EXPECT_DEATH(osdep_qsort(nullptr, 2, 4, byKey), "vbase");
+}
+
+// --- strings ---------------------------------------------------------------------------
+
+TEST(Strings, WideStrings) {
+  const int32_t src[] = {'A', 'b', -5, 0x10000, 0};
+  int32_t dst[8];
+  EXPECT_EQ(osdep_wstrcpy(dst, src), dst);
+  EXPECT_EQ(osdep_wstrlen(dst), 4u);
+  int32_t *dup = osdep_wstrdup(src);
+  EXPECT_EQ(osdep_wstrcmp(dup, src), 0);
+  osdep_wstrlower(dup);
+  EXPECT_EQ(dup[0], 'a');
+  EXPECT_EQ(dup[2], -5);
+  EXPECT_EQ(dup[3], 0x10000);
+  const int32_t lessNegative[] = {'A', 'b', -6, 0};
+  EXPECT_EQ(osdep_wstrcmp(lessNegative, src), -1);  // signed comparison
+  EXPECT_EQ(osdep_wstrcmp(src, lessNegative), 1);
+  const int32_t prefix[] = {'A', 0};
+  EXPECT_EQ(osdep_wstrcmp(prefix, src), -1);
+  free(dup);
+}
+
+TEST(Strings, AsciiCase) {
+  char s[] = "MiXed \xc4 9";
+  EXPECT_STREQ(osdep_strlower(s), "mixed \xc4 9");
+  EXPECT_STREQ(osdep_strupper(s), "MIXED \xc4 9");
+  EXPECT_EQ(osdep_strlower(nullptr), nullptr);
+}
+
+TEST(Strings, BuildingNeverCutsText) {
+  EXPECT_EQ(take(str_concat("ab", "cd")), "abcd");
+  char *a = static_cast<char *>(mem_calloc(3));
+  EXPECT_EQ(a[0], 0);
+  a[0] = 'x';
+  EXPECT_EQ(take(str_concatFree(a, "y")), "xy");
+  std::string big(10000, 'q');
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(take(str_printf("<%s>%d", big.c_str(), 42)), "<" + big + ">42");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(take(str_printf("%s-%d", "n", 7)), "n-7");
+}
+
+TEST(Host, FlagsAndEnvironment) {
+  uint32_t flags = osdep_hostFlags();
+  EXPECT_TRUE(flags & OSDEP_HOST_UNIX);
+  EXPECT_FALSE(flags & OSDEP_HOST_WINDOWS);
+  EXPECT_EQ(osdep_setenv("ZV_FRAME_TEST_VAR", "v=1"), 0);
+  EXPECT_STREQ(getenv("ZV_FRAME_TEST_VAR"), "v=1");
+  EXPECT_EQ(osdep_setenv(nullptr, "x"), 0);
+  EXPECT_EQ(osdep_maxCmdLine(), 65535u);
+}
+
+}  // namespace
