@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -108,6 +109,30 @@ TEST(Reader, NoPromptWhenStandardInputIsAFile) {
   testing::internal::CaptureStdout();
   readStdin("x\ny\n", "CGKOR18");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(Reader, PromptBeforeEveryLineOnATerminal) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  // Two lines, then the end of input (the terminal's end-of-file character).
+  const char input[] = "x y\nz\n\x04";
+  ASSERT_EQ(write(master, input, sizeof input - 1), static_cast<ssize_t>(sizeof input - 1));
+  fflush(stdin);
+  int saved = dup(0);
+  dup2(slave, 0);
+  clearerr(stdin);
+  testing::internal::CaptureStdout();
+  char **argv = osdep_getargs(nullptr, "CGKOR18");
+  fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::vector<std::string> w = words(argv);
+  dup2(saved, 0);
+  close(saved);
+  clearerr(stdin);
+  close(slave);
+  close(master);
+  EXPECT_EQ(w, (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_EQ(out, "CGKOR18> CGKOR18> CGKOR18> ");
 }
 
 TEST(Reader, LineLongerThanAPieceIsOneLine) {

@@ -154,28 +154,44 @@ TEST(OsLayer, TemporaryFilesAreDistinctAndRemovedAtExit) {
   EXPECT_EQ(st.st_size, 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  // A recorded directory goes with its contents.
-  char *d = osdep_tempFile();
-  ASSERT_TRUE(d);
-  unlink(d);
-  makeDirs(std::string(d));
-  writeFile(std::string(d) + "/inner", "x");
+  for (char *p : {a, b, c}) free(p);
+}
 
-  osdep_keepTemps(1);
-  osdep_atexit();
-  EXPECT_TRUE(osdep_exists(a) && osdep_exists(b) && osdep_exists(c));
-
-  char *e = osdep_tempFile();
-  osdep_keepTemps(0);
-  osdep_atexit();
-  EXPECT_FALSE(osdep_exists(e));
-  // The kept ones were dropped from the list: remove them by hand.
-  for (char *p : {a, b, c}) {
-    EXPECT_TRUE(osdep_exists(p));
-    unlink(p);
-  }
-  osdep_removeTree(d);
-  for (char *p : {a, b, c, d, e}) free(p);
+// Keeping and removing run in a fresh process, so that the list of this
+// test program's own temporary files stays untouched.
+TEST(OsLayer, KeepFlagAndExitHandler) {
+  ScratchDir dir;
+  std::string record = dir.file("kept");
+  EXPECT_EXIT(
+      {
+        char *a = osdep_tempFileSuffix(".cmd");
+        char *d = osdep_tempFile();  // a recorded directory goes with its contents
+        unlink(d);
+        osdep_mkdirs(d);
+        writeFile(std::string(d) + "/inner", "x");
+        osdep_keepTemps(1);
+        osdep_atexit();
+        if (!osdep_exists(a) || !osdep_exists(d)) exit(3);
+        writeFile(record, std::string(a) + "\n" + d);
+        char *e = osdep_tempFile();
+        char *f = osdep_tempFile();
+        unlink(f);
+        osdep_mkdirs(f);
+        writeFile(std::string(f) + "/inner", "x");
+        osdep_keepTemps(0);
+        osdep_atexit();
+        if (osdep_exists(e) || osdep_exists(f)) exit(4);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  std::string kept = readFile(record);
+  size_t nl = kept.find('\n');
+  ASSERT_NE(nl, std::string::npos);
+  std::string a = kept.substr(0, nl), d = kept.substr(nl + 1);
+  EXPECT_TRUE(osdep_exists(a.c_str()));
+  EXPECT_TRUE(osdep_exists((d + "/inner").c_str()));
+  unlink(a.c_str());
+  osdep_removeTree(d.c_str());
 }
 
 TEST(OsLayer, ExitHandlerRunsAtProcessEnd) {
