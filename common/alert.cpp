@@ -855,6 +855,14 @@ int alert_vmsg(int number, va_list args) { return numberedReport(number, args, f
 
 int alert_vmsgOnce(int number, va_list args) { return onceReport(number, args, false); }
 
+[[noreturn]] void alert_fatal(int number, ...) {
+  va_list ap;
+  va_start(ap, number);
+  numberedReport(number, ap, false);
+  va_end(ap);
+  endProgram();
+}
+
 int alert_msg(int number, ...) {
   va_list ap;
   va_start(ap, number);

@@ -115,6 +115,10 @@ int alert_msgOnce(int number, ...);          // once per number, file and line
 int alert_msgOnceNoLine(int number, ...);
 int alert_vmsg(int number, va_list args);
 int alert_vmsgOnce(int number, va_list args);
+// For callers that cannot go on after a message the catalogue describes as
+// fatal: reports it like alert_msg and, should the message not end the
+// program (a changed catalogue, a state), ends it the same way.
+[[noreturn]] void alert_fatal(int number, ...);
 
 // Type and text given by the caller: the type text's first character gives
 // the kind (F, E, M, or a level such as "-1" or "3" for a warning).

@@ -132,18 +132,6 @@ int g_line = 0;
 // (key text, line number) pairs already warned about as unknown.
 matrix *g_unknownWarned = nullptr;
 
-[[noreturn]] void fatal(int number, ...)
-{
-    va_list ap;
-    va_start(ap, number);
-    alert_vmsg(number, ap);
-    va_end(ap);
-    // A fatal message ends the program through its cleanup; should the
-    // catalogue not describe the number as fatal, stop here all the same:
-    // the record is not in a state that can be used.
-    exit(1);
-}
-
 char *dup_text(const char *text)
 {
     size_t n = strlen(text);
@@ -293,13 +281,13 @@ struct read_state {
 void set_arch(chip_info *ci, read_state &rs, const char *value)
 {
     if (!value)
-        fatal(1024, g_file, g_line);
+        alert_fatal(1024, g_file, g_line);
     if (rs.archSeen)
         alert_msg(816, g_file, g_line);
     rs.archSeen = true;
     const chip_arch *arch = chip_findArch(value);
     if (!arch)
-        fatal(1025, g_file, g_line);
+        alert_fatal(1025, g_file, g_line);
     if (rs.global)
         rs.globalArch = arch;
     ci->c_arch = arch;
@@ -315,7 +303,7 @@ void store_value(chip_info *ci, const known_key *k, const char *value)
         char *token = strtok_r(copy, "= \t\n", &save);
         uint64_t number = 0;
         if (!token || !parse_hex(token, &number))
-            fatal(1021, k->name, g_file, g_line);
+            alert_fatal(1021, k->name, g_file, g_line);
         chip_setValue(ci, k->index, number);
         if (chipinfo_valueHook)
             chipinfo_valueHook(ci, k->index, number);
@@ -329,7 +317,7 @@ void store_value(chip_info *ci, const known_key *k, const char *value)
             uint64_t lo = 0, hi = 0;
             if (!hi_text || !parse_hex(lo_text, &lo) || !parse_hex(hi_text, &hi) || lo > hi ||
                 hi > 0xFFFFFFFFu)
-                fatal(1022, k->name, g_file, g_line);
+                alert_fatal(1022, k->name, g_file, g_line);
             chip_setRange(ci, k->index, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi));
             if (chipinfo_rangeHook)
                 chipinfo_rangeHook(ci, k->index, static_cast<uint32_t>(lo),
@@ -407,13 +395,13 @@ void open_file(line_reader &in, const char *path)
     g_file = path;
     g_line = 1;
     if (!path)
-        fatal(2043);
+        alert_fatal(2043);
     in.fp = fopen(path, "r");
     if (!in.fp)
-        fatal(141, "chip info", path);
+        alert_fatal(141, "chip info", path);
     g_line = 0;
     if (!in.next())
-        fatal(920);
+        alert_fatal(920);
     in.push_back();
 }
 
@@ -444,7 +432,7 @@ char *begin_section(chip_info *ci, read_state &rs, line_reader &in)
     chip_clearDevice(ci);
     char *name = header_name(line);
     if (!name)
-        fatal(1024, g_file, g_line);
+        alert_fatal(1024, g_file, g_line);
     return name;
 }
 
@@ -488,7 +476,7 @@ bool skip_section(line_reader &in)
 void finish_section(chip_info *ci)
 {
     if (!ci->c_arch)
-        fatal(1026, g_file, g_line);
+        alert_fatal(1026, g_file, g_line);
     kor1x_chip_post(ci);
 }
 
@@ -595,7 +583,7 @@ void chipinfo_deviceError(const chip_info *ci, const char *format, ...)
     va_end(ap);
     if (ci && ci->c_name)
         text = cache_printf("%s for chip %s", text, ci->c_name);
-    fatal(919, text, g_file, g_line);
+    alert_fatal(919, text, g_file, g_line);
 }
 
 const char *chip_INI_path(const char *name)
@@ -638,7 +626,7 @@ chip_info *chipinfo_load_chip(const char *file, const char *name)
 {
     chip_info *ci = read_device(file, name);
     if (!ci && name)
-        fatal(922, name, file ? file : g_file);
+        alert_fatal(922, name, file ? file : g_file);
     return ci;
 }
 
@@ -777,16 +765,16 @@ void chipinfo_checkCount(const chip_info *ci, const char *keys, bool required, i
     vec_destroy(names);
 
     if (required && !present)
-        fatal(1015, keys, g_file, g_line);
+        alert_fatal(1015, keys, g_file, g_line);
     if (!present || expected == CHIPINFO_ANY_COUNT || found == static_cast<unsigned>(expected))
         return;
     if (found == 0)
-        fatal(1016, expected == 1 ? "" : "s", keys, g_file, g_line);
+        alert_fatal(1016, expected == 1 ? "" : "s", keys, g_file, g_line);
     if (expected == 0)
-        fatal(1017, found == 1 ? "" : "s", keys, g_file, g_line);
+        alert_fatal(1017, found == 1 ? "" : "s", keys, g_file, g_line);
     if (expected == 1 && found == 2)
-        fatal(1019, keys, g_file, g_line);
-    fatal(1018, keys, found == 1 ? "" : "s", found, static_cast<unsigned>(expected), g_file,
+        alert_fatal(1019, keys, g_file, g_line);
+    alert_fatal(1018, keys, found == 1 ? "" : "s", found, static_cast<unsigned>(expected), g_file,
           g_line);
 }
 
@@ -807,7 +795,7 @@ void chipinfo_familyChecks(chip_info *ci)
         if (const char *ew = chipinfo_value(ci, "FLASH_EW")) {
             unsigned erase = 0, write = 0;
             if (sscanf(ew, "%x,%x", &erase, &write) != 2)
-                fatal(1016, "", "FLASH_EW", g_file, g_line);
+                alert_fatal(1016, "", "FLASH_EW", g_file, g_line);
             ci->c_flashErase = erase;
             ci->c_flashWrite = write;
         }

@@ -18,21 +18,12 @@ namespace {
 // The reset base of the vector table, remembered for the process.
 uint32_t g_ivtBase = 0;
 
-[[noreturn]] void fatal(int number, ...)
-{
-    va_list ap;
-    va_start(ap, number);
-    alert_vmsg(number, ap);
-    va_end(ap);
-    exit(1);
-}
-
 void read_intsrc(chip_info *ci)
 {
     vector *values = chipinfo_values(ci, "INTSRC");
     if (vec_size(values) == 0) {
         if (chip_supportsIVT(ci))
-            fatal(1015, "INTSRC", chipinfo_curFile(), chipinfo_curLine());
+            alert_fatal(1015, "INTSRC", chipinfo_curFile(), chipinfo_curLine());
         return;
     }
     intsrc_table *table = static_cast<intsrc_table *>(mem_calloc(sizeof(intsrc_table)));
@@ -41,7 +32,7 @@ void read_intsrc(chip_info *ci)
         const char *value = static_cast<const char *>(vec_elementAt(values, i));
         const char *comma = strchr(value, ',');
         if (!comma)
-            fatal(1016, "(s)", "INTSRC", chipinfo_curFile(), chipinfo_curLine());
+            alert_fatal(1016, "(s)", "INTSRC", chipinfo_curFile(), chipinfo_curLine());
         intsrc *src = static_cast<intsrc *>(mem_calloc(sizeof(intsrc)));
         src->is_name = cache_stringN(value, static_cast<size_t>(comma - value));
         src->is_irq = static_cast<uint32_t>(strtoul(comma + 1, nullptr, 10));
@@ -63,12 +54,12 @@ void read_intstat(chip_info *ci)
     const char *value = chipinfo_value(ci, "INTSTAT");
     if (!value) {
         if (chip_supportsIVT(ci))
-            fatal(1015, "INTSTAT", chipinfo_curFile(), chipinfo_curLine());
+            alert_fatal(1015, "INTSTAT", chipinfo_curFile(), chipinfo_curLine());
         return;
     }
     unsigned address = 0, first = 0, second = 0;
     if (sscanf(value, "%x,%u,%u", &address, &first, &second) != 3)
-        fatal(1016, "(s)", "INTSTAT", chipinfo_curFile(), chipinfo_curLine());
+        alert_fatal(1016, "(s)", "INTSTAT", chipinfo_curFile(), chipinfo_curLine());
     intstat_rec *rec = static_cast<intstat_rec *>(mem_calloc(sizeof(intstat_rec)));
     rec->ist_address = address;
     rec->ist_first = first;
@@ -87,12 +78,12 @@ void read_ivtbase(chip_info *ci)
     const char *value = chipinfo_value(ci, "IVTBASE");
     if (!value) {
         if (chip_supportsIVT(ci))
-            fatal(1015, "IVTBASE", chipinfo_curFile(), chipinfo_curLine());
+            alert_fatal(1015, "IVTBASE", chipinfo_curFile(), chipinfo_curLine());
         return;
     }
     unsigned n[6] = {0, 0, 0, 0, 0, 0};
     if (sscanf(value, "%x,%x,%x,%x,%x,%x", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6)
-        fatal(1016, "(s)", "IVTBASE", chipinfo_curFile(), chipinfo_curLine());
+        alert_fatal(1016, "(s)", "IVTBASE", chipinfo_curFile(), chipinfo_curLine());
     ivtbase_rec *rec = static_cast<ivtbase_rec *>(mem_calloc(sizeof(ivtbase_rec)));
     rec->ivt_lowAddr = n[0];
     rec->ivt_lowReset = n[1];
@@ -110,14 +101,14 @@ void read_ivtenable(chip_info *ci)
     const char *value = chipinfo_value(ci, "IVTENABLE");
     if (!value) {
         if (chip_supportsIVT(ci))
-            fatal(1015, "IVTENABLE", chipinfo_curFile(), chipinfo_curLine());
+            alert_fatal(1015, "IVTENABLE", chipinfo_curFile(), chipinfo_curLine());
         return;
     }
     const char *comma = strchr(value, ',');
     if (!comma)
-        fatal(1016, "(s)", "IVTENABLE", chipinfo_curFile(), chipinfo_curLine());
+        alert_fatal(1016, "(s)", "IVTENABLE", chipinfo_curFile(), chipinfo_curLine());
     if (!comma[1])
-        fatal(1016, "", "IVTENABLE", chipinfo_curFile(), chipinfo_curLine());
+        alert_fatal(1016, "", "IVTENABLE", chipinfo_curFile(), chipinfo_curLine());
     ivtenable_rec *rec = static_cast<ivtenable_rec *>(mem_calloc(sizeof(ivtenable_rec)));
     rec->ive_name = cache_stringN(value, static_cast<size_t>(comma - value));
     rec->ive_value = static_cast<uint32_t>(strtoul(comma + 1, nullptr, 10));

@@ -17,15 +17,6 @@
 
 namespace {
 
-[[noreturn]] void fatal(int number, ...)
-{
-    va_list ap;
-    va_start(ap, number);
-    alert_vmsg(number, ap);
-    va_end(ap);
-    exit(1);
-}
-
 const void *addr_key(uint32_t address)
 {
     return reinterpret_cast<const void *>(static_cast<uintptr_t>(address));
@@ -74,14 +65,14 @@ void add_registers(sfr_table *table, vector *values)
         ZVDEBUG_TRACEF("spec = \"%s\"", spec);
         vector *fields = cache_split(spec, ",");
         if (vec_size(fields) < 3)
-            fatal(1016, "(s)", "SFR", chipinfo_curFile(), chipinfo_curLine());
+            alert_fatal(1016, "(s)", "SFR", chipinfo_curFile(), chipinfo_curLine());
         const char *name = field(fields, 0);
         uint32_t address = 0, width = 0;
         if (!read_hex(field(fields, 1), &address))
-            fatal(1021, cache_printf("SFR (%s) address (%s)", name, field(fields, 1)),
+            alert_fatal(1021, cache_printf("SFR (%s) address (%s)", name, field(fields, 1)),
                   chipinfo_curFile(), chipinfo_curLine());
         if (!read_dec(field(fields, 2), &width))
-            fatal(1021, cache_printf("SFR (%s) bit-width (%s)", name, field(fields, 2)),
+            alert_fatal(1021, cache_printf("SFR (%s) bit-width (%s)", name, field(fields, 2)),
                   chipinfo_curFile(), chipinfo_curLine());
         vec_destroy(fields);
 
@@ -133,17 +124,17 @@ void add_fields(chip_info *ci, sfr_table *table, vector *values)
         ZVDEBUG_TRACEF("spec = \"%s\"", spec);
         vector *fields = cache_split(spec, ",");
         if (vec_size(fields) < 4)
-            fatal(1016, "(s)", "SFRFLD", chipinfo_curFile(), chipinfo_curLine());
+            alert_fatal(1016, "(s)", "SFRFLD", chipinfo_curFile(), chipinfo_curLine());
         const char *name = field(fields, 0);
         uint32_t address = 0, position = 0, width = 0;
         if (!read_hex(field(fields, 1), &address))
-            fatal(1021, cache_printf("SFRFLD (%s) address (%s)", name, field(fields, 1)),
+            alert_fatal(1021, cache_printf("SFRFLD (%s) address (%s)", name, field(fields, 1)),
                   chipinfo_curFile(), chipinfo_curLine());
         if (!read_dec(field(fields, 2), &position))
-            fatal(1021, cache_printf("SFRFLD (%s) bit-position (%s)", name, field(fields, 2)),
+            alert_fatal(1021, cache_printf("SFRFLD (%s) bit-position (%s)", name, field(fields, 2)),
                   chipinfo_curFile(), chipinfo_curLine());
         if (!read_dec(field(fields, 3), &width))
-            fatal(1021, cache_printf("SFRFLD (%s) bit-width (%s)", name, field(fields, 3)),
+            alert_fatal(1021, cache_printf("SFRFLD (%s) bit-width (%s)", name, field(fields, 3)),
                   chipinfo_curFile(), chipinfo_curLine());
         vec_destroy(fields);
 
@@ -208,10 +199,10 @@ sfr_table *make_sfrtab(chip_info *ci)
 
     vector *regs = chipinfo_values(ci, "SFR");
     if (vec_size(regs) == 0)
-        fatal(1015, "SFR", chipinfo_curFile(), chipinfo_curLine());
+        alert_fatal(1015, "SFR", chipinfo_curFile(), chipinfo_curLine());
     vector *flds = chipinfo_values(ci, "SFRFLD");
     if (vec_size(flds) == 0)
-        fatal(1015, "SFRFLD", chipinfo_curFile(), chipinfo_curLine());
+        alert_fatal(1015, "SFRFLD", chipinfo_curFile(), chipinfo_curLine());
 
     add_registers(table, regs);
     add_fields(ci, table, flds);
