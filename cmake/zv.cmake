@@ -50,7 +50,7 @@ function(zv_unit_test name)
     ZV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
     ZV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests"
     ZV_STAGE_VERSION_DIR="${ZV_VERSION_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/unit"
     PROPERTIES LABELS unit)
 endfunction()

@@ -151,6 +151,13 @@ void osdep_atexit(void) {
   }
 }
 
+int osdep_removeOutput(const char *path) {
+  struct stat st;
+  if (!path || lstat(path, &st) != 0) return 0;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return 0;
+  return unlink(path) == 0 ? 0 : -1;
+}
+
 int osdep_removeTree(const char *path) {
   if (!path || !osdep_isDir(path)) return -1;
   DIR *dir = opendir(path);

@@ -75,6 +75,11 @@ void osdep_atexit(void);
 // Removes a directory with everything below it: 0 on success, -1 when the
 // path is not an existing directory or something cannot be removed.
 int osdep_removeTree(const char *path);
+// Removes an output file that a failed run must not leave behind: only a
+// regular file (or a link) is removed, never a device such as /dev/null or a
+// directory the user named as the output.  0 on success or when there is
+// nothing to remove, -1 when the removal failed.
+int osdep_removeOutput(const char *path);
 
 // ---------------------------------------------------------------------------
 // Paths

@@ -135,6 +135,27 @@ TEST(OsLayer, MakeAndRemoveTrees) {
   EXPECT_EQ(osdep_removeTree(dir.file("plain").c_str()), -1);
 }
 
+// A failed run removes its output file, but never what is not a plain file:
+// an output of /dev/null, a pipe or a directory stays as it was.
+TEST(OsLayer, RemovingAnOutputSparesDevicesAndDirectories) {
+  ScratchDir dir;
+  writeFile(dir.file("out.pre"), "partial");
+  EXPECT_EQ(osdep_removeOutput(dir.file("out.pre").c_str()), 0);
+  EXPECT_FALSE(osdep_exists(dir.file("out.pre").c_str()));
+  EXPECT_EQ(osdep_removeOutput(dir.file("out.pre").c_str()), 0);  // already gone
+
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  makeDirs(dir.file("sub"));
+  EXPECT_EQ(osdep_removeOutput(dir.file("pipe").c_str()), 0);
+  EXPECT_EQ(osdep_removeOutput(dir.file("sub").c_str()), 0);
+  EXPECT_TRUE(osdep_exists(dir.file("pipe").c_str()));
+  EXPECT_TRUE(osdep_isDir(dir.file("sub").c_str()));
+  EXPECT_EQ(osdep_removeOutput("/dev/null"), 0);
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST(OsLayer, TemporaryFilesAreDistinctAndRemovedAtExit) {
   char *a = osdep_tempFileSuffix(".cmd");
   char *b = osdep_tempFileSuffix(".cmd");
