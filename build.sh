@@ -40,11 +40,11 @@ demo() {
   echo "installation tree: $ver"
   local steps=0
   if [ -x "$kor/bin/cprep" ]; then
-    "$kor/bin/cprep" -I"$kor/include" examples/blink.c -o"$out/blink.pre"
+    "$kor/bin/cprep" -I"$kor/include" examples/blink.c "$out/blink.pre"
     echo "preprocessed: $out/blink.pre"; steps=1
   fi
   if [ -x "$kor/bin/vem" ] && [ $steps -eq 1 ]; then
-    "$kor/bin/vem" "$out/blink.pre" -o"$out/blink.vem"
+    "$kor/bin/vem" "$out/blink.pre" "$out/blink.vem"
     echo "p-code: $out/blink.vem"; steps=2
   fi
   if [ $steps -eq 0 ]; then

@@ -149,7 +149,7 @@ int handle_if(int code, int pending) {
   cond_frame &f = cond_stack[cond_depth - 1];
   unit c = skip_blanks();
   if (c == '\n' || c == 0) {
-    cp_msg(108);
+    cp_msg_on_line(c, 108);
     f.flags |= COND_TAKEN;  // the region stays compiled, as after any #if error
     return pending + 1;
   }
@@ -314,8 +314,8 @@ void handle_include(void) {
     if (u == close) break;
     if (u == '\n' || u == 0) {
       in_quotes = 0;
-      cp_msg(109);
       if (u) unread_unit();
+      cp_msg(109);
       return;
     }
     if (is_marker(u)) continue;
@@ -338,6 +338,8 @@ void handle_include(void) {
 }
 
 int handle_directive(int pending) {
+  // The input the "#" came from is still the current one.
+  bool from_expansion = cur_input && cur_input->kind != INPUT_FILE;
   unit c = skip_blanks();
   if (c == '\n') return pending + 1;  // "#" alone is a blank line
   if (c == 0) return pending;
@@ -354,7 +356,7 @@ int handle_directive(int pending) {
     code = directive_lookup(name.data());
   }
   const char *text = units_text(name.data());
-  if (cur_input && cur_input->kind != INPUT_FILE) cp_msg(161, text);
+  if (from_expansion) cp_msg(161, text);
 
   if (!region_active) {
     switch (code) {
@@ -393,7 +395,7 @@ int handle_directive(int pending) {
       f->line = line_number;
       c = skip_blanks();
       if (c == '\n' || c == 0) {
-        cp_msg(108);
+        cp_msg_on_line(c, 108);
         take_branch(*f, true);
         return pending + 1;
       }
@@ -430,7 +432,7 @@ int handle_directive(int pending) {
   case DIR_UNDEF: {
     c = skip_blanks();
     if (char_class(c) != CL_LETTER) {
-      cp_msg(114);
+      cp_msg_on_line(c, 114);
       if (c != '\n' && c != 0) skip_line();
       return pending + 1;
     }
@@ -491,7 +493,7 @@ int handle_directive(int pending) {
   case DIR_ASSERT: {
     c = skip_blanks();
     if (c == '\n' || c == 0) {
-      cp_msg(108);
+      cp_msg_on_line(c, 108);
       return pending + 1;
     }
     unread_unit();

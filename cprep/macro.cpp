@@ -145,9 +145,10 @@ macro_entry *define_dynamic_macro(const char *name, int kind) {
 }
 
 void handle_define(void) {
+  uint32_t def_line = line_number;
   unit c = skip_blanks();
   if (char_class(c) != CL_LETTER) {
-    cp_msg(112);
+    cp_msg_on_line(c, 112);
     if (c != '\n' && c != 0) skip_line();
     return;
   }
@@ -164,7 +165,7 @@ void handle_define(void) {
       c = skip_blanks();
       if (c == ')') break;
       if (char_class(c) != CL_LETTER) {
-        cp_msg(112);
+        cp_msg_on_line(c, 112);
         if (c != '\n' && c != 0) skip_line();
         return;
       }
@@ -175,7 +176,7 @@ void handle_define(void) {
       c = skip_blanks();
       if (c == ',') continue;
       if (c == ')') break;
-      cp_msg(112);
+      cp_msg_on_line(c, 112);
       if (c != '\n' && c != 0) skip_line();
       return;
     }
@@ -183,10 +184,12 @@ void handle_define(void) {
     unread_unit();
   }
 
-  // The body, up to the end of the line.
+  // The body, up to the end of the line (left unread until the messages
+  // of the definition are out).
   body_buffer.clear();
   c = skip_blanks();
   for (;;) {
+    if (c == '\n') unread_unit();
     if (c == '\n' || c == 0) break;
     int cls = char_class(c);
     if (c == MARK_SEPARATOR) {
@@ -288,8 +291,10 @@ void handle_define(void) {
     e = define_or_delete(name.data(), false);
     e->value = dup_units(body_buffer.data(), body_buffer.size() - 1);
     e->nparams = nparams;
+    e->def_line = def_line;
   }
   if (opt_html) html_macro_row("macro definition", e);
+  read_unit();  // the line end
 }
 
 unit check_macro_call(unit c) {
@@ -504,10 +509,26 @@ int start_expansion(macro_entry *e) {
         int k = n - MARK_PARAM;
         put_expansion(text, '"', e);
         if (arg_exists(k)) {
+          // Within string and character literals of the argument each
+          // double quote and backslash gets a backslash.
+          unit literal = 0;
           for (size_t j = 0; j < args[k].length; ++j) {
             unit a = work_area[args[k].start + j];
+            if (!literal) {
+              if (a == '"' || a == '\'') literal = a;
+              if (a == '"') put_expansion(text, '\\', e);
+              put_expansion(text, a, e);
+              continue;
+            }
             if (a == '"' || a == '\\') put_expansion(text, '\\', e);
             put_expansion(text, a, e);
+            if (a == '\\' && j + 1 < args[k].length) {
+              unit b2 = work_area[args[k].start + ++j];
+              if (b2 == '"' || b2 == '\\') put_expansion(text, '\\', e);
+              put_expansion(text, b2, e);
+            } else if (a == literal) {
+              literal = 0;
+            }
           }
         }
         put_expansion(text, '"', e);
@@ -531,6 +552,10 @@ int start_expansion(macro_entry *e) {
         if (args[k].length == 0 || work_area[args[k].start] != MARK_NOEXPAND)
           put_expansion(text, MARK_NOEXPAND, e);
         append_arg(text, k);
+        ++i;
+      } else if (is_param(n) && n - MARK_PARAM < e->nparams) {
+        // A missing argument pastes like an empty one.
+        put_expansion(text, MARK_NOEXPAND, e);
         ++i;
       }
       continue;
@@ -586,7 +611,7 @@ int paste_tokens(unit c) {
       ++p;
     if (*p != MARK_PASTE) return 0;
     left.push_back(c);
-    left.insert(left.end(), ip->tpos, p);
+    left.insert(left.end(), static_cast<const unit *>(ip->tpos), p);
     ip->tpos = const_cast<unit *>(p) + 1;
   } else {
     unit n = read_unit();

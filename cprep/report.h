@@ -13,6 +13,10 @@ int cp_msg(int number, ...);
 // The same, at most once per message number, file and line.
 int cp_msg_once(int number, ...);
 
+// Reports `number` (without arguments) on the line of `c`, the unit just
+// read, also when `c` is the newline that ended the line.
+void cp_msg_on_line(int c, int number);
+
 // Installs the location hook and the line writer in the message system.
 void report_init(void);
 // The pre-message hook: the location of the current input.

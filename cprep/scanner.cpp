@@ -424,6 +424,23 @@ void skip_line(void) {
   for (;;) {
     unit c = read_unit();
     if (c == '\n' || c == 0) return;
+    if (c != '"' && c != '\'') continue;
+    // A literal is passed over whole: a comment opener inside it opens
+    // nothing.  The end of the line ends an unclosed literal.
+    in_quotes = 1;
+    for (;;) {
+      unit d = read_unit();
+      if (d == 0 || d == '\n') {
+        in_quotes = 0;
+        return;
+      }
+      if (d == '\\') {
+        if (read_unit() == 0) break;
+        continue;
+      }
+      if (d == c) break;
+    }
+    in_quotes = 0;
   }
 }
 

@@ -1,0 +1,2 @@
+#include "inc/open.h"
+hidden */ after
