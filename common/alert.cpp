@@ -337,7 +337,10 @@ alert_record lookupRecord(int number) {
   ensureInit();
   alert_record rec{ALERT_ERROR, static_cast<uint32_t>(number), kUndescribed, 0};
   if (number < 0 || number > ALERT_MAX_NUMBER) return rec;
-  alert_record *m = static_cast<alert_record *>(vec_elementAt(mainTable, static_cast<uint32_t>(number)));
+  // No messages file could be read: the main table stays empty.
+  alert_record *m = mainTable
+                        ? static_cast<alert_record *>(vec_elementAt(mainTable, static_cast<uint32_t>(number)))
+                        : nullptr;
   if (m) {
     rec = *m;
     bool trusted = mainTrusted;
@@ -586,6 +589,9 @@ int onceCompare(const void *a, const void *b) {
 }
 
 int onceReport(int number, va_list args, bool noLine) {
+  // The system error of the caller, not one left by the hook or by reading
+  // the catalogue on the first report.
+  int callerErrno = errno;
   if (preHook) preHook();
   OnceKey key{static_cast<uint32_t>(number), locLine ? static_cast<uint32_t>(*locLine) : 0u,
               const_cast<char *>(locFile ? locFile : "")};
@@ -600,6 +606,7 @@ int onceReport(int number, va_list args, bool noLine) {
     memcpy(stored->file, key.file, n);
     hash_insert(onceTable, stored, stored);
   }
+  errno = callerErrno;
   return numberedReport(number, args, noLine);
 }
 

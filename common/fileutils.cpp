@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -332,6 +333,14 @@ bool copyfile(const char *from, const char *to) {
   if (!from || !to || !strcmp(from, to)) return false;
   FILE *in = fopen(from, "rb");
   if (!in) return false;
+  // Another name of the source (a link, "./" in the path): opening it for
+  // writing would empty the source.
+  struct stat source, destination;
+  if (fstat(fileno(in), &source) == 0 && stat(to, &destination) == 0 && source.st_dev == destination.st_dev &&
+      source.st_ino == destination.st_ino) {
+    fclose(in);
+    return false;
+  }
   FILE *out = fopen(to, "wb");
   if (!out) {
     fclose(in);

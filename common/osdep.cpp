@@ -228,17 +228,11 @@ char *osdep_normalizePath(const char *path) {
   }
 
   std::vector<std::string> out;
-  bool endsInDot = false;  // the path ended in a "." or ".." segment
   for (size_t i = 0; i < in.size(); ++i) {
     const std::string &seg = in[i];
     bool first = i == 0 && !absolute;  // not preceded by "/"
-    endsInDot = false;
-    if (seg == "." && !first) {
-      endsInDot = true;
-      continue;
-    }
+    if (seg == "." && !first) continue;
     if (seg == ".." && !first) {
-      endsInDot = true;
       if (!out.empty() && out.back() != "..") {
         if (out.back() == ".") out.back() = "..";
         else out.pop_back();
@@ -257,7 +251,9 @@ char *osdep_normalizePath(const char *path) {
     result += out[i];
   }
   if (!absolute && result.empty() && length) result = ".";
-  if (trailingSlash && !endsInDot && !out.empty()) result += '/';
+  // A "/" that ended the path stays (after "/." and "/.." went too), and
+  // the rule below decides about it.
+  if (trailingSlash && !out.empty()) result += '/';
   // A trailing "/" goes, unless the text is short or it follows a drive
   // letter's colon.
   if (result.size() >= 3 && result.back() == '/' && result[result.size() - 2] != ':')

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -164,6 +166,29 @@ TEST_F(Alerts, SystemErrorIsTheOneAtTheStartOfTheReport) {
   errno = 0;
   EXPECT_EQ(alert_msg(140, "source", "y.c"), 1);
   EXPECT_EQ(capturedAlerts().at(0), "(140) can't open source file \"y.c\": \n");
+}
+
+// A pre-report hook that touches errno (it reads the caller's input) does
+// not change the system error that a report shows, once-only or not.
+void hookClobbersErrno(void) { errno = ENOENT; }
+
+TEST_F(Alerts, PreHookDoesNotChangeTheSystemError) {
+  alert_setPreHook(hookClobbersErrno);
+  int line = 1;
+  alert_setLocation("a.c", &line, nullptr, nullptr);
+  errno = EACCES;
+  EXPECT_EQ(alert_msg(140, "source", "x.c"), 1);
+  errno = EACCES;
+  EXPECT_EQ(alert_msgOnce(140, "source", "x.c"), 1);
+  line = 2;
+  errno = EACCES;
+  EXPECT_EQ(alert_msgOnceNoLine(140, "source", "y.c"), 1);
+  alert_setLocation(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(capturedAlerts().size(), 3u);
+  EXPECT_EQ(capturedAlerts()[0], "a.c: 1: (140) can't open source file \"x.c\": Permission denied\n");
+  EXPECT_EQ(capturedAlerts()[1], "a.c: 1: (140) can't open source file \"x.c\": Permission denied\n");
+  EXPECT_EQ(capturedAlerts()[2],
+            "Non line specific message: (140) can't open source file \"y.c\": Permission denied\n");
 }
 
 // --- thresholds, states, disable lists -------------------------------------------
@@ -631,6 +656,50 @@ TEST_F(NoInstallation, BuiltInCatalogueThroughATemporaryFile) {
   unlink(path.c_str());
   std::string again = alert_findMessageFile();
   EXPECT_EQ(readFile(again), builtin);
+}
+
+// The first report reads the catalogue (looking in places that do not
+// exist); the system error it shows is still the caller's.
+TEST_F(NoInstallation, FirstReportShowsTheCallersSystemError) {
+  struct {
+    int (*report)(int, ...);
+    const char *name;
+  } cases[] = {{alert_msg, "alert_msg"}, {alert_msgOnce, "alert_msgOnce"}};
+  for (const auto &c : cases) {
+    alert_reset();
+    captureAlerts();
+    errno = EACCES;
+    EXPECT_EQ(c.report(140, "source", "x.c"), 1) << c.name;
+    ASSERT_EQ(capturedAlerts().size(), 1u) << c.name;
+    EXPECT_EQ(capturedAlerts()[0], "(140) can't open source file \"x.c\": Permission denied\n") << c.name;
+  }
+}
+
+// A messages file that is there but cannot be read leaves the main table
+// empty: every numbered message is the undescribed error, nothing breaks.
+TEST_F(NoInstallation, UnreadableCatalogueMakesEveryMessageUndescribed) {
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  strcpy(address.sun_path, "en_msgs.txt");  // exists, but fopen cannot open it
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  close(s);
+
+  EXPECT_EQ(alert_msg(917), 1);
+  EXPECT_EQ(alert_msgOnce(296), 1);
+  alert_disableMessages("0");
+  EXPECT_EQ(alert_msg(107, "x"), 1);
+  ASSERT_EQ(capturedAlerts().size(), 3u);
+  EXPECT_EQ(capturedAlerts()[0],
+            "(917) An error, warning or message was generated, but no description is available\n");
+  EXPECT_EQ(capturedAlerts()[1],
+            "(296) An error, warning or message was generated, but no description is available\n");
+  EXPECT_EQ(alert_errorCount(), 3u);
+  alert_record *r = alert_lookup(1);
+  EXPECT_EQ(r->a_type, ALERT_ERROR);
+  free(r);
+  EXPECT_FALSE(alert_isKnownNumber(1));
 }
 
 TEST_F(NoInstallation, CatalogueInTheCurrentDirectoryIsCheckedLikeAnOutsideFile) {

@@ -268,6 +268,14 @@ TEST(FileId, Copy) {
   EXPECT_EQ(readFile(to), contents);
   EXPECT_FALSE(copyfile(from.c_str(), from.c_str()));
   EXPECT_EQ(readFile(from), contents);
+  // Other names of the same file: a copy onto itself would empty it.
+  ASSERT_EQ(symlink(from.c_str(), dir.file("link").c_str()), 0);
+  ASSERT_EQ(link(from.c_str(), dir.file("hard").c_str()), 0);
+  for (const std::string &alias : {dir.path + "/./from", dir.file("link"), dir.file("hard")}) {
+    EXPECT_FALSE(copyfile(from.c_str(), alias.c_str())) << alias;
+    EXPECT_FALSE(copyfile(alias.c_str(), from.c_str())) << alias;
+    EXPECT_EQ(readFile(from), contents) << alias;
+  }
   EXPECT_FALSE(copyfile(dir.file("missing").c_str(), to.c_str()));
   EXPECT_FALSE(copyfile(from.c_str(), dir.file("no/such/dir").c_str()));
   EXPECT_FALSE(copyfile(nullptr, to.c_str()));

@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"normalize", "C:/", nullptr, "C:/"}, PathCase{"normalize", "/a/..", nullptr, "/"},
                     PathCase{"normalize", "/..", nullptr, "/"}, PathCase{"normalize", "/a/.", nullptr, "/a"},
                     PathCase{"normalize", "/a/b/../../..", nullptr, "/"},
+                    PathCase{"normalize", "a/./", nullptr, "a/"}, PathCase{"normalize", "a/b/../", nullptr, "a/"},
+                    PathCase{"normalize", "/a/./", nullptr, "/a"}, PathCase{"normalize", "ab/./", nullptr, "ab"},
                     PathCase{"normalize", "a/../b", nullptr, "b"}, PathCase{"normalize", "a/..", nullptr, "."},
                     PathCase{"normalize", "../x", nullptr, "../x"},
                     PathCase{"normalize", "a/../../x", nullptr, "../x"},
