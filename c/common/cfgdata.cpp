@@ -275,7 +275,7 @@ void cfg_read_file(FILE *fp)
             syntax_error(line);
             continue;
         }
-        const std::string type = trim(text.substr(0, colon));
+        const std::string type = text.substr(0, colon);
         const std::string rest = text.substr(colon + 1);
 
         if (type == "CWORD") {

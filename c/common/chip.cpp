@@ -66,9 +66,11 @@ void range_vec_free(vector *&v)
     v = nullptr;
 }
 
+// The range at the index of a range vector; NULL beyond its end or for a
+// key the device does not give (no vector).
 const mem_range *range_at(const vector *v, uint32_t index)
 {
-    return static_cast<const mem_range *>(vec_elementAt(v, index));
+    return v ? static_cast<const mem_range *>(vec_elementAt(v, index)) : nullptr;
 }
 
 // A range field that takes one range only.

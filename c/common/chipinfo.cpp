@@ -392,7 +392,9 @@ void destroy_record(chip_info *ci)
 // become current.
 void open_file(line_reader &in, const char *path)
 {
-    g_file = path;
+    // Messages name the file long after the read (the register tables are
+    // built on first use): keep a copy that lives as long as the process.
+    g_file = cache_string(path);
     g_line = 1;
     if (!path)
         alert_fatal(2043);

@@ -86,7 +86,6 @@ void isp_addINTSRC(uint32_t irq, const char *name)
 
 void isp_setMinBase(uint32_t addr)
 {
-    DB_ASSERT(addr != 0);
     minBase = addr;
 }
 
@@ -207,7 +206,9 @@ int isp_addToken(isp *spec, const char *token)
     case TOK_NUMBER: {
         const uint64_t value = strtoull(token, nullptr, 10);
         if (state == ISP_STATE_BASE_LIST) {
-            if (value < minBase) {
+            // A base beyond the 32-bit address space is no more a base of
+            // the device than one below the minimum.
+            if (value < minBase || value > 0xFFFFFFFFu) {
                 alert_msgOnce(2011, token);
                 return ISP_UPDATE_BAD_BASE;
             }

@@ -149,7 +149,8 @@ void add_fields(chip_info *ci, sfr_table *table, vector *values)
             if (old->fld_address == address && old->fld_owner == owner &&
                 old->fld_position == position && old->fld_width == width)
                 continue;
-            chipinfo_deviceError(ci, "invalid duplicate SFRFLD (%s)", name);
+            alert_fatal(919, cache_printf("invalid duplicate SFRFLD (%s)", name),
+                        chipinfo_curFile(), chipinfo_curLine());
         }
 
         sfr_field *fld = static_cast<sfr_field *>(mem_calloc(sizeof(sfr_field)));

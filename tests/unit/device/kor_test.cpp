@@ -178,6 +178,13 @@ TEST_F(KorDevices, EnhancedBankArithmetic)
     EXPECT_EQ(0x2050u, chip_linearToBanked(plain, 0x2050));
     EXPECT_EQ(0xA0u, chip_bankedToLinear(plain, 0xA0));
     EXPECT_EQ(1u, chip_bankOf(plain, 0xA0));
+
+    // A device without common RAM has no bank end to cut the block at.
+    chip_info *noCommon = load("10F1B02");
+    ASSERT_NE(nullptr, noCommon);
+    ASSERT_EQ(0u, vec_size(noCommon->c_commons));
+    EXPECT_EQ((std::vector<std::string>{"10-1F"}),
+              rangeTexts(chip_linearRanges(noCommon, 0x10, 0x10)));
 }
 
 TEST_F(KorDevices, WidenedToTheArchitecture)

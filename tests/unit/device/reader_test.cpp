@@ -603,7 +603,7 @@ const BadDevice badDevices[] = {
      "\"@F\" at line @L",
      nullptr},
     {"bad18.ini", "FLDDUP", Step::Registers,
-     "(919) invalid duplicate SFRFLD (RA0) for chip FLDDUP in chipinfo file \"@F\" at line @L",
+     "(919) invalid duplicate SFRFLD (RA0) in chipinfo file \"@F\" at line @L",
      nullptr},
     {"bad18.ini", "FLDNOREG", Step::Registers,
      "(919) SFRFLD (RB0) at an address without an SFR for chip FLDNOREG in chipinfo file \"@F\" "
@@ -634,6 +634,26 @@ INSTANTIATE_TEST_SUITE_P(Devices, BadChipInfo, testing::ValuesIn(badDevices),
                          [](const testing::TestParamInfo<BadDevice> &info) {
                              return std::string(info.param.device);
                          });
+
+TEST(ChipFiles, LaterMessagesNameTheFileAfterTheCallersTextIsGone)
+{
+    // The register tables are built long after the load; the file name the
+    // caller passed may be gone by then.
+    std::string file = inputPath("bad18.ini");
+    EXPECT_EXIT(
+        {
+            std::string *path = new std::string(file);
+            chip_info *ci = chipinfo_load(path->c_str(), "NOSFR");
+            path->assign(path->size(), 'x');
+            delete path;
+            if (ci)
+                chip_findSFR(ci, "PORTA");
+            exit(ci ? 0 : 3);
+        },
+        testing::ExitedWithCode(1),
+        literal("(1015) missing \"SFR\" specification in chipinfo file \"" + file + "\" at line " +
+                std::to_string(sectionEnd(file, "NOSFR"))));
+}
 
 TEST(ChipFiles, ReferenceDevicesOfTheBadFilesLoad)
 {

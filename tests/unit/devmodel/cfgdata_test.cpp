@@ -196,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLine{"UnknownType", "CWORDS:30:FF:FF", "Syntax error in \"%P\" line 5"},
         BadLine{"NoColon", "CWORD", "Syntax error in \"%P\" line 5"},
+        BadLine{"TypeWithBlanks", "  CWORD :30:FF:FF", "Syntax error in \"%P\" line 5"},
         BadLine{"WordWithoutDefault", "CWORD:30:FF", "Syntax error in \"%P\" line 5"},
         BadLine{"BadNumber", "CWORD:3G:FF:FF", "Syntax error in \"%P\" line 5"},
         BadLine{"SettingWithoutDescription", "CSETTING:4:Q", "Syntax error in \"%P\" line 5"},

@@ -103,6 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"BaseBelowMinimum", true, {"base", "(", "4", ")"}, {0, 0, 20, 16}, 0, {2011, 2005}, {}, {}},
         TokenCase{"BaseBelowMinimumWithoutTable", false, {"base", "(", "4", ")"}, {0, 0, 20, 0}, 0,
                   {2013, 2011}, {}, {}},
+        // Bases beyond the 32-bit address space (the second one does not
+        // fit a number set at all) are no bases of the device.
+        TokenCase{"BaseBeyondAddressSpace", true, {"base", "(", "4294967304", "18446744073709551615", ")"},
+                  {0, 0, 20, 20, 16}, 0, {2011, 2005}, {}, {}},
+        TokenCase{"BaseBeyondAddressSpaceWithoutTable", false, {"base", "(", "99999999999999999999", ")"},
+                  {0, 0, 20, 0}, 0, {2013, 2011}, {}, {}},
         TokenCase{"EmptyBaseList", true, {"base", "(", ")"}, {0, 0, 16}, 0, {2005}, {}, {}},
         TokenCase{"EmptyBaseListWithoutTable", false, {"base", "(", ")"}, {0, 0, 0}, 0, {2013}, {}, {}},
         TokenCase{"EmptyIrqList", true, {"irq", "(", ")"}, {0, 0, 13}, 0, {2004}, {}, {}},
@@ -151,6 +157,17 @@ TEST_F(IspRecord, SourcesRegistered)
     EXPECT_TRUE(isp_hasINTSRC("UART"));
     EXPECT_EQ(isp_getINTSRC("UART"), 5u);
     EXPECT_FALSE(isp_hasINTSRC("uart"));
+}
+
+TEST_F(IspRecord, MinimumBaseZeroIsNoFailedCheck)
+{
+    // A minimum base of 0 (a device whose table may start anywhere) is a
+    // value like any other, also when internal checks are on.
+    const uint32_t mode = zvdebug_assertMode;
+    zvdebug_assertMode = ZVDEBUG_ASSERT_WARNING;
+    isp_setMinBase(0);
+    zvdebug_assertMode = mode;
+    EXPECT_TRUE(lines().empty()) << all();
 }
 
 TEST_F(IspRecord, TextWithVectorTable)
