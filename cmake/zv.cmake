@@ -52,5 +52,5 @@ function(zv_unit_test name)
     ZV_STAGE_VERSION_DIR="${ZV_VERSION_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/unit"
-    PROPERTIES LABELS unit)
+    PROPERTIES LABELS unit TIMEOUT 300)
 endfunction()

@@ -1,0 +1,1122 @@
+// decl: declaration specifiers, declarators, parameter lists and
+// block-scope declarations.
+//
+// A declarator is read into a list of derivations (pointer levels with
+// their qualifiers, array dimensions, parameter lists), which is then
+// applied to the base type from the inside out: each step either fits into
+// the record being built (an array of pointers, a function returning a
+// pointer) or moves that record into a nameless FAKE typedef first (a
+// pointer to an array or a function, an array of arrays, a qualified
+// pointer level).
+#include "decl.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "alert.h"
+#include "attributes.h"
+#include "cmode.h"
+#include "consteval.h"
+#include "exprparse.h"
+#include "lexer.h"
+#include "pcode.h"
+#include "qualifiers.h"
+#include "sections.h"
+#include "settings.h"
+#include "structs.h"
+#include "symtab.h"
+#include "tree.h"
+#include "typing.h"
+#include "unit.h"
+#include "vector.h"
+
+uint32_t decl_default_class = AUTO;
+bool decl_implicit_int = false;
+symbol *decl_oldstyle_head = nullptr;
+symbol *decl_param_head = nullptr;
+bool decl_was_function = false;
+int decl_member_depth = 0;
+
+static bool is_param_class(uint32_t c) { return c == PARAM || c == CTX_PROTO || c == CTX_PROTO_DEF; }
+
+// A FAKE typedef holding *tp; a function type with a parameter list is
+// classified as the declaring rules do for named functions.
+static symbol *fake_typedef(const type_record *tp) {
+  symbol *fs = sym_fake_typedef(tp);
+  const type_record *ft = function_type(&fs->sy_type);
+  if (ft && sym_regarg && ft->ty_params) {
+    const param_list *pl = ft->ty_params;
+    if (pl->pl_count && pl->pl_types[pl->pl_count - 1].ty_basic == TELLIPSIS)
+      fs->sy_flags |= VARARG;
+    else
+      fs->sy_flags |= PROTOTYPED;
+  }
+  return fs;
+}
+
+// A record {TLINK -> a new FAKE typedef holding *tp}.
+static type_record link_to_fake(const type_record *tp) {
+  type_record r = type_of_basic(TLINK);
+  r.ty_link = fake_typedef(tp);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Declaration specifiers
+
+namespace {
+struct spec_state {
+  int basic_words = 0;   // char, int, struct ... (at most one)
+  uint32_t basic = TINT;
+  int shorts = 0;
+  int longs = 0;
+  bool is_signed = false;
+  bool is_unsigned = false;
+  bool from_typedef = false;
+  type_record type{};    // the record of a typedef name or tag
+  type_record lex{};
+  bool have_record = false;
+};
+}  // namespace
+
+// Combines the counted words into a basic code (also for members).
+static uint32_t combine_basic(spec_state &s) {
+  uint32_t code = s.basic;
+  if (s.shorts && !s.longs) {
+    if ((code & ~1u) == TINT)
+      code = TSHORT | (code & 1u);
+    else
+      alert_msg(272);
+  } else if (s.shorts && s.longs) {
+    if (opt_int24) {
+      if (cmode_is(CMODE_UCX))
+        alert_msg(2037);
+      alert_msgOnce(2038);
+      code = TSHORTLONG | (code & 1u);
+    } else {
+      alert_msg(269);
+    }
+  } else if (s.longs == 1) {
+    if ((code & ~1u) == TINT)
+      code = TLONG | (code & 1u);
+    else if (code == TFLOAT && !opt_strict)
+      code = TDOUBLE;
+    else if (code != TDOUBLE)
+      alert_msg(271);
+  } else if (s.longs >= 2) {
+    if ((code & ~1u) == TINT) {
+      if (opt_long_long) {
+        code = TLONGLONG | (code & 1u);
+      } else {
+        alert_msgOnce(1516);
+        code = TLONG | (code & 1u);
+      }
+    } else {
+      alert_msg(271);
+    }
+  }
+  if (s.is_signed && s.is_unsigned)
+    alert_msg(273);
+  if (s.is_unsigned) {
+    if (code == TFLOAT || code == TDOUBLE || code >= TENUM)
+      alert_msg(274);
+    else
+      code = tounsign(code);
+  } else if (code == TCHAR && opt_unsigned_char && !s.is_signed) {
+    code = tounsign(TCHAR);
+  }
+  return code;
+}
+
+uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record *lextype, vector *attrs,
+                                section_entry **section, uint32_t context, uint32_t *position) {
+  spec_state s;
+  uint32_t cls = 0;
+  uint32_t flags = 0;
+  uint64_t quals = 0;
+  bool member = context == SUMEM;
+  *type = type_of_basic(TINT);
+  if (lextype)
+    *lextype = type_of_basic(TINT);
+
+  int t;
+  for (;;) {
+    t = next_token();
+    if (t == TK_SCLASS) {
+      uint32_t c = lex_keyword;
+      if (!sclass || member) {
+        alert_msg(266);
+        continue;
+      }
+      if (c == AUTO && sym_level == 0)
+        alert_fatal(267);
+      if (c == REGISTER) {
+        flags |= REGVAR;
+        continue;
+      }
+      if (cls && cls != c)
+        alert_msg(268);
+      cls = c;
+      flags |= SCLASS;
+      continue;
+    }
+    if (t == TK_TYPE) {
+      uint32_t k = lex_keyword;
+      switch (k) {
+      case KW_SHORT:
+        s.shorts++;
+        continue;
+      case KW_LONG:
+        s.longs++;
+        continue;
+      case KW_SIGNED:
+        s.is_signed = true;
+        continue;
+      case KW_UNSIGNED:
+        s.is_unsigned = true;
+        continue;
+      default:
+        break;
+      }
+      if (s.basic_words)
+        alert_msg(269);
+      s.basic_words++;
+      switch (k) {
+      case KW_CHAR: s.basic = TCHAR; break;
+      case KW_INT: s.basic = TINT; break;
+      case KW_FLOAT: s.basic = TFLOAT; break;
+      case KW_DOUBLE: s.basic = TDOUBLE; break;
+      case KW_VOID: s.basic = TVOID; break;
+      case KW_BIT: s.basic = TBIT; break;
+      case KW_BOOL: s.basic = T_BOOL; break;
+      case KW_INT24:
+        if (cmode_is(CMODE_UCX))
+          alert_msg(2039);
+        s.basic = TSHORTLONG;
+        break;
+      case KW_UINT24:
+        if (cmode_is(CMODE_UCX))
+          alert_msg(2040);
+        s.basic = tounsign(TSHORTLONG);
+        break;
+      case KW_STRUCT:
+      case KW_UNION: {
+        symbol *tag = struct_specifier(k == KW_STRUCT ? STRTAG : UNTAG, position);
+        s.type = type_of_basic(k == KW_STRUCT ? TSTRUCT : TUNION);
+        s.type.ty_tag = tag;
+        s.lex = s.type;
+        s.have_record = true;
+        s.basic = s.type.ty_basic;
+        break;
+      }
+      case KW_ENUM: {
+        s.type = type_of_basic(TENUM);
+        enum_specifier(&s.type);
+        s.lex = s.type;
+        s.have_record = true;
+        s.basic = TENUM;
+        break;
+      }
+      default:
+        break;
+      }
+      continue;
+    }
+    if (t == TK_SBIT || t == TK_SFR || t == TK_SFR16) {
+      if (s.basic_words)
+        alert_msg(269);
+      s.basic_words++;
+      s.basic = t == TK_SBIT ? TBIT : (t == TK_SFR ? tounsign(TCHAR) : tounsign(TINT));
+      quals |= qual_sfr_bits;
+      continue;
+    }
+    if (t == TK_QUAL) {
+      quals |= lex_qualbits;
+      continue;
+    }
+    if (t == TK_ATTRIBUTE) {
+      uint64_t q = 0;
+      attr_takeList(attrs, &q);
+      quals |= q;
+      continue;
+    }
+    if (t == TK_SECTION) {
+      section_take(section);
+      continue;
+    }
+    if (t == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF && !s.basic_words && !s.shorts &&
+        !s.longs) {
+      symbol *td = lex_symbol;
+      td->sy_flags |= USED;
+      s.basic_words++;
+      s.from_typedef = true;
+      s.have_record = true;
+      const type_record *tt = &td->sy_type;
+      if ((quals && tt->ty_modif != MNORM) || tt->ty_ref) {
+        s.type = type_of_basic(TLINK);
+        s.type.ty_link = td;
+      } else {
+        type_copy(tt, &s.type);
+        if (!(tt->ty_basic & 1u) && tt->ty_basic >= TCHAR && tt->ty_basic <= TINDEX)
+          s.is_signed = true;
+      }
+      s.basic = s.type.ty_basic;
+      s.lex = type_of_basic(TLINK);
+      s.lex.ty_link = td;
+      continue;
+    }
+    if (t == TK_IDENT && context == CTX_TYPENAME && !s.basic_words && !s.shorts && !s.longs &&
+        !s.is_signed && !s.is_unsigned)
+      alert_msg(370);
+    break;
+  }
+  lex_push_back(t);
+
+  if (cmode_is(CMODE_UCX) && qual_pack_bits && (quals & qual_pack_bits) && s.basic != TSTRUCT &&
+      decl_member_depth == 0) {
+    alert_msg(1425);
+    quals &= ~qual_pack_bits;
+  }
+  check_ram_rom(&quals, t == OP_MUL);
+
+  if (s.have_record && s.from_typedef) {
+    // The typedef's record: its code may still change by unsigned/signed.
+    if (s.type.ty_basic != TLINK && s.type.ty_modif == MNORM && s.type.ty_ref == 0 &&
+        (s.is_unsigned || s.is_signed) && s.type.ty_basic >= TCHAR && s.type.ty_basic <= TINDEX) {
+      if (s.is_signed && s.is_unsigned && !(s.type.ty_basic & 1u))
+        alert_msg(273);
+      if (s.is_unsigned)
+        s.type.ty_basic = tounsign(s.type.ty_basic);
+    }
+    *type = s.type;
+  } else if (s.have_record) {
+    if (s.shorts || s.longs)
+      alert_msg(s.shorts ? 272 : 271);
+    if (s.is_unsigned)
+      alert_msg(274);
+    *type = s.type;
+  } else {
+    *type = type_of_basic(combine_basic(s));
+  }
+  if (lextype)
+    *lextype = s.from_typedef ? s.lex : *type;
+  if (quals) {
+    add_qualifiers(type, quals);
+    if (lextype)
+      lextype->ty_qualif |= quals;
+  }
+
+  if (!member) {
+    uint32_t eff = cls ? cls : (sym_level == 0 ? EXTERN : decl_default_class);
+    if ((flags & REGVAR) && eff != AUTO && !is_param_class(eff))
+      alert_msg(270);
+    if (!cls) {
+      cls = eff;
+      flags |= DEFINED;
+    } else if (cls == AUTO || cls == STATIC || cls == TYPEDEF) {
+      flags |= DEFINED;
+    }
+    if (sclass)
+      *sclass = cls;
+  }
+  decl_implicit_int = !s.basic_words && !s.shorts && !s.longs && !s.is_unsigned &&
+                      !is_param_class(decl_default_class);
+  return flags;
+}
+
+// ---------------------------------------------------------------------------
+// Declarators
+
+namespace {
+enum deriv_kind { D_POINTER, D_ARRAY, D_FUNCTION };
+
+struct deriv {
+  deriv_kind kind;
+  uint64_t quals = 0;          // pointer: qualifiers of the pointer object
+  tree_node *dim = nullptr;    // array: dimension tree (NULL for "[]")
+  param_list *params = nullptr;
+  param_list *lexparams = nullptr;
+};
+
+struct declarator_state {
+  symbol *sym = nullptr;
+  bool named = false;
+  std::vector<deriv> steps;    // from the base outwards
+  bool direct_function = false;  // the derivation nearest the name is a function
+  uint64_t name_quals = 0;     // qualifiers of attributes after the name
+};
+}  // namespace
+
+static void read_declarator(declarator_state &st, uint32_t context, vector *attrs, section_entry **section,
+                            bool outermost);
+
+// The next token of a declarator where its name may stand.  Member names
+// live in a name space of their own: for a member declarator the name is
+// looked up there (a name already read in the ordinary space is looked up
+// again).
+static int name_token(uint32_t context) {
+  if (context != SUMEM)
+    return next_token();
+  bool saved_member = sym_member_mode;
+  bool saved_flag = lex_lookup_flag;
+  sym_member_mode = true;
+  lex_lookup_flag = true;
+  int t = next_token();
+  sym_member_mode = saved_member;
+  lex_lookup_flag = saved_flag;
+  return t;
+}
+
+// Reads "[" ... "]" after the "[" token.
+static deriv read_dimension(bool first_dim, bool *empty_seen) {
+  deriv d;
+  d.kind = D_ARRAY;
+  int t = next_token();
+  if (t == OP_RBRACKET) {
+    if (*empty_seen || !first_dim)
+      alert_msg(283);
+    *empty_seen = true;
+    d.dim = int_leaf(0, TINDEX);
+    return d;
+  }
+  lex_push_back(t);
+  type_record dt = type_of_basic(TINT);
+  dt.ty_modif = MARRAY;
+  tree_node *e = expr_value(EXPR_DIM, &dt);
+  if (e) {
+    int64_t v;
+    if (fold_int(e, &v) && v < 1)
+      alert_msg(284);
+  } else {
+    e = int_leaf(0, TINDEX);
+  }
+  d.dim = e;
+  t = next_token();
+  if (t != OP_RBRACKET) {
+    alert_msg(310);
+    lex_push_back(t);
+  }
+  return d;
+}
+
+// Reads a "(" suffix's parameter list (after the "(").
+static deriv read_function_suffix(bool definition_allowed) {
+  deriv d;
+  d.kind = D_FUNCTION;
+  ++sym_level;
+  if (sym_level > sym_highest_level)
+    sym_highest_level = sym_level;
+  d.params = parameter_list(definition_allowed);
+  --sym_level;
+  if (opt_lex_types && d.params)
+    d.lexparams = copy_param_list(d.params);
+  return d;
+}
+
+static bool function_suffix_follows(void) {
+  int t = next_token();
+  bool fs = t == TK_TYPE || t == TK_SCLASS || t == OP_RPAREN || t == TK_QUAL ||
+            t == TK_ELLIPSIS || (t == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF);
+  lex_push_back(t);
+  return fs;
+}
+
+static void read_declarator(declarator_state &st, uint32_t context, vector *attrs, section_entry **section,
+                            bool outermost) {
+  // Pointer prefixes.
+  std::vector<deriv> ptrs;
+  int t;
+  for (;;) {
+    t = name_token(context);
+    if (t == OP_MUL) {
+      deriv d;
+      d.kind = D_POINTER;
+      ptrs.push_back(d);
+      continue;
+    }
+    if (t == TK_QUAL && !ptrs.empty()) {
+      uint64_t q = lex_qualbits;
+      int n = next_token();
+      lex_push_back(n);
+      check_ram_rom(&q, n == OP_MUL);
+      if (ptrs.back().quals & q)
+        alert_msg(258);
+      ptrs.back().quals |= q;
+      continue;
+    }
+    if (t == TK_ATTRIBUTE && !ptrs.empty()) {
+      uint64_t q = 0;
+      attr_takeList(attrs, &q);
+      ptrs.back().quals |= q;
+      continue;
+    }
+    break;
+  }
+
+  // The direct declarator.
+  std::vector<deriv> inner;
+  bool nested = false;
+  bool suffix_on_name = false;
+  if (t == TK_IDENT) {
+    st.sym = lex_symbol;
+    st.named = true;
+    suffix_on_name = true;
+    for (;;) {
+      t = next_token();
+      if (t == TK_ATTRIBUTE) {
+        uint64_t q = 0;
+        attr_takeList(attrs, &q);
+        st.name_quals |= q;
+        continue;
+      }
+      if (t == TK_SECTION) {
+        section_take(section);
+        continue;
+      }
+      break;
+    }
+    lex_push_back(t);
+  } else if (t == OP_LPAREN && !function_suffix_follows()) {
+    declarator_state sub;
+    read_declarator(sub, context, attrs, section, false);
+    st.sym = sub.sym;
+    st.named = sub.named;
+    st.name_quals |= sub.name_quals;
+    st.direct_function = sub.direct_function;
+    inner = std::move(sub.steps);
+    nested = true;
+    t = next_token();
+    if (t != OP_RPAREN) {
+      alert_msg(194);
+      lex_push_back(t);
+    }
+  } else {
+    lex_push_back(t);
+  }
+
+  // Suffixes.
+  std::vector<deriv> suffixes;
+  bool empty_dim = false;
+  bool first_suffix = true;
+  for (;;) {
+    t = next_token();
+    if (t == OP_LPAREN) {
+      bool def = outermost && first_suffix && suffix_on_name && !nested && sym_level == 0 &&
+                 decl_member_depth == 0 && context != CTX_TYPENAME && context != CTX_PROTO &&
+                 context != CTX_PROTO_DEF;
+      if (first_suffix && !nested)
+        st.direct_function = true;
+      suffixes.push_back(read_function_suffix(def));
+      first_suffix = false;
+      continue;
+    }
+    if (t == OP_LBRACKET) {
+      suffixes.push_back(read_dimension(suffixes.empty() || suffixes.back().kind != D_ARRAY ? true : false,
+                                        &empty_dim));
+      if (first_suffix && !nested)
+        st.direct_function = false;
+      first_suffix = false;
+      continue;
+    }
+    break;
+  }
+  lex_push_back(t);
+
+  // From the base outwards: this level's pointers left to right, then its
+  // suffixes right to left, then the nested declarator's steps.
+  st.steps.clear();
+  for (auto &d : ptrs)
+    st.steps.push_back(d);
+  for (auto it = suffixes.rbegin(); it != suffixes.rend(); ++it)
+    st.steps.push_back(*it);
+  for (auto &d : inner)
+    st.steps.push_back(d);
+}
+
+// Applies the steps to the base record.
+static type_record apply_steps(const type_record *base, const std::vector<deriv> &steps, bool lexical) {
+  type_record r;
+  type_copy(base, &r);
+  for (const deriv &d : steps) {
+    switch (d.kind) {
+    case D_POINTER:
+      if (r.ty_modif != MNORM) {
+        r = link_to_fake(&r);
+      } else if (ref_levels(r.ty_ref) >= 16) {
+        alert_msg(256);
+      }
+      type_add_pointer(&r);
+      if (d.quals) {
+        r = link_to_fake(&r);
+        r.ty_qualif = d.quals;
+      }
+      break;
+    case D_ARRAY:
+      if (r.ty_modif == MFUNC) {
+        if (!lexical)
+          alert_msg(280);
+        r = link_to_fake(&r);
+      } else if (r.ty_modif == MARRAY) {
+        r = link_to_fake(&r);
+      }
+      r.ty_modif = MARRAY;
+      r.ty_dimexpr = d.dim ? tree_copy(d.dim) : nullptr;
+      r.ty_dim = 0;
+      if (d.dim) {
+        int64_t v;
+        if (fold_int(d.dim, &v))
+          r.ty_dim = v;
+      }
+      break;
+    case D_FUNCTION:
+      if (r.ty_modif == MFUNC) {
+        if (!lexical)
+          alert_msg(281);
+        r = link_to_fake(&r);
+      } else if (r.ty_modif == MARRAY) {
+        if (!lexical)
+          alert_msg(282);
+        r = link_to_fake(&r);
+      } else if (r.ty_basic == TLINK && !r.ty_ref) {
+        const type_record *lt = type_through_links(&r, nullptr);
+        if (lt->ty_modif == MARRAY && !lexical)
+          alert_msg(282);
+        else if (lt->ty_modif == MFUNC && !lexical)
+          alert_msg(281);
+      }
+      r.ty_modif = MFUNC;
+      r.ty_params = lexical ? (d.lexparams ? copy_param_list(d.lexparams) : nullptr)
+                            : (d.params ? copy_param_list(d.params) : nullptr);
+      r.ty_ftnflags |= FTN_PARENS;
+      break;
+    }
+  }
+  return r;
+}
+
+// The qualifiers a type carries for the function-only checks.
+static uint64_t outer_qualifiers(const type_record *tp) {
+  uint64_t q = 0;
+  const type_record *e = type_through_links(tp, &q);
+  return q | e->ty_qualif;
+}
+
+static void function_only_checks(const type_record *tp) {
+  if (is_function(tp))
+    return;
+  uint64_t q = (tp->ty_ref == 0 && tp->ty_modif == MNORM) ? outer_qualifiers(tp) : tp->ty_qualif;
+  struct {
+    uint64_t bits;
+    const char *name;
+  } roles[] = {{qual_reentrant_bits, "reentrant"}, {qual_interrupt_bits, "interrupt"},
+               {qual_large_bits, "large"},         {qual_compact_bits, "compact"},
+               {qual_small_bits, "small"}};
+  for (auto &r : roles)
+    if (r.bits && (q & r.bits) == r.bits) {
+      const qual_row *row = qualifier_row(r.bits);
+      alert_msg(1275, row && row->q_name ? row->q_name : r.name);
+    }
+  if (qual_using_bits && (q & qual_using_bits))
+    alert_msg(1277);
+}
+
+static bool has_bit_under_derivation(const type_record *tp) {
+  const type_record *e = tp;
+  bool derived = false;
+  for (int guard = 0; e && guard < 64; guard++) {
+    if (e->ty_ref || e->ty_modif == MARRAY)
+      derived = true;
+    if (e->ty_basic == TLINK && e->ty_link) {
+      e = linked_type(e);
+      continue;
+    }
+    return derived && e->ty_basic == TBIT && e->ty_modif != MFUNC;
+  }
+  return false;
+}
+
+symbol *declarator_declare(uint32_t context, const type_record *base, const type_record *lexbase,
+                           uint32_t flags, symbol *parent, vector *attrs, bool report_implicit,
+                           uint32_t *position, section_entry **section) {
+  declarator_state st;
+  read_declarator(st, context, attrs, section, true);
+  decl_was_function = false;
+  for (const deriv &d : st.steps)
+    if (d.kind == D_FUNCTION)
+      decl_was_function = true;
+
+  symbol *sy = st.sym;
+  if (!st.named) {
+    if (context == CTX_TYPENAME || context == CTX_PROTO || context == CTX_PROTO_DEF || context == SUMEM) {
+      sy = sym_new_fake();
+    } else {
+      alert_msg(285);
+      return nullptr;
+    }
+  }
+
+  type_record tp = apply_steps(base, st.steps, false);
+  if (st.name_quals)
+    add_qualifiers(&tp, st.name_quals);
+  type_record lt;
+  bool have_lex = lexbase && opt_lex_types;
+  if (have_lex)
+    lt = apply_steps(lexbase, st.steps, true);
+
+  // Qualifiers permitted on auto locals are given to the object.
+  if ((context == AUTO || is_param_class(context)) && qual_auto_list) {
+    if (tp.ty_ref && tp.ty_modif == MNORM) {
+      tp = link_to_fake(&tp);
+      tp.ty_qualif = qual_auto_list;
+    } else if (tp.ty_modif == MNORM) {
+      tp.ty_qualif |= qual_auto_list & ~tp.ty_qualif;
+    }
+  }
+
+  // Checks on the result.
+  if (has_bit_under_derivation(&tp))
+    alert_msg(287);
+  if (is_basic(&tp, TVOID) && context != CTX_PROTO && context != CTX_PROTO_DEF && context != CTX_TYPENAME &&
+      context != TYPEDEF)
+    alert_msg(288);
+  function_only_checks(&tp);
+  if (decl_implicit_int && report_implicit) {
+    alert_msg(is_function(&tp) ? 371 : 374);
+  }
+  decl_implicit_int = false;
+
+  // A function record with qualifiers of its own is a qualified link.
+  if (tp.ty_modif == MFUNC && tp.ty_ref == 0 && tp.ty_qualif) {
+    uint64_t q = tp.ty_qualif;
+    if (q & (QUAL_CONST | QUAL_VOLATILE))
+      alert_msg(290);
+    type_record inner = tp;
+    inner.ty_qualif = 0;
+    tp = link_to_fake(&inner);
+    tp.ty_qualif = q;
+  }
+
+  if (context != EXTERN && context != TYPEDEF && context != CTX_PROTO && context != CTX_PROTO_DEF &&
+      context != CTX_TYPENAME && tp.ty_ref == 0 && tp.ty_modif == MNORM &&
+      (tp.ty_basic == TSTRUCT || tp.ty_basic == TUNION) && tp.ty_tag && !(tp.ty_tag->sy_flags & DEFINED))
+    alert_msg(198, tp.ty_tag->sy_name);
+
+  if (position)
+    sy->sy_pos = *position;
+
+  if (context == PARAM && decl_default_class == PARAM && context != SUMEM) {
+    // Old-style parameter declarations of a function definition.
+    if (sy->sy_sclass == PARAM && (sy->sy_flags & INARGS)) {
+      if (sy->sy_flags & ARGDECL) {
+        alert_msg(278, sy->sy_name);
+      } else {
+        if (is_function(&tp))
+          alert_msg(292);
+        if (is_basic(&tp, TFLOAT)) {
+          alert_msg(352);
+          tp.ty_basic = TDOUBLE;
+        }
+        type_resolve(&tp);
+        sy->sy_type = tp;
+        sy->sy_flags |= ARGDECL | TYPED;
+      }
+    } else {
+      alert_msg(291, sy->sy_name);
+      symbol *d = sym_declare(sy, EXTERN, &tp, nullptr);
+      if (d)
+        sy = d;
+    }
+  } else if (context == CTX_PROTO || context == CTX_PROTO_DEF) {
+    if (sy->sy_flags & FAKE) {
+      type_resolve(&tp);
+      sy->sy_type = tp;
+      sy->sy_sclass = PARAM;
+      sy->sy_declared = 1;
+      sy->sy_flags |= TYPED;
+    } else {
+      symbol *d = sym_declare(sy, PARAM, &tp, nullptr);
+      if (d)
+        sy = d;
+    }
+  } else if (context == CTX_TYPENAME) {
+    symbol *d = sym_declare(sy, TYPEDEF, &tp, nullptr);
+    if (d)
+      sy = d;
+  } else {
+    uint32_t cls = context;
+    if (cls == AUTO && is_function(&tp))
+      cls = EXTERN;
+    symbol *d = sym_declare(sy, cls, &tp, parent);
+    if (!d)
+      return nullptr;
+    sy = d;
+    sy->sy_flags |= flags;
+  }
+
+  if (have_lex && !(sy->sy_flags & FAKE)) {
+    sy->sy_lextype = static_cast<type_record *>(std::calloc(1, sizeof(type_record)));
+    *sy->sy_lextype = lt;
+  }
+
+  if (attrs && sy->sy_attrs && attrs != sy->sy_attrs)
+    attr_copyList(sy->sy_attrs, attrs);
+  return sy;
+}
+
+// ---------------------------------------------------------------------------
+// Parameter lists
+
+param_list *parameter_list(bool definition_allowed) {
+  uint32_t saved_default = decl_default_class;
+  bool saved_implicit = decl_implicit_int;
+  bool saved_member = sym_member_mode;
+  decl_default_class = CTX_PROTO_DEF;
+  sym_member_mode = false;
+  bool chaining = definition_allowed && decl_member_depth == 0 && sym_level < 2;
+  if (chaining) {
+    decl_param_head = nullptr;
+    decl_oldstyle_head = nullptr;
+  }
+  symbol *tail = nullptr;
+
+  std::vector<type_record> entries;
+  bool ident_list = false;
+  bool proto = false;
+  uint16_t position = 0;
+
+  int t = next_token();
+  if (t == OP_RPAREN) {
+    decl_default_class = saved_default;
+    decl_implicit_int = saved_implicit;
+    sym_member_mode = saved_member;
+    return nullptr;
+  }
+  lex_push_back(t);
+
+  for (;;) {
+    t = next_token();
+    if (t == TK_ELLIPSIS) {
+      if (ident_list)
+        alert_msg(275);
+      entries.push_back(type_of_basic(TELLIPSIS));
+      t = next_token();
+      if (t != OP_RPAREN) {
+        alert_msg(194);
+        lex_push_back(t);
+      }
+      break;
+    }
+    symbol *ps = nullptr;
+    if (t == TK_IDENT && !(lex_symbol && lex_symbol->sy_sclass == TYPEDEF)) {
+      if (definition_allowed) {
+        if (proto)
+          alert_msg(277);
+        ident_list = true;
+        // A name of an identifier list is an int until its declaration
+        // before the body says otherwise.
+        type_record int_type = type_of_basic(TINT);
+        symbol *d = sym_declare(lex_symbol, PARAM, &int_type, nullptr);
+        ps = d ? d : lex_symbol;
+        if (chaining && !decl_oldstyle_head)
+          decl_oldstyle_head = ps;
+      } else {
+        alert_msg(276);
+        lex_push_back(t);
+        t = 0;
+      }
+    } else {
+      lex_push_back(t);
+      t = 0;
+    }
+    if (!ps) {
+      if (ident_list)
+        alert_msg(277);
+      proto = true;
+      uint32_t cls = 0;
+      type_record base, lex;
+      vector *attrs = vec_new();
+      uint32_t ctx = definition_allowed ? CTX_PROTO_DEF : CTX_PROTO;
+      uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs, nullptr, ctx,
+                                              nullptr);
+      if (flags & SCLASS) {
+        if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && (cls == STATIC || cls == AUTO)) {
+          alert_msgOnce(1405, cls == STATIC ? "static" : "auto");
+        } else if (cls != REGISTER) {
+          alert_fatal(267);
+        }
+      }
+      ps = declarator_declare(ctx, &base, opt_lex_types ? &lex : nullptr, flags & REGVAR, nullptr, attrs, false,
+                              nullptr, nullptr);
+      vec_destroy(attrs);
+      if (ps && is_function(&ps->sy_type)) {
+        // A parameter of function type is a pointer to it.
+        type_record pt = link_to_fake(&ps->sy_type);
+        type_add_pointer(&pt);
+        ps->sy_type = pt;
+      }
+      if (ps) {
+        position++;
+        ps->sy_flags |= ARGDECL | VARARG;
+        ps->sy_index = position;
+        entries.push_back(ps->sy_type);
+      }
+    }
+    if (ps && chaining && (ps->sy_flags & INARGS) && !(ps->sy_flags & FAKE)) {
+      alert_msg(278, ps->sy_name);
+    } else if (ps && chaining && !(is_basic(&ps->sy_type, TVOID) && (ps->sy_flags & TYPED))) {
+      ps->sy_flags |= INARGS;
+      ps->sy_list = nullptr;
+      if (tail)
+        tail->sy_list = ps;
+      else
+        decl_param_head = ps;
+      tail = ps;
+    }
+
+    t = next_token();
+    if (t == OP_ARGLINK)
+      continue;
+    if (t == OP_ASSIGN) {
+      alert_msg(279);
+      tree_free(expr_parseMode(EXPR_ARG));
+      t = next_token();
+      if (t == OP_ARGLINK)
+        continue;
+    }
+    if (t == OP_RPAREN)
+      break;
+    if (t == TK_SEMI || t == TK_LBRACE || t == TK_RBRACE || t == TK_EOF) {
+      alert_msg(194);
+      lex_push_back(t);
+      break;
+    }
+    alert_msg(372);
+    lex_push_back(t);
+  }
+
+  decl_default_class = saved_default;
+  decl_implicit_int = saved_implicit;
+  sym_member_mode = saved_member;
+
+  if (entries.empty())
+    return nullptr;
+  param_list *pl = new_param_list(static_cast<uint16_t>(entries.size()));
+  for (size_t i = 0; i < entries.size(); i++) {
+    type_record e;
+    type_copy(&entries[i], &e);
+    type_resolve(&e);
+    if (e.ty_modif == MARRAY) {
+      e.ty_modif = MNORM;
+      e.ty_dimexpr = nullptr;
+      e.ty_dim = 0;
+      type_add_pointer(&e);
+    }
+    pl->pl_types[i] = e;
+  }
+  return pl;
+}
+
+// ---------------------------------------------------------------------------
+// Block-scope declarations
+
+bool starts_declaration(int token) {
+  if (token == TK_SCLASS || token == TK_TYPE || token == TK_QUAL || token == TK_ATTRIBUTE ||
+      token == TK_SBIT || token == TK_SFR || token == TK_SFR16 || token == TK_SECTION)
+    return true;
+  return token == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF;
+}
+
+static bool is_aggregate(const type_record *tp) {
+  if (is_array(tp))
+    return true;
+  const type_record *e = type_through_links(tp, nullptr);
+  return e->ty_ref == 0 && e->ty_modif == MNORM && (e->ty_basic == TSTRUCT || e->ty_basic == TUNION);
+}
+
+static tree_node *ident_node(symbol *sy) {
+  tree_node *t = node_new(OP_IDENT);
+  t->tn_sym = sy;
+  t->tn_type = sy->sy_type;
+  return t;
+}
+
+// The initialiser of a block-scope object (after "=").
+static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
+  if (is_function(&sy->sy_type) || cls == PARAM || cls == EXTERN || cls == TYPEDEF) {
+    alert_msg(238);
+    tree_free(expr_parseMode(EXPR_ARG));
+    if (record_pending)
+      emit_var(sy, nullptr);
+    return;
+  }
+  if (cls == STATIC) {
+    if (record_pending)
+      emit_var(sy, nullptr);
+    sy->sy_flags |= INITIALISED;
+    emit_init(sy);
+    return;
+  }
+  int t = next_token();
+  lex_push_back(t);
+  if (is_aggregate(&sy->sy_type) && (t == TK_LBRACE || t == TK_STRING)) {
+    // The initial value lives in a hidden static copy that is assigned to
+    // the object when the block is entered.
+    symbol *copy = sym_new_fake();
+    copy->sy_sclass = STATIC;
+    copy->sy_declared = 1;
+    type_copy(&sy->sy_type, &copy->sy_type);
+    if (qual_init_list)
+      copy->sy_type.ty_qualif |= qual_init_list;
+    copy->sy_flags |= TYPED | DEFINED | INITIALISED | USED;
+    copy->sy_file = copy->sy_deffile = sy->sy_file;
+    copy->sy_line = copy->sy_defline = sy->sy_line;
+    emit_var(copy, nullptr);
+    emit_init(copy);
+    if (is_array(&sy->sy_type) && sy->sy_type.ty_modif == MARRAY && copy->sy_type.ty_modif == MARRAY &&
+        sy->sy_type.ty_dimexpr && is_zero_const(sy->sy_type.ty_dimexpr) && copy->sy_type.ty_dimexpr) {
+      // "[]": the object takes the element count of its initial value.
+      sy->sy_type.ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
+      sy->sy_type.ty_dim = copy->sy_type.ty_dim;
+    }
+    if (record_pending)
+      emit_var(sy, nullptr);
+    tree_node *asg;
+    if (is_array(&sy->sy_type)) {
+      asg = node_new(opt_init_copy ? OP_INITASG : OP_ASSIGN);
+      asg->tn_left = ident_node(sy);
+      asg->tn_right = ident_node(copy);
+      asg->tn_type = sy->sy_type;
+    } else {
+      int state = alert_getMessageState(364);
+      alert_setMessageState(364, ALERT_STATE_OFF);
+      asg = tree_build(OP_ASSIGN, ident_node(sy), ident_node(copy));
+      alert_setMessageState(364, state);
+    }
+    emit_expr_stmt(asg, pcode_body);
+    tree_free(asg);
+    return;
+  }
+  if (record_pending)
+    emit_var(sy, nullptr);
+  bool braced = false;
+  if (t == TK_LBRACE) {
+    next_token();
+    braced = true;
+  }
+  tree_node *v = expr_parseMode(EXPR_ARG);
+  if (v) {
+    // Initialising a const object is no modification.
+    int state = alert_getMessageState(364);
+    alert_setMessageState(364, ALERT_STATE_OFF);
+    tree_node *asg = tree_build(OP_ASSIGN, ident_node(sy), tree_build(OP_START, v, nullptr));
+    alert_setMessageState(364, state);
+    emit_expr_stmt(asg, pcode_body);
+    tree_free(asg);
+  }
+  if (braced) {
+    t = next_token();
+    if (t != TK_RBRACE) {
+      alert_msg(316);
+      lex_push_back(t);
+    }
+  }
+}
+
+void declaration(uint32_t default_class) {
+  uint32_t saved_default = decl_default_class;
+  decl_default_class = default_class;
+  uint32_t cls = 0;
+  type_record base, lex;
+  vector *attrs = vec_new();
+  section_entry *secslot = nullptr;
+  uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs, &secslot,
+                                          default_class, nullptr);
+  if (default_class == PARAM && cls != PARAM) {
+    if (flags & SCLASS)
+      alert_msg(257);
+    cls = PARAM;
+  }
+  int t = next_token();
+  if (t == TK_SEMI) {
+    attr_ignoreList(attrs);
+    vec_destroy(attrs);
+    decl_default_class = saved_default;
+    return;
+  }
+  lex_push_back(t);
+
+  for (;;) {
+    vector *dattrs = vec_new();
+    vec_addAll(dattrs, attrs);
+    section_entry *dsec = nullptr;
+    symbol *sy = declarator_declare(cls, &base, opt_lex_types ? &lex : nullptr, flags & ~DEFINED, nullptr,
+                                    dattrs, true, nullptr, &dsec);
+    vec_destroy(dattrs);
+    bool was_function = decl_was_function;
+    if (sy) {
+      // A function declared in a block is a declaration of an extern.
+      if (cls != PARAM && !is_function(&sy->sy_type))
+        sy->sy_flags |= flags;
+      attr_checkInterrupts(sy);
+      section_apply(sy, secslot);
+      section_apply(sy, dsec);
+      uint32_t c = sy->sy_sclass;
+      if (c == STATIC && !is_function(&sy->sy_type))
+        wrap_mintvg(&sy->sy_type);
+      if (opt_const_auto && opt_const_static && c == AUTO && sy->sy_type.ty_ref == 0 &&
+          (outer_qualifiers(&sy->sy_type) & QUAL_CONST)) {
+        sy->sy_sclass = STATIC;
+        c = STATIC;
+      }
+      if (c == STATIC && sym_level > 0)
+        sy->sy_flags |= FAKENAME;
+      if (is_function(&sy->sy_type) || was_function) {
+        ++sym_level;
+        sym_flush_level();
+        --sym_level;
+      }
+      // Extern declarations in a block define nothing.
+      if (c != PARAM && c != EXTERN)
+        xref_symbol(sy);
+    }
+    t = next_token();
+    bool record = sy && sy->sy_sclass != PARAM && sy->sy_sclass != EXTERN;
+    if (t == OP_ASSIGN) {
+      if (sy)
+        local_initialiser(sy, sy->sy_sclass, record);
+      else
+        tree_free(expr_parseMode(EXPR_ARG));
+      t = next_token();
+    } else if (record) {
+      emit_var(sy, nullptr);
+    }
+    if (t == OP_ARGLINK)
+      continue;
+    if (t == TK_SEMI)
+      break;
+    if (t == TK_IDENT || t == OP_MUL) {
+      alert_msg(372);
+      lex_push_back(t);
+      continue;
+    }
+    alert_msg(314);
+    if (t == TK_TYPE)
+      lex_push_back(t);
+    else
+      lex_skip_statement();
+    break;
+  }
+  vec_destroy(attrs);
+  decl_default_class = saved_default;
+}
+
+void declaration_list(uint32_t default_class) {
+  for (;;) {
+    int t = next_token();
+    lex_push_back(t);
+    if (!starts_declaration(t))
+      return;
+    declaration(default_class);
+  }
+}

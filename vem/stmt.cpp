@@ -1,0 +1,815 @@
+// stmt: statements, lowered into numbered labels and jumps of the p-code
+// body, with the reachability tracking behind the unreachable-code and
+// missing-return warnings.
+#include "stmt.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "alert.h"
+#include "cmode.h"
+#include "consteval.h"
+#include "decl.h"
+#include "exprparse.h"
+#include "funcbody.h"
+#include "lexer.h"
+#include "pcode.h"
+#include "settings.h"
+#include "stringcache.h"
+#include "symtab.h"
+#include "tree.h"
+#include "typing.h"
+#include "vector.h"
+
+bool stmt_unreachable = false;
+bool stmt_return_exempt = false;
+
+// The inline-assembly reader of the "_asm" block (installed by the module
+// that reads assembly blocks; NULL until then).
+void (*stmt_orlo_asm_handler)(void) = nullptr;
+
+// ---------------------------------------------------------------------------
+// Records
+
+// A source position the records of a statement are written with.
+namespace {
+struct position {
+  const char *file;
+  uint32_t line;
+};
+}  // namespace
+
+static position here(void) { return {lex_file, lex_line}; }
+
+// Writes with the lexer's position set to `at`, then restores it.
+class at_position {
+ public:
+  explicit at_position(const position &at) : file_(lex_file), line_(lex_line) {
+    lex_file = at.file;
+    lex_line = at.line;
+  }
+  ~at_position() {
+    lex_file = file_;
+    lex_line = line_;
+  }
+
+ private:
+  const char *file_;
+  uint32_t line_;
+};
+
+static void echo_pending(void) {
+  if (pcode_echo_handler)
+    pcode_echo_handler(pcode_body);
+}
+
+static tree_node *label_leaf(uint32_t label) { return int_leaf(label, TVOID); }
+
+static void write_expr(tree_node *t) {
+  emit_expr_stmt(t, pcode_body);
+  tree_free(t);
+}
+
+static void jump(uint32_t label) {
+  tree_node *j = node_new(OP_JUMP);
+  j->tn_left = label_leaf(label);
+  write_expr(j);
+}
+
+// Jump to `label` when `cond` is true (the tree is consumed).
+static void jump_if(tree_node *cond, uint32_t label) {
+  if (!cond)
+    return;
+  tree_node *j = tree_build(OP_JUMPTRUE, cond, label_leaf(label));
+  if (j)
+    write_expr(j);
+}
+
+static void jump_unless(tree_node *cond, uint32_t label) {
+  if (!cond)
+    return;
+  jump_if(tree_build(OP_NOT, cond, nullptr), label);
+}
+
+static bool is_int_constant(const tree_node *t, int64_t v) {
+  return t && t->tn_op == OP_ICONST && t->tn_value == v;
+}
+
+// The full expression of an expression statement, loop part, return value
+// or switch.
+static tree_node *full_expression(void) {
+  tree_node *t = expr_parseMode(EXPR_NORMAL);
+  return t ? tree_build(OP_START, t, nullptr) : nullptr;
+}
+
+// A condition: the jump that tests it makes it a truth value (a comparison
+// stays as it is).
+static tree_node *condition(void) { return expr_parseMode(EXPR_NORMAL); }
+
+// Expects `token`; otherwise `msg` (312 with the token's text when msg is
+// 312) and the token in hand is pushed back.
+static bool expect(int token, int msg) {
+  int t = next_token();
+  if (t == token)
+    return true;
+  if (msg == 312)
+    alert_msg(312, token_text(token));
+  else
+    alert_msg(msg);
+  lex_push_back(t);
+  return false;
+}
+
+// ";" after a statement: 314, and the token is pushed back.
+static void expect_semi(void) { expect(TK_SEMI, 314); }
+
+// ---------------------------------------------------------------------------
+// Labels
+
+symbol *define_label(symbol *sy) {
+  if (sy->sy_sclass == LABEL)
+    return sy;
+  std::string name(sy->sy_name);
+  if (name.size() > static_cast<size_t>(opt_ident_length))
+    name.resize(static_cast<size_t>(opt_ident_length));
+  if (sy->sy_sclass == SC_NONE)
+    sym_unlink(sy);
+  bool saved = sym_label_mode;
+  sym_label_mode = true;
+  symbol *l = sym_lookup(name.c_str());
+  sym_label_mode = saved;
+  if (l->sy_sclass == SC_NONE) {
+    symbol *d = sym_declare(l, LABEL, nullptr, nullptr);
+    if (d)
+      l = d;
+    l->sy_file = l->sy_deffile = lex_file;
+    l->sy_line = l->sy_defline = lex_line;
+    sym_set_level(l, 1);
+  }
+  return l;
+}
+
+// ---------------------------------------------------------------------------
+// asm statements
+
+static const char *string_token_text(void) {
+  const char *s = cache_stringN(lex_str ? lex_str : "", lex_strlen);
+  std::free(lex_str);
+  lex_str = nullptr;
+  return s;
+}
+
+// One operand of an extended asm statement; false when the list ends.
+static bool asm_operand_item(vector *ops, bool output, bool *more) {
+  *more = false;
+  int t = next_token();
+  while (t == OP_ARGLINK)
+    t = next_token();
+  if (t == OP_COLON || t == OP_RPAREN) {
+    lex_push_back(t);
+    return false;
+  }
+  const char *name = nullptr;
+  if (t == OP_LBRACKET) {
+    t = next_token();
+    if (t != TK_IDENT) {
+      alert_msg(1383);
+      lex_push_back(t);
+      return false;
+    }
+    name = lex_symbol->sy_name;
+    t = next_token();
+    if (t != OP_RBRACKET) {
+      alert_msg(1383);
+      lex_push_back(t);
+      return false;
+    }
+    t = next_token();
+  }
+  if (t != TK_STRING) {
+    alert_msg(1384);
+    lex_push_back(t);
+    return false;
+  }
+  const char *constraint = string_token_text();
+  t = next_token();
+  if (t != OP_LPAREN) {
+    alert_msg(1384);
+    lex_push_back(t);
+    return false;
+  }
+  t = next_token();
+  if (t != TK_IDENT) {
+    alert_msg(1384);
+    lex_push_back(t);
+    return false;
+  }
+  const char *var = lex_symbol->sy_name;
+  t = next_token();
+  if (t != OP_RPAREN) {
+    alert_msg(1383);
+    lex_push_back(t);
+    return false;
+  }
+  asm_operand *op = static_cast<asm_operand *>(std::calloc(1, sizeof(asm_operand)));
+  op->ao_output = output;
+  op->ao_name = name;
+  op->ao_constraint = constraint;
+  op->ao_expr = var;
+  vec_add(ops, op);
+  *more = true;
+  return true;
+}
+
+static void asm_operand_list(vector *ops, bool output) {
+  bool more = true;
+  while (more)
+    asm_operand_item(ops, output, &more);
+}
+
+void asm_statement(void) {
+  int t = next_token();
+  if (t != OP_LPAREN) {
+    alert_msg(317);
+    lex_push_back(t);
+  }
+  const char *templ = nullptr;
+  t = next_token();
+  if (t == TK_STRING)
+    templ = string_token_text();
+  else {
+    alert_msg(318);
+    lex_push_back(t);
+  }
+  vector *ops = nullptr;
+  vector *clobbers = nullptr;
+  t = next_token();
+  if (t == OP_COLON) {
+    alert_msg(1382);
+    ops = vec_new();
+    clobbers = vec_new();
+    asm_operand_list(ops, true);
+    t = next_token();
+    if (t == OP_COLON) {
+      asm_operand_list(ops, false);
+      t = next_token();
+      if (t == OP_COLON) {
+        for (;;) {
+          t = next_token();
+          if (t == TK_STRING) {
+            vec_add(clobbers, string_token_text());
+          } else if (t != OP_ARGLINK) {
+            break;
+          }
+        }
+      }
+    }
+    if (t != OP_RPAREN) {
+      alert_msg(194);
+      lex_push_back(t);
+    }
+  } else if (t != OP_RPAREN) {
+    alert_msg(194);
+    lex_push_back(t);
+  }
+  t = next_token();
+  if (t != TK_SEMI) {
+    alert_msg(312, token_text(TK_SEMI));
+    lex_push_back(t);
+  }
+  if (templ) {
+    asm_stmt xa{templ, ops, clobbers};
+    emit_asm_stmt(&xa);
+  }
+  if (ops) {
+    for (uint32_t i = 0; i < vec_size(ops); i++)
+      std::free(vec_elementAt(ops, i));
+    vec_destroy(ops);
+  }
+  if (clobbers)
+    vec_destroy(clobbers);
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+static void builtin_enum_label(void) {
+  int t = next_token();
+  if (t != OP_LPAREN) {
+    alert_msg(317);
+    lex_push_back(t);
+    return;
+  }
+  t = next_token();
+  if (t != TK_STRING) {
+    alert_msg(318);
+    lex_push_back(t);
+    return;
+  }
+  const char *prefix = string_token_text();
+  t = next_token();
+  if (t != OP_ARGLINK) {
+    alert_msg(372);
+    lex_push_back(t);
+    return;
+  }
+  t = next_token();
+  if (t != TK_ICONST) {
+    alert_msg(265);
+    lex_push_back(t);
+    return;
+  }
+  long n = static_cast<long>(lex_ival);
+  t = next_token();
+  if (t != OP_RPAREN) {
+    alert_msg(194);
+    lex_push_back(t);
+  }
+  emit_global_label(prefix, n);
+}
+
+static uint16_t compound_statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+  uint16_t res = 0;
+  scope_enter();
+  for (;;) {
+    int t = next_token();
+    if (t == TK_RBRACE)
+      break;
+    if (t == TK_EOF) {
+      lex_push_back(t);
+      alert_fatal(300);
+    }
+    lex_push_back(t);
+    if (starts_declaration(t))
+      declaration(AUTO);
+    else
+      res |= statement(cont, brk, sw, brk_flag);
+    if (func_end_early)
+      break;
+  }
+  scope_leave();
+  return res;
+}
+
+static void return_statement(void) {
+  int t = next_token();
+  if (t == TK_SEMI) {
+    if (!stmt_return_exempt)
+      alert_msg(344);
+  } else if (t == TK_ASM) {
+    asm_statement();
+  } else {
+    lex_push_back(t);
+    tree_node *v = full_expression();
+    if (v) {
+      tree_node *r = tree_build(OP_RETURN, v, nullptr);
+      if (r)
+        write_expr(r);
+    }
+    stmt_return_exempt = false;
+    expect_semi();
+  }
+  tree_node *j = node_new(OP_JUMPEXIT);
+  j->tn_left = label_leaf(func_exit_label);
+  write_expr(j);
+  stmt_unreachable = true;
+}
+
+static uint16_t if_statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+  expect(OP_LPAREN, 317);
+  tree_node *c = condition();
+  expect(OP_RPAREN, 194);
+  uint32_t l = new_label_number();
+  jump_unless(c, l);
+  uint16_t res = statement(cont, brk, sw, brk_flag);
+  bool first_unreachable = stmt_unreachable;
+  int t = next_token();
+  if (t == TK_ELSE) {
+    uint32_t m = new_label_number();
+    jump(m);
+    emit_label(l);
+    stmt_unreachable = false;
+    res |= statement(cont, brk, sw, brk_flag);
+    bool second_unreachable = stmt_unreachable;
+    emit_label(m);
+    stmt_unreachable = first_unreachable && second_unreachable;
+  } else {
+    lex_push_back(t);
+    emit_label(l);
+    stmt_unreachable = false;
+  }
+  return res;
+}
+
+static void while_statement(switch_context *sw) {
+  expect(OP_LPAREN, 317);
+  tree_node *c = condition();
+  expect(OP_RPAREN, 194);
+  uint32_t a = new_label_number();
+  uint32_t b = new_label_number();
+  uint32_t x = new_label_number();
+  if (is_int_constant(c, 1)) {
+    tree_free(c);
+    emit_label(b);
+    statement(a, x, sw, nullptr);
+    emit_label(a);
+    jump(b);
+    emit_label(x);
+  } else {
+    jump(a);
+    emit_label(b);
+    statement(a, x, sw, nullptr);
+    emit_label(a);
+    jump_if(c, b);
+    emit_label(x);
+  }
+  stmt_unreachable = false;
+}
+
+static void do_statement(switch_context *sw) {
+  uint32_t a = new_label_number();
+  uint32_t b = new_label_number();
+  uint32_t top = new_label_number();
+  emit_label(top);
+  uint16_t r = statement(a, b, sw, nullptr);
+  if (r & STMT_CONTINUED)
+    emit_label(a);
+  int t = next_token();
+  if (t != TK_WHILE) {
+    alert_msg(319);
+    if (t == OP_LPAREN) {
+      lex_push_back(t);
+    } else if (t != TK_FOR) {
+      lex_push_back(t);
+      lex_skip_statement();
+      next_token();
+      emit_label(b);
+      stmt_unreachable = false;
+      return;
+    }
+  }
+  expect(OP_LPAREN, 317);
+  tree_node *c = condition();
+  expect(OP_RPAREN, 312);
+  if (is_int_constant(c, 0))
+    tree_free(c);
+  else
+    jump_if(c, top);
+  emit_label(b);
+  stmt_unreachable = false;
+  expect_semi();
+}
+
+// A "for" condition tested before the first pass: a comparison (or "&&",
+// "||") of an identifier with a constant, unless the identifier is extern or
+// static and the initial part was no constant assignment.
+static bool test_at_top(const tree_node *cond, bool const_init) {
+  if (!cond || !node_is_binary(cond) || op_row(cond->tn_op)->op_result != RES_BIT)
+    return false;
+  const tree_node *l = cond->tn_left;
+  while (l && l->tn_op == OP_CONV)
+    l = l->tn_left;
+  if (!l || l->tn_op != OP_IDENT || !is_const(cond->tn_right))
+    return false;
+  uint32_t c = l->tn_sym ? l->tn_sym->sy_sclass : 0;
+  if ((c == EXTERN || c == STATIC) && !const_init)
+    return false;
+  return true;
+}
+
+static void for_statement(switch_context *sw) {
+  position at_for = here();
+  expect(OP_LPAREN, 317);
+  scope_enter();
+  bool const_init = false;
+  int t = next_token();
+  if (t != TK_SEMI) {
+    lex_push_back(t);
+    if (starts_declaration(t)) {
+      declaration(AUTO);
+    } else {
+      tree_node *init = full_expression();
+      if (init && init->tn_op == OP_ASSIGN && init->tn_left && init->tn_left->tn_op == OP_IDENT &&
+          is_const(init->tn_right))
+        const_init = true;
+      if (init)
+        write_expr(init);
+      expect(TK_SEMI, 312);
+    }
+  }
+  tree_node *cond = nullptr;
+  position at_cond = here();
+  t = next_token();
+  if (t != TK_SEMI) {
+    lex_push_back(t);
+    at_cond = here();
+    cond = condition();
+    expect(TK_SEMI, 312);
+  }
+  tree_node *incr = nullptr;
+  position at_incr = here();
+  t = next_token();
+  if (t != OP_RPAREN) {
+    lex_push_back(t);
+    at_incr = here();
+    incr = full_expression();
+    expect(OP_RPAREN, 194);
+  }
+  uint32_t b = new_label_number();
+  uint32_t x = new_label_number();
+  uint32_t c = new_label_number();
+  uint32_t tst = 0;
+  bool top = false;
+  if (cond) {
+    at_position p(at_for);
+    top = test_at_top(cond, const_init);
+    if (top) {
+      jump_if(tree_copy(cond), b);
+      jump(x);
+    } else {
+      tst = new_label_number();
+      jump(tst);
+    }
+  }
+  emit_label(b);
+  int broke = 0;
+  uint16_t r = statement(c, x, sw, &broke);
+  if (r & STMT_CONTINUED)
+    emit_label(c);
+  if (incr) {
+    at_position p(at_incr);
+    write_expr(incr);
+  }
+  if (cond) {
+    at_position p(at_cond);
+    if (!top)
+      emit_label(tst);
+    jump_if(cond, b);
+  } else {
+    jump(b);
+  }
+  emit_label(x);
+  scope_leave();
+  stmt_unreachable = !cond && !broke;
+}
+
+uint16_t switch_statement(uint32_t cont) {
+  position at_switch = here();
+  expect(OP_LPAREN, 317);
+  tree_node *e = full_expression();
+  if (e && !is_integral(&e->tn_type))
+    alert_msg(242);
+  expect(OP_RPAREN, 194);
+  uint32_t x = new_label_number();
+  uint32_t d = new_label_number();
+  jump(d);
+  stmt_unreachable = true;
+  switch_context *sw = static_cast<switch_context *>(std::calloc(1, sizeof(switch_context)));
+  sw->sw_expr = e;
+  int broke = 0;
+  uint16_t r = statement(cont, x, sw, &broke);
+  bool own_default = sw->sw_default != 0;
+  bool end_unreachable = stmt_unreachable;
+  if (!own_default)
+    sw->sw_default = x;
+  jump(x);
+  emit_label(d);
+  {
+    at_position p(at_switch);
+    emit_switch(sw);
+  }
+  tree_free(sw->sw_expr);
+  for (uint32_t i = 0; i < sw->sw_count; i++)
+    tree_free(sw->sw_cases[i].sc_value);
+  std::free(sw);
+  emit_label(x);
+  stmt_unreachable = own_default && !broke && end_unreachable;
+  return r;
+}
+
+// Adds the case entry {value, label}; the value tree is consumed.
+static void add_case(switch_context *sw, tree_node *value, uint32_t label) {
+  value = expr_caseValue(value);
+  if (!value)
+    return;
+  if (!sw->sw_expr) {
+    tree_free(value);
+    return;
+  }
+  tree_node *conv = tree_build(OP_ASGCONV, type_leaf(&sw->sw_expr->tn_type), value);
+  if (!conv)
+    return;
+  tree_node *v = conv->tn_right;
+  conv->tn_right = nullptr;
+  tree_free(conv);
+  if (sw->sw_count >= SWITCH_MAX_CASES)
+    alert_fatal(308);
+  sw->sw_cases[sw->sw_count].sc_value = v;
+  sw->sw_cases[sw->sw_count].sc_label = label;
+  sw->sw_count++;
+}
+
+static uint16_t case_label(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+  int64_t low = 0, high = 0;
+  tree_node *lowt = expr_const(&low);
+  bool range = false;
+  int t = next_token();
+  if (t == TK_ELLIPSIS) {
+    if (cmode_is(CMODE_UCX))
+      alert_msg(1423);
+    tree_node *hight = expr_const(&high);
+    if (!hight || high < low) {
+      if (!cmode_is(CMODE_UCX))
+        alert_msg(1381);
+    } else {
+      range = true;
+    }
+    tree_free(hight);
+    t = next_token();
+  }
+  if (t != OP_COLON) {
+    alert_msg(320);
+    lex_push_back(t);
+  }
+  uint32_t l = new_label_number();
+  if (sw) {
+    emit_label(l);
+    if (lowt) {
+      int64_t top = range ? high : low;
+      for (int64_t v = low;; v++) {
+        tree_node *val = tree_copy(lowt);
+        if (v != low)
+          val = tree_build(OP_ADD, val, int_leaf(v - low, TINT));
+        add_case(sw, val, l);
+        if (v >= top)
+          break;
+      }
+    }
+  } else {
+    alert_msgOnce(246);
+    emit_label(l);
+  }
+  tree_free(lowt);
+  stmt_unreachable = false;
+  return statement(cont, brk, sw, brk_flag);
+}
+
+static uint16_t default_label(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+  expect(OP_COLON, 320);
+  if (!sw) {
+    alert_msg(245);
+  } else if (sw->sw_default) {
+    alert_msg(244);
+  } else {
+    uint32_t l = new_label_number();
+    sw->sw_default = l;
+    emit_label(l);
+  }
+  stmt_unreachable = false;
+  return statement(cont, brk, sw, brk_flag);
+}
+
+uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+  echo_pending();
+  int t = next_token();
+  bool label_follows = t == TK_IDENT && lex_peek_char() == ':';
+  if (stmt_unreachable) {
+    if (t == TK_SEMI || t == TK_LBRACE) {
+    } else if (t == TK_CASE || t == TK_DEFAULT || label_follows) {
+      stmt_unreachable = false;
+    } else {
+      alert_msg(345);
+      stmt_unreachable = false;
+    }
+  }
+
+  if (starts_declaration(t) && !label_follows) {
+    lex_push_back(t);
+    if (sym_level <= 1) {
+      alert_msg(249);
+      func_end_early = true;
+      return 0;
+    }
+    // A declaration where one statement belongs: reported, then read as a
+    // declaration so that parsing goes on in step.
+    alert_msg(195);
+    declaration(AUTO);
+    return 0;
+  }
+
+  switch (t) {
+  case TK_SEMI:
+    return 0;
+  case TK_LBRACE:
+    return compound_statement(cont, brk, sw, brk_flag);
+  case TK_ASM:
+    asm_statement();
+    return 0;
+  case TK__ASM:
+    if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && stmt_orlo_asm_handler) {
+      stmt_orlo_asm_handler();
+      return 0;
+    }
+    break;
+  case TK_BREAK:
+    if (brk) {
+      jump(brk);
+      if (brk_flag)
+        *brk_flag = 1;
+      stmt_unreachable = true;
+    } else {
+      alert_msg(243);
+    }
+    expect_semi();
+    return 0;
+  case TK_CONTINUE:
+    if (cont) {
+      jump(cont);
+      stmt_unreachable = true;
+    } else {
+      alert_msg(243);
+    }
+    expect_semi();
+    return STMT_CONTINUED;
+  case TK_GOTO: {
+    bool saved = sym_label_mode;
+    sym_label_mode = true;
+    bool saved_flag = lex_lookup_flag;
+    lex_lookup_flag = true;
+    int n = next_token();
+    lex_lookup_flag = saved_flag;
+    sym_label_mode = saved;
+    if (n != TK_IDENT) {
+      alert_msg(321);
+      lex_push_back(n);
+    } else {
+      symbol *l = define_label(lex_symbol);
+      l->sy_flags |= USED;
+      jump(l->sy_labno);
+      stmt_unreachable = true;
+    }
+    expect_semi();
+    return 0;
+  }
+  case TK_RETURN:
+    return_statement();
+    return 0;
+  case TK_IF:
+    return if_statement(cont, brk, sw, brk_flag);
+  case TK_ELSE:
+    alert_msg(248);
+    return 0;
+  case TK_WHILE:
+    while_statement(sw);
+    return 0;
+  case TK_DO:
+    do_statement(sw);
+    return 0;
+  case TK_FOR:
+    for_statement(sw);
+    return 0;
+  case TK_SWITCH:
+    return switch_statement(cont);
+  case TK_CASE:
+    return case_label(cont, brk, sw, brk_flag);
+  case TK_DEFAULT:
+    return default_label(cont, brk, sw, brk_flag);
+  case TK_ENUMLABEL:
+    builtin_enum_label();
+    return 0;
+  default:
+    break;
+  }
+
+  if (label_follows) {
+    symbol *l = define_label(lex_symbol);
+    next_token();  // the ":"
+    emit_label(l->sy_labno);
+    if (l->sy_flags & DEFINED) {
+      alert_msg(247, l->sy_name);
+    } else {
+      l->sy_deffile = lex_file;
+      l->sy_defline = lex_line;
+      xref_symbol(l);
+    }
+    stmt_unreachable = false;
+    return statement(cont, brk, sw, brk_flag);
+  }
+
+  // An expression statement.
+  lex_push_back(t);
+  tree_node *e = full_expression();
+  if (e)
+    write_expr(e);
+  t = next_token();
+  if (t != TK_SEMI) {
+    alert_msg(312, token_text(TK_SEMI));
+    lex_push_back(t);
+    lex_skip_to_sync();
+    t = next_token();
+    if (t != TK_SEMI)
+      lex_push_back(t);
+  }
+  return 0;
+}

@@ -1,0 +1,252 @@
+// tree: expression nodes, their free list and the operator table.
+#include "tree.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "osdep.h"
+#include "protos.h"
+#include "symtab.h"
+#include "zvdebug.h"
+
+// One row per operator code 63..142: spelling, precedence, flags, checks,
+// result kind.
+const op_entry optable[OPTABLE_ROWS] = {
+    {"", 6, 0x00, 0x0200, 7, 0},      // 63 expression start marker
+    {"(", 30, 0x02, 0x0200, 3, 0},    // 64 call
+    {"", 31, 0x00, 0x0000, 0, 0},     // 65 "(" token
+    {"", 2, 0x00, 0x0000, 0, 0},      // 66 ")" token
+    {"", 30, 0x02, 0x0000, 0, 0},     // 67 subscript
+    {"", 30, 0x00, 0x0000, 0, 0},     // 68 "[" token
+    {"", 2, 0x00, 0x0000, 0, 0},      // 69 "]" token
+    {".", 30, 0x02, 0x0A00, 2, 0},    // 70 member
+    {"", 30, 0x02, 0x0000, 0, 0},     // 71 "->" token
+    {"*U", 28, 0x1C, 0x3200, 3, 0},   // 72 indirection
+    {"&U", 28, 0x1C, 0x2200, 4, 0},   // 73 address
+    {"-U", 28, 0x1C, 0x4030, 1, 0},   // 74 negation
+    {"+U", 28, 0x1C, 0x4030, 1, 0},   // 75 unary plus
+    {"!", 28, 0x98, 0x0002, 6, 0},    // 76 logical not
+    {"~", 28, 0x18, 0x4020, 1, 0},    // 77 complement
+    {"", 28, 0x08, 0x0000, 0, 0},     // 78 prefix ++
+    {"", 28, 0x08, 0x0000, 0, 0},     // 79 postfix ++ (parser form)
+    {"", 28, 0x08, 0x0000, 0, 0},     // 80 prefix --
+    {"", 28, 0x08, 0x0000, 0, 0},     // 81 postfix -- (parser form)
+    {"#", 28, 0x18, 0x0300, 8, 0},    // 82 sizeof
+    {"()", 28, 0x0A, 0x0000, 0, 0},   // 83 cast
+    {"*", 26, 0x16, 0x0070, 1, 0},    // 84 multiply
+    {"&", 17, 0x96, 0x0060, 1, 0},    // 85 bitwise and
+    {"-", 24, 0x16, 0x007C, 1, 0},    // 86 subtract
+    {"+", 24, 0x16, 0x0074, 1, 0},    // 87 add
+    {"/", 26, 0x52, 0x0070, 1, 0},    // 88 divide
+    {"%", 26, 0x52, 0x0060, 1, 0},    // 89 remainder
+    {">>", 22, 0x32, 0x4020, 1, 0},   // 90 shift right
+    {"<<", 22, 0x32, 0x4020, 1, 0},   // 91 shift left
+    {"<", 20, 0x52, 0x10F8, 6, 0},    // 92 less
+    {">", 20, 0x52, 0x10F8, 6, 0},    // 93 greater
+    {"<=", 20, 0x52, 0x10F8, 6, 0},   // 94 less or equal
+    {">=", 20, 0x52, 0x10F8, 6, 0},   // 95 greater or equal
+    {"==", 18, 0x92, 0x90F8, 6, 0},   // 96 equal
+    {"!=", 18, 0x92, 0x90F8, 6, 0},   // 97 not equal
+    {"^", 16, 0x92, 0x0060, 1, 0},    // 98 exclusive or
+    {"|", 15, 0x92, 0x0060, 1, 0},    // 99 inclusive or
+    {"&&", 14, 0x92, 0x0003, 6, 0},   // 100 logical and
+    {"||", 13, 0x92, 0x0003, 6, 0},   // 101 logical or
+    {"?", 12, 0x1A, 0x0002, 2, 0},    // 102 conditional
+    {":", 6, 0x1A, 0x92F8, 9, 0},     // 103 alternatives
+    {"=", 10, 0x8A, 0x2600, 1, 0},    // 104 assign
+    {"=+", 10, 0x0A, 0x2434, 1, 0},   // 105 add-assign, prefix increment
+    {"++", 0, 0x0A, 0x2434, 1, 0},    // 106 postfix increment
+    {"=-", 10, 0x0A, 0x2434, 1, 0},   // 107 subtract-assign, prefix decrement
+    {"--", 0, 0x0A, 0x2434, 1, 0},    // 108 postfix decrement
+    {"=*", 10, 0x0A, 0x2430, 1, 0},   // 109 multiply-assign
+    {"=/", 10, 0x4A, 0x2030, 1, 0},   // 110 divide-assign
+    {"=%", 10, 0x4A, 0x2020, 1, 0},   // 111 remainder-assign
+    {"=>>", 10, 0x0A, 0x2020, 1, 0},  // 112 shift-right-assign
+    {"=<<", 10, 0x0A, 0x2020, 1, 0},  // 113 shift-left-assign
+    {"=&", 10, 0x8A, 0x2420, 1, 0},   // 114 and-assign
+    {"=^", 10, 0x8A, 0x2420, 1, 0},   // 115 exclusive-or-assign
+    {"=|", 10, 0x8A, 0x2420, 1, 0},   // 116 inclusive-or-assign
+    {",", 7, 0x02, 0x0200, 7, 0},     // 117 argument link
+    {";", 7, 0x02, 0x0200, 2, 0},     // 118 sequence
+    {"", 0, 0x01, 0x0000, 0, 0},      // 119 identifier
+    {"", 0, 0x11, 0x0000, 0, 0},      // 120 integer constant
+    {"", 0, 0x11, 0x0000, 0, 0},      // 121 (no use)
+    {"", 0, 0x11, 0x0000, 0, 0},      // 122 string literal
+    {"", 0, 0x11, 0x0000, 0, 0},      // 123 type
+    {"..", 0, 0x00, 0x0000, 0, 0},    // 124 empty argument list
+    {")", 0, 0x00, 0x0200, 7, 0},     // 125 return value
+    {"$U", 0, 0x00, 0x0200, 7, 0},    // 126 jump
+    {"$", 0, 0x02, 0x0002, 7, 0},     // 127 jump if true
+    {"->", 0, 0x12, 0x0880, 2, 0},    // 128 conversion
+    {"@", 0, 0x02, 0x0480, 7, 0},     // 129 conversion as by assignment
+    {"", 0, 0x01, 0x0000, 0, 0},      // 130 member leaf
+    {"", 0, 0x11, 0x0000, 0, 0},      // 131 floating constant
+    {"(.", 0, 0x00, 0x0200, 3, 0},    // 132 fixed-argument group
+    {"(1", 30, 0x00, 0x0200, 3, 0},   // 133 parameter count 1
+    {"(2", 30, 0x00, 0x0200, 3, 0},   // 134 parameter count 2
+    {"(3", 30, 0x00, 0x0200, 3, 0},   // 135 parameter count 3
+    {"(4", 30, 0x00, 0x0200, 3, 0},   // 136 parameter count 4
+    {"$UE", 0, 0x00, 0x0200, 7, 0},   // 137 jump to the function exit
+    {":=", 10, 0x8A, 0x0F00, 1, 0},   // 138 initialising assignment
+    {"#T", 28, 0x18, 0x0300, 8, 0},   // 139 sizeof with size-type result
+    {"", 0, 0x11, 0x0000, 0, 0},      // 140 __builtin_unique_id
+    {"", 0, 0x11, 0x0000, 0, 0},      // 141 __builtin_enum_label
+    {"", 0, 0x00, 0x0000, 0, 0},      // 142 attribute
+};
+
+static_assert(sizeof(optable) / sizeof(optable[0]) == OP_LAST - OP_FIRST + 1,
+              "one operator row per code");
+
+const op_entry *op_row(uint32_t code) {
+  if (code < OP_FIRST || code > OP_LAST) {
+    if (zvdebug_assertMode != ZVDEBUG_ASSERT_IGNORE)
+      db_assert("code >= 63 && code <= 142", __FILE__, __LINE__);
+    code = OP_START;
+  }
+  return &optable[code - OP_FIRST];
+}
+
+bool node_is_leaf(const tree_node *t) { return op_has_flag(t->tn_op, LEAF); }
+bool node_is_binary(const tree_node *t) { return op_has_flag(t->tn_op, BINARY); }
+
+// ---------------------------------------------------------------------------
+// Node store: a last-in first-out free list linked through tn_right.
+
+static tree_node *free_nodes;
+static uint32_t free_node_count;
+
+tree_node *exstk[EXSSIZE];
+tree_node **expp = &exstk[EXSSIZE];
+
+static void clear_node(tree_node *t, uint32_t code) {
+  std::memset(t, 0, sizeof *t);
+  t->tn_op = code;
+  type_set_basic(&t->tn_type, TVOID);
+}
+
+tree_node *node_new(uint32_t code) {
+  tree_node *t = free_nodes;
+  if (t) {
+    free_nodes = t->tn_right;
+    --free_node_count;
+  } else {
+    t = static_cast<tree_node *>(mem_calloc(sizeof *t));
+  }
+  clear_node(t, code);
+  return t;
+}
+
+void node_free(tree_node *t) {
+  if (!t)
+    return;
+  if (t->tn_op == OP_FCONST && t->tn_text) {
+    std::free(t->tn_text);
+    t->tn_text = nullptr;
+  }
+  t->tn_right = free_nodes;
+  free_nodes = t;
+  ++free_node_count;
+}
+
+// Operands of a node for the walks: none for leaves and the empty argument
+// list, the left one for unary nodes, both for binary ones.
+static int operand_count(const tree_node *t) {
+  if (t->tn_op == OP_NOARGS || op_has_flag(t->tn_op, LEAF))
+    return 0;
+  return op_has_flag(t->tn_op, BINARY) ? 2 : 1;
+}
+
+void tree_free(tree_node *t) {
+  // Iterative along left operands so that long left-nested chains do not
+  // deepen the recursion; recursive into right operands.
+  while (t) {
+    int n = operand_count(t);
+    tree_node *left = n >= 1 ? t->tn_left : nullptr;
+    if (n == 2)
+      tree_free(t->tn_right);
+    node_free(t);
+    t = left;
+  }
+}
+
+tree_node *tree_copy(const tree_node *t) {
+  if (!t)
+    return nullptr;
+  tree_node *c = node_new(t->tn_op);
+  *c = *t;
+  if (t->tn_op == OP_FCONST && t->tn_text)
+    c->tn_text = str_concat(t->tn_text, "");
+  int n = operand_count(t);
+  c->tn_left = n >= 1 ? tree_copy(t->tn_left) : nullptr;
+  c->tn_right = n == 2 ? tree_copy(t->tn_right) : nullptr;
+  if (n == 0) {
+    c->tn_left = nullptr;
+    c->tn_right = nullptr;
+  }
+  return c;
+}
+
+tree_node *type_leaf(const type_record *tp) {
+  tree_node *t = node_new(OP_TYPE);
+  t->tn_type = *tp;
+  return t;
+}
+
+tree_node *int_leaf(int64_t value, uint32_t code) {
+  tree_node *t = node_new(OP_ICONST);
+  t->tn_value = value;
+  type_set_basic(&t->tn_type, code);
+  return t;
+}
+
+uint32_t tree_free_count(void) { return free_node_count; }
+
+void expr_reset(void) {
+  expp = &exstk[EXSSIZE];
+  free_nodes = nullptr;
+  free_node_count = 0;
+}
+
+// ---------------------------------------------------------------------------
+// C form of an expression, for type descriptions.
+
+// The C spelling of an operator: the unary forms drop their "U".
+static void print_spelling(uint32_t code, FILE *stream) {
+  const char *s = op_row(code)->op_code;
+  size_t n = strnlen(s, sizeof optable[0].op_code);
+  if (n == 2 && s[1] == 'U')
+    n = 1;
+  std::fwrite(s, 1, n, stream);
+}
+
+void tree_print(const tree_node *t, FILE *stream) {
+  while (t && t->tn_op == OP_CONV)
+    t = t->tn_left;
+  if (!t)
+    return;
+  if (t->tn_op == OP_IDENT) {
+    if (t->tn_sym)
+      std::fputs(t->tn_sym->sy_name, stream);
+    return;
+  }
+  if (t->tn_op == OP_SIZEOF || t->tn_op == OP_SIZEOFT) {
+    std::fputs("sizeof(", stream);
+    if (t->tn_left)
+      fprint_c_type(stream, &t->tn_left->tn_type);
+    std::fputc(')', stream);
+    return;
+  }
+  int n = operand_count(t);
+  if (n == 0)
+    return;
+  std::fputc('(', stream);
+  if (n == 1) {
+    print_spelling(t->tn_op, stream);
+    tree_print(t->tn_left, stream);
+  } else {
+    tree_print(t->tn_left, stream);
+    print_spelling(t->tn_op, stream);
+    tree_print(t->tn_right, stream);
+  }
+  std::fputc(')', stream);
+}

@@ -1,0 +1,887 @@
+// unit: the loop over the external declarations of a translation unit,
+// file-level declarations with their placements, and initialiser records.
+#include "unit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "alert.h"
+#include "attributes.h"
+#include "cfgdata.h"
+#include "cmode.h"
+#include "consteval.h"
+#include "decl.h"
+#include "exprparse.h"
+#include "funcbody.h"
+#include "lexer.h"
+#include "pcode.h"
+#include "qualifiers.h"
+#include "registry.h"
+#include "sections.h"
+#include "settings.h"
+#include "stmt.h"
+#include "stringcache.h"
+#include "symtab.h"
+#include "tree.h"
+#include "types.h"
+#include "typing.h"
+#include "vector.h"
+#include "zvdebug.h"
+
+vector *unit_declared_objects = nullptr;
+bool unit_pending_printf_args = false;
+bool unit_pending_inline = false;
+void (*unit_orlo_asm_handler)(void) = nullptr;
+void (*unit_cfg_init_hook)(symbol *sy, const tree_node *value) = nullptr;
+
+void unit_reset(void) {
+  if (unit_declared_objects)
+    vec_destroy(unit_declared_objects);
+  unit_declared_objects = nullptr;
+  unit_pending_printf_args = false;
+  unit_pending_inline = false;
+  current_function = nullptr;
+  func_end_early = false;
+  stmt_unreachable = false;
+  stmt_return_exempt = false;
+  decl_default_class = AUTO;
+  decl_implicit_int = false;
+  decl_oldstyle_head = nullptr;
+  decl_param_head = nullptr;
+  decl_member_depth = 0;
+}
+
+static void echo_pending(void) {
+  if (pcode_echo_handler)
+    pcode_echo_handler(pcode_body);
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+// v converted as by assignment to `to` (taken without its array level).
+static tree_node *assign_convert(tree_node *v, const type_record *to) {
+  if (!v)
+    return nullptr;
+  type_record t = *to;
+  t.ty_modif = MNORM;
+  t.ty_dimexpr = nullptr;
+  t.ty_dim = 0;
+  t.ty_params = nullptr;
+  tree_node *c = tree_build(OP_ASGCONV, type_leaf(&t), v);
+  if (!c)
+    return nullptr;
+  tree_node *r = c->tn_right;
+  c->tn_right = nullptr;
+  tree_free(c);
+  return r;
+}
+
+// The type with its plain links followed (links without pointer levels and
+// modifier; their own qualifiers are dropped).
+static const type_record *plain_links_followed(const type_record *tp) {
+  while (tp->ty_basic == TLINK && tp->ty_link && tp->ty_ref == 0 && tp->ty_modif == MNORM)
+    tp = linked_type(tp);
+  return tp;
+}
+
+static uint64_t all_qualifiers(const type_record *tp) {
+  uint64_t q = 0;
+  const type_record *e = type_through_links(tp, &q);
+  return q | e->ty_qualif;
+}
+
+static void frame_open(FILE *f) { std::fputs(":U ..\n", f); }
+static void frame_close(FILE *f) { std::fputs("..\n", f); }
+
+static void element_line(tree_node *t, FILE *f) {
+  emit_init_expr(t, f);
+  tree_free(t);
+}
+
+static bool dimension_value(const type_record *tp, int64_t *d) {
+  const tree_node *dim = tp->ty_modif == MARRAY ? tp->ty_dimexpr : nullptr;
+  return dim && fold_int(dim, d);
+}
+
+static bool is_char_array(const type_record *r) {
+  return r->ty_ref == 0 && (r->ty_basic == TCHAR || r->ty_basic == tounsign(TCHAR));
+}
+
+// ---------------------------------------------------------------------------
+// Initialisers
+
+// The characters of a string literal (the token just read) initialising a
+// char array.
+static int string_form(const type_record *r, bool braced, FILE *f) {
+  uint32_t len = lex_strlen;
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(lex_str ? lex_str : "");
+  for (uint32_t i = 0; i < len; i++)
+    std::fprintf(f, "-> %d `c\n", static_cast<int>(static_cast<signed char>(bytes[i])));
+  int count = static_cast<int>(len);
+  int64_t n = r->ty_dim;
+  bool empty_brackets = r->ty_dimexpr && is_zero_const(r->ty_dimexpr);
+  if (n != 0 && !empty_brackets) {
+    if (static_cast<int64_t>(len) > n)
+      alert_msg(240);
+    if (static_cast<int64_t>(len) >= n) {
+      if (!(len > 0 && bytes[len - 1] == 0))
+        alert_msg(340);
+    } else {
+      std::fputs("-> 0 `c\n", f);
+      count = static_cast<int>(len) + 1;
+    }
+  } else {
+    std::fputs("-> 0 `c\n", f);
+    count = static_cast<int>(len) + 1;
+  }
+  std::free(lex_str);
+  lex_str = nullptr;
+  if (braced) {
+    int t = next_token();
+    if (t == OP_ARGLINK) {
+      t = next_token();
+      if (t != TK_RBRACE) {
+        alert_msg(316);
+        lex_push_back(t);
+        frame_close(f);
+        return -1;
+      }
+    } else if (t != TK_RBRACE) {
+      alert_msg(316);
+      lex_push_back(t);
+      frame_close(f);
+      return -1;
+    }
+  }
+  frame_close(f);
+  return count;
+}
+
+static int scalar_init(const type_record *r, FILE *f) {
+  if (is_function(r) || (r->ty_ref == 0 && r->ty_basic >= TVOID)) {
+    alert_msg(238);
+    return -1;
+  }
+  int t = next_token();
+  bool braced = t == TK_LBRACE;
+  if (!braced)
+    lex_push_back(t);
+  tree_node *v = expr_value(EXPR_ARG, nullptr);
+  tree_node *c = assign_convert(v, r);
+  if (c)
+    element_line(c, f);
+  if (braced) {
+    t = next_token();
+    if (t != TK_RBRACE)
+      alert_msg(316);
+  }
+  return 1;
+}
+
+static int element_list(const type_record *r, bool braced, FILE *f) {
+  int64_t d;
+  if (!dimension_value(r, &d))
+    d = 32000;
+  const type_record *e = r;
+  bool eflag = false;
+  type_record elem;
+  if (r->ty_ref == 0 && r->ty_basic == TLINK && r->ty_link) {
+    e = linked_type(r);
+    eflag = true;
+  } else {
+    elem = *r;
+    e = &elem;
+  }
+  int count = 0;
+  for (int64_t i = 0;; i++) {
+    if (r->ty_dim != 0 && i >= r->ty_dim && d > 0 && i >= d) {
+      alert_msg(240);
+      frame_close(f);
+      return -1;
+    }
+    int t = next_token();
+    if (t == TK_RBRACE) {
+      alert_msg(1480);
+      if (!braced)
+        lex_push_back(t);
+      break;
+    }
+    lex_push_back(t);
+    int n = emit_aggregate_init(e, eflag, f);
+    if (n < 0) {
+      if (!braced)
+        break;
+      t = next_token();
+      if (t == OP_ARGLINK) {
+        int t2 = next_token();
+        if (t2 == TK_RBRACE)
+          break;
+        lex_push_back(t2);
+      } else {
+        lex_push_back(t);
+      }
+      alert_msg(316);
+      frame_close(f);
+      return -1;
+    }
+    count = static_cast<int>(i + 1);
+    if (!braced && count == d)
+      break;
+    t = next_token();
+    if (t == TK_RBRACE) {
+      if (!braced)
+        lex_push_back(t);
+      break;
+    }
+    if (t == OP_ARGLINK) {
+      int t2 = next_token();
+      if (t2 == TK_RBRACE) {
+        if (!braced)
+          lex_push_back(t2);
+        break;
+      }
+      lex_push_back(t2);
+      continue;
+    }
+    if (t == TK_SEMI)
+      lex_push_back(t);
+    if (braced) {
+      alert_msg(316);
+      frame_close(f);
+      return -1;
+    }
+    break;
+  }
+  frame_close(f);
+  return count;
+}
+
+static int array_init(const type_record *r, FILE *f) {
+  frame_open(f);
+  int t = next_token();
+  if (t == TK_LBRACE) {
+    int t2 = next_token();
+    if (t2 == TK_STRING && is_char_array(r))
+      return string_form(r, true, f);
+    lex_push_back(t2);
+    return element_list(r, true, f);
+  }
+  if (t == TK_STRING && is_char_array(r))
+    return string_form(r, false, f);
+  lex_push_back(t);
+  int64_t d;
+  if (!dimension_value(r, &d)) {
+    alert_msg(315);
+    frame_close(f);
+    return -1;
+  }
+  return element_list(r, false, f);
+}
+
+static int struct_init(const type_record *r, bool nesting, FILE *f) {
+  int frames = nesting ? 2 : 1;
+  for (int i = 0; i < frames; i++)
+    frame_open(f);
+  symbol *tag = r->ty_tag;
+  if (!tag) {
+    for (int i = 0; i < frames; i++)
+      frame_close(f);
+    return -1;
+  }
+  if (!(tag->sy_flags & DEFINED)) {
+    alert_msg(198, tag->sy_name);
+    return -1;
+  }
+  bool is_union = r->ty_basic == TUNION;
+  int t = next_token();
+  bool braced = t == TK_LBRACE;
+  if (!braced)
+    lex_push_back(t);
+  int result = 1;
+  bool closed = false;
+  bool first = true;
+  for (symbol *m = tag->sy_list; m && m != tag; m = m->sy_list) {
+    if (braced && !first) {
+      t = next_token();
+      if (t == TK_RBRACE) {
+        closed = true;
+        break;
+      }
+      lex_push_back(t);
+    }
+    first = false;
+    bool padding = (m->sy_flags & FAKE) && (m->sy_flags & BITFLD);
+    if (padding) {
+      // An unnamed bit-field takes no initialiser of its own.
+      tree_node *c = assign_convert(int_leaf(0, tounsign(TINT)), &m->sy_type);
+      if (c)
+        element_line(c, f);
+      if (is_union)
+        break;
+      continue;
+    }
+    if (emit_aggregate_init(&m->sy_type, true, f) < 0)
+      break;
+    if (m->sy_list == tag || is_union)
+      break;
+    // The next member that takes input needs a ",".
+    symbol *n = m->sy_list;
+    while (n && n != tag && (n->sy_flags & FAKE) && (n->sy_flags & BITFLD))
+      n = n->sy_list;
+    if (!n || n == tag) {
+      // Only padding follows: it is filled without input.
+      for (n = m->sy_list; n && n != tag; n = n->sy_list) {
+        tree_node *c = assign_convert(int_leaf(0, tounsign(TINT)), &n->sy_type);
+        if (c)
+          element_line(c, f);
+      }
+      break;
+    }
+    t = next_token();
+    if (t != OP_ARGLINK) {
+      lex_push_back(t);
+      break;
+    }
+  }
+  if (braced && !closed) {
+    t = next_token();
+    if (t == OP_ARGLINK)
+      t = next_token();
+    if (t != TK_RBRACE) {
+      alert_msg(316);
+      lex_push_back(t);
+      result = -1;
+    }
+  }
+  for (int i = 0; i < frames; i++)
+    frame_close(f);
+  return result;
+}
+
+int emit_aggregate_init(const type_record *tp, bool nesting, FILE *f) {
+  if (zvdebug_assertMode != ZVDEBUG_ASSERT_IGNORE && f == nullptr)
+    db_assert("outfile != NULL", __FILE__, __LINE__);
+  const type_record *r = plain_links_followed(tp);
+  if (nesting && r->ty_modif == MARRAY) {
+    if (!r->ty_dimexpr) {
+      alert_msg(238);
+      return -1;
+    }
+    return array_init(r, f);
+  }
+  type_record elem = *r;
+  if (!nesting && elem.ty_modif == MARRAY) {
+    elem.ty_modif = MNORM;
+    elem.ty_dimexpr = nullptr;
+    elem.ty_dim = 0;
+  }
+  if (elem.ty_ref || (elem.ty_basic != TSTRUCT && elem.ty_basic != TUNION) || elem.ty_modif != MNORM)
+    return scalar_init(&elem, f);
+  return struct_init(&elem, nesting, f);
+}
+
+void emit_fill_init(const type_record *tp, FILE *f, bool nesting) {
+  // Links without pointer levels (qualified ones too) are followed, so
+  // that a qualified array typedef is filled element by element.
+  type_record t = *plain_links_followed(tp);
+  if (is_scalar(&t)) {
+    tree_node *c = assign_convert(int_leaf(0, TINT), &t);
+    if (c)
+      element_line(c, f);
+    return;
+  }
+  frame_open(f);
+  if (t.ty_modif == MARRAY) {
+    int64_t d;
+    if (!dimension_value(&t, &d))
+      d = 32000;
+    for (int64_t i = 0; i < d; i++) {
+      if (t.ty_ref == 0 && t.ty_basic == TLINK && t.ty_link) {
+        emit_fill_init(linked_type(&t), f, true);
+      } else {
+        type_record e = t;
+        e.ty_modif = MNORM;
+        e.ty_dimexpr = nullptr;
+        e.ty_dim = 0;
+        emit_fill_init(&e, f, true);
+      }
+    }
+    frame_close(f);
+    return;
+  }
+  if (is_basic(&t, TSTRUCT) || is_basic(&t, TUNION)) {
+    if (!nesting)
+      frame_open(f);
+    symbol *tag = t.ty_tag;
+    for (symbol *m = tag ? tag->sy_list : nullptr; m && m != tag && m->sy_sclass == SUMEM; m = m->sy_list) {
+      emit_fill_init(&m->sy_type, f, false);
+      if (t.ty_basic == TUNION)
+        break;
+    }
+    frame_close(f);
+    if (!nesting)
+      frame_close(f);
+    return;
+  }
+  frame_close(f);
+}
+
+void emit_init(symbol *sy) {
+  FILE *f = pcode_body;
+  uint64_t q = all_qualifiers(&sy->sy_type);
+  if (qual_persistent_bits && (q & qual_persistent_bits) == qual_persistent_bits) {
+    alert_msg(1081, sy->sy_name);
+    tree_free(expr_value(EXPR_ARG, nullptr));
+    return;
+  }
+  if (is_scalar(&sy->sy_type) && !(q & QUAL_CONST)) {
+    int t = next_token();
+    bool braced = t == TK_LBRACE;
+    if (!braced)
+      lex_push_back(t);
+    tree_node *v = expr_value(EXPR_ARG, nullptr);
+    emit_symbol_position(f, sy);
+    std::fprintf(f, "[i %s\n", symbol_name(sy));
+    tree_node *c = assign_convert(v, &sy->sy_type);
+    if (c) {
+      emit_init_expr(c, f);
+      std::fputs("]\n", f);
+      if (cfg_load_enabled() && unit_cfg_init_hook)
+        unit_cfg_init_hook(sy, c);
+      tree_free(c);
+    } else {
+      std::fputs("]\n", f);
+    }
+    if (braced) {
+      t = next_token();
+      if (t != TK_RBRACE)
+        alert_msg(316);
+    }
+    return;
+  }
+  emit_symbol_position(f, sy);
+  std::fprintf(f, "[i %s\n", symbol_name(sy));
+  int n = emit_aggregate_init(&sy->sy_type, true, f);
+  if (n < 0) {
+    alert_msg(241);
+    lex_skip_statement();
+  } else if (sy->sy_type.ty_modif == MARRAY && sy->sy_type.ty_dimexpr && is_zero_const(sy->sy_type.ty_dimexpr)) {
+    uint32_t code = sy->sy_type.ty_dimexpr->tn_type.ty_basic;
+    tree_free(sy->sy_type.ty_dimexpr);
+    sy->sy_type.ty_dimexpr = int_leaf(n, code ? code : TINDEX);
+    sy->sy_type.ty_dim = n;
+  }
+  std::fputs("]\n", f);
+}
+
+// ---------------------------------------------------------------------------
+// External declarations
+
+// The placement of sy at the absolute address a, with the conflict rule.
+static void place_at(symbol *sy, int64_t a) {
+  uint32_t addr = static_cast<uint32_t>(a);
+  if ((sy->sy_flags & NOWARN) && sy->sy_pragma != addr) {
+    report_conflict(sy);
+    return;
+  }
+  sy->sy_pragma = addr;
+  sy->sy_flags |= NOWARN;
+}
+
+// A constant expression in `mode`; 236 when it is none.
+static bool constant_value(uint8_t mode, int64_t *v) {
+  tree_node *t = expr_value(mode, nullptr);
+  bool ok = t && fold_int(t, v);
+  tree_free(t);
+  if (!ok)
+    alert_msg(236);
+  return ok;
+}
+
+// In the iar mode "@" outside the installation's own files is reported.
+static void iar_at_check(void) {
+  if (!cmode_is(CMODE_IAR))
+    return;
+  static const char *root = nullptr;
+  static bool root_known = false;
+  static const char *last_file = nullptr;
+  static bool outside = false;
+  if (!root_known) {
+    root = reg_instdir(0);
+    root_known = true;
+  }
+  if (lex_file != last_file) {
+    last_file = lex_file;
+    outside = !(root && lex_file && cache_startsWith(lex_file, root));
+  }
+  if (outside)
+    alert_msgOnce(1441);
+}
+
+// The function's type gets qualifier bits as a qualified link to a FAKE
+// typedef holding the function type.
+static void qualify_function(symbol *sy, uint64_t bits) {
+  type_record *tp = &sy->sy_type;
+  if (is_qualified_link(tp)) {
+    tp->ty_qualif |= bits;
+    return;
+  }
+  symbol *fake = sym_new_fake();
+  symbol *d = sym_declare(fake, TYPEDEF, tp, nullptr);
+  if (d)
+    fake = d;
+  type_record link = type_of_basic(TLINK);
+  link.ty_link = fake;
+  link.ty_qualif = bits;
+  *tp = link;
+}
+
+static bool fill_test(const symbol *sy) {
+  const type_record *t = &sy->sy_type;
+  if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && qual_rom_bits) {
+    const type_record *r = t;
+    while (r->ty_modif == MARRAY && r->ty_basic == TLINK && r->ty_ref == 0 && r->ty_link)
+      r = linked_type(r);
+    if (r->ty_qualif & qual_rom_bits)
+      return true;
+  }
+  while (t->ty_modif == MARRAY) {
+    if (t->ty_ref)
+      return false;
+    if (t->ty_basic == TLINK && t->ty_link) {
+      t = linked_type(t);
+      continue;
+    }
+    break;
+  }
+  if (t->ty_modif != MARRAY && t->ty_ref)
+    return false;
+  return (t->ty_qualif & QUAL_CONST) != 0;
+}
+
+static bool has_sfr(const symbol *sy) {
+  return qual_sfr_bits && (all_qualifiers(&sy->sy_type) & qual_sfr_bits);
+}
+
+// Object placement after "@" (or "=" of a special-function register).
+// Returns the next token.
+static int object_placement(symbol *sy, int t) {
+  if (t == TK_AT)
+    iar_at_check();
+  bool sfr = has_sfr(sy);
+  bool bit = sy->sy_type.ty_ref == 0 && sy->sy_type.ty_modif == MNORM && sy->sy_type.ty_basic == TBIT;
+  int u = next_token();
+  if (u == TK_IDENT && bit) {
+    symbol *base = lex_symbol;
+    base->sy_flags |= USED;
+    sy->sy_base = base;
+    int c = next_token();
+    if (c != OP_XOR) {
+      alert_msg(236);
+      return c;
+    }
+    int64_t b = 0;
+    if (constant_value(EXPR_BITADDR, &b)) {
+      if (b < 0 || b >= 8 * type_size(&base->sy_type))
+        alert_msg(1280, "bit");
+    }
+    sy->sy_pragma = static_cast<uint32_t>(b);
+    return next_token();
+  }
+  lex_push_back(u);
+  int64_t n = 0;
+  if (constant_value(sfr && bit ? EXPR_BITADDR : EXPR_ADDR, &n)) {
+    if (sfr) {
+      uint32_t code = sy->sy_type.ty_basic;
+      if (bit && n > 0xFF)
+        alert_msg(1280, "bit");
+      else if (code == tounsign(TCHAR) && (n < 0x80 || n > 0xFF))
+        alert_msg(1280, "sfr");
+      else if (code == tounsign(TINT) && (n < 0x80 || n > 0xFE))
+        alert_msg(1280, "sfr16");
+    }
+    place_at(sy, n);
+  }
+  t = next_token();
+  if (t == OP_XOR) {
+    int64_t b = 0;
+    if (constant_value(EXPR_BITADDR, &b)) {
+      if (static_cast<uint64_t>(b) > 7) {
+        alert_msg(842);
+      } else {
+        int64_t a = sy->sy_pragma;
+        if (a >= 0x20 && a <= 0x2F) {
+          sy->sy_pragma = static_cast<uint32_t>(a * 8 + b - 0x100);
+        } else if (a >= 0x80 && a <= 0xF8) {
+          if (a % 8)
+            alert_msg(1280, "bit");
+          sy->sy_pragma = static_cast<uint32_t>(a + b);
+        } else {
+          alert_msg(1280, "bit");
+        }
+      }
+    }
+    t = next_token();
+  }
+  return t;
+}
+
+// The qualifier keywords after a function declarator.  Returns the token
+// that ends them.
+static int function_qualifiers(symbol *sy, int t) {
+  while (t == TK_QUAL) {
+    uint64_t bits = lex_qualbits;
+    if ((qual_compact_bits && bits == qual_compact_bits) || (qual_large_bits && bits == qual_large_bits) ||
+        (qual_small_bits && bits == qual_small_bits)) {
+    } else if (qual_ram_bits && bits == qual_ram_bits) {
+      alert_msg(1508);
+    } else if (qual_rom_bits && bits == qual_rom_bits) {
+      alert_msg(1509);
+    } else if (qual_reentrant_bits && bits == qual_reentrant_bits) {
+      qualify_function(sy, qual_reentrant_bits);
+    } else if (qual_interrupt_bits && bits == qual_interrupt_bits) {
+      int64_t n = 0;
+      bool ok = constant_value(EXPR_ARG, &n);
+      qualify_function(sy, qual_interrupt_bits);
+      if (ok)
+        place_at(sy, n * 8 + 3);
+    } else if (qual_using_bits && bits == qual_using_bits) {
+      int64_t n = 0;
+      if (constant_value(EXPR_ARG, &n)) {
+        if (n >= 1 && n <= 3) {
+          if (qual_bank_bits[n])
+            qualify_function(sy, qual_bank_bits[n]);
+        } else if (n != 0) {
+          alert_msg(1279, static_cast<unsigned>(n));
+        }
+      }
+    } else {
+      break;
+    }
+    t = next_token();
+  }
+  return t;
+}
+
+// The __address__ attribute places the symbol.
+static void address_attribute(symbol *sy) {
+  attr_use *use = attr_find(sy, "__address__");
+  if (!use)
+    return;
+  struct attr_value *v = attr_value(use, 0);
+  if (v && v->av_first)
+    place_at(sy, v->av_first->an_value);
+  vec_remove(sy->sy_attrs, use);
+}
+
+static bool explicit_extern(uint32_t cls, uint32_t flags) { return cls == EXTERN && (flags & SCLASS); }
+
+// Returns true when the declaration ended in a function body.
+static bool function_steps(symbol *sy, int *tp, bool first, uint32_t cls) {
+  int t = function_qualifiers(sy, *tp);
+  if (t == TK_AT) {
+    iar_at_check();
+    int64_t a = 0;
+    if (constant_value(EXPR_ARG, &a))
+      place_at(sy, a);
+    t = next_token();
+  }
+  if (first && t != OP_ARGLINK && t != TK_SEMI && cls != TYPEDEF) {
+    const type_record *ft = &sy->sy_type;
+    stmt_return_exempt = ft->ty_ref == 0 &&
+                         (ft->ty_basic == TINT || ft->ty_basic == TVOID || ft->ty_basic == TLINK);
+    const type_record *rt = function_type(ft);
+    if (rt && rt->ty_ref == 0 && (rt->ty_basic == TSTRUCT || rt->ty_basic == TUNION) && rt->ty_tag &&
+        !(rt->ty_tag->sy_flags & DEFINED))
+      alert_msg(198, rt->ty_tag->sy_name);
+    lex_push_back(t);
+    if (xref_symbol(sy))
+      report_conflict(sy);
+    emit_var(sy, pcode_body);
+    current_function = sy;
+    function_definition();
+    return true;
+  }
+  attr_dropInterrupts(sy->sy_attrs);
+  if (decl_oldstyle_head && !(decl_oldstyle_head->sy_flags & ARGDECL))
+    alert_msg(313);
+  if (sy->sy_sclass != EXTERN)
+    emit_var(sy, nullptr);
+  *tp = t;
+  return false;
+}
+
+static void add_declared_object(symbol *sy) {
+  if (!unit_declared_objects)
+    unit_declared_objects = vec_new();
+  vec_addNotPresent(unit_declared_objects, sy);
+}
+
+static int object_steps(symbol *sy, int t, uint32_t cls, uint32_t flags) {
+  if (t == TK_AT || (t == OP_ASSIGN && has_sfr(sy)))
+    t = object_placement(sy, t);
+  bool ext = explicit_extern(cls, flags);
+  if (t == OP_ASSIGN) {
+    if (ext) {
+      alert_msg(339);
+      wrap_mintvg(&sy->sy_type);
+    }
+    if (sy->sy_sclass == TYPEDEF) {
+      alert_msg(238);
+      tree_free(expr_value(EXPR_ARG, nullptr));
+      return next_token();
+    }
+    if (sy->sy_flags & INITIALISED)
+      report_conflict(sy);
+    sy->sy_flags |= INITIALISED;
+    if (!xref_symbol(sy))
+      emit_var(sy, nullptr);
+    emit_init(sy);
+    return next_token();
+  }
+  if (ext && sy->sy_sclass == EXTERN) {
+    if (!opt_lean_pcode && !is_function(&sy->sy_type))
+      add_declared_object(sy);
+    return t;
+  }
+  if (!xref_symbol(sy)) {
+    emit_var(sy, nullptr);
+    if ((sy->sy_flags & TYPED) && !is_function(&sy->sy_type) && !(sy->sy_flags & INITIALISED) &&
+        fill_test(sy)) {
+      std::fprintf(pcode_body, "[i %s\n", symbol_name(sy));
+      emit_fill_init(&sy->sy_type, pcode_body, false);
+      std::fputs("]\n", pcode_body);
+    }
+  }
+  if (!opt_lean_pcode && !is_function(&sy->sy_type) && sy->sy_sclass == EXTERN)
+    add_declared_object(sy);
+  return t;
+}
+
+void external_declaration(void) {
+  uint32_t cls = 0;
+  type_record base, lex;
+  vector *attrs = vec_new();
+  section_entry *secslot = nullptr;
+  decl_default_class = AUTO;
+  uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs, &secslot, EXTERN,
+                                          nullptr);
+  int t = next_token();
+  if (t == TK_SEMI) {
+    vec_destroy(attrs);
+    return;
+  }
+  lex_push_back(t);
+
+  bool first = true;
+  for (;;) {
+    decl_oldstyle_head = nullptr;
+    decl_param_head = nullptr;
+    vector *dattrs = vec_new();
+    section_entry *dsec = nullptr;
+    symbol *sy = declarator_declare(cls, &base, opt_lex_types ? &lex : nullptr, flags & ~DEFINED, nullptr,
+                                    dattrs, false, nullptr, &dsec);
+    vec_destroy(dattrs);
+    t = next_token();
+    if (sy) {
+      if (cmode_is(CMODE_IAR) && is_function(&sy->sy_type)) {
+        if (unit_pending_printf_args) {
+          sy->sy_flags |= PRINTFCHECK;
+          unit_pending_printf_args = false;
+        }
+        if (unit_pending_inline) {
+          uint64_t inl = qualifier_lookup("inline");
+          if (inl)
+            qualify_function(sy, inl);
+          unit_pending_inline = false;
+        }
+      }
+      attr_copyList(sy->sy_attrs, attrs);
+      attr_checkInterrupts(sy);
+      address_attribute(sy);
+
+      if (explicit_extern(cls, flags)) {
+        section_apply(sy, nullptr);
+      } else {
+        section_apply(sy, secslot);
+        section_apply(sy, dsec);
+      }
+      bool fn = is_function(&sy->sy_type);
+      if ((sy->sy_flags & TYPED) && !(fn && t == TK_SEMI))
+        wrap_mintvg(&sy->sy_type);
+      if ((sy->sy_flags & TYPED) && !fn && !(flags & SCLASS) && !type_complete(&sy->sy_type)) {
+        alert_msgOnce(1442);
+        sy->sy_flags &= ~DEFINED;
+      }
+      if ((sy->sy_flags & TYPED) && fn) {
+        if (function_steps(sy, &t, first, cls)) {
+          vec_destroy(attrs);
+          return;
+        }
+      } else {
+        t = object_steps(sy, t, cls, flags);
+      }
+      ++sym_level;
+      sym_flush_level();
+      --sym_level;
+    }
+    first = false;
+    if (t == TK_IDENT || t == OP_MUL) {
+      alert_msg(372);
+      lex_push_back(t);
+      continue;
+    }
+    if (t == OP_ARGLINK)
+      continue;
+    if (t == TK_SEMI)
+      break;
+    alert_msg(314);
+    if (t == TK_TYPE) {
+      lex_push_back(t);
+    } else {
+      while (t != TK_EOF && t != TK_SEMI && t != TK_RBRACE)
+        t = next_token();
+      if (t == TK_EOF)
+        lex_push_back(t);
+    }
+    break;
+  }
+  vec_destroy(attrs);
+}
+
+void translation_unit(void) {
+  for (;;) {
+    int t = next_token();
+    if (t == TK_EOF)
+      break;
+    if (t == TK_ASM) {
+      asm_statement();
+      continue;
+    }
+    if (t == TK_CONFIG && cfg_load_enabled()) {
+      config_statement();
+      continue;
+    }
+    if (t == TK__ASM && cmode_is(CMODE_ORLO | CMODE_ORLOE) && unit_orlo_asm_handler) {
+      unit_orlo_asm_handler();
+      continue;
+    }
+    if (t == TK_EXTENSION)
+      continue;
+    lex_push_back(t);
+    external_declaration();
+    echo_pending();
+  }
+  if (!opt_lean_pcode && unit_declared_objects) {
+    for (uint32_t i = 0; i < vec_size(unit_declared_objects); i++) {
+      symbol *sy = static_cast<symbol *>(vec_elementAt(unit_declared_objects, i));
+      if (!(sy->sy_flags & WRITTEN) && type_complete(&sy->sy_type))
+        emit_var(sy, nullptr);
+    }
+  }
+  if (opt_printf_features)
+    emit_function_params();
+  sym_flush_level();
+}

@@ -1,0 +1,45 @@
+// unit: the translation-unit loop, file-level declarations with their
+// placements, and the initialiser records of the p-code.
+#ifndef VEM_UNIT_H
+#define VEM_UNIT_H
+
+#include <cstdint>
+#include <cstdio>
+
+struct symbol;
+struct type_record;
+struct vector;
+
+// File-level EXTERN objects declared in rich mode, in declaration order
+// (NULL until the first one).
+extern vector *unit_declared_objects;
+
+// One-shot flags of the iar-mode pragmas "__printf_args" and "inline": they
+// apply to the next function declared.
+extern bool unit_pending_printf_args;
+extern bool unit_pending_inline;
+// The reader of a file-level "_asm" block (NULL until installed).
+extern void (*unit_orlo_asm_handler)(void);
+// Called for a scalar initialiser while configuration data loading is on
+// (the initialised-register rule; NULL until installed).
+struct tree_node;
+extern void (*unit_cfg_init_hook)(symbol *sy, const tree_node *value);
+
+// Back to the start-up state of the unit driver, the function-body and
+// statement state (tests that run several units in one process).
+void unit_reset(void);
+
+// Reads the whole unit; returns at end of input after the end-of-unit work.
+void translation_unit(void);
+// One file-level declaration.
+void external_declaration(void);
+
+// The initialiser of `sy`, with the token after "=" unread, to the body.
+void emit_init(symbol *sy);
+// The elements of one aggregate level: the number of elements written, or
+// -1 on failure.  With `nesting` clear the array level of `tp` is ignored.
+int emit_aggregate_init(const type_record *tp, bool nesting, FILE *f);
+// A zero initialiser for a type.
+void emit_fill_init(const type_record *tp, FILE *f, bool nesting);
+
+#endif
