@@ -338,8 +338,6 @@ void handle_include(void) {
 }
 
 int handle_directive(int pending) {
-  // The input the "#" came from is still the current one.
-  bool from_expansion = cur_input && cur_input->kind != INPUT_FILE;
   unit c = skip_blanks();
   if (c == '\n') return pending + 1;  // "#" alone is a blank line
   if (c == 0) return pending;
@@ -356,7 +354,9 @@ int handle_directive(int pending) {
     code = directive_lookup(name.data());
   }
   const char *text = units_text(name.data());
-  if (from_expansion) cp_msg(161, text);
+  // Where the name was read decides: a "#" that ends the text a
+  // function-like macro name read ahead is followed by source text.
+  if (cur_input && cur_input->kind != INPUT_FILE) cp_msg(161, text);
 
   if (!region_active) {
     switch (code) {

@@ -510,11 +510,25 @@ int start_expansion(macro_entry *e) {
         put_expansion(text, '"', e);
         if (arg_exists(k)) {
           // Within string and character literals of the argument each
-          // double quote and backslash gets a backslash.
+          // double quote and backslash gets a backslash.  Outside them a
+          // backslash stays with the unit after it, as the argument was
+          // collected; only a double quote after it (or nothing) needs
+          // escapes, so that the result is always one whole literal.
           unit literal = 0;
           for (size_t j = 0; j < args[k].length; ++j) {
             unit a = work_area[args[k].start + j];
             if (!literal) {
+              if (a == '\\') {
+                unit next = j + 1 < args[k].length ? work_area[args[k].start + j + 1] : 0;
+                if (next == '"' || next == 0) put_expansion(text, '\\', e);
+                put_expansion(text, a, e);
+                if (next) {
+                  if (next == '"') put_expansion(text, '\\', e);
+                  put_expansion(text, next, e);
+                  ++j;
+                }
+                continue;
+              }
               if (a == '"' || a == '\'') literal = a;
               if (a == '"') put_expansion(text, '\\', e);
               put_expansion(text, a, e);

@@ -357,6 +357,12 @@ unit read_unit(void) {
     if (c == 0) return 0;
     if (in_quotes) return c;
     if (asm_mode && c == ';') return line_comment(";");
+    // A "/" or "\" that ends a pushed text (a macro argument, a pasted
+    // token, what was read ahead after a macro name) is a unit of its own:
+    // nothing of the input below joins it, and stepping back over it must
+    // find it in the text, not below.
+    if ((c == '/' || c == '\\') && cur_input && cur_input->kind == INPUT_TEXT && *cur_input->tpos == 0)
+      return c;
     if (c == '/') {
       // The unit after "/" is looked at as it stands (no parameter is
       // substituted for it).
