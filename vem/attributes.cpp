@@ -556,7 +556,9 @@ int attr_parseUse(const char *name) {
   u->au_name = d->ad_name[0] == '_' ? d->ad_name : cache_printf("__%s__", d->ad_name);
   u->au_values = vec_new();
   u->au_qualifiers = d->ad_qualifiers;
-  u->au_serial = serial_counter++;
+  // Serial 0 is reserved: "~T0" in a declaration record means "no
+  // attribute", so the first use of a run is number 1.
+  u->au_serial = ++serial_counter;
   u->au_named = hash_new(5, hash_string, hash_stringCompare);
   if (is_interrupt(u)) {
     u->au_isp = isp_new();

@@ -343,13 +343,11 @@ struct declarator_state {
   symbol *sym = nullptr;
   bool named = false;
   std::vector<deriv> steps;    // from the base outwards
-  bool direct_function = false;  // the derivation nearest the name is a function
   uint64_t name_quals = 0;     // qualifiers of attributes after the name
 };
 }  // namespace
 
-static void read_declarator(declarator_state &st, uint32_t context, vector *attrs, section_entry **section,
-                            bool outermost);
+static void read_declarator(declarator_state &st, uint32_t context, vector *attrs, section_entry **section);
 
 // The next token of a declarator where its name may stand.  Member names
 // live in a name space of their own: for a member declarator the name is
@@ -422,8 +420,7 @@ static bool function_suffix_follows(void) {
   return fs;
 }
 
-static void read_declarator(declarator_state &st, uint32_t context, vector *attrs, section_entry **section,
-                            bool outermost) {
+static void read_declarator(declarator_state &st, uint32_t context, vector *attrs, section_entry **section) {
   // Pointer prefixes.
   std::vector<deriv> ptrs;
   int t;
@@ -456,7 +453,6 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
 
   // The direct declarator.
   std::vector<deriv> inner;
-  bool nested = false;
   bool suffix_on_name = false;
   if (t == TK_IDENT) {
     st.sym = lex_symbol;
@@ -479,13 +475,11 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
     lex_push_back(t);
   } else if (t == OP_LPAREN && !function_suffix_follows()) {
     declarator_state sub;
-    read_declarator(sub, context, attrs, section, false);
+    read_declarator(sub, context, attrs, section);
     st.sym = sub.sym;
     st.named = sub.named;
     st.name_quals |= sub.name_quals;
-    st.direct_function = sub.direct_function;
     inner = std::move(sub.steps);
-    nested = true;
     t = next_token();
     if (t != OP_RPAREN) {
       alert_msg(194);
@@ -502,11 +496,11 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
   for (;;) {
     t = next_token();
     if (t == OP_LPAREN) {
-      bool def = outermost && first_suffix && suffix_on_name && !nested && sym_level == 0 &&
-                 decl_member_depth == 0 && context != CTX_TYPENAME && context != CTX_PROTO &&
-                 context != CTX_PROTO_DEF;
-      if (first_suffix && !nested)
-        st.direct_function = true;
+      // The parameter list right after the name of a file-level
+      // declarator may belong to a definition (also when the function
+      // returns a pointer to a function or an array).
+      bool def = first_suffix && suffix_on_name && sym_level == 0 && decl_member_depth == 0 &&
+                 context != CTX_TYPENAME && context != CTX_PROTO && context != CTX_PROTO_DEF;
       suffixes.push_back(read_function_suffix(def));
       first_suffix = false;
       continue;
@@ -514,8 +508,6 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
     if (t == OP_LBRACKET) {
       suffixes.push_back(read_dimension(suffixes.empty() || suffixes.back().kind != D_ARRAY ? true : false,
                                         &empty_dim));
-      if (first_suffix && !nested)
-        st.direct_function = false;
       first_suffix = false;
       continue;
     }
@@ -640,7 +632,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
                            uint32_t flags, symbol *parent, vector *attrs, bool report_implicit,
                            uint32_t *position, section_entry **section) {
   declarator_state st;
-  read_declarator(st, context, attrs, section, true);
+  read_declarator(st, context, attrs, section);
   decl_was_function = false;
   for (const deriv &d : st.steps)
     if (d.kind == D_FUNCTION)
@@ -695,6 +687,22 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
     inner.ty_qualif = 0;
     tp = link_to_fake(&inner);
     tp.ty_qualif = q;
+  }
+
+  // "reentrant" may follow a function declarator; it qualifies the
+  // function itself.
+  if (is_function(&tp) && qual_reentrant_bits) {
+    int t = next_token();
+    if (t == TK_QUAL && lex_qualbits == qual_reentrant_bits) {
+      if (is_qualified_link(&tp)) {
+        tp.ty_qualif |= qual_reentrant_bits;
+      } else {
+        tp = link_to_fake(&tp);
+        tp.ty_qualif = qual_reentrant_bits;
+      }
+    } else {
+      lex_push_back(t);
+    }
   }
 
   if (context != EXTERN && context != TYPEDEF && context != CTX_PROTO && context != CTX_PROTO_DEF &&
@@ -978,6 +986,11 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
       // "[]": the object takes the element count of its initial value.
       sy->sy_type.ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
       sy->sy_type.ty_dim = copy->sy_type.ty_dim;
+      type_record *lt = sy->sy_lextype;
+      if (lt && lt != &sy->sy_type && lt->ty_modif == MARRAY) {
+        lt->ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
+        lt->ty_dim = copy->sy_type.ty_dim;
+      }
     }
     if (record_pending)
       emit_var(sy, nullptr);

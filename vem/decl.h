@@ -20,7 +20,7 @@ struct section_entry;
 // Declaration contexts besides the storage classes of symtab.h.
 enum : uint32_t {
   CTX_PROTO = 14,      // parameter of a prototype that cannot become a definition
-  CTX_PROTO_DEF = 15,  // parameter of the outermost function declarator at file scope
+  CTX_PROTO_DEF = 15,  // parameter of a file-level list right after the declared name
   CTX_TYPENAME = 83,   // a type name (cast or sizeof operand)
 };
 

@@ -28,8 +28,8 @@ extern bool stmt_unreachable;
 // or a typedef name; cleared by a return with a value.
 extern bool stmt_return_exempt;
 
-// The reader of an "_asm" ... "_endasm" block inside a function (installed
-// by the inline-assembly module; NULL until then).
+// The reader of an "_asm" ... "_endasm" block, in a function body or at
+// file level (installed by the inline-assembly module; NULL until then).
 extern void (*stmt_orlo_asm_handler)(void);
 
 // Result bit of statement(): a continue for the enclosing loop occurred.

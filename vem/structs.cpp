@@ -19,6 +19,21 @@
 // Tags whose member lists are being read.
 static std::set<const symbol *> tags_open;
 
+// Whether a type holds, by value, a struct or union whose member list is
+// being read.
+static bool contains_open_tag(const type_record *tp) {
+  for (int guard = 0; tp && guard < 64; guard++) {
+    if (tp->ty_ref || tp->ty_modif == MFUNC)
+      return false;
+    if ((tp->ty_basic == TSTRUCT || tp->ty_basic == TUNION) && tp->ty_tag)
+      return tags_open.count(tp->ty_tag) != 0;
+    if (tp->ty_basic != TLINK || !tp->ty_link)
+      return false;
+    tp = linked_type(tp);
+  }
+  return false;
+}
+
 // Reads the tag name after struct, union or enum (in tag mode).
 static int read_tag_token(void) {
   bool saved_tag = sym_tag_mode, saved_member = sym_member_mode;
@@ -160,6 +175,11 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
       if (m) {
         if (is_function(&m->sy_type))
           alert_msg(263);
+        if (contains_open_tag(&m->sy_type)) {
+          // A struct cannot hold itself (198 was reported): the member
+          // becomes an int, so that no type contains itself.
+          m->sy_type = type_of_basic(TINT);
+        }
         xref_symbol(m);
         if (width >= 0) {
           m->sy_flags |= BITFLD;

@@ -32,7 +32,6 @@
 vector *unit_declared_objects = nullptr;
 bool unit_pending_printf_args = false;
 bool unit_pending_inline = false;
-void (*unit_orlo_asm_handler)(void) = nullptr;
 void (*unit_cfg_init_hook)(symbol *sy, const tree_node *value) = nullptr;
 
 void unit_reset(void) {
@@ -864,8 +863,8 @@ void translation_unit(void) {
       config_statement();
       continue;
     }
-    if (t == TK__ASM && cmode_is(CMODE_ORLO | CMODE_ORLOE) && unit_orlo_asm_handler) {
-      unit_orlo_asm_handler();
+    if (t == TK__ASM && cmode_is(CMODE_ORLO | CMODE_ORLOE) && stmt_orlo_asm_handler) {
+      stmt_orlo_asm_handler();
       continue;
     }
     if (t == TK_EXTENSION)

@@ -18,8 +18,6 @@ extern vector *unit_declared_objects;
 // apply to the next function declared.
 extern bool unit_pending_printf_args;
 extern bool unit_pending_inline;
-// The reader of a file-level "_asm" block (NULL until installed).
-extern void (*unit_orlo_asm_handler)(void);
 // Called for a scalar initialiser while configuration data loading is on
 // (the initialised-register rule; NULL until installed).
 struct tree_node;

@@ -258,11 +258,13 @@ TEST_F(Attributes, UseRecordsAndTheDeclarationToken) {
   next_token();
   attr_takeList(second, nullptr);
   // Uses without values share one record per name; uses with values get
-  // one each; __unsupported__ is never written.
-  EXPECT_STREQ(emit_attr_list(first, pcode_out), "~T0T1");
-  EXPECT_STREQ(emit_attr_list(second, pcode_out), "~T0");
+  // one each; __unsupported__ is never written.  Uses are numbered from 1:
+  // "~T0" is what a symbol without attributes carries, so a first use
+  // numbered 0 would read back as no attribute at all.
+  EXPECT_STREQ(emit_attr_list(first, pcode_out), "~T1T2");
+  EXPECT_STREQ(emit_attr_list(second, pcode_out), "~T1");
   EXPECT_STREQ(emit_attr_list(nullptr, pcode_out), "~T0");
-  EXPECT_EQ(output(), "[t ~ __deprecated__ ]\n[t T0 __deprecated__ ]\n[t ~ __address__ i ]\n[t T1 __address__ 16 ]\n");
+  EXPECT_EQ(output(), "[t ~ __deprecated__ ]\n[t T1 __deprecated__ ]\n[t ~ __address__ i ]\n[t T2 __address__ 16 ]\n");
 }
 
 TEST_F(Attributes, InterruptUseRecordCarriesTheSpecifier) {
@@ -272,8 +274,8 @@ TEST_F(Attributes, InterruptUseRecordCarriesTheSpecifier) {
   vector *list = vec_new();
   next_token();
   attr_takeList(list, nullptr);
-  EXPECT_STREQ(emit_attr_list(list, pcode_out), "~T0");
-  EXPECT_EQ(output(), std::string("[t ~ __interrupt . k ]\n[t T0 __interrupt") +
+  EXPECT_STREQ(emit_attr_list(list, pcode_out), "~T1");
+  EXPECT_EQ(output(), std::string("[t ~ __interrupt . k ]\n[t T1 __interrupt") +
                           isp_toString(use_at(list, 0)->au_isp) + " ]\n");
 }
 
