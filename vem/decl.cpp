@@ -21,6 +21,7 @@
 #include "exprparse.h"
 #include "lexer.h"
 #include "pcode.h"
+#include "pragma.h"
 #include "qualifiers.h"
 #include "sections.h"
 #include "settings.h"
@@ -533,12 +534,12 @@ static type_record apply_steps(const type_record *base, const std::vector<deriv>
   for (const deriv &d : steps) {
     switch (d.kind) {
     case D_POINTER:
-      if (r.ty_modif != MNORM) {
+      if (r.ty_modif != MNORM)
         r = link_to_fake(&r);
-      } else if (ref_levels(r.ty_ref) >= 16) {
-        alert_msg(256);
-      }
-      type_add_pointer(&r);
+      // type_add_pointer reports a level beyond sixteen; the lexical record
+      // repeats the same declarator and stays quiet.
+      if (!lexical || ref_levels(r.ty_ref) < 16)
+        type_add_pointer(&r);
       if (d.quals) {
         r = link_to_fake(&r);
         r.ty_qualif = d.quals;
@@ -753,8 +754,15 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
       sy = d;
   } else {
     uint32_t cls = context;
-    if (cls == AUTO && is_function(&tp))
+    // A function declared in a block refers to the function of the file:
+    // auto and static ones alike are declared extern (a static one would
+    // otherwise become a hidden local object that nothing defines).
+    if ((cls == AUTO || (cls == STATIC && sym_level > 0)) && is_function(&tp))
       cls = EXTERN;
+    // Pragmas that named the function before give its type their
+    // qualifiers, in every declaration alike.
+    if ((cls == EXTERN || cls == STATIC) && is_function(&tp))
+      apply_pragma_function(sy, &tp);
     symbol *d = sym_declare(sy, cls, &tp, parent);
     if (!d)
       return nullptr;

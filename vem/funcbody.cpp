@@ -150,7 +150,7 @@ void function_definition(void) {
 }
 
 // Skips to the ")" that closes the statement's argument list (left unread).
-static void skip_to_close(void) {
+void skip_to_close(void) {
   int depth = 0;
   for (;;) {
     int t = next_token();

@@ -29,6 +29,11 @@ void write_function_info(const char *callee);
 // skipped.
 extern void (*legacy_config_handler)(const char *macro, const char *family);
 
+// Skips tokens to the ")" that closes the configuration statement's
+// argument list (nested parentheses counted); the ")" (or a ";", or the end
+// of input) is left unread.
+void skip_to_close(void);
+
 // One __config statement at file level (after the keyword).
 void config_statement(void);
 

@@ -10,10 +10,13 @@
 #include "cfgdata.h"
 #include "exprparse.h"
 #include "html.h"
+#include "inlineasm.h"
+#include "legacycfg.h"
 #include "lexer.h"
 #include "options.h"
 #include "osdep.h"
 #include "pcode.h"
+#include "pragma.h"
 #include "registry.h"
 #include "settings.h"
 #include "stringcache.h"
@@ -92,6 +95,11 @@ int main(int argc, char **argv) {
   if (argc == 2 && argv[1][0] == '@')
     command_file = argv[1] + 1;
   osdep_mainArgs(&argc, &argv, "vem");
+  // The pragma, assembly and configuration modules take their entry points
+  // first: -G options are pragma lines handled while the options are read.
+  pragma_install();
+  inlineasm_install();
+  legacycfg_install();
   if (!parse_options(argc, argv))
     return VEM_STATUS_BAD_OPTION;
   settle_options();
@@ -158,6 +166,7 @@ int main(int argc, char **argv) {
   // 13. The unit.
   pcode_out = stdout;
   emit_header(stdout);
+  pragma_start_unit();
   translation_unit();
   pcode_finish();
 

@@ -15,6 +15,7 @@
 #include "cmode.h"
 #include "html.h"
 #include "intspec.h"
+#include "legacycfg.h"
 #include "lexer.h"
 #include "protos.h"
 #include "qualifiers.h"
@@ -84,6 +85,7 @@ void cfgmap_option(const char *value) {
     alert_printf("E", "Can't open configuration macro map file %s", value);
     return;
   }
+  cfgmap_read(f);
   std::fclose(f);
 }
 

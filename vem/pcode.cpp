@@ -179,7 +179,9 @@ void check_lexical_type(const symbol *sy) {
     db_assert("sy->sy_lextype != NULL", __FILE__, __LINE__);
     return;
   }
-  if (sy->sy_sclass == PARAM && sy->sy_lextype->ty_modif == MARRAY)
+  // A parameter declared as an array (also through a typedef name) has
+  // become a pointer: its lexical type is left out.
+  if (sy->sy_sclass == PARAM && is_array(sy->sy_lextype))
     return;
   if (sy->sy_flags & BITFLD) {
     if (type_size(&sy->sy_type) > type_size(sy->sy_lextype))
@@ -864,6 +866,10 @@ void emit_tree_decls(const tree_node *t, FILE *stream) {
     return;
   }
   case OP_TYPE:
+  case OP_ICONST:
+  case OP_FCONST:
+    // A constant that a cast retyped writes the cast's type string: the
+    // records that type names must be in the file as well.
     emit_type_decls(&t->tn_type, stream);
     return;
   default:

@@ -517,8 +517,11 @@ static void examine_leaving(symbol *sy) {
       uint64_t q = 0;
       const type_record *ft = type_through_links(&sy->sy_type, &q);
       q |= ft->ty_qualif;
-      if (!(qual_interrupt_bits && (q & qual_interrupt_bits)) && !unused_attr && (f & DEFINED)) {
-        alert_msg(967, sy->sy_name, static_cast<unsigned>(sy->sy_line));
+      // Such a function is reported only as an unused definition; one that
+      // is only declared is no unused variable either.
+      if (!(qual_interrupt_bits && (q & qual_interrupt_bits)) && !unused_attr) {
+        if (f & DEFINED)
+          alert_msg(967, sy->sy_name, static_cast<unsigned>(sy->sy_line));
         return;
       }
     }

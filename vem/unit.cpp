@@ -521,8 +521,9 @@ static void iar_at_check(void) {
 
 // The function's type gets qualifier bits as a qualified link to a FAKE
 // typedef holding the function type.
-static void qualify_function(symbol *sy, uint64_t bits) {
-  type_record *tp = &sy->sy_type;
+void qualify_function(symbol *sy, uint64_t bits) { qualify_function_type(&sy->sy_type, bits); }
+
+void qualify_function_type(type_record *tp, uint64_t bits) {
   if (is_qualified_link(tp)) {
     tp->ty_qualif |= bits;
     return;

@@ -23,6 +23,13 @@ extern bool unit_pending_inline;
 struct tree_node;
 extern void (*unit_cfg_init_hook)(symbol *sy, const tree_node *value);
 
+// Gives a function's type qualifier bits: the type becomes a qualified
+// link to a hidden typedef holding the function type (bits are added to a
+// link that is there already).
+void qualify_function(symbol *sy, uint64_t bits);
+// The same for a function type that is not yet a symbol's.
+void qualify_function_type(type_record *tp, uint64_t bits);
+
 // Back to the start-up state of the unit driver, the function-body and
 // statement state (tests that run several units in one process).
 void unit_reset(void);

@@ -23,12 +23,17 @@ namespace {
 using Options = VemIo;
 
 bool parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "vem");
-  std::vector<char *> argv;
-  for (std::string &a : args)
+  // The file arguments are kept as pointers into argv: the words live on
+  // until the next parse, so that the checks after a parse can read them.
+  static std::vector<std::string> words;
+  static std::vector<char *> argv;
+  words = std::move(args);
+  words.insert(words.begin(), "vem");
+  argv.clear();
+  for (std::string &a : words)
     argv.push_back(a.data());
   argv.push_back(nullptr);
-  return parse_options(static_cast<int>(args.size()), argv.data());
+  return parse_options(static_cast<int>(words.size()), argv.data());
 }
 
 struct file_case {
