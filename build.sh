@@ -44,7 +44,7 @@ demo() {
     echo "preprocessed: $out/blink.pre"; steps=1
   fi
   if [ -x "$kor/bin/vem" ] && [ $steps -eq 1 ]; then
-    "$kor/bin/vem" "$out/blink.pre" "$out/blink.vem"
+    "$kor/bin/vem" --cfgdata="$kor/dat/cfgdata/18f2a64.cfgdata" "$out/blink.pre" "$out/blink.vem"
     echo "p-code: $out/blink.vem"; steps=2
   fi
   if [ $steps -eq 0 ]; then
