@@ -196,9 +196,7 @@ static tree_node *unique_id_leaf(void) {
     alert_msg(318);
     return nullptr;
   }
-  const char *prefix = cache_stringN(lex_str, lex_strlen);
-  std::free(lex_str);
-  lex_str = nullptr;
+  const char *prefix = lex_take_string();
   if (next_token() != OP_ARGLINK) {
     alert_msg(372);
     return nullptr;

@@ -170,12 +170,6 @@ void skip_to_close(void) {
   }
 }
 
-static const char *take_string(void) {
-  const char *s = cache_stringN(lex_str ? lex_str : "", lex_strlen);
-  std::free(lex_str);
-  lex_str = nullptr;
-  return s;
-}
 
 void config_statement(void) {
   int t = next_token();
@@ -187,7 +181,7 @@ void config_statement(void) {
   }
   t = next_token();
   if (t == TK_STRING) {
-    macro = take_string();
+    macro = lex_take_string();
   } else {
     alert_msg(318);
     lex_push_back(t);
@@ -204,7 +198,7 @@ void config_statement(void) {
   if (ok) {
     t = next_token();
     if (t == TK_STRING) {
-      family = take_string();
+      family = lex_take_string();
     } else {
       alert_msg(318);
       lex_push_back(t);

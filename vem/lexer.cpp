@@ -579,25 +579,15 @@ int attribute_list(void) {
 
 // _Pragma ("text"): the text goes to the pragma handler.
 void pragma_operator(void) {
+  const char *text = lex_paren_string();
+  if (!text)
+    return;
   int t = next_token();
-  if (t != OP_LPAREN) {
-    alert_msg(317);
-    lex_push_back(t);
-    return;
-  }
-  t = next_token();
-  if (t != TK_STRING) {
-    alert_msg(318);
-    lex_push_back(t);
-    return;
-  }
-  std::string text(lex_str, lex_strlen);
-  t = next_token();
   if (t != OP_RPAREN) {
     alert_msg(194);
     lex_push_back(t);
   }
-  lex_pragma(text.c_str());
+  lex_pragma(text);
 }
 
 // The next non-blank character, perhaps on a later line, left unread.
@@ -1020,6 +1010,29 @@ int lex_skip_to_sync(void) {
       return t;
     }
   }
+}
+
+const char *lex_take_string(void) {
+  const char *s = cache_stringN(lex_str ? lex_str : "", lex_strlen);
+  std::free(lex_str);
+  lex_str = nullptr;
+  return s;
+}
+
+const char *lex_paren_string(void) {
+  int t = next_token();
+  if (t != OP_LPAREN) {
+    alert_msg(317);
+    lex_push_back(t);
+    return nullptr;
+  }
+  t = next_token();
+  if (t != TK_STRING) {
+    alert_msg(318);
+    lex_push_back(t);
+    return nullptr;
+  }
+  return lex_take_string();
 }
 
 bool lex_expect(int token) {

@@ -191,6 +191,13 @@ int lex_skip_to_sync(void);
 // Reads a token; when it is not `token`, error 312 with the token's text,
 // the skip above, and false.
 bool lex_expect(int token);
+// The text of the string token just read, interned; the token's own copy is
+// released.
+const char *lex_take_string(void);
+// Reads the "(" and the string literal that open a built-in form such as
+// __section("name") or _Pragma("text"): 317 or 318 when one is missing (the
+// offending token is pushed back) and nothing is returned.
+const char *lex_paren_string(void);
 // Skips to the end of a statement (";" or end of input), then pushes back a
 // ";".
 void lex_skip_statement(void);

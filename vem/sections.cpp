@@ -82,23 +82,13 @@ bool section_name_valid(const char *name) {
 
 void section_specifier(void) {
   section_clear();
-  int t = next_token();
-  if (t != OP_LPAREN) {
-    alert_msg(317);
-    lex_push_back(t);
+  const char *name = lex_paren_string();
+  if (!name)
     return;
-  }
-  t = next_token();
-  if (t != TK_STRING) {
-    alert_msg(318);
-    lex_push_back(t);
-    return;
-  }
-  const char *name = cache_stringN(lex_str ? lex_str : "", lex_strlen);
   if (!section_name_valid(name))
     alert_msg(1432, name);
   find_section(name);
-  t = next_token();
+  int t = next_token();
   if (t != OP_RPAREN) {
     alert_msg(194);
     lex_push_back(t);

@@ -153,12 +153,6 @@ symbol *define_label(symbol *sy) {
 // ---------------------------------------------------------------------------
 // asm statements
 
-static const char *string_token_text(void) {
-  const char *s = cache_stringN(lex_str ? lex_str : "", lex_strlen);
-  std::free(lex_str);
-  lex_str = nullptr;
-  return s;
-}
 
 // One operand of an extended asm statement; false when the list ends.
 static bool asm_operand_item(vector *ops, bool output, bool *more) {
@@ -192,7 +186,7 @@ static bool asm_operand_item(vector *ops, bool output, bool *more) {
     lex_push_back(t);
     return false;
   }
-  const char *constraint = string_token_text();
+  const char *constraint = lex_take_string();
   t = next_token();
   if (t != OP_LPAREN) {
     alert_msg(1384);
@@ -237,7 +231,7 @@ void asm_statement(void) {
   const char *templ = nullptr;
   t = next_token();
   if (t == TK_STRING)
-    templ = string_token_text();
+    templ = lex_take_string();
   else {
     alert_msg(318);
     lex_push_back(t);
@@ -258,7 +252,7 @@ void asm_statement(void) {
         for (;;) {
           t = next_token();
           if (t == TK_STRING) {
-            vec_add(clobbers, string_token_text());
+            vec_add(clobbers, lex_take_string());
           } else if (t != OP_ARGLINK) {
             break;
           }
@@ -295,20 +289,10 @@ void asm_statement(void) {
 // Statements
 
 static void builtin_enum_label(void) {
+  const char *prefix = lex_paren_string();
+  if (!prefix)
+    return;
   int t = next_token();
-  if (t != OP_LPAREN) {
-    alert_msg(317);
-    lex_push_back(t);
-    return;
-  }
-  t = next_token();
-  if (t != TK_STRING) {
-    alert_msg(318);
-    lex_push_back(t);
-    return;
-  }
-  const char *prefix = string_token_text();
-  t = next_token();
   if (t != OP_ARGLINK) {
     alert_msg(372);
     lex_push_back(t);
