@@ -294,10 +294,12 @@ void cfg_set(const char *name, const char *value) {
 void cfg_init_variable(symbol *sy, const tree_node *init) {
   if (!sy || !init)
     return;
-  const char *pname = symbol_name(sy);
-  if (!pname || !pname[0])
+  // The register is named by the object's C name (its p-code name without
+  // the leading "_"), not by the p-code name itself: --shroud writes static
+  // objects by serial number, and that must not change the configuration.
+  if ((sy->sy_flags & FAKENAME) || !sy->sy_name || !sy->sy_name[0])
     return;
-  cfg_register *reg = cfg_find_register_by_name(pname + 1);
+  cfg_register *reg = cfg_find_register_by_name(sy->sy_name);
   if (!reg || sy->sy_sclass == AUTO || !is_scalar(&sy->sy_type))
     return;
   int64_t v;

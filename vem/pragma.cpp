@@ -119,6 +119,16 @@ bool read_number(const char *w, long *value) {
 // ---------------------------------------------------------------------------
 // Records
 
+std::string join(const std::vector<std::string> &items, const char *separator) {
+  std::string s;
+  for (size_t i = 0; i < items.size(); i++) {
+    if (i)
+      s += separator;
+    s += items[i];
+  }
+  return s;
+}
+
 void keep_or_emit(FILE *stream, const char *text) {
   if (stream) {
     emit_pragma(stream, "%s", text);
@@ -168,24 +178,32 @@ int number_list(const std::string &list, int state, bool check_known) {
     if (n == 0)
       break;
     count++;
-    if (check_known && (n > INT_MAX || n < 0 || !alert_isKnownNumber(static_cast<int>(n)))) {
+    bool in_range = n > 0 && n <= INT_MAX;
+    if (check_known && (!in_range || !alert_isKnownNumber(static_cast<int>(n)))) {
       alert_msg(1409);
       continue;
     }
-    alert_setMessageState(static_cast<int>(n), state);
+    // Out of range names no message (cut to int it could name another).
+    if (in_range)
+      alert_setMessageState(static_cast<int>(n), state);
   }
   return count;
 }
 
 void warning_pragma(void) {
-  size_t sub_index = cursor;
   const char *sub = take_word();
   if (!sub) {
     alert_msg(1377, "warning");
     return;
   }
-  std::string rest = rest_after(sub_index);
-  drop_rest();
+  // The number list goes into the record as one token, its numbers joined
+  // by commas: the code generator takes the token after the record letter
+  // as the whole list, so "350, 373" written as it stands would leave 373
+  // to be read as a pragma word of its own.
+  std::vector<std::string> items;
+  while (const char *w = take_word())
+    items.emplace_back(w);
+  std::string rest = join(items, ",");
   if (std::strcmp(sub, "push") == 0) {
     alert_setMessageState(0, ALERT_STATE_PUSH);
     pragma_emit(pcode_body, "k");
@@ -389,16 +407,6 @@ bool nosave_allowed(const std::string &name, bool in_section, bool low) {
   if (in_section && in_list(n, nosave_in_section))
     return true;
   return low && in_list(n, nosave_low);
-}
-
-std::string join(const std::vector<std::string> &items, const char *separator) {
-  std::string s;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i)
-      s += separator;
-    s += items[i];
-  }
-  return s;
 }
 
 void interrupt_pragma(bool high, size_t name_index) {
@@ -980,7 +988,9 @@ void pragma_function_list(const char *letter, const char *separator, const char 
   }
   if (!(sy->sy_flags & WRITTEN))
     emit_var(sy, pcode_out);
-  std::string text = std::string(letter) + " _" + sy->sy_name + " ";
+  // The function as its declaration record names it ("_" and the C name;
+  // the serial number of a static function under --shroud).
+  std::string text = std::string(letter) + " " + symbol_name(sy) + " ";
   bool first = true;
   while (const char *item = take_word()) {
     std::string add = first ? std::string(item) : std::string(separator) + item;

@@ -266,11 +266,18 @@ TEST_F(ReadLine, LinesOfAnyLength)
     std::string longLine(3000, 'L');
     std::string exact(1022, 'E');            // exactly one full piece with its newline
     std::string piece(1023, 'P');            // one full piece, newline in the next
-    FILE *f = open("short\n" + longLine + "\n" + exact + "\n" + piece + "\n" + "cr\r\nlast");
+    std::string crlf(1022, 'W');             // a full piece ends with the CR of CR LF
+    std::string lonecr(1022, 'R');           // a full piece ends with a lone CR
+    FILE *f = open("short\n" + longLine + "\n" + exact + "\n" + piece + "\n" + crlf + "\r\n" +
+                   crlf + crlf + "\r\n" + lonecr + "\rnext\n" + "cr\r\nlast");
     EXPECT_EQ(S(cache_readLine(f)), "short\n");
     EXPECT_EQ(S(cache_readLine(f)), longLine + "\n");
     EXPECT_EQ(S(cache_readLine(f)), exact + "\n");
     EXPECT_EQ(S(cache_readLine(f)), piece + "\n");
+    EXPECT_EQ(S(cache_readLine(f)), crlf + "\r\n");
+    EXPECT_EQ(S(cache_readLine(f)), crlf + crlf + "\r\n");
+    EXPECT_EQ(S(cache_readLine(f)), lonecr + "\r");
+    EXPECT_EQ(S(cache_readLine(f)), "next\n");
     EXPECT_EQ(S(cache_readLine(f)), "cr\r\n");
     EXPECT_EQ(S(cache_readLine(f)), "last");  // no line end: returned without one
     EXPECT_EQ(cache_readLine(f), nullptr);

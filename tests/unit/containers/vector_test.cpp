@@ -102,6 +102,29 @@ TEST(Vector, SetAtBeyondTheEndGrowsAndFillsWithNone)
     vec_destroy(v);
 }
 
+TEST(Vector, SetAtBeyondTheEndAfterShrinkingFillsWithNone)
+{
+    // Shrinking leaves the old elements in their slots; a store beyond the
+    // end must not bring them back as elements.
+    struct Case {
+        const char *name;
+        void (*shrink)(vector *);
+        std::vector<uintptr_t> expected;     // after vec_setAt(v, 9, 5)
+    };
+    const Case cases[] = {
+        {"pop", [](vector *v) { vec_pop(v); vec_pop(v); }, {1, 2, 0, 0, 0, 9}},
+        {"removeAll", [](vector *v) { vec_removeAll(v); }, {0, 0, 0, 0, 0, 9}},
+        {"removeAt", [](vector *v) { vec_removeAt(v, 0); }, {2, 3, 4, 0, 0, 9}},
+    };
+    for (const Case &c : cases) {
+        vector *v = make({1, 2, 3, 4});
+        c.shrink(v);
+        vec_setAt(v, P(9), 5);
+        EXPECT_EQ(contents(v), c.expected) << c.name;
+        vec_destroy(v);
+    }
+}
+
 TEST(Vector, ElementOperations)
 {
     vector *v = make({1, 2, 3, 2});

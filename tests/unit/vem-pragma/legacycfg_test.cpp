@@ -243,6 +243,33 @@ TEST_F(LegacyConfig, InitialisedRegisters) {
   EXPECT_TRUE(numbers().empty()) << ::testing::PrintToString(messages());
 }
 
+// --shroud hides the names of static objects in the p-code; the register
+// an object programs is still the one its C name gives.
+TEST_F(LegacyConfig, InitialisedRegistersUnderShroud) {
+  use_test_device();
+  opt_shroud = true;
+  strings r = records_of("static unsigned char CONFIG1L = 0x55;\nunsigned char CONFIG1H = 0x12;\n");
+  EXPECT_EQ(r, (strings{"[p x CONFIG1L=0x55 ]", "[p x CONFIG1H=0x12 ]"}));
+  EXPECT_TRUE(numbers().empty()) << ::testing::PrintToString(messages());
+}
+
+// A whole word leaves the fields that hold their default bits and match no
+// named value unprogrammed: such a field writes its record when a later
+// pragma programs it.
+TEST_F(LegacyConfig, DefaultFieldOfAWholeWordIsProgrammedLater) {
+  use_cfgdata_file(write_file("default.cfgdata",
+                              "CWORD:300000:FF:FF:CONFIG1\n"
+                              "CSETTING:3:PLL:PLL\n"
+                              "CVALUE:0:OFF:Off\n"
+                              "CVALUE:1:ON:On\n"
+                              "CSETTING:C:FOSC:Oscillator\n"
+                              "CVALUE:0:LP:Low power\n"
+                              "CVALUE:C:HS:High speed\n"));
+  strings r = records_of("#pragma config CONFIG1 = 0xFF\n#pragma config PLL = ON\n");
+  EXPECT_EQ(r, (strings{"[p x FOSC=HS ]", "[p x PLL=ON ]"}));
+  EXPECT_TRUE(numbers().empty()) << ::testing::PrintToString(messages());
+}
+
 TEST_F(LegacyConfig, PragmaWithoutLegacyConfigurationIsPassedOn) {
   opt_legacy_config = false;
   strings r = records_of("#pragma config FOSC = HS, \"WDTE=OFF\"\n");

@@ -27,16 +27,21 @@ const pragma_case cases[] = {
     // Message states.
     {"warning push and pop", nullptr, "#pragma warning push\n#pragma warning pop\n",
      {"[p k ]", "[p o ]"}, {}},
-    {"warning disable", nullptr, "#pragma warning disable 350, 373\n", {"[p n 350, 373 ]"}, {}},
+    // A number list is one token of the record: the code generator reads
+    // the token after the letter as the whole list.
+    {"warning disable", nullptr, "#pragma warning disable 350, 373\n", {"[p n 350,373 ]"}, {}},
+    {"warning disable list in parentheses", nullptr, "#pragma warning disable (350 373)\n",
+     {"[p n 350,373 ]"}, {}},
     {"warning disable unknown number", nullptr, "#pragma warning disable 999999\n",
      {"[p n 999999 ]"}, {1409}},
     {"warning disable without numbers", nullptr, "#pragma warning disable\n", {}, {1412}},
     {"warning enable all", nullptr, "#pragma warning enable\n", {"[p y ]"}, {}},
     {"warning enable numbers", nullptr, "#pragma warning enable 350\n", {"[p y 350 ]"}, {}},
+    {"warning enable list", nullptr, "#pragma warning enable 350 373\n", {"[p y 350,373 ]"}, {}},
     {"warning enable unknown number", nullptr, "#pragma warning enable 99999\n",
      {"[p y 99999 ]"}, {1409}},
-    {"warning error", nullptr, "#pragma warning error 350\n", {"[p e 350 ]"}, {}},
-    {"warning warning", nullptr, "#pragma warning warning 350\n", {"[p g 350 ]"}, {}},
+    {"warning error", nullptr, "#pragma warning error 350 373\n", {"[p e 350,373 ]"}, {}},
+    {"warning warning", nullptr, "#pragma warning warning 350,\t373\n", {"[p g 350,373 ]"}, {}},
     {"warning unknown subcommand", nullptr, "#pragma warning frob 1\n", {}, {335}},
 
     // Code-generator hints that continue the line.
@@ -176,6 +181,10 @@ TEST_F(PragmaState, WarningStates) {
   EXPECT_EQ(alert_getMessageState(350), ALERT_STATE_NONE);
   parse("#pragma warning disable 350\n#pragma warning enable\n");
   EXPECT_EQ(alert_getMessageState(350), ALERT_STATE_NONE);
+  // A number beyond the range of message numbers names no message, even
+  // where its low 32 bits would.
+  parse("#pragma warning error 4294967646\n");
+  EXPECT_EQ(alert_getMessageState(350), ALERT_STATE_NONE);
 }
 
 TEST_F(PragmaState, WholeProgramFlag) {
@@ -223,6 +232,18 @@ TEST_F(PragmaState, FunctionListWritesTheDeclarationFirstAndKeepsWhatFits) {
   EXPECT_EQ(records[0].size(), 250u + 5u);
   EXPECT_NE(records[0].find(",r62,r63 ]"), std::string::npos) << records[0];
   EXPECT_LT(pcode.find("[v _f"), pcode.find("[p u _f")) << pcode;
+}
+
+// Under --shroud a static function is written by its serial number; the
+// function-list record names it as its declaration record does.
+TEST_F(PragmaState, FunctionListNamesTheFunctionAsWrittenUnderShroud) {
+  opt_shroud = true;
+  std::string pcode = parse("static void f(void);\n#pragma regsused f wreg\n");
+  size_t decl = pcode.find("[v _");
+  ASSERT_NE(decl, std::string::npos) << pcode;
+  std::string name = pcode.substr(decl + 3, pcode.find(' ', decl + 3) - (decl + 3));
+  EXPECT_NE(name, "_f") << pcode;
+  EXPECT_EQ(pragma_records(pcode), (std::vector<std::string>{"[p u " + name + " wreg ]"})) << pcode;
 }
 
 // printf_check makes calls of the function format-checked.
