@@ -354,14 +354,18 @@ static void parseOut(vector *args) {
   if (gFilePath) zvdebug_warning("debug-out file was set to \"%s\", resetting to \"%s\"", gFilePath, name);
   bool append = name[0] == '+';
   if (append) ++name;
-  gFilePath = cache_string(name);
-  FILE *f = fopen(gFilePath, append ? "a" : "w");
+  // The path is recorded only once its file is open: the end-of-run step,
+  // which the fatal message below runs through the program's cleanup,
+  // checks that a recorded debug-out file is open.
+  const char *path = cache_string(name);
+  FILE *f = fopen(path, append ? "a" : "w");
   if (!f) {
-    alert_msg(141, "debug-out", gFilePath);
+    alert_msg(141, "debug-out", path);
     return;
   }
   if (gFile) fclose(gFile);
   gFile = f;
+  gFilePath = path;
 }
 
 static void parseZip(vector *args) {
@@ -553,9 +557,13 @@ void zvdebug_parseOption(const char *text) {
   vec_destroy(tokens);
 
   if (zvdebug_flags != 0 && !gFile) {
-    gFilePath = cache_printf("%s-%u.out", zvdebug_tool(), runNumber);
-    gFile = fopen(gFilePath, "w");
-    if (!gFile) alert_msg(141, "debug-out", gFilePath);
+    // As with "out": the path is recorded once the file is open.
+    const char *path = cache_printf("%s-%u.out", zvdebug_tool(), runNumber);
+    gFile = fopen(path, "w");
+    if (!gFile)
+      alert_msg(141, "debug-out", path);
+    else
+      gFilePath = path;
   }
   if (zvdebug_flags & ZVDEBUG_FLAG_ADT) {
     hash_setDebug(1);
