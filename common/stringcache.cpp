@@ -385,6 +385,15 @@ const char *cache_readLine(FILE *stream)
             break;
         line.append(piece);
     }
+    // A piece that ends with a carriage return may have split a CR LF line
+    // end: the line feed belongs to this line, not to a line of its own.
+    if (line.back() == '\r') {
+        int c = std::getc(stream);
+        if (c == '\n')
+            line.push_back('\n');
+        else if (c != EOF)
+            std::ungetc(c, stream);
+    }
     return intern(line.c_str());
 }
 

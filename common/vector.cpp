@@ -236,6 +236,11 @@ void vec_setAt(vector *p, const void *element, uint32_t index)
     check_alive(p);
     ensure_capacity(p, index);
     assert(p->data != NULL);
+    // vec_pop and vec_removeAll leave old elements in the slots past the
+    // end; the slots between the old end and the index become elements here
+    // and must read as none.
+    if (index > p->size)
+        std::memset(p->data + p->size, 0, (index - p->size) * sizeof(void *));
     p->data[index] = const_cast<void *>(element);
     if (index >= p->size)
         p->size = index + 1;
