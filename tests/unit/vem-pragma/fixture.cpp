@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "unit_runner.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,31 +24,10 @@
 #include "tree.h"
 #include "unit.h"
 
-static std::vector<std::string> lines;
-
-static void keep_line(const char *line) { lines.emplace_back(line); }
-
 void VemPragma::SetUp() {
-  alert_reset();
-  lines.clear();
-  alert_setFunc(keep_line);
-  alert_setMaxErrors(100000);
-  settings_reset();
-  options_reset();
-  qualifier_reset();
-  attr_reset();
-  attr_resetList();
-  attr_define("__interrupt,.k");
-  section_reset();
-  pcode_reset();
-  lex_reset();
+  vemtest_resetParser();
   lex_double_byte = false;
   lex_string_qualifiers = 0;
-  unit_reset();
-  sym_init();
-  sym_regarg = true;
-  expr_reset();
-  exprparse_init();
   cmode_set("mvn");
   pragma_reset();
   inlineasm_reset();
@@ -59,8 +39,7 @@ void VemPragma::SetUp() {
 }
 
 void VemPragma::TearDown() {
-  pcode_close_temps();
-  alert_setFunc(nullptr);
+  vemtest_endParser();
   lex_pragma_handler = nullptr;
   lex_asm_handler = nullptr;
   lex_capture_handler = nullptr;
@@ -70,7 +49,7 @@ void VemPragma::TearDown() {
 }
 
 std::string VemPragma::parse(const std::string &source, const char *file) {
-  lines.clear();
+  vemtest_messages().clear();
   // A new unit: streams, positions, symbols and strings start afresh; the
   // settings, message states and pragma tables stay.
   pcode_reset();
@@ -79,53 +58,21 @@ std::string VemPragma::parse(const std::string &source, const char *file) {
   expr_reset();
   exprparse_init();
   inlineasm_reset();
-  FILE *in = std::tmpfile();
-  std::fputs(source.c_str(), in);
-  std::rewind(in);
-  FILE *out = std::tmpfile();
-  vem_input_name = file;
-  lex_init(in);
-  lex_file = vem_input_name;
-  alert_setPreHook(set_message_location);
-  pcode_open_temps(nullptr);
-  pcode_out = out;
-  emit_header(out);
-  pragma_start_unit();
-  translation_unit();
-  pcode_finish();
-  std::fflush(out);
-  std::rewind(out);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, out)) > 0)
-    text.append(buf, n);
-  std::fclose(out);
-  std::fclose(in);
-  pcode_close_temps();
-  return text;
+  return vemtest_runUnit(source, file, pragma_start_unit);
 }
 
-const std::vector<std::string> &VemPragma::messages() const { return lines; }
+const std::vector<std::string> &VemPragma::messages() const { return vemtest_messages(); }
 
-std::vector<int> VemPragma::numbers() const {
-  std::vector<int> v;
-  for (const std::string &l : lines) {
-    size_t p = l.find(": (");
-    if (p != std::string::npos)
-      v.push_back(std::atoi(l.c_str() + p + 3));
-  }
-  return v;
-}
+std::vector<int> VemPragma::numbers() const { return vemtest_numbers(); }
 
 bool VemPragma::has_message(const std::string &text) const {
-  for (const std::string &l : lines)
+  for (const std::string &l : vemtest_messages())
     if (l.find(text) != std::string::npos)
       return true;
   return false;
 }
 
-void VemPragma::clear_messages() { lines.clear(); }
+void VemPragma::clear_messages() { vemtest_messages().clear(); }
 
 void VemPragma::define_qualifier(const char *option_text) { qualifier_option(option_text); }
 
