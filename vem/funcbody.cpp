@@ -179,40 +179,27 @@ void config_statement(void) {
     alert_msg(317);
     lex_push_back(t);
   }
-  t = next_token();
-  if (t == TK_STRING) {
-    macro = lex_take_string();
-  } else {
-    alert_msg(318);
-    lex_push_back(t);
-    ok = false;
-  }
-  if (ok) {
-    t = next_token();
-    if (t != OP_ARGLINK) {
-      alert_msg(372);
-      lex_push_back(t);
+  // Each further piece is read only while the ones before it were right;
+  // a wrong token is reported and left for the recovery below.
+  auto want = [&ok](int token, int message) {
+    if (!ok)
+      return;
+    int u = next_token();
+    if (u != token) {
+      alert_msg(message);
+      lex_push_back(u);
       ok = false;
     }
-  }
-  if (ok) {
-    t = next_token();
-    if (t == TK_STRING) {
-      family = lex_take_string();
-    } else {
-      alert_msg(318);
-      lex_push_back(t);
-      ok = false;
-    }
-  }
-  if (ok) {
-    t = next_token();
-    if (t != OP_ARGLINK) {
-      alert_msg(372);
-      lex_push_back(t);
-      ok = false;
-    }
-  }
+  };
+  auto want_string = [&ok, &want](const char **text) {
+    want(TK_STRING, 318);
+    if (ok)
+      *text = lex_take_string();
+  };
+  want_string(&macro);
+  want(OP_ARGLINK, 372);
+  want_string(&family);
+  want(OP_ARGLINK, 372);
   if (ok) {
     if (legacy_config_handler)
       legacy_config_handler(macro, family);
