@@ -72,6 +72,31 @@ inline std::string joinedCapture()
     return all;
 }
 
+// Every device of a chip information file of the installation loads, with
+// its register tables, without a message; `expected` lists the devices in
+// file order.
+inline void expectEveryDeviceLoads(const char *file, const std::vector<std::string> &expected)
+{
+    alert_setWarningLevel(-9);
+    startCapture();
+    std::vector<std::string> names;
+    EXPECT_EQ(0, chipinfo_foreach(stagedDat(file).c_str(), &names, [](void *arg, chip_info *ci) {
+        static_cast<std::vector<std::string> *>(arg)->push_back(ci->c_name);
+        return 0;
+    }));
+    // Building the register tables checks the SFR and SFRFLD lines too.
+    for (const std::string &name : names) {
+        chip_info *ci = chipinfo_load(nullptr, name.c_str());
+        ASSERT_NE(nullptr, ci) << name;
+        EXPECT_NE(nullptr, chip_findSFR(ci, "STATUS")) << name;
+    }
+    stopCapture();
+    alert_setWarningLevel(0);
+    EXPECT_EQ("", joinedCapture());
+    EXPECT_FALSE(alert_errorsOccurred());
+    EXPECT_EQ(expected, names);
+}
+
 // Number (from 1) of the first line of the file that equals the text; 0 when
 // there is none.
 inline int lineOf(const std::string &file, const std::string &text)

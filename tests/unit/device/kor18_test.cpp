@@ -20,29 +20,9 @@ protected:
     }
 };
 
-int collectNames(void *arg, chip_info *ci)
-{
-    static_cast<std::vector<std::string> *>(arg)->push_back(ci->c_name);
-    return 0;
-}
-
 TEST_F(Kor18Devices, EveryDeviceLoadsWithoutAMessage)
 {
-    alert_setWarningLevel(-9);
-    startCapture();
-    std::vector<std::string> names;
-    EXPECT_EQ(0, chipinfo_foreach(stagedDat("korc-18.ini").c_str(), &names, collectNames));
-    // Building the register tables checks the SFR and SFRFLD lines too.
-    for (const std::string &name : names) {
-        chip_info *ci = chipinfo_load(nullptr, name.c_str());
-        ASSERT_NE(nullptr, ci) << name;
-        EXPECT_NE(nullptr, chip_findSFR(ci, "STATUS")) << name;
-    }
-    stopCapture();
-    alert_setWarningLevel(0);
-    EXPECT_EQ("", joinedCapture());
-    EXPECT_FALSE(alert_errorsOccurred());
-    EXPECT_EQ((std::vector<std::string>{"18F1A32", "18F2A64", "18F3K64", "18F4X128"}), names);
+    expectEveryDeviceLoads("korc-18.ini", {"18F1A32", "18F2A64", "18F3K64", "18F4X128"});
 }
 
 TEST_F(Kor18Devices, FoundByNameCaseAndSuffix)

@@ -28,29 +28,9 @@ protected:
     }
 };
 
-int collectNames(void *arg, chip_info *ci)
-{
-    static_cast<std::vector<std::string> *>(arg)->push_back(ci->c_name);
-    return 0;
-}
-
 TEST_F(KorDevices, EveryDeviceLoadsWithoutAMessage)
 {
-    alert_setWarningLevel(-9);
-    startCapture();
-    std::vector<std::string> names;
-    EXPECT_EQ(0, chipinfo_foreach(stagedDat("korc.ini").c_str(), &names, collectNames));
-    for (const std::string &name : names) {
-        chip_info *ci = chipinfo_load(nullptr, name.c_str());
-        ASSERT_NE(nullptr, ci) << name;
-        EXPECT_NE(nullptr, chip_findSFR(ci, "STATUS")) << name;
-    }
-    stopCapture();
-    alert_setWarningLevel(0);
-    EXPECT_EQ("", joinedCapture());
-    EXPECT_FALSE(alert_errorsOccurred());
-    EXPECT_EQ((std::vector<std::string>{"16F84A", "16F2A08", "16F1E20", "12F1B10", "10F1B02"}),
-              names);
+    expectEveryDeviceLoads("korc.ini", {"16F84A", "16F2A08", "16F1E20", "12F1B10", "10F1B02"});
 }
 
 TEST_F(KorDevices, FoundByNameAndSuffix)
