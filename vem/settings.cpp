@@ -39,31 +39,16 @@ const char *opt_cfgmap = nullptr;
 const char *vem_input_name = "(stdin)";
 bool vem_reading_stdin = true;
 
-static const type_size_slot default_sizes[TS_SLOTS] = {
-    {TCHAR, 1, 127},
-    {TSHORT, 2, 32767},
-    {TINT, 2, 32767},
-    {TSHORTLONG, 3, 8388607},
-    {TLONG, 4, 2147483647},
-    {TLONGLONG, 8, INT64_MAX},
-    {TINDEX, 2, 32767},
-    {TFLOAT, 4, 0},
-    {TDOUBLE, 8, 0},
-    {TBIT, 1, 1},
-};
+// The type sizes without -Z: size in bytes and largest value of each slot.
+#define DEFAULT_TYPE_SIZES                                                     \
+  {TCHAR, 1, 127}, {TSHORT, 2, 32767}, {TINT, 2, 32767},                       \
+      {TSHORTLONG, 3, 8388607}, {TLONG, 4, 2147483647},                        \
+      {TLONGLONG, 8, INT64_MAX}, {TINDEX, 2, 32767}, {TFLOAT, 4, 0},          \
+      {TDOUBLE, 8, 0}, { TBIT, 1, 1 }
 
-type_size_slot type_size_table[TS_SLOTS] = {
-    {TCHAR, 1, 127},
-    {TSHORT, 2, 32767},
-    {TINT, 2, 32767},
-    {TSHORTLONG, 3, 8388607},
-    {TLONG, 4, 2147483647},
-    {TLONGLONG, 8, INT64_MAX},
-    {TINDEX, 2, 32767},
-    {TFLOAT, 4, 0},
-    {TDOUBLE, 8, 0},
-    {TBIT, 1, 1},
-};
+static const type_size_slot default_sizes[TS_SLOTS] = {DEFAULT_TYPE_SIZES};
+
+type_size_slot type_size_table[TS_SLOTS] = {DEFAULT_TYPE_SIZES};
 
 int64_t opt_pointer_size = 0;
 
