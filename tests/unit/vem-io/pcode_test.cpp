@@ -335,7 +335,12 @@ TEST_F(PcodeWriter, LeafForms) {
   type_add_pointer(&st->tn_type);
   st->tn_type.ty_qualif = QUAL_CONST;
   emit_tree(st, pcode_out);
-  EXPECT_EQ(output(), "12 |.1.5|-> .1.5 `f|:s 3C");
+  std::fputc('|', pcode_out);
+  // A large unit has more than 65535 string literals: their labels go on
+  // counting instead of wrapping onto the first ones.
+  st->tn_strlab = 70000;
+  emit_tree(st, pcode_out);
+  EXPECT_EQ(output(), "12 |.1.5|-> .1.5 `f|:s 3C|:s 70000C");
 }
 
 TEST_F(PcodeWriter, SwitchRecordSpansOneLinePerCase) {
