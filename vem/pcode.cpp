@@ -783,6 +783,15 @@ void emit_var(symbol *sy, FILE *stream) {
     std::fprintf(target, "[p i _%s ]\n", sy->sy_name);
 }
 
+// The start of a names record: the tag's number and name, then each member
+// or enumerator name ("." for none) followed by a blank.
+static void emit_names(FILE *f, char kind, uint32_t number, const symbol *tag) {
+  std::fprintf(f, "[n %c%u %s ", kind, (unsigned)number,
+               tag->sy_name && tag->sy_name[0] ? tag->sy_name : ".");
+  for (const symbol *m = tag->sy_list; m && m != tag; m = m->sy_list)
+    std::fprintf(f, "%s ", m->sy_name && m->sy_name[0] ? m->sy_name : ".");
+}
+
 void emit_enum(symbol *tag, FILE *stream) {
   if (!tag)
     return;
@@ -797,10 +806,7 @@ void emit_enum(symbol *tag, FILE *stream) {
   std::fputs(" .. ]\n", f);
   if (opt_shroud)
     return;
-  std::fprintf(f, "[n E%u %s ", (unsigned)tag->sy_serial,
-               tag->sy_name && tag->sy_name[0] ? tag->sy_name : ".");
-  for (const symbol *m = tag->sy_list; m && m != tag; m = m->sy_list)
-    std::fprintf(f, "%s ", m->sy_name && m->sy_name[0] ? m->sy_name : ".");
+  emit_names(f, 'E', tag->sy_serial, tag);
   std::fputs(" ]\n", f);
 }
 
@@ -841,10 +847,7 @@ void emit_struct(symbol *tag, bool is_union, FILE *stream) {
   std::fputs(" ]\n", f);
   if (opt_shroud)
     return;
-  std::fprintf(f, "[n S%u %s ", (unsigned)tag->sy_labno,
-               tag->sy_name && tag->sy_name[0] ? tag->sy_name : ".");
-  for (const symbol *m = tag->sy_list; m && m != tag; m = m->sy_list)
-    std::fprintf(f, "%s ", m->sy_name && m->sy_name[0] ? m->sy_name : ".");
+  emit_names(f, 'S', tag->sy_labno, tag);
   std::fputs("]\n", f);
 }
 

@@ -407,12 +407,10 @@ void open_file(line_reader &in, const char *path)
     in.push_back();
 }
 
-// Reads the lines before the first section into the global table.  Stops
-// with the first header line pushed back; false at the end of the file.
-bool read_globals(chip_info *ci, read_state &rs, line_reader &in)
+// Hands every key line up to the next header (pushed back) or the end of
+// the file to the key handler; returns whether a header follows.
+bool read_key_lines(chip_info *ci, read_state &rs, line_reader &in)
 {
-    rs.global = true;
-    rs.archSeen = false;
     for (char *line; (line = in.next());) {
         LineKind kind = classify(line);
         if (kind == LINE_HEADER) {
@@ -423,6 +421,15 @@ bool read_globals(chip_info *ci, read_state &rs, line_reader &in)
             handle_key_line(ci, rs, line);
     }
     return false;
+}
+
+// Reads the lines before the first section into the global table.  Stops
+// with the first header line pushed back; false at the end of the file.
+bool read_globals(chip_info *ci, read_state &rs, line_reader &in)
+{
+    rs.global = true;
+    rs.archSeen = false;
+    return read_key_lines(ci, rs, in);
 }
 
 // Reads the header line that comes next and starts a new section in the
@@ -450,16 +457,7 @@ bool read_section(chip_info *ci, read_state &rs, line_reader &in, const char *na
     ci->c_arch = rs.globalArch;
     rs.global = false;
     rs.archSeen = false;
-    for (char *line; (line = in.next());) {
-        LineKind kind = classify(line);
-        if (kind == LINE_HEADER) {
-            in.push_back();
-            return true;
-        }
-        if (kind == LINE_KEY)
-            handle_key_line(ci, rs, line);
-    }
-    return false;
+    return read_key_lines(ci, rs, in);
 }
 
 // Skips the lines of a section that is not wanted; returns whether another

@@ -41,6 +41,15 @@ inline void useStagedInstallation()
     ASSERT_EQ(1, reg_set_path(REG_DAT, ZV_STAGE_VERSION_DIR "/kor"));
 }
 
+// Loads a device of the installation (or of `file`) by name, expecting it
+// to be there.
+inline chip_info *loadDevice(const char *name, const char *file = nullptr)
+{
+    chip_info *ci = chipinfo_load_chip(file, name);
+    EXPECT_NE(nullptr, ci) << name;
+    return ci;
+}
+
 // Message lines reported while a capture is on.
 inline std::vector<std::string> &capturedLines()
 {

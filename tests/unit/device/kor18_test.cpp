@@ -12,12 +12,7 @@ class Kor18Devices : public testing::Test {
 protected:
     void SetUp() override { useStagedInstallation(); }
 
-    static chip_info *load(const char *name)
-    {
-        chip_info *ci = chipinfo_load_chip(nullptr, name);
-        EXPECT_NE(nullptr, ci);
-        return ci;
-    }
+    static chip_info *load(const char *name) { return loadDevice(name); }
 };
 
 TEST_F(Kor18Devices, EveryDeviceLoadsWithoutAMessage)

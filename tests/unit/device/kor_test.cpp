@@ -13,18 +13,10 @@ class KorDevices : public testing::Test {
 protected:
     void SetUp() override { useStagedInstallation(); }
 
-    static chip_info *load(const char *name)
-    {
-        chip_info *ci = chipinfo_load_chip(nullptr, name);
-        EXPECT_NE(nullptr, ci);
-        return ci;
-    }
-
+    static chip_info *load(const char *name) { return loadDevice(name); }
     static chip_info *fixture(const char *name)
     {
-        chip_info *ci = chipinfo_load_chip(inputPath("midrange.ini").c_str(), name);
-        EXPECT_NE(nullptr, ci);
-        return ci;
+        return loadDevice(name, inputPath("midrange.ini").c_str());
     }
 };
 
