@@ -22,7 +22,8 @@ alert_outputFunc alert_func = nullptr;
 
 namespace {
 
-const char kUndescribed[] = "An error, warning or message was generated, but no description is available";
+const char kUndescribed[] =
+    "An error, warning or message was generated, but no description is available";
 const char kDefaultErrorFormat[] = "%f: %l: (%n) %s (error)";
 const char kDefaultWarningFormat[] = "%f: %l: (%n) %s (warning)";
 const char kDefaultMessageFormat[] = "%f: %l: %s";
@@ -40,9 +41,9 @@ enum class Kind { Error, Warning, Message };
 
 // --- catalogue -------------------------------------------------------------
 
-vector *mainTable = nullptr;   // alert_record* by number, from the first file read
-vector *replTable = nullptr;   // the table of the file read last
-bool mainTrusted = false;      // texts of the table come from the installation
+vector *mainTable = nullptr;  // alert_record* by number, from the first file read
+vector *replTable = nullptr;  // the table of the file read last
+bool mainTrusted = false;     // texts of the table come from the installation
 bool replTrusted = false;
 int lastNumber = -1;
 const char *fileInUse = nullptr;
@@ -159,28 +160,41 @@ bool formatSignature(const char *format, std::string &signature) {
       ++p;
     }
     switch (*p) {
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-      signature += size;
-      break;
-    case 'c': case 'C':
-      signature += 'i';
-      break;
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-      signature += longDouble ? 'D' : 'd';
-      break;
-    case 's':
-      signature += size == 'l' ? 'S' : 's';
-      break;
-    case 'S':
-      signature += 'S';
-      break;
-    case 'p':
-      signature += 'p';
-      break;
-    case 'm':
-      break;
-    default:  // %n, a lone "%" at the end, anything unknown
-      return false;
+      case 'd':
+      case 'i':
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
+        signature += size;
+        break;
+      case 'c':
+      case 'C':
+        signature += 'i';
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
+        signature += longDouble ? 'D' : 'd';
+        break;
+      case 's':
+        signature += size == 'l' ? 'S' : 's';
+        break;
+      case 'S':
+        signature += 'S';
+        break;
+      case 'p':
+        signature += 'p';
+        break;
+      case 'm':
+        break;
+      default:  // %n, a lone "%" at the end, anything unknown
+        return false;
     }
   }
   return true;
@@ -289,7 +303,8 @@ const char *builtinText(int number) {
 const char *checkedText(int number, const char *text) {
   const char *reference = builtinText(number);
   if (!reference && mainTrusted) {
-    alert_record *m = static_cast<alert_record *>(vec_elementAt(mainTable, static_cast<uint32_t>(number)));
+    alert_record *m =
+        static_cast<alert_record *>(vec_elementAt(mainTable, static_cast<uint32_t>(number)));
     if (m) reference = m->a_text;
   }
   std::string mine, theirs;
@@ -327,7 +342,8 @@ vector *topStates(void) {
 
 int stateOf(int number) {
   if (number < 0) return 0;
-  return static_cast<int>(reinterpret_cast<intptr_t>(vec_elementAt(topStates(), static_cast<uint32_t>(number))));
+  return static_cast<int>(
+      reinterpret_cast<intptr_t>(vec_elementAt(topStates(), static_cast<uint32_t>(number))));
 }
 
 void ensureInit(void);
@@ -338,14 +354,16 @@ alert_record lookupRecord(int number) {
   alert_record rec{ALERT_ERROR, static_cast<uint32_t>(number), kUndescribed, 0};
   if (number < 0 || number > ALERT_MAX_NUMBER) return rec;
   // No messages file could be read: the main table stays empty.
-  alert_record *m = mainTable
-                        ? static_cast<alert_record *>(vec_elementAt(mainTable, static_cast<uint32_t>(number)))
-                        : nullptr;
+  alert_record *m =
+      mainTable
+          ? static_cast<alert_record *>(vec_elementAt(mainTable, static_cast<uint32_t>(number)))
+          : nullptr;
   if (m) {
     rec = *m;
     bool trusted = mainTrusted;
     if (replTable && replTable != mainTable) {
-      alert_record *r = static_cast<alert_record *>(vec_elementAt(replTable, static_cast<uint32_t>(number)));
+      alert_record *r =
+          static_cast<alert_record *>(vec_elementAt(replTable, static_cast<uint32_t>(number)));
       if (r) {
         rec.a_text = r->a_text;
         trusted = replTrusted;
@@ -354,23 +372,23 @@ alert_record lookupRecord(int number) {
     if (!trusted) rec.a_text = checkedText(number, rec.a_text);
   }
   switch (stateOf(number)) {
-  case ALERT_STATE_HIDE:
-    if (rec.a_type == ALERT_WARNING || rec.a_type == ALERT_MESSAGE) rec.a_type = ALERT_SUPPRESSED;
-    break;
-  case ALERT_STATE_DEMOTE:
-    if (rec.a_type == ALERT_ERROR) {
-      rec.a_type = ALERT_WARNING;
-      rec.a_level = warningThreshold;
-    }
-    break;
-  case ALERT_STATE_PROMOTE:
-    if (rec.a_type == ALERT_WARNING) rec.a_type = ALERT_ERROR;
-    break;
-  case ALERT_STATE_OFF:
-    if (rec.a_type != ALERT_FATAL) rec.a_type = ALERT_SUPPRESSED;
-    break;
-  default:
-    break;
+    case ALERT_STATE_HIDE:
+      if (rec.a_type == ALERT_WARNING || rec.a_type == ALERT_MESSAGE) rec.a_type = ALERT_SUPPRESSED;
+      break;
+    case ALERT_STATE_DEMOTE:
+      if (rec.a_type == ALERT_ERROR) {
+        rec.a_type = ALERT_WARNING;
+        rec.a_level = warningThreshold;
+      }
+      break;
+    case ALERT_STATE_PROMOTE:
+      if (rec.a_type == ALERT_WARNING) rec.a_type = ALERT_ERROR;
+      break;
+    case ALERT_STATE_OFF:
+      if (rec.a_type != ALERT_FATAL) rec.a_type = ALERT_SUPPRESSED;
+      break;
+    default:
+      break;
   }
   return rec;
 }
@@ -407,8 +425,10 @@ Kind kindOfType(uint32_t type) {
 // Ends the line with a newline (within the line limit) and writes it.
 void writeLine(std::string &line) {
   if (line.size() > kMaxLine) line.resize(kMaxLine);
-  if (line.size() == kMaxLine) line.back() = '\n';
-  else line += '\n';
+  if (line.size() == kMaxLine)
+    line.back() = '\n';
+  else
+    line += '\n';
   continuationPending = false;
   if (zvdebug_flags & ZVDEBUG_FLAG_ALERTS) zvdebug_alert(line.c_str());
   if (alert_func) {
@@ -482,8 +502,9 @@ void composeLine(Kind kind, unsigned number) {
     if (kind == Kind::Warning) appendBounded(line, " (warning)");
     return;
   }
-  const std::string &format =
-      kind == Kind::Error ? errorFormat : kind == Kind::Warning ? warningFormat : messageFormat;
+  const std::string &format = kind == Kind::Error     ? errorFormat
+                              : kind == Kind::Warning ? warningFormat
+                                                      : messageFormat;
   for (size_t i = 0; i < format.size(); ++i) {
     char c = format[i];
     if (c != '%') {
@@ -493,40 +514,42 @@ void composeLine(Kind kind, unsigned number) {
     }
     if (++i >= format.size()) break;  // a "%" at the very end ends the format
     switch (format[i]) {
-    case 'f':
-      if (noLineActive) appendBounded(line, kNoLineFile);
-      else if (locFile) appendBounded(line, locFile);
-      break;
-    case 'l':
-      if (locLine && !noLineActive) {
-        snprintf(num, sizeof num, "%u", static_cast<unsigned>(*locLine));
+      case 'f':
+        if (noLineActive)
+          appendBounded(line, kNoLineFile);
+        else if (locFile)
+          appendBounded(line, locFile);
+        break;
+      case 'l':
+        if (locLine && !noLineActive) {
+          snprintf(num, sizeof num, "%u", static_cast<unsigned>(*locLine));
+          appendBounded(line, num);
+        }
+        break;
+      case 'c':
+        if (locLineStart && locCurrent && *locLineStart && *locCurrent) {
+          snprintf(num, sizeof num, "%u", static_cast<unsigned>(*locCurrent - *locLineStart));
+          appendBounded(line, num);
+        }
+        break;
+      case 'n':
+        snprintf(num, sizeof num, "%u", number);
         appendBounded(line, num);
+        break;
+      case 's':
+        appendBounded(line, textBuffer);
+        break;
+      case 'a':
+        appendBounded(line, componentName);
+        break;
+      case 'm':
+        appendBounded(line, savedErrno ? strerror(savedErrno) : "");
+        break;
+      default: {
+        char one[2] = {format[i], '\0'};
+        appendBounded(line, one);
+        break;
       }
-      break;
-    case 'c':
-      if (locLineStart && locCurrent && *locLineStart && *locCurrent) {
-        snprintf(num, sizeof num, "%u", static_cast<unsigned>(*locCurrent - *locLineStart));
-        appendBounded(line, num);
-      }
-      break;
-    case 'n':
-      snprintf(num, sizeof num, "%u", number);
-      appendBounded(line, num);
-      break;
-    case 's':
-      appendBounded(line, textBuffer);
-      break;
-    case 'a':
-      appendBounded(line, componentName);
-      break;
-    case 'm':
-      appendBounded(line, savedErrno ? strerror(savedErrno) : "");
-      break;
-    default: {
-      char one[2] = {format[i], '\0'};
-      appendBounded(line, one);
-      break;
-    }
     }
   }
 }
@@ -550,7 +573,8 @@ void countError(void) {
   if (errorCount >= static_cast<unsigned>(maxErrors < 0 ? 0 : maxErrors)) {
     ++errorCount;
     alert_record one = lookupRecord(1);
-    const char *text = (one.a_number == 1 && one.a_text != kUndescribed) ? one.a_text : "too many errors (%u)";
+    const char *text =
+        (one.a_number == 1 && one.a_text != kUndescribed) ? one.a_text : "too many errors (%u)";
     emitl(Kind::Message, 1, text, errorCount);
     endProgram();
   }
@@ -567,8 +591,10 @@ int numberedReport(int number, va_list args, bool noLine) {
   if (preHook) preHook();
   bool saved = noLineActive;
   noLineActive = noLine;
-  if (rec.a_type == ALERT_ERROR) countError();
-  else if (rec.a_type == ALERT_WARNING) ++warningCount;
+  if (rec.a_type == ALERT_ERROR)
+    countError();
+  else if (rec.a_type == ALERT_WARNING)
+    ++warningCount;
   emit(kindOfType(rec.a_type), static_cast<unsigned>(number), rec.a_text, args);
   noLineActive = saved;
   if (rec.a_type == ALERT_FATAL) endProgram();
@@ -598,7 +624,8 @@ int onceReport(int number, va_list args, bool noLine) {
   if (!onceTable) onceTable = hash_new(199, onceHash, onceCompare);
   if (hash_haskey(onceTable, &key)) return 0;
   alert_record rec = lookupRecord(number);
-  if (rec.a_type != ALERT_SUPPRESSED && !(rec.a_type == ALERT_WARNING && rec.a_level < warningThreshold)) {
+  if (rec.a_type != ALERT_SUPPRESSED &&
+      !(rec.a_type == ALERT_WARNING && rec.a_level < warningThreshold)) {
     OnceKey *stored = static_cast<OnceKey *>(mem_calloc(sizeof *stored));
     *stored = key;
     size_t n = strlen(key.file);
@@ -624,8 +651,10 @@ int typedReport(unsigned number, const char *type, const char *format, va_list a
   Kind kind = Kind::Warning;
   bool fatal = t[0] == 'F' || t[0] == 'f';
   bool error = t[0] == 'E' || t[0] == 'e';
-  if (fatal || error) kind = Kind::Error;
-  else if (t[0] == 'M' || t[0] == 'm') kind = Kind::Message;
+  if (fatal || error)
+    kind = Kind::Error;
+  else if (t[0] == 'M' || t[0] == 'm')
+    kind = Kind::Message;
   if (preHook) preHook();
   if (error) countError();
   emit(kind, number, format, args);
@@ -705,26 +734,25 @@ vector *alert_readMessageFile(const char *path) {
     } else if (!feof(f)) {
       // A row longer than the limit keeps what fits; the rest is skipped.
       int c;
-      while ((c = fgetc(f)) != EOF && c != '\n') {
-      }
+      while ((c = fgetc(f)) != EOF && c != '\n') {}
     }
     Row row;
     bool numbered;
     RowResult r = parseRow(buffer, row, numbered);
     if (numbered) last = row.number;
     switch (r) {
-    case RowResult::Comment:
-      break;
-    case RowResult::Stored:
-      storeRow(table, row);
-      break;
-    case RowResult::MalformedStored:
-      reportMalformed(lineNumber, interned);
-      storeRow(table, row);
-      break;
-    case RowResult::Malformed:
-      reportMalformed(lineNumber, interned);
-      break;
+      case RowResult::Comment:
+        break;
+      case RowResult::Stored:
+        storeRow(table, row);
+        break;
+      case RowResult::MalformedStored:
+        reportMalformed(lineNumber, interned);
+        storeRow(table, row);
+        break;
+      case RowResult::Malformed:
+        reportMalformed(lineNumber, interned);
+        break;
     }
   }
   fclose(f);
@@ -778,35 +806,36 @@ alert_record *alert_lookup(int number) {
 void alert_setMessageState(int number, int state) {
   vector *top = topStates();
   switch (state) {
-  case ALERT_STATE_NONE:
-  case ALERT_STATE_HIDE:
-  case ALERT_STATE_DEMOTE:
-  case ALERT_STATE_PROMOTE:
-  case ALERT_STATE_OFF:
-    if (number >= 0 && number <= ALERT_MAX_NUMBER)
-      vec_setAt(top, reinterpret_cast<void *>(static_cast<intptr_t>(state)), static_cast<uint32_t>(number));
-    break;
-  case ALERT_STATE_PUSH:
-    vec_add(stateStack, vec_copy(top));
-    break;
-  case ALERT_STATE_POP:
-    if (vec_size(stateStack) > 1) vec_destroy(static_cast<vector *>(vec_pop(stateStack)));
-    break;
-  case ALERT_STATE_HIDE_ALL: {
-    ensureInit();
-    uint32_t n = vec_size(mainTable);
-    for (uint32_t i = 0; i < n; ++i) {
-      alert_record *r = static_cast<alert_record *>(vec_elementAt(mainTable, i));
-      if (r && (r->a_type == ALERT_WARNING || r->a_type == ALERT_MESSAGE))
-        vec_setAt(top, reinterpret_cast<void *>(static_cast<intptr_t>(ALERT_STATE_HIDE)), i);
+    case ALERT_STATE_NONE:
+    case ALERT_STATE_HIDE:
+    case ALERT_STATE_DEMOTE:
+    case ALERT_STATE_PROMOTE:
+    case ALERT_STATE_OFF:
+      if (number >= 0 && number <= ALERT_MAX_NUMBER)
+        vec_setAt(top, reinterpret_cast<void *>(static_cast<intptr_t>(state)),
+                  static_cast<uint32_t>(number));
+      break;
+    case ALERT_STATE_PUSH:
+      vec_add(stateStack, vec_copy(top));
+      break;
+    case ALERT_STATE_POP:
+      if (vec_size(stateStack) > 1) vec_destroy(static_cast<vector *>(vec_pop(stateStack)));
+      break;
+    case ALERT_STATE_HIDE_ALL: {
+      ensureInit();
+      uint32_t n = vec_size(mainTable);
+      for (uint32_t i = 0; i < n; ++i) {
+        alert_record *r = static_cast<alert_record *>(vec_elementAt(mainTable, i));
+        if (r && (r->a_type == ALERT_WARNING || r->a_type == ALERT_MESSAGE))
+          vec_setAt(top, reinterpret_cast<void *>(static_cast<intptr_t>(ALERT_STATE_HIDE)), i);
+      }
+      break;
     }
-    break;
-  }
-  case ALERT_STATE_CLEAR:
-    vec_removeAll(top);
-    break;
-  default:
-    break;
+    case ALERT_STATE_CLEAR:
+      vec_removeAll(top);
+      break;
+    default:
+      break;
   }
 }
 
@@ -827,7 +856,8 @@ void alert_disableMessages(const char *list) {
       char *rest = nullptr;
       long number = strtol(item.c_str(), &rest, 10);
       int state = (rest && !strcmp(rest, ":off")) ? ALERT_STATE_OFF : ALERT_STATE_HIDE;
-      if (number >= 0 && number <= ALERT_MAX_NUMBER) alert_setMessageState(static_cast<int>(number), state);
+      if (number >= 0 && number <= ALERT_MAX_NUMBER)
+        alert_setMessageState(static_cast<int>(number), state);
     }
     p = *end ? end + 1 : end;
   }

@@ -28,15 +28,15 @@ enum : uint32_t {
 
 // Message states (alert_setMessageState).
 enum {
-  ALERT_STATE_NONE = 0,        // type as in the catalogue
-  ALERT_STATE_HIDE = 1,        // a warning or message is suppressed
-  ALERT_STATE_DEMOTE = 2,      // an error becomes a warning at the threshold
-  ALERT_STATE_PROMOTE = 3,     // a warning becomes an error
-  ALERT_STATE_OFF = 4,         // anything but a fatal error is suppressed
-  ALERT_STATE_PUSH = 5,        // push a copy of the top state table
-  ALERT_STATE_POP = 6,         // pop the top table (never the last one)
-  ALERT_STATE_HIDE_ALL = 7,    // state 1 for every warning and message
-  ALERT_STATE_CLEAR = 8,       // clear the top table
+  ALERT_STATE_NONE = 0,      // type as in the catalogue
+  ALERT_STATE_HIDE = 1,      // a warning or message is suppressed
+  ALERT_STATE_DEMOTE = 2,    // an error becomes a warning at the threshold
+  ALERT_STATE_PROMOTE = 3,   // a warning becomes an error
+  ALERT_STATE_OFF = 4,       // anything but a fatal error is suppressed
+  ALERT_STATE_PUSH = 5,      // push a copy of the top state table
+  ALERT_STATE_POP = 6,       // pop the top table (never the last one)
+  ALERT_STATE_HIDE_ALL = 7,  // state 1 for every warning and message
+  ALERT_STATE_CLEAR = 8,     // clear the top table
 };
 
 // Highest message number a catalogue may hold.
@@ -44,7 +44,7 @@ enum {
 
 // One catalogue row, also the result of alert_lookup.
 struct alert_record {
-  uint32_t a_type;     // ALERT_*
+  uint32_t a_type;  // ALERT_*
   uint32_t a_number;
   const char *a_text;  // the printf format (interned)
   int32_t a_level;     // warning level
@@ -93,8 +93,8 @@ int alert_getMessageState(int number);
 // A --msgdisable= list: "0..." hides every warning and message; otherwise
 // numbers separated by ",", each optionally followed by ":off".
 void alert_disableMessages(const char *list);
-int alert_setWarningLevel(int level);   // returns the previous threshold
-int alert_setMaxErrors(int limit);      // returns the previous limit
+int alert_setWarningLevel(int level);  // returns the previous threshold
+int alert_setMaxErrors(int limit);     // returns the previous limit
 void alert_setWarningsAsErrors(int flag);
 bool alert_errorsOccurred(void);
 unsigned alert_errorCount(void);
@@ -110,8 +110,8 @@ void alert_setCleanup(alert_cleanupFunc cleanup);
 // Reporting.  Each returns 1 when a line was printed, else 0.
 
 int alert_msg(int number, ...);
-int alert_msgNoLine(int number, ...);        // position-free
-int alert_msgOnce(int number, ...);          // once per number, file and line
+int alert_msgNoLine(int number, ...);  // position-free
+int alert_msgOnce(int number, ...);    // once per number, file and line
 int alert_msgOnceNoLine(int number, ...);
 int alert_vmsg(int number, va_list args);
 int alert_vmsgOnce(int number, va_list args);
@@ -124,8 +124,7 @@ int alert_vmsgOnce(int number, va_list args);
 // the kind (F, E, M, or a level such as "-1" or "3" for a warning).
 int alert_msgf(int number, const char *type, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-int alert_printf(const char *type, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+int alert_printf(const char *type, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // A plain line: no number, position or type; never counted.
 int alert_plain(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -133,8 +132,7 @@ int alert_vplain(const char *format, va_list args) __attribute__((format(printf,
 
 // Builds a continued line: it starts with a tab; with finish 1 the line is
 // ended and written.
-void alert_appendLine(int finish, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+void alert_appendLine(int finish, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // ---------------------------------------------------------------------------
 // Settings

@@ -22,13 +22,13 @@ struct vector;
 #define BITSET_WORDS (ZV_BITSET_BITS / 64)
 
 struct bitset_iterator {
-    uint64_t position;        // smallest number still to be considered
-    bitset_iterator *next;    // enclosing iteration
+  uint64_t position;      // smallest number still to be considered
+  bitset_iterator *next;  // enclosing iteration
 };
 
 struct bitset {
-    uint64_t words[BITSET_WORDS]; // member n is bit n%64 of word n/64
-    bitset_iterator *iterator;    // innermost open iteration
+  uint64_t words[BITSET_WORDS];  // member n is bit n%64 of word n/64
+  bitset_iterator *iterator;     // innermost open iteration
 };
 
 bitset *bitset_new(void);
@@ -41,11 +41,11 @@ bool bitset_remove(bitset **sp, uint64_t n);
 void bitset_union(bitset **sd, const bitset *t);
 void bitset_intersect(bitset **sd, const bitset *t);
 void bitset_complement(bitset **sd, const bitset *t);
-void bitset_difference(bitset **s1, const bitset *t);   // symmetric difference
+void bitset_difference(bitset **s1, const bitset *t);  // symmetric difference
 uint32_t bitset_hash(const bitset *s);
 bool bitset_queryEqual(const bitset *s, const bitset *t);
 bool bitset_queryIntersect(const bitset *s, const bitset *t);
-bool bitset_querySubset(const bitset *s, const bitset *t); // t subset of s
+bool bitset_querySubset(const bitset *s, const bitset *t);  // t subset of s
 bool bitset_contains(const bitset *s, uint64_t n);
 bool bitset_canContain(uint64_t n);
 uint32_t bitset_size(const bitset *s);

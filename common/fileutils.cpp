@@ -17,10 +17,10 @@
 namespace {
 
 const char *const kRecordNames[] = {
-    "Unknown",   "TEXT",      "PSECT",   "RELOC",     "SYM",     "START",     "END",
-    "IDENT",     "XPSECT",    "SEGMENT", "XSYM",      "SIGNAT",  "FNINFO",    "FNCONF",
-    "SEGSTART",  "PSECTLIM",  "LISTRELOC", "LR_TEXT", "LR_RELOC", "COND_EXPR", "DABS",
-    "Unknown",   "FNALIGN",   "PSECTBOUND", "RECRANGE",
+    "Unknown",  "TEXT",     "PSECT",      "RELOC",    "SYM",      "START",     "END",
+    "IDENT",    "XPSECT",   "SEGMENT",    "XSYM",     "SIGNAT",   "FNINFO",    "FNCONF",
+    "SEGSTART", "PSECTLIM", "LISTRELOC",  "LR_TEXT",  "LR_RELOC", "COND_EXPR", "DABS",
+    "Unknown",  "FNALIGN",  "PSECTBOUND", "RECRANGE",
 };
 
 const char kMarker[] = "MORVEN Software Intermediate Code";
@@ -89,7 +89,9 @@ bool fileid_is_vem_fp(FILE *stream) {
   buffer[n] = '\0';
   if (strncmp(buffer, "Version", 7) != 0) return false;
   size_t i = 7;
-  while (i < n && !((buffer[i] >= 'A' && buffer[i] <= 'Z') || (buffer[i] >= 'a' && buffer[i] <= 'z'))) ++i;
+  while (i < n &&
+         !((buffer[i] >= 'A' && buffer[i] <= 'Z') || (buffer[i] >= 'a' && buffer[i] <= 'z')))
+    ++i;
   size_t m = sizeof kMarker - 1;
   return i + m <= n && memcmp(buffer + i, kMarker, m) == 0;
 }
@@ -117,7 +119,8 @@ bool getrec(FILE *stream) {
 int getrec_type(void) { return lastRecordType; }
 
 const char *fileid_recordName(int type) {
-  if (type < 1 || type >= static_cast<int>(sizeof kRecordNames / sizeof kRecordNames[0])) return "Unknown";
+  if (type < 1 || type >= static_cast<int>(sizeof kRecordNames / sizeof kRecordNames[0]))
+    return "Unknown";
   return kRecordNames[type];
 }
 
@@ -211,12 +214,18 @@ file_id which_elf(const char *path) {
   if (h[4] != 1) return 0;  // 32-bit only
   uint32_t machine = h[5] == 2 ? static_cast<uint32_t>((h[18] << 8) | h[19]) : le16(h + 18);
   switch (machine) {
-  case 204: return FID_ELF_KOR;
-  case 83: return FID_ELF_ZEP;
-  case 118: return FID_ELF_DSKOR;
-  case 8: return FID_ELF_MIPS;
-  case 40: return FID_ELF_ARM;
-  default: return FID_ELF;
+    case 204:
+      return FID_ELF_KOR;
+    case 83:
+      return FID_ELF_ZEP;
+    case 118:
+      return FID_ELF_DSKOR;
+    case 8:
+      return FID_ELF_MIPS;
+    case 40:
+      return FID_ELF_ARM;
+    default:
+      return FID_ELF;
   }
 }
 
@@ -228,10 +237,14 @@ file_id scan(const char *path) {
   if (fileid_is_obj(path)) return FID_OBJ_VALID;
   if (file_id elf = which_elf(path)) return elf;
   switch (fileid_is_library(path)) {
-  case 2: return FID_LIB_PCODE;
-  case 3: return FID_LIB_NONE;
-  case 1: return FID_LIB_OBJECTS;
-  default: return 0;
+    case 2:
+      return FID_LIB_PCODE;
+    case 3:
+      return FID_LIB_NONE;
+    case 1:
+      return FID_LIB_OBJECTS;
+    default:
+      return 0;
   }
 }
 
@@ -280,10 +293,14 @@ file_id fileid(const char *path) {
 
   if (!strcasecmp(ext, "a")) {
     switch (fileid_is_library(path)) {
-    case 1: return FID_LIB_OBJECTS | missing;
-    case 2: return FID_LIB_PCODE | missing;
-    case 3: return FID_LIB_MIXED | missing;
-    default: return FID_LIB_NONE | missing;
+      case 1:
+        return FID_LIB_OBJECTS | missing;
+      case 2:
+        return FID_LIB_PCODE | missing;
+      case 3:
+        return FID_LIB_MIXED | missing;
+      default:
+        return FID_LIB_NONE | missing;
     }
   }
   if (!strcasecmp(ext, "lib"))
@@ -336,8 +353,8 @@ bool copyfile(const char *from, const char *to) {
   // Another name of the source (a link, "./" in the path): opening it for
   // writing would empty the source.
   struct stat source, destination;
-  if (fstat(fileno(in), &source) == 0 && stat(to, &destination) == 0 && source.st_dev == destination.st_dev &&
-      source.st_ino == destination.st_ino) {
+  if (fstat(fileno(in), &source) == 0 && stat(to, &destination) == 0 &&
+      source.st_dev == destination.st_dev && source.st_ino == destination.st_ino) {
     fclose(in);
     return false;
   }

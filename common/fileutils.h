@@ -15,40 +15,40 @@
 typedef uint64_t file_id;
 
 // Classifying bits.
-#define FID_SOURCE    0x1ull     // a source file
-#define FID_C         0x2ull     // a C source file
-#define FID_ASM       0x8ull     // an assembly source file
-#define FID_LIBRARY   0x10ull    // a library
-#define FID_OBJECT    0x20ull    // an object file by its extension
-#define FID_PCODE     0x40ull    // p-code
-#define FID_MISSING   0x1000ull  // the file does not exist
+#define FID_SOURCE 0x1ull      // a source file
+#define FID_C 0x2ull           // a C source file
+#define FID_ASM 0x8ull         // an assembly source file
+#define FID_LIBRARY 0x10ull    // a library
+#define FID_OBJECT 0x20ull     // an object file by its extension
+#define FID_PCODE 0x40ull      // p-code
+#define FID_MISSING 0x1000ull  // the file does not exist
 
 // Exact kinds (as fileid gives them for existing files).
-#define FID_LIB_OBJECTS   0x4010ull           // library of object modules
-#define FID_LIB_PCODE     0x2010ull           // library of p-code modules
-#define FID_LIB_MIXED     0x6010ull           // ".a" holding both kinds
-#define FID_LIB_NONE      0x8010ull           // ".a" holding neither
-#define FID_AS            0x200209ull
-#define FID_ASM_SRC       0x400209ull
-#define FID_S             0x800209ull
-#define FID_SX            0x400000020dull     // ".sx" and ".S"
-#define FID_C_SRC         0x1203ull
-#define FID_USB           0x80000001203ull
-#define FID_OBJ_VALID     0x10020ull
-#define FID_OBJ_INVALID   0x20020ull
-#define FID_O_PCODE       0x20060ull
-#define FID_VEM           0x40240ull
-#define FID_ELF           0x2000180ull        // any ELF of another machine
-#define FID_ELF_KOR       0x400002000180ull
-#define FID_ELF_ZEP       0x800002000180ull
-#define FID_ELF_DSKOR     0x1000002000180ull
-#define FID_ELF_MIPS      0x2000002000180ull
-#define FID_ELF_ARM       0x4000002000180ull
+#define FID_LIB_OBJECTS 0x4010ull  // library of object modules
+#define FID_LIB_PCODE 0x2010ull    // library of p-code modules
+#define FID_LIB_MIXED 0x6010ull    // ".a" holding both kinds
+#define FID_LIB_NONE 0x8010ull     // ".a" holding neither
+#define FID_AS 0x200209ull
+#define FID_ASM_SRC 0x400209ull
+#define FID_S 0x800209ull
+#define FID_SX 0x400000020dull  // ".sx" and ".S"
+#define FID_C_SRC 0x1203ull
+#define FID_USB 0x80000001203ull
+#define FID_OBJ_VALID 0x10020ull
+#define FID_OBJ_INVALID 0x20020ull
+#define FID_O_PCODE 0x20060ull
+#define FID_VEM 0x40240ull
+#define FID_ELF 0x2000180ull  // any ELF of another machine
+#define FID_ELF_KOR 0x400002000180ull
+#define FID_ELF_ZEP 0x800002000180ull
+#define FID_ELF_DSKOR 0x1000002000180ull
+#define FID_ELF_MIPS 0x2000002000180ull
+#define FID_ELF_ARM 0x4000002000180ull
 
 // Object record types the probe accepts.
-#define FID_REC_FIRST 1     // TEXT
-#define FID_REC_END   6     // END closes a module
-#define FID_REC_LAST  23    // PSECTBOUND
+#define FID_REC_FIRST 1  // TEXT
+#define FID_REC_END 6    // END closes a module
+#define FID_REC_LAST 23  // PSECTBOUND
 #define FID_REC_MAXLEN 512
 
 file_id fileid(const char *path);

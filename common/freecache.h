@@ -6,10 +6,10 @@
 #include <cstdint>
 
 struct freecache {
-    uint64_t obj_size;   // size in bytes of every object (>= sizeof(void*))
-    uint32_t num_free;   // objects on the free list
-    uint32_t max_free;   // most free objects kept; more are freed
-    void *free_list;     // first free object; its first word links the next
+  uint64_t obj_size;  // size in bytes of every object (>= sizeof(void*))
+  uint32_t num_free;  // objects on the free list
+  uint32_t max_free;  // most free objects kept; more are freed
+  void *free_list;    // first free object; its first word links the next
 };
 
 // A new empty cache for objects of obj_size bytes keeping at most max_objs.

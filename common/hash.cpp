@@ -18,308 +18,251 @@
 namespace {
 
 enum : uint32_t {
-    HASH_DEBUG_ALIVE = 1u,
-    HASH_DEBUG_VOIDCMP = 2u,
-    HASH_DEBUG_VOIDHASH = 4u,
+  HASH_DEBUG_ALIVE = 1u,
+  HASH_DEBUG_VOIDCMP = 2u,
+  HASH_DEBUG_VOIDHASH = 4u,
 };
 
-hash_entry *free_entries;        // removed entries of all tables
+hash_entry *free_entries;  // removed entries of all tables
 bool tracking;
-vector *master_list;             // hash_debug records
+vector *master_list;  // hash_debug records
 
 }  // namespace
 
 struct hash_debug {
-    hash_table *table;
-    uint32_t flags;
-    const char *file;
-    int line;
-    uint32_t capacity;
-    uint32_t max_usage;
-    uint32_t max_util;
-    uint32_t util;
-    uint32_t clashes;
+  hash_table *table;
+  uint32_t flags;
+  const char *file;
+  int line;
+  uint32_t capacity;
+  uint32_t max_usage;
+  uint32_t max_util;
+  uint32_t util;
+  uint32_t clashes;
 };
 
 namespace {
 
-uint32_t default_hash(const void *key)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
+uint32_t default_hash(const void *key) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
 }
 
-int default_compare(const void *a, const void *b)
-{
-    return a == b ? 0 : 1;
+int default_compare(const void *a, const void *b) { return a == b ? 0 : 1; }
+
+bool is_alive(const hash_table *h) { return (h->debug->flags & HASH_DEBUG_ALIVE) != 0; }
+
+hash_entry *new_entry(void) {
+  hash_entry *e = free_entries;
+  if (e == nullptr) return static_cast<hash_entry *>(mem_calloc(sizeof(hash_entry)));
+  free_entries = e->next;
+  e->next = nullptr;
+  return e;
 }
 
-bool is_alive(const hash_table *h)
-{
-    return (h->debug->flags & HASH_DEBUG_ALIVE) != 0;
+void free_entry(hash_entry *e) {
+  e->value = nullptr;
+  e->key = nullptr;
+  e->next = free_entries;
+  free_entries = e;
 }
 
-hash_entry *new_entry(void)
-{
-    hash_entry *e = free_entries;
-    if (e == nullptr)
-        return static_cast<hash_entry *>(mem_calloc(sizeof(hash_entry)));
-    free_entries = e->next;
-    e->next = nullptr;
-    return e;
-}
-
-void free_entry(hash_entry *e)
-{
-    e->value = nullptr;
-    e->key = nullptr;
-    e->next = free_entries;
-    free_entries = e;
-}
-
-hash_entry *find(const hash_table *h, const void *key)
-{
-    for (hash_entry *e = h->buckets[h->hash(key) % h->size]; e != nullptr; e = e->next)
-        if (h->compare(key, e->key) == 0)
-            return e;
-    return nullptr;
+hash_entry *find(const hash_table *h, const void *key) {
+  for (hash_entry *e = h->buckets[h->hash(key) % h->size]; e != nullptr; e = e->next)
+    if (h->compare(key, e->key) == 0) return e;
+  return nullptr;
 }
 
 // Empties every bucket; the entries go onto the free list.
-void release_all(hash_table *h)
-{
-    for (uint32_t b = 0; b < h->size && h->count != 0; b++) {
-        hash_entry *e = h->buckets[b];
-        while (e != nullptr) {
-            hash_entry *next = e->next;
-            free_entry(e);
-            h->count--;
-            e = next;
-        }
-        h->buckets[b] = nullptr;
+void release_all(hash_table *h) {
+  for (uint32_t b = 0; b < h->size && h->count != 0; b++) {
+    hash_entry *e = h->buckets[b];
+    while (e != nullptr) {
+      hash_entry *next = e->next;
+      free_entry(e);
+      h->count--;
+      e = next;
     }
-    h->count = 0;
+    h->buckets[b] = nullptr;
+  }
+  h->count = 0;
 }
 
 }  // namespace
 
 hash_table *hash_new_func(uint32_t size, hash_func hash, hash_compare_func compare,
-                          const char *file, int line)
-{
-    assert(size != 0);
-    hash_table *h = static_cast<hash_table *>(mem_calloc(sizeof(hash_table)));
-    h->size = size;
-    h->count = 0;
-    h->hash = hash != nullptr ? hash : default_hash;
-    h->compare = compare != nullptr ? compare : default_compare;
-    h->buckets = static_cast<hash_entry **>(mem_calloc(size * sizeof(hash_entry *)));
-    if (tracking) {
-        hash_debug *d = static_cast<hash_debug *>(mem_calloc(sizeof(hash_debug)));
-        d->table = h;
-        d->flags = HASH_DEBUG_ALIVE;
-        if (compare == nullptr)
-            d->flags |= HASH_DEBUG_VOIDCMP;
-        if (hash == nullptr)
-            d->flags |= HASH_DEBUG_VOIDHASH;
-        d->file = file;
-        d->line = line;
-        d->capacity = size;
-        h->debug = d;
-        if (master_list == nullptr)
-            master_list = vec_new_func(__FILE__, __LINE__);
-        vec_add(master_list, d);
+                          const char *file, int line) {
+  assert(size != 0);
+  hash_table *h = static_cast<hash_table *>(mem_calloc(sizeof(hash_table)));
+  h->size = size;
+  h->count = 0;
+  h->hash = hash != nullptr ? hash : default_hash;
+  h->compare = compare != nullptr ? compare : default_compare;
+  h->buckets = static_cast<hash_entry **>(mem_calloc(size * sizeof(hash_entry *)));
+  if (tracking) {
+    hash_debug *d = static_cast<hash_debug *>(mem_calloc(sizeof(hash_debug)));
+    d->table = h;
+    d->flags = HASH_DEBUG_ALIVE;
+    if (compare == nullptr) d->flags |= HASH_DEBUG_VOIDCMP;
+    if (hash == nullptr) d->flags |= HASH_DEBUG_VOIDHASH;
+    d->file = file;
+    d->line = line;
+    d->capacity = size;
+    h->debug = d;
+    if (master_list == nullptr) master_list = vec_new_func(__FILE__, __LINE__);
+    vec_add(master_list, d);
+  }
+  return h;
+}
+
+void hash_destroy(hash_table *h) {
+  if (h == nullptr) return;
+  if (h->debug != nullptr) {
+    assert(is_alive(h));
+    h->debug->flags &= ~HASH_DEBUG_ALIVE;
+    h->debug->util = 0;
+  }
+  release_all(h);
+  std::free(h->buckets);
+  std::free(h);
+}
+
+int hash_insert_func(hash_table *h, const void *key, const void *value, const char *file,
+                     int line) {
+  if (h->debug != nullptr) assert(is_alive(h));
+  hash_entry **link = &h->buckets[h->hash(key) % h->size];
+  uint32_t chained = 0;
+  for (; *link != nullptr; link = &(*link)->next, chained++)
+    if (h->compare(key, (*link)->key) == 0) return 0;
+  hash_entry *e = new_entry();
+  e->value = const_cast<void *>(value);
+  e->key = key;
+  e->next = nullptr;
+  *link = e;
+  h->count++;
+
+  if (hash_debug *d = h->debug) {
+    if (chained > 0) {
+      if (zvdebug_flags & ZVDEBUG_FLAG_TRACE)
+        tracef(file, line, "HASH @ %s:%d (%u/%u) clashed %d times inserting (%p,%p)", d->file,
+               d->line, h->count, h->size, static_cast<int>(chained), key, value);
+    } else if (++d->util > d->max_util) {
+      d->max_util = d->util;
     }
-    return h;
+    d->clashes += chained;
+    if (h->count > d->max_usage) d->max_usage = h->count;
+  }
+  return 1;
 }
 
-void hash_destroy(hash_table *h)
-{
-    if (h == nullptr)
-        return;
-    if (h->debug != nullptr) {
-        assert(is_alive(h));
-        h->debug->flags &= ~HASH_DEBUG_ALIVE;
-        h->debug->util = 0;
-    }
-    release_all(h);
-    std::free(h->buckets);
-    std::free(h);
+void *hash_remove(hash_table *h, const void *key) {
+  if (h->debug != nullptr) assert(is_alive(h));
+  hash_entry **head = &h->buckets[h->hash(key) % h->size];
+  for (hash_entry **link = head; *link != nullptr; link = &(*link)->next) {
+    hash_entry *e = *link;
+    if (h->compare(key, e->key) != 0) continue;
+    void *value = e->value;
+    *link = e->next;
+    free_entry(e);
+    h->count--;
+    if (h->debug != nullptr && *head == nullptr) h->debug->util--;
+    return value;
+  }
+  return nullptr;
 }
 
-int hash_insert_func(hash_table *h, const void *key, const void *value, const char *file, int line)
-{
-    if (h->debug != nullptr)
-        assert(is_alive(h));
-    hash_entry **link = &h->buckets[h->hash(key) % h->size];
-    uint32_t chained = 0;
-    for (; *link != nullptr; link = &(*link)->next, chained++)
-        if (h->compare(key, (*link)->key) == 0)
-            return 0;
-    hash_entry *e = new_entry();
-    e->value = const_cast<void *>(value);
-    e->key = key;
-    e->next = nullptr;
-    *link = e;
-    h->count++;
-
-    if (hash_debug *d = h->debug) {
-        if (chained > 0) {
-            if (zvdebug_flags & ZVDEBUG_FLAG_TRACE)
-                tracef(file, line, "HASH @ %s:%d (%u/%u) clashed %d times inserting (%p,%p)", d->file,
-                       d->line, h->count, h->size, static_cast<int>(chained), key, value);
-        } else if (++d->util > d->max_util) {
-            d->max_util = d->util;
-        }
-        d->clashes += chained;
-        if (h->count > d->max_usage)
-            d->max_usage = h->count;
-    }
-    return 1;
+void hash_replace(hash_table *h, const void *key, const void *value) {
+  if (find(h, key) != nullptr) hash_remove(h, key);
+  hash_insert_func(h, key, value, __FILE__, __LINE__);
 }
 
-void *hash_remove(hash_table *h, const void *key)
-{
-    if (h->debug != nullptr)
-        assert(is_alive(h));
-    hash_entry **head = &h->buckets[h->hash(key) % h->size];
-    for (hash_entry **link = head; *link != nullptr; link = &(*link)->next) {
-        hash_entry *e = *link;
-        if (h->compare(key, e->key) != 0)
-            continue;
-        void *value = e->value;
-        *link = e->next;
-        free_entry(e);
-        h->count--;
-        if (h->debug != nullptr && *head == nullptr)
-            h->debug->util--;
-        return value;
-    }
-    return nullptr;
+void *hash_lookup(const hash_table *h, const void *key) {
+  hash_entry *e = find(h, key);
+  return e != nullptr ? e->value : nullptr;
 }
 
-void hash_replace(hash_table *h, const void *key, const void *value)
-{
-    if (find(h, key) != nullptr)
-        hash_remove(h, key);
-    hash_insert_func(h, key, value, __FILE__, __LINE__);
+int hash_haskey(const hash_table *h, const void *key) { return find(h, key) != nullptr ? 1 : 0; }
+
+uint32_t hash_count(const hash_table *h) { return h->count; }
+
+int hash_foreach(hash_table *h, void *arg, hash_foreach_func callback) {
+  for (uint32_t b = 0; b < h->size; b++)
+    for (hash_entry *e = h->buckets[b]; e != nullptr; e = e->next)
+      if (int r = callback(arg, const_cast<void *>(e->key), e->value)) return r;
+  return 0;
 }
 
-void *hash_lookup(const hash_table *h, const void *key)
-{
-    hash_entry *e = find(h, key);
-    return e != nullptr ? e->value : nullptr;
+vector *hash_keys(const hash_table *h) {
+  vector *v = vec_new_func(__FILE__, __LINE__);
+  for (uint32_t b = 0; b < h->size; b++)
+    for (hash_entry *e = h->buckets[b]; e != nullptr; e = e->next) vec_add(v, e->key);
+  return v;
 }
 
-int hash_haskey(const hash_table *h, const void *key)
-{
-    return find(h, key) != nullptr ? 1 : 0;
+vector *hash_values(const hash_table *h) {
+  vector *v = vec_new_func(__FILE__, __LINE__);
+  for (uint32_t b = 0; b < h->size; b++)
+    for (hash_entry *e = h->buckets[b]; e != nullptr; e = e->next) vec_add(v, e->value);
+  return v;
 }
 
-uint32_t hash_count(const hash_table *h)
-{
-    return h->count;
+void hash_removeAll(hash_table *h) {
+  release_all(h);
+  if (h->debug != nullptr) h->debug->util = 0;
 }
 
-int hash_foreach(hash_table *h, void *arg, hash_foreach_func callback)
-{
-    for (uint32_t b = 0; b < h->size; b++)
-        for (hash_entry *e = h->buckets[b]; e != nullptr; e = e->next)
-            if (int r = callback(arg, const_cast<void *>(e->key), e->value))
-                return r;
-    return 0;
-}
-
-vector *hash_keys(const hash_table *h)
-{
-    vector *v = vec_new_func(__FILE__, __LINE__);
-    for (uint32_t b = 0; b < h->size; b++)
-        for (hash_entry *e = h->buckets[b]; e != nullptr; e = e->next)
-            vec_add(v, e->key);
-    return v;
-}
-
-vector *hash_values(const hash_table *h)
-{
-    vector *v = vec_new_func(__FILE__, __LINE__);
-    for (uint32_t b = 0; b < h->size; b++)
-        for (hash_entry *e = h->buckets[b]; e != nullptr; e = e->next)
-            vec_add(v, e->value);
-    return v;
-}
-
-void hash_removeAll(hash_table *h)
-{
-    release_all(h);
-    if (h->debug != nullptr)
-        h->debug->util = 0;
-}
-
-void hash_setDebug(int on)
-{
-    tracking = on != 0;
-}
+void hash_setDebug(int on) { tracking = on != 0; }
 
 namespace {
 
-int compare_clashes(const void *a, const void *b)
-{
-    const hash_debug *x = *static_cast<hash_debug *const *>(a);
-    const hash_debug *y = *static_cast<hash_debug *const *>(b);
-    if (x->clashes != y->clashes)
-        return x->clashes > y->clashes ? -1 : 1;
-    return 0;
+int compare_clashes(const void *a, const void *b) {
+  const hash_debug *x = *static_cast<hash_debug *const *>(a);
+  const hash_debug *y = *static_cast<hash_debug *const *>(b);
+  if (x->clashes != y->clashes) return x->clashes > y->clashes ? -1 : 1;
+  return 0;
 }
 
-char yes_no(uint32_t flags, uint32_t bit)
-{
-    return (flags & bit) ? 'Y' : 'n';
-}
+char yes_no(uint32_t flags, uint32_t bit) { return (flags & bit) ? 'Y' : 'n'; }
 
 }  // namespace
 
-void hash_printMasterList(void)
-{
-    if (master_list == nullptr)
-        return;
-    vec_sort(master_list, compare_clashes);
-    zvdebug_puts("# Hash Table Master List:");
-    zvdebug_puts("# ptr    file:line    max_util/capacity    max_usage/capacity    clashes    voidcmp    voidhash    alive");
-    if (vec_size(master_list) == 0)
-        zvdebug_puts("# No hash tables were used");
-    for (uint32_t i = 0; i < vec_size(master_list); i++) {
-        const hash_debug *d = static_cast<const hash_debug *>(vec_elementAt(master_list, i));
-        zvdebug_printf("# %p    %s:%d    %u/%u    %u/%u    %u    %c    %c    %c",
-                       static_cast<void *>(d->table), d->file, d->line, d->max_util, d->capacity,
-                       d->max_usage, d->capacity, d->clashes, yes_no(d->flags, HASH_DEBUG_VOIDCMP),
-                       yes_no(d->flags, HASH_DEBUG_VOIDHASH), yes_no(d->flags, HASH_DEBUG_ALIVE));
-    }
+void hash_printMasterList(void) {
+  if (master_list == nullptr) return;
+  vec_sort(master_list, compare_clashes);
+  zvdebug_puts("# Hash Table Master List:");
+  zvdebug_puts(
+      "# ptr    file:line    max_util/capacity    max_usage/capacity    clashes    voidcmp    "
+      "voidhash    alive");
+  if (vec_size(master_list) == 0) zvdebug_puts("# No hash tables were used");
+  for (uint32_t i = 0; i < vec_size(master_list); i++) {
+    const hash_debug *d = static_cast<const hash_debug *>(vec_elementAt(master_list, i));
+    zvdebug_printf("# %p    %s:%d    %u/%u    %u/%u    %u    %c    %c    %c",
+                   static_cast<void *>(d->table), d->file, d->line, d->max_util, d->capacity,
+                   d->max_usage, d->capacity, d->clashes, yes_no(d->flags, HASH_DEBUG_VOIDCMP),
+                   yes_no(d->flags, HASH_DEBUG_VOIDHASH), yes_no(d->flags, HASH_DEBUG_ALIVE));
+  }
 }
 
-uint32_t hash_string(const void *key)
-{
-    uint32_t h = 5381;
-    for (const signed char *s = static_cast<const signed char *>(key); *s != 0; s++)
-        h = h * 33 + static_cast<uint32_t>(static_cast<int32_t>(*s));
-    return h;
+uint32_t hash_string(const void *key) {
+  uint32_t h = 5381;
+  for (const signed char *s = static_cast<const signed char *>(key); *s != 0; s++)
+    h = h * 33 + static_cast<uint32_t>(static_cast<int32_t>(*s));
+  return h;
 }
 
-uint32_t hash_stringNoCase(const void *key)
-{
-    uint32_t h = 5381;
-    for (const signed char *s = static_cast<const signed char *>(key); *s != 0; s++) {
-        int c = *s;
-        if (c >= 0)
-            c = std::tolower(c);
-        h = h * 33 + static_cast<uint32_t>(static_cast<int32_t>(c));
-    }
-    return h;
+uint32_t hash_stringNoCase(const void *key) {
+  uint32_t h = 5381;
+  for (const signed char *s = static_cast<const signed char *>(key); *s != 0; s++) {
+    int c = *s;
+    if (c >= 0) c = std::tolower(c);
+    h = h * 33 + static_cast<uint32_t>(static_cast<int32_t>(c));
+  }
+  return h;
 }
 
-int hash_stringCompare(const void *a, const void *b)
-{
-    return std::strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
+int hash_stringCompare(const void *a, const void *b) {
+  return std::strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
 }
 
-int hash_stringCompareNoCase(const void *a, const void *b)
-{
-    return strcasecmp(static_cast<const char *>(a), static_cast<const char *>(b));
+int hash_stringCompareNoCase(const void *a, const void *b) {
+  return strcasecmp(static_cast<const char *>(a), static_cast<const char *>(b));
 }

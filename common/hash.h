@@ -14,20 +14,20 @@ typedef int (*hash_compare_func)(const void *a, const void *b);
 typedef int (*hash_foreach_func)(void *arg, void *key, void *value);
 
 struct hash_entry {
-    void *value;
-    const void *key;
-    hash_entry *next;
+  void *value;
+  const void *key;
+  hash_entry *next;
 };
 
-struct hash_debug;            // master-list record of a tracked table
+struct hash_debug;  // master-list record of a tracked table
 
 struct hash_table {
-    uint32_t size;            // buckets; fixed, never 0
-    uint32_t count;           // entries
-    hash_func hash;
-    hash_compare_func compare;
-    hash_entry **buckets;
-    hash_debug *debug;
+  uint32_t size;   // buckets; fixed, never 0
+  uint32_t count;  // entries
+  hash_func hash;
+  hash_compare_func compare;
+  hash_entry **buckets;
+  hash_debug *debug;
 };
 
 // A NULL hash or compare takes the default: the key's own value.
@@ -37,8 +37,7 @@ hash_table *hash_new_func(uint32_t size, hash_func hash, hash_compare_func compa
 void hash_destroy(hash_table *h);
 
 // 1 when inserted; 0 when the key was present (the old value stays).
-int hash_insert_func(hash_table *h, const void *key, const void *value,
-                     const char *file, int line);
+int hash_insert_func(hash_table *h, const void *key, const void *value, const char *file, int line);
 #define hash_insert(h, key, value) hash_insert_func((h), (key), (value), __FILE__, __LINE__)
 void *hash_remove(hash_table *h, const void *key);
 void hash_replace(hash_table *h, const void *key, const void *value);

@@ -19,8 +19,7 @@
 // Creates the page file and writes its head; returns the page stream.  A
 // file that cannot be created is the fatal message "Could not open file %s".
 // title, suffix and styleSheet may be NULL.
-FILE *HTML_begin(const char *path, const char *title, const char *suffix,
-                 const char *styleSheet);
+FILE *HTML_begin(const char *path, const char *title, const char *suffix, const char *styleSheet);
 
 // Turns the page into a frame set with a table of contents for headings of
 // `level` or higher rank.  A second call only changes the level.

@@ -9,15 +9,15 @@ struct skiplist;
 struct matrix;
 
 struct matrix_cell {
-    matrix *owner;
-    void *value;
-    uint64_t *index;          // dims indexes, stored after the cell
+  matrix *owner;
+  void *value;
+  uint64_t *index;  // dims indexes, stored after the cell
 };
 
 struct matrix {
-    uint32_t dims;            // at least 1
-    skiplist *cells;          // cells are keys and values of their entries
-    matrix_cell *key;         // lookup buffer
+  uint32_t dims;     // at least 1
+  skiplist *cells;   // cells are keys and values of their entries
+  matrix_cell *key;  // lookup buffer
 };
 
 matrix *matrix_new(uint32_t dims);
@@ -33,19 +33,17 @@ void *matrix_setIndexes(matrix *m, const void *value, uint32_t count, const uint
 // per dimension.  Each index is converted to uint64_t here, so callers may
 // pass any integer type.
 template <typename... Index>
-inline void *matrix_get(matrix *m, Index... indexes)
-{
-    static_assert(sizeof...(Index) >= 1, "matrix_get needs at least one index");
-    const uint64_t idx[] = {static_cast<uint64_t>(indexes)...};
-    return matrix_getIndexes(m, sizeof...(Index), idx);
+inline void *matrix_get(matrix *m, Index... indexes) {
+  static_assert(sizeof...(Index) >= 1, "matrix_get needs at least one index");
+  const uint64_t idx[] = {static_cast<uint64_t>(indexes)...};
+  return matrix_getIndexes(m, sizeof...(Index), idx);
 }
 
 template <typename... Index>
-inline void *matrix_set(matrix *m, const void *value, Index... indexes)
-{
-    static_assert(sizeof...(Index) >= 1, "matrix_set needs at least one index");
-    const uint64_t idx[] = {static_cast<uint64_t>(indexes)...};
-    return matrix_setIndexes(m, value, sizeof...(Index), idx);
+inline void *matrix_set(matrix *m, const void *value, Index... indexes) {
+  static_assert(sizeof...(Index) >= 1, "matrix_set needs at least one index");
+  const uint64_t idx[] = {static_cast<uint64_t>(indexes)...};
+  return matrix_setIndexes(m, value, sizeof...(Index), idx);
 }
 
 #endif

@@ -7,7 +7,7 @@
 
 #define NUMSET_NONE 0xFFFFFFFFFFFFFFFFull
 
-struct numset;                // a ptrset holding n+1 for every member n
+struct numset;  // a ptrset holding n+1 for every member n
 
 numset *numset_new(void);
 void numset_destroy(numset *s);

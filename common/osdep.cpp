@@ -234,8 +234,10 @@ char *osdep_normalizePath(const char *path) {
     if (seg == "." && !first) continue;
     if (seg == ".." && !first) {
       if (!out.empty() && out.back() != "..") {
-        if (out.back() == ".") out.back() = "..";
-        else out.pop_back();
+        if (out.back() == ".")
+          out.back() = "..";
+        else
+          out.pop_back();
       } else if (!absolute) {
         out.push_back("..");  // a relative path cannot climb further
       }
@@ -437,8 +439,7 @@ void osdep_qsort(void *vbase, size_t count, size_t size, osdep_compare_func comp
 
 int32_t *osdep_wstrcpy(int32_t *dst, const int32_t *src) {
   int32_t *d = dst;
-  while ((*d++ = *src++) != 0) {
-  }
+  while ((*d++ = *src++) != 0) {}
   return dst;
 }
 

@@ -84,31 +84,31 @@ int osdep_removeOutput(const char *path);
 // ---------------------------------------------------------------------------
 // Paths
 
-char *osdep_exePath(void);                       // new: resolved /proc/self/exe, or NULL
-char *osdep_getcwd(void);                        // new: the current directory
-char *osdep_joinPath(const char *dir, const char *name);   // new, NULL for a missing dir
+char *osdep_exePath(void);                                // new: resolved /proc/self/exe, or NULL
+char *osdep_getcwd(void);                                 // new: the current directory
+char *osdep_joinPath(const char *dir, const char *name);  // new, NULL for a missing dir
 char *osdep_joinPathFor(uint32_t hostFlags, const char *dir, const char *name);
-char *osdep_normalizePath(const char *path);     // new
-char *osdep_absolutePath(const char *path);      // new
-char *osdep_relativePath(const char *path);      // new
+char *osdep_normalizePath(const char *path);  // new
+char *osdep_absolutePath(const char *path);   // new
+char *osdep_relativePath(const char *path);   // new
 bool osdep_isAbsolute(const char *path);
-const char *osdep_basename(const char *path);    // points into path; NULL for NULL
-char *osdep_basenameDup(const char *path);       // new; NULL for NULL
-char *osdep_stem(const char *path);              // new
-const char *osdep_extension(const char *path);   // points to the last "." or to ""
-char *osdep_dirname(const char *path);           // new; NULL when there is no "/"
+const char *osdep_basename(const char *path);   // points into path; NULL for NULL
+char *osdep_basenameDup(const char *path);      // new; NULL for NULL
+char *osdep_stem(const char *path);             // new
+const char *osdep_extension(const char *path);  // points to the last "." or to ""
+char *osdep_dirname(const char *path);          // new; NULL when there is no "/"
 bool osdep_exists(const char *path);
 bool osdep_isDir(const char *path);
 bool osdep_canRead(const char *path);
-int osdep_mkdirs(const char *path);              // 0 on success or when it exists
+int osdep_mkdirs(const char *path);  // 0 on success or when it exists
 
 // ---------------------------------------------------------------------------
 // Host and environment
 
 enum : uint32_t {
-  OSDEP_HOST_WINDOWS = 0x10000u,   // never set on this platform
-  OSDEP_HOST_UNIX = 0x80000u,      // always set
-  OSDEP_HOST_NO_UNAME = 0x100000u, // the host information could not be read
+  OSDEP_HOST_WINDOWS = 0x10000u,    // never set on this platform
+  OSDEP_HOST_UNIX = 0x80000u,       // always set
+  OSDEP_HOST_NO_UNAME = 0x100000u,  // the host information could not be read
 };
 
 uint32_t osdep_hostFlags(void);
@@ -130,7 +130,7 @@ void osdep_qsort(void *base, size_t count, size_t size, osdep_compare_func compa
 // Strings of 32-bit characters, terminated by 0
 
 int32_t *osdep_wstrcpy(int32_t *dst, const int32_t *src);
-int32_t *osdep_wstrdup(const int32_t *src);      // new
+int32_t *osdep_wstrdup(const int32_t *src);  // new
 size_t osdep_wstrlen(const int32_t *s);
 int osdep_wstrcmp(const int32_t *a, const int32_t *b);  // -1, 0 or 1
 int32_t *osdep_wstrlower(int32_t *s);
@@ -144,8 +144,8 @@ char *osdep_strupper(char *s);
 // message 296 "out of memory", so these never return NULL.
 
 void *mem_calloc(size_t size);
-char *str_concat(const char *a, const char *b);      // new a + b
-char *str_concatFree(char *a, const char *b);        // new a + b; a is freed
+char *str_concat(const char *a, const char *b);  // new a + b
+char *str_concatFree(char *a, const char *b);    // new a + b; a is freed
 // The whole formatted text as a new string, whatever its length.
 char *str_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 char *str_vprintf(const char *format, va_list args) __attribute__((format(printf, 1, 0)));

@@ -107,13 +107,13 @@ int osdep_execute(const char *path, char *const argv[]) {
   fflush(stderr);
   ChildResult r = runChild(path, argv);
   switch (r.outcome) {
-  case Outcome::Exited:
-    return r.status;
-  case Outcome::Signaled:
-    reportSignal(path, r);
-    return -1;
-  default:
-    return -1;
+    case Outcome::Exited:
+      return r.status;
+    case Outcome::Signaled:
+      reportSignal(path, r);
+      return -1;
+    default:
+      return -1;
   }
 }
 

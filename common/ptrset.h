@@ -13,14 +13,14 @@ struct vector;
 typedef int (*ptrset_compare_func)(const void *, const void *);
 
 struct ptrset_iterator {
-    vector *snapshot;         // members to visit, with its own position
-    ptrset_iterator *next;    // enclosing iteration
+  vector *snapshot;       // members to visit, with its own position
+  ptrset_iterator *next;  // enclosing iteration
 };
 
 struct ptrset {
-    skiplist *table;          // members as keys and values; NULL until used
-    ptrset_iterator *iterator; // innermost open iteration
-    ptrset_compare_func compare; // order of iteration, or NULL
+  skiplist *table;              // members as keys and values; NULL until used
+  ptrset_iterator *iterator;    // innermost open iteration
+  ptrset_compare_func compare;  // order of iteration, or NULL
 };
 
 ptrset *ptrset_new(ptrset_compare_func compare);
@@ -38,7 +38,7 @@ ptrset *ptrset_newIntersect(ptrset *so, ptrset *ss);
 void ptrset_complement(ptrset *sd, ptrset *ss);
 bool ptrset_queryEqual(ptrset *s1, ptrset *s2);
 bool ptrset_queryIntersect(ptrset *sp1, ptrset *sp2);
-bool ptrset_querySubset(ptrset *sp1, ptrset *sp2);   // sp2 subset of sp1
+bool ptrset_querySubset(ptrset *sp1, ptrset *sp2);  // sp2 subset of sp1
 vector *ptrset_vector(ptrset *sp);
 void ptrset_empty(ptrset *sp);
 bool ptrset_isEmpty(const ptrset *sp);

@@ -7,16 +7,16 @@
 // Data kinds: a directory name below the family root (version/kor, or the
 // version directory when it has no "kor").
 enum {
-  REG_ROOT = 0,        // the root itself
-  REG_BIN = 1,         // "bin" (override)
-  REG_LIB = 2,         // "lib" (override; C library variant below it)
-  REG_HELP = 3,        // "help"
-  REG_INCLUDE = 4,     // "include" (override)
-  REG_DAT = 5,         // "dat" (override)
-  REG_SOURCES = 6,     // "sources" (override; C library variant below it)
-  REG_RESOURCES = 7,   // "resources"
-  REG_DOCS = 8,        // "docs"
-  REG_STDINC = 10,     // include directory of the C library variant
+  REG_ROOT = 0,       // the root itself
+  REG_BIN = 1,        // "bin" (override)
+  REG_LIB = 2,        // "lib" (override; C library variant below it)
+  REG_HELP = 3,       // "help"
+  REG_INCLUDE = 4,    // "include" (override)
+  REG_DAT = 5,        // "dat" (override)
+  REG_SOURCES = 6,    // "sources" (override; C library variant below it)
+  REG_RESOURCES = 7,  // "resources"
+  REG_DOCS = 8,       // "docs"
+  REG_STDINC = 10,    // include directory of the C library variant
 };
 
 // The directory of a data kind (interned), or NULL when no root is known.

@@ -11,8 +11,8 @@
 struct vector;
 
 struct set {
-    bitset *small;            // members below BITSET_CAPACITY
-    ptrset *large;            // every other member
+  bitset *small;  // members below BITSET_CAPACITY
+  ptrset *large;  // every other member
 };
 
 set *set_new(ptrset_compare_func compare);

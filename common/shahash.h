@@ -14,17 +14,17 @@ struct vector;
 #define SHA256_DIGEST_SIZE 32
 
 struct sha1_context {
-    uint8_t buffer[64];   // the block being filled
-    uint32_t count;       // bytes held in buffer
-    uint64_t bits;        // message bits already compressed
-    uint32_t state[5];    // chaining state
+  uint8_t buffer[64];  // the block being filled
+  uint32_t count;      // bytes held in buffer
+  uint64_t bits;       // message bits already compressed
+  uint32_t state[5];   // chaining state
 };
 
 struct sha256_context {
-    uint8_t buffer[64];
-    uint32_t count;
-    uint64_t bits;
-    uint32_t state[8];
+  uint8_t buffer[64];
+  uint32_t count;
+  uint64_t bits;
+  uint32_t state[8];
 };
 
 void sha1_init(sha1_context *ctx);
@@ -47,8 +47,8 @@ const char *sha256_hex(const uint8_t *digest);
 
 // One line of a hash list (string-cache texts).
 struct sha_record {
-    const char *name;     // the file's name as listed
-    const char *hex;      // its SHA-256 hex text
+  const char *name;  // the file's name as listed
+  const char *hex;   // its SHA-256 hex text
 };
 
 // Appends a new sha_record for every file below `dir` to `records`; names are
@@ -57,8 +57,7 @@ struct sha_record {
 // but never into a directory that is already being walked.  A file that
 // cannot be opened ends the program ("!! Cannot open file ..." on standard
 // error, status 1).
-void process_dir(uint32_t flags, vector *records, const char *dir,
-                 const char *prefix);
+void process_dir(uint32_t flags, vector *records, const char *dir, const char *prefix);
 
 // Writes the hash list of the tree `dir` (names begin with dir) to `dest`,
 // through a temporary file; true when dest was written.  The destination

@@ -19,22 +19,22 @@ typedef const char *(*skiplist_tostring_func)(const void *key);
 typedef int (*skiplist_foreach_func)(void *arg, void *key, void *value);
 
 struct skiplist_node {
-    void *value;
-    const void *key;
-    uint32_t hash;
-    uint32_t level;           // 1 .. SKIPLIST_MAXLEVEL
-    skiplist_node **forward;  // one link per level
+  void *value;
+  const void *key;
+  uint32_t hash;
+  uint32_t level;           // 1 .. SKIPLIST_MAXLEVEL
+  skiplist_node **forward;  // one link per level
 };
 
-struct skiplist_debug;        // master-list record of a tracked list
+struct skiplist_debug;  // master-list record of a tracked list
 
 struct skiplist {
-    skiplist_node *head;      // header node; its level is the list's level
-    skiplist_node *update[SKIPLIST_MAXLEVEL]; // search path of the last search
-    uint32_t count;
-    skiplist_hash_func hash;
-    skiplist_compare_func compare;
-    skiplist_debug *debug;
+  skiplist_node *head;                       // header node; its level is the list's level
+  skiplist_node *update[SKIPLIST_MAXLEVEL];  // search path of the last search
+  uint32_t count;
+  skiplist_hash_func hash;
+  skiplist_compare_func compare;
+  skiplist_debug *debug;
 };
 
 // NULL callbacks take the defaults: the hash is the low 32 bits of the key;
@@ -43,12 +43,12 @@ struct skiplist {
 skiplist *skiplist_new_func(skiplist_hash_func hash, skiplist_compare_func compare,
                             skiplist_tostring_func key_tostring, const char *file, int line);
 #define skiplist_new(hash, compare, tostring) \
-    skiplist_new_func((hash), (compare), (tostring), __FILE__, __LINE__)
+  skiplist_new_func((hash), (compare), (tostring), __FILE__, __LINE__)
 void skiplist_destroy(skiplist *h);
 void skiplist_removeAll(skiplist *h);
 // 1 when inserted; 0 when the key is present (nothing changes).
-int skiplist_insert_func(skiplist *h, const void *key, const void *value,
-                         const char *file, int line);
+int skiplist_insert_func(skiplist *h, const void *key, const void *value, const char *file,
+                         int line);
 #define skiplist_insert(h, key, value) skiplist_insert_func((h), (key), (value), __FILE__, __LINE__)
 void *skiplist_remove(skiplist *h, const void *key);
 void *skiplist_lookup(skiplist *h, const void *key);

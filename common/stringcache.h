@@ -26,8 +26,8 @@ const char *cache_trimChars(const char *text, const char *set);
 const char *cache_trim(const char *text);
 const char *cache_escape(const char *text, const char *set, char escape);
 const char *cache_quote(const char *text, char quote);
-const char *cache_between(const char *text, char open, char close,
-                          const char **openPos, const char **closePos);
+const char *cache_between(const char *text, char open, char close, const char **openPos,
+                          const char **closePos);
 const char *cache_matchSuffix(const char *text, const char *suffix);
 const char *cache_matchSuffixNoCase(const char *text, const char *suffix);
 bool cache_endsWith(const char *text, const char *suffix);

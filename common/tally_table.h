@@ -13,16 +13,16 @@ struct vector;
 typedef int (*tally_compare_func)(const void *a, const void *b);
 
 struct tally_entry {
-    const void *key;
-    uint32_t count;           // at least 1
-    bool in_top;              // the entry stands in the top list
+  const void *key;
+  uint32_t count;  // at least 1
+  bool in_top;     // the entry stands in the top list
 };
 
 struct tally_table {
-    hash_table *table;        // key -> tally_entry
-    uint32_t top_list_size;   // at least 1
-    vector *top_list;         // highest counts first
-    tally_compare_func compare; // tie-break, or NULL
+  hash_table *table;           // key -> tally_entry
+  uint32_t top_list_size;      // at least 1
+  vector *top_list;            // highest counts first
+  tally_compare_func compare;  // tie-break, or NULL
 };
 
 // Keys are compared by identity: equal keys must be the same pointer value.

@@ -14,28 +14,28 @@
 struct vector;
 
 struct uxml_element {
-    char *name;          // owned
-    char *text;          // owned; "" when the element has no text
-    vector *children;    // of uxml_element, owned, in document order
-    vector *attributes;  // of uxml_attribute, owned, in document order
+  char *name;          // owned
+  char *text;          // owned; "" when the element has no text
+  vector *children;    // of uxml_element, owned, in document order
+  vector *attributes;  // of uxml_attribute, owned, in document order
 };
 
 struct uxml_attribute {
-    char *name;          // owned
-    char *value;         // owned; "" when none was given
+  char *name;   // owned
+  char *value;  // owned; "" when none was given
 };
 
 // Reader state: the stream, one character of look-ahead (0 when none is
 // held, -1 at the end of the input) and the buffer for the name or value
 // being collected (a vector of characters).
 struct uxml_reader {
-    FILE *stream;
-    int lookahead;
-    vector *buffer;
-    // Characters examined after "<" that did not begin a comment and wait
-    // to be read again (newest last).
-    int pushback[3];
-    int pushed;
+  FILE *stream;
+  int lookahead;
+  vector *buffer;
+  // Characters examined after "<" that did not begin a comment and wait
+  // to be read again (newest last).
+  int pushback[3];
+  int pushed;
 };
 
 uxml_element *uxml_newElement(const char *name);

@@ -10,19 +10,19 @@
 #define VEC_NO_INDEX 0xFFFFFFFFu
 
 struct vector_iterator {
-    uint32_t position;        // index of the next element to return
-    vector_iterator *next;    // enclosing iteration
+  uint32_t position;      // index of the next element to return
+  vector_iterator *next;  // enclosing iteration
 };
 
-struct vector_debug;          // master-list record of a tracked vector
+struct vector_debug;  // master-list record of a tracked vector
 
 struct vector {
-    uint32_t size;            // elements occupy slots 0 .. size-1
-    uint32_t capacity;        // slots in the store; 0 until it is created
-    uint32_t initial_capacity;
-    vector_iterator *iterator; // innermost open iteration
-    void **data;              // the store; NULL until the first element
-    vector_debug *debug;      // master-list record, or NULL
+  uint32_t size;      // elements occupy slots 0 .. size-1
+  uint32_t capacity;  // slots in the store; 0 until it is created
+  uint32_t initial_capacity;
+  vector_iterator *iterator;  // innermost open iteration
+  void **data;                // the store; NULL until the first element
+  vector_debug *debug;        // master-list record, or NULL
 };
 
 // Comparison for vec_sort: receives pointers to two slots.

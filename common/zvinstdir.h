@@ -7,16 +7,16 @@
 // Directory kinds of the installation.
 enum {
   ZVINSTDIR_FIRST = 0,
-  ZVINSTDIR_INSTALL = 0,   // the installation directory (parent of the version directory)
-  ZVINSTDIR_VERSION = 1,   // the version directory
-  ZVINSTDIR_BIN = 2,       // version/bin
-  ZVINSTDIR_DOCS = 3,      // version/docs
-  ZVINSTDIR_INCLUDE = 4,   // version/include
-  ZVINSTDIR_ETC = 5,       // version/etc
-  ZVINSTDIR_KOR = 6,       // version/kor, the KOR family root
-  ZVINSTDIR_ZEP = 7,       // version/zep
-  ZVINSTDIR_ASMORAX = 8,   // version/asmorax
-  ZVINSTDIR_KORAS = 9,     // version/kor-as
+  ZVINSTDIR_INSTALL = 0,  // the installation directory (parent of the version directory)
+  ZVINSTDIR_VERSION = 1,  // the version directory
+  ZVINSTDIR_BIN = 2,      // version/bin
+  ZVINSTDIR_DOCS = 3,     // version/docs
+  ZVINSTDIR_INCLUDE = 4,  // version/include
+  ZVINSTDIR_ETC = 5,      // version/etc
+  ZVINSTDIR_KOR = 6,      // version/kor, the KOR family root
+  ZVINSTDIR_ZEP = 7,      // version/zep
+  ZVINSTDIR_ASMORAX = 8,  // version/asmorax
+  ZVINSTDIR_KORAS = 9,    // version/kor-as
   ZVINSTDIR_LAST = 10,
 };
 

@@ -52,35 +52,64 @@ enum { TOK_VALUE = 100, TOK_FAIL = 101 };
 
 const char *op_name(int op) {
   switch (op) {
-  case OP_END: return "end of expression";
-  case OP_ADD: return "+";
-  case OP_SUB: return "-";
-  case OP_MUL: return "*";
-  case OP_DIV: return "/";
-  case OP_MOD: return "%";
-  case OP_ASL: return "<<";
-  case OP_ASR: return ">>";
-  case OP_AND: return "&";
-  case OP_OR: return "|";
-  case OP_XOR: return "^";
-  case OP_EQ: return "==";
-  case OP_NE: return "!=";
-  case OP_LT: return "<";
-  case OP_LE: return "<=";
-  case OP_GE: return ">=";
-  case OP_GT: return ">";
-  case OP_ANA: return "&&";
-  case OP_ORO: return "||";
-  case OP_QUE: return "?";
-  case OP_COL: return ":";
-  case OP_PLU: return "unary +";
-  case OP_NEG: return "unary -";
-  case OP_COM: return "~";
-  case OP_NOT: return "!";
-  case OP_LPA: return "(";
-  case OP_RPA: return ")";
-  case OP_NONE: return "(none)";
-  default: return "?";
+    case OP_END:
+      return "end of expression";
+    case OP_ADD:
+      return "+";
+    case OP_SUB:
+      return "-";
+    case OP_MUL:
+      return "*";
+    case OP_DIV:
+      return "/";
+    case OP_MOD:
+      return "%";
+    case OP_ASL:
+      return "<<";
+    case OP_ASR:
+      return ">>";
+    case OP_AND:
+      return "&";
+    case OP_OR:
+      return "|";
+    case OP_XOR:
+      return "^";
+    case OP_EQ:
+      return "==";
+    case OP_NE:
+      return "!=";
+    case OP_LT:
+      return "<";
+    case OP_LE:
+      return "<=";
+    case OP_GE:
+      return ">=";
+    case OP_GT:
+      return ">";
+    case OP_ANA:
+      return "&&";
+    case OP_ORO:
+      return "||";
+    case OP_QUE:
+      return "?";
+    case OP_COL:
+      return ":";
+    case OP_PLU:
+      return "unary +";
+    case OP_NEG:
+      return "unary -";
+    case OP_COM:
+      return "~";
+    case OP_NOT:
+      return "!";
+    case OP_LPA:
+      return "(";
+    case OP_RPA:
+      return ")";
+    case OP_NONE:
+      return "(none)";
+    default:
+      return "?";
   }
 }
 
@@ -88,35 +117,53 @@ const char *op_name(int op) {
 // set when an operator (not a value) follows it; the rest ranks operators.
 int priority(int op) {
   switch (op) {
-  case OP_END: return 1;
-  case OP_ADD:
-  case OP_SUB: return 97;
-  case OP_MUL:
-  case OP_DIV:
-  case OP_MOD: return 105;
-  case OP_ASL:
-  case OP_ASR: return 89;
-  case OP_AND: return 65;
-  case OP_XOR: return 61;
-  case OP_OR: return 57;
-  case OP_EQ:
-  case OP_NE: return 73;
-  case OP_LT:
-  case OP_LE:
-  case OP_GE:
-  case OP_GT: return 81;
-  case OP_ANA: return 49;
-  case OP_ORO: return 41;
-  case OP_QUE: return 33;
-  case OP_COL: return 29;
-  case OP_PLU:
-  case OP_NEG:
-  case OP_COM:
-  case OP_NOT: return 112;
-  case OP_LPA: return 120;
-  case OP_RPA: return 11;
-  case OP_NONE: return 19;
-  default: return -1;
+    case OP_END:
+      return 1;
+    case OP_ADD:
+    case OP_SUB:
+      return 97;
+    case OP_MUL:
+    case OP_DIV:
+    case OP_MOD:
+      return 105;
+    case OP_ASL:
+    case OP_ASR:
+      return 89;
+    case OP_AND:
+      return 65;
+    case OP_XOR:
+      return 61;
+    case OP_OR:
+      return 57;
+    case OP_EQ:
+    case OP_NE:
+      return 73;
+    case OP_LT:
+    case OP_LE:
+    case OP_GE:
+    case OP_GT:
+      return 81;
+    case OP_ANA:
+      return 49;
+    case OP_ORO:
+      return 41;
+    case OP_QUE:
+      return 33;
+    case OP_COL:
+      return 29;
+    case OP_PLU:
+    case OP_NEG:
+    case OP_COM:
+    case OP_NOT:
+      return 112;
+    case OP_LPA:
+      return 120;
+    case OP_RPA:
+      return 11;
+    case OP_NONE:
+      return 19;
+    default:
+      return -1;
   }
 }
 
@@ -189,39 +236,46 @@ value lex_number(unit c) {
 uint64_t lex_escape(void) {
   unit e = read_unit();
   switch (e) {
-  case 'a': return 7;
-  case 'b': return 8;
-  case 'f': return 12;
-  case 'n': return 10;
-  case 'r': return 13;
-  case 't': return 9;
-  case 'v': return 11;
-  case 'x': {
-    uint64_t v = 0;
-    for (int i = 0; i < 3; ++i) {
-      unit d = read_unit();
-      if (hex_value(d) < 0) {
-        if (d) unread_unit();
-        break;
-      }
-      v = v * 16 + static_cast<uint64_t>(hex_value(d));
-    }
-    return v;
-  }
-  default:
-    if (e >= '0' && e <= '7') {
-      uint64_t v = static_cast<uint64_t>(e - '0');
-      for (int i = 0; i < 2; ++i) {
+    case 'a':
+      return 7;
+    case 'b':
+      return 8;
+    case 'f':
+      return 12;
+    case 'n':
+      return 10;
+    case 'r':
+      return 13;
+    case 't':
+      return 9;
+    case 'v':
+      return 11;
+    case 'x': {
+      uint64_t v = 0;
+      for (int i = 0; i < 3; ++i) {
         unit d = read_unit();
-        if (d < '0' || d > '7') {
+        if (hex_value(d) < 0) {
           if (d) unread_unit();
           break;
         }
-        v = v * 8 + static_cast<uint64_t>(d - '0');
+        v = v * 16 + static_cast<uint64_t>(hex_value(d));
       }
       return v;
     }
-    return static_cast<uint64_t>(e);
+    default:
+      if (e >= '0' && e <= '7') {
+        uint64_t v = static_cast<uint64_t>(e - '0');
+        for (int i = 0; i < 2; ++i) {
+          unit d = read_unit();
+          if (d < '0' || d > '7') {
+            if (d) unread_unit();
+            break;
+          }
+          v = v * 8 + static_cast<uint64_t>(d - '0');
+        }
+        return v;
+      }
+      return static_cast<uint64_t>(e);
   }
 }
 
@@ -278,9 +332,9 @@ unsigned keyword_code(const char *name) {
     const char *name;
     unsigned code;
   } kKeywords[] = {
-      {"char", TC_CHAR},     {"int", TC_INT},           {"float", TC_FLOAT},
-      {"double", TC_DOUBLE}, {"short", TC_SHORT},       {"long", TC_LONG},
-      {"signed", TC_SIGNED}, {"unsigned", TC_UNSIGNED}, {"__int24", TC_INT24},
+      {"char", TC_CHAR},      {"int", TC_INT},           {"float", TC_FLOAT},
+      {"double", TC_DOUBLE},  {"short", TC_SHORT},       {"long", TC_LONG},
+      {"signed", TC_SIGNED},  {"unsigned", TC_UNSIGNED}, {"__int24", TC_INT24},
       {"__uint24", TC_INT24},
   };
   for (const auto &k : kKeywords)
@@ -439,76 +493,76 @@ int lex(bool skip, value &out) {
   if (c == 0) return OP_END;
   int cls = char_class(c);
   switch (cls) {
-  case CL_OTHER:
-    if (skip) return TOK_FAIL;
-    if (c >= MARK_STRINGIZE && c <= MARK_SEPARATOR)
-      cp_msg(1500);
-    else if (c < 128 && isprint(c))
-      cp_msg(124, static_cast<int>(c));
-    else
-      cp_msg(125, static_cast<int>(c));
-    return TOK_FAIL;
-  case CL_QUOTE:
-    if (c == '"') {
-      cp_msg(126);
+    case CL_OTHER:
+      if (skip) return TOK_FAIL;
+      if (c >= MARK_STRINGIZE && c <= MARK_SEPARATOR)
+        cp_msg(1500);
+      else if (c < 128 && isprint(c))
+        cp_msg(124, static_cast<int>(c));
+      else
+        cp_msg(125, static_cast<int>(c));
       return TOK_FAIL;
+    case CL_QUOTE:
+      if (c == '"') {
+        cp_msg(126);
+        return TOK_FAIL;
+      }
+      out = lex_char(skip);
+      return TOK_VALUE;
+    case CL_LETTER: {
+      const char *name = units_text(token_buffer);
+      if (token_buffer[0] != MARK_NOEXPAND) {
+        if (strcmp(name, "defined") == 0) return lex_defined(out);
+        if (strcmp(name, "sizeof") == 0) return lex_sizeof(out);
+      }
+      out = value{0, true};
+      return TOK_VALUE;
     }
-    out = lex_char(skip);
-    return TOK_VALUE;
-  case CL_LETTER: {
-    const char *name = units_text(token_buffer);
-    if (token_buffer[0] != MARK_NOEXPAND) {
-      if (strcmp(name, "defined") == 0) return lex_defined(out);
-      if (strcmp(name, "sizeof") == 0) return lex_sizeof(out);
-    }
-    out = value{0, true};
-    return TOK_VALUE;
-  }
-  case CL_DIGIT:
-    out = lex_number(c);
-    return TOK_VALUE;
-  default:
-    break;
+    case CL_DIGIT:
+      out = lex_number(c);
+      return TOK_VALUE;
+    default:
+      break;
   }
   unit n;
   switch (c) {
-  case '=':
-    n = read_unit();
-    if (n == '=') return OP_EQ;
-    if (n) unread_unit();
-    cp_msg(128);
-    return TOK_FAIL;
-  case '!':
-    n = read_unit();
-    if (n == '=') return OP_NE;
-    if (n) unread_unit();
-    return OP_NOT;
-  case '~':
-    return OP_COM;
-  case '<':
-    n = read_unit();
-    if (n == '<') return OP_ASL;
-    if (n == '=') return OP_LE;
-    if (n) unread_unit();
-    return OP_LT;
-  case '>':
-    n = read_unit();
-    if (n == '>') return OP_ASR;
-    if (n == '=') return OP_GE;
-    if (n) unread_unit();
-    return OP_GT;
-  case '&':
-    n = read_unit();
-    if (n == '&') return OP_ANA;
-    if (n) unread_unit();
-    return OP_AND;
-  case '|':
-    n = read_unit();
-    if (n == '|') return OP_ORO;
-    if (n) unread_unit();
-    return OP_OR;
-  default:
-    break;
+    case '=':
+      n = read_unit();
+      if (n == '=') return OP_EQ;
+      if (n) unread_unit();
+      cp_msg(128);
+      return TOK_FAIL;
+    case '!':
+      n = read_unit();
+      if (n == '=') return OP_NE;
+      if (n) unread_unit();
+      return OP_NOT;
+    case '~':
+      return OP_COM;
+    case '<':
+      n = read_unit();
+      if (n == '<') return OP_ASL;
+      if (n == '=') return OP_LE;
+      if (n) unread_unit();
+      return OP_LT;
+    case '>':
+      n = read_unit();
+      if (n == '>') return OP_ASR;
+      if (n == '=') return OP_GE;
+      if (n) unread_unit();
+      return OP_GT;
+    case '&':
+      n = read_unit();
+      if (n == '&') return OP_ANA;
+      if (n) unread_unit();
+      return OP_AND;
+    case '|':
+      n = read_unit();
+      if (n == '|') return OP_ORO;
+      if (n) unread_unit();
+      return OP_OR;
+    default:
+      break;
   }
   if (cls <= OP_NONE) return cls;
   cp_msg(119);
@@ -523,42 +577,73 @@ bool apply_binary(int op, bool skip, std::vector<value> &vals) {
   bool both = a.sign && b.sign;
   value r{0, both};
   switch (op) {
-  case OP_ADD: r.v = a.v + b.v; break;
-  case OP_SUB: r.v = a.v - b.v; break;
-  case OP_MUL: r.v = a.v * b.v; break;
-  case OP_DIV:
-  case OP_MOD:
-    if (b.v == 0) {
-      if (!skip) cp_msg(op == OP_DIV ? 175 : 990);
-      r.v = 0;
-    } else if (both) {
-      int64_t x = static_cast<int64_t>(a.v), y = static_cast<int64_t>(b.v);
-      if (y == -1)  // the quotient of the most negative value wraps
-        r.v = op == OP_DIV ? 0 - a.v : 0;
-      else
-        r.v = static_cast<uint64_t>(op == OP_DIV ? x / y : x % y);
-    } else {
-      r.v = op == OP_DIV ? a.v / b.v : a.v % b.v;
-    }
-    break;
-  case OP_ASL: r.v = a.v << (b.v & 63); break;
-  case OP_ASR:
-    r.v = a.sign ? static_cast<uint64_t>(static_cast<int64_t>(a.v) >> (b.v & 63)) : a.v >> (b.v & 63);
-    break;
-  case OP_AND: r.v = a.v & b.v; break;
-  case OP_OR: r.v = a.v | b.v; break;
-  case OP_XOR: r.v = a.v ^ b.v; break;
-  case OP_EQ: r.v = a.v == b.v; break;
-  case OP_NE: r.v = a.v != b.v; break;
-  case OP_LT: r.v = both ? static_cast<int64_t>(a.v) < static_cast<int64_t>(b.v) : a.v < b.v; break;
-  case OP_LE: r.v = both ? static_cast<int64_t>(a.v) <= static_cast<int64_t>(b.v) : a.v <= b.v; break;
-  case OP_GE: r.v = both ? static_cast<int64_t>(a.v) >= static_cast<int64_t>(b.v) : a.v >= b.v; break;
-  case OP_GT: r.v = both ? static_cast<int64_t>(a.v) > static_cast<int64_t>(b.v) : a.v > b.v; break;
-  case OP_ANA: r.v = a.v && b.v; break;
-  case OP_ORO: r.v = a.v || b.v; break;
-  default:
-    cp_msg(135, op);
-    return false;
+    case OP_ADD:
+      r.v = a.v + b.v;
+      break;
+    case OP_SUB:
+      r.v = a.v - b.v;
+      break;
+    case OP_MUL:
+      r.v = a.v * b.v;
+      break;
+    case OP_DIV:
+    case OP_MOD:
+      if (b.v == 0) {
+        if (!skip) cp_msg(op == OP_DIV ? 175 : 990);
+        r.v = 0;
+      } else if (both) {
+        int64_t x = static_cast<int64_t>(a.v), y = static_cast<int64_t>(b.v);
+        if (y == -1)  // the quotient of the most negative value wraps
+          r.v = op == OP_DIV ? 0 - a.v : 0;
+        else
+          r.v = static_cast<uint64_t>(op == OP_DIV ? x / y : x % y);
+      } else {
+        r.v = op == OP_DIV ? a.v / b.v : a.v % b.v;
+      }
+      break;
+    case OP_ASL:
+      r.v = a.v << (b.v & 63);
+      break;
+    case OP_ASR:
+      r.v = a.sign ? static_cast<uint64_t>(static_cast<int64_t>(a.v) >> (b.v & 63))
+                   : a.v >> (b.v & 63);
+      break;
+    case OP_AND:
+      r.v = a.v & b.v;
+      break;
+    case OP_OR:
+      r.v = a.v | b.v;
+      break;
+    case OP_XOR:
+      r.v = a.v ^ b.v;
+      break;
+    case OP_EQ:
+      r.v = a.v == b.v;
+      break;
+    case OP_NE:
+      r.v = a.v != b.v;
+      break;
+    case OP_LT:
+      r.v = both ? static_cast<int64_t>(a.v) < static_cast<int64_t>(b.v) : a.v < b.v;
+      break;
+    case OP_LE:
+      r.v = both ? static_cast<int64_t>(a.v) <= static_cast<int64_t>(b.v) : a.v <= b.v;
+      break;
+    case OP_GE:
+      r.v = both ? static_cast<int64_t>(a.v) >= static_cast<int64_t>(b.v) : a.v >= b.v;
+      break;
+    case OP_GT:
+      r.v = both ? static_cast<int64_t>(a.v) > static_cast<int64_t>(b.v) : a.v > b.v;
+      break;
+    case OP_ANA:
+      r.v = a.v && b.v;
+      break;
+    case OP_ORO:
+      r.v = a.v || b.v;
+      break;
+    default:
+      cp_msg(135, op);
+      return false;
   }
   vals.push_back(r);
   return true;
@@ -656,9 +741,12 @@ uint64_t evaluate_condition(void) {
       }
       if (is_unary(applied.op)) {
         value &x = vals.back();
-        if (applied.op == OP_NEG) x.v = 0 - x.v;
-        else if (applied.op == OP_COM) x.v = ~x.v;
-        else if (applied.op == OP_NOT) x.v = x.v == 0;
+        if (applied.op == OP_NEG)
+          x.v = 0 - x.v;
+        else if (applied.op == OP_COM)
+          x.v = ~x.v;
+        else if (applied.op == OP_NOT)
+          x.v = x.v == 0;
         continue;
       }
       if (!apply_binary(applied.op, applied.outer, vals)) return 1;

@@ -56,11 +56,11 @@ struct directive_name {
 };
 
 const directive_name kDirectives[] = {
-    {DIR_DEFINE, "define"}, {DIR_UNDEF, "undef"},     {DIR_INCLUDE, "include"},
-    {DIR_LINE, "line"},     {DIR_IF, "if"},           {DIR_IFDEF, "ifdef"},
-    {DIR_IFNDEF, "ifndef"}, {DIR_ELIF, "elif"},       {DIR_ELSE, "else"},
-    {DIR_ENDIF, "endif"},   {DIR_ASM, "asm"},         {DIR_ENDASM, "endasm"},
-    {DIR_PRAGMA, "pragma"}, {DIR_IDENT, "ident"},     {DIR_INFO, "info"},
+    {DIR_DEFINE, "define"},     {DIR_UNDEF, "undef"},     {DIR_INCLUDE, "include"},
+    {DIR_LINE, "line"},         {DIR_IF, "if"},           {DIR_IFDEF, "ifdef"},
+    {DIR_IFNDEF, "ifndef"},     {DIR_ELIF, "elif"},       {DIR_ELSE, "else"},
+    {DIR_ENDIF, "endif"},       {DIR_ASM, "asm"},         {DIR_ENDASM, "endasm"},
+    {DIR_PRAGMA, "pragma"},     {DIR_IDENT, "ident"},     {DIR_INFO, "info"},
     {DIR_ADVISORY, "advisory"}, {DIR_WARNING, "warning"}, {DIR_ERROR, "error"},
     {DIR_ASSERT, "assert"},
 };
@@ -360,149 +360,150 @@ int handle_directive(int pending) {
 
   if (!region_active) {
     switch (code) {
-    case DIR_IF:
-    case DIR_IFDEF:
-    case DIR_IFNDEF:
-      push_frame(0);
-      return skip_rest(pending);
-    case DIR_ELIF:
-    case DIR_ELSE:
-    case DIR_ENDIF:
-      break;
-    case DIR_NONE:
-      return rest_of_line(pending);
-    default:
-      return skip_rest(pending);
+      case DIR_IF:
+      case DIR_IFDEF:
+      case DIR_IFNDEF:
+        push_frame(0);
+        return skip_rest(pending);
+      case DIR_ELIF:
+      case DIR_ELSE:
+      case DIR_ENDIF:
+        break;
+      case DIR_NONE:
+        return rest_of_line(pending);
+      default:
+        return skip_rest(pending);
     }
   }
 
-  if ((code == DIR_ENDASM || code == DIR_PRAGMA || code == DIR_ASM || code == DIR_LINE) && pending > 0 &&
-      dep_mode == DEP_NONE) {
+  if ((code == DIR_ENDASM || code == DIR_PRAGMA || code == DIR_ASM || code == DIR_LINE) &&
+      pending > 0 && dep_mode == DEP_NONE) {
     out_unit('\n');
     --pending;
   }
 
   switch (code) {
-  case DIR_IF:
-  case DIR_IFDEF:
-  case DIR_IFNDEF:
-    return handle_if(code, pending);
+    case DIR_IF:
+    case DIR_IFDEF:
+    case DIR_IFNDEF:
+      return handle_if(code, pending);
 
-  case DIR_ELIF: {
-    cond_frame *f = frame_for(text, true);
-    if (!f) return skip_rest(pending);
-    if ((f->flags & COND_OUTER_ACTIVE) && !(f->flags & COND_TAKEN)) {
-      f->line = line_number;
+    case DIR_ELIF: {
+      cond_frame *f = frame_for(text, true);
+      if (!f) return skip_rest(pending);
+      if ((f->flags & COND_OUTER_ACTIVE) && !(f->flags & COND_TAKEN)) {
+        f->line = line_number;
+        c = skip_blanks();
+        if (c == '\n' || c == 0) {
+          cp_msg_on_line(c, 108);
+          take_branch(*f, true);
+          return pending + 1;
+        }
+        unread_unit();
+        take_branch(*f, evaluate_condition() != 0);
+        return rest_of_line(pending);
+      }
+      region_active = 0;
+      return skip_rest(pending);
+    }
+
+    case DIR_ELSE: {
+      cond_frame *f = frame_for(text, true);
+      if (!f) return skip_rest(pending);
+      f->flags |= COND_ELSE_DONE;
+      if (f->flags & COND_OUTER_ACTIVE)
+        region_active = (region_active == 0 && !(f->flags & COND_TAKEN)) ? 1 : 0;
+      return rest_of_line(pending);
+    }
+
+    case DIR_ENDIF: {
+      cond_frame *f = frame_for(text, false);
+      if (!f) return skip_rest(pending);
+      // A skipped region ends: a line marker follows.
+      if (!region_active && (f->flags & COND_OUTER_ACTIVE)) resync_needed = 1;
+      region_active = (f->flags & COND_OUTER_ACTIVE) ? 1 : 0;
+      --cond_depth;
+      return rest_of_line(pending);
+    }
+
+    case DIR_DEFINE:
+      handle_define();
+      return pending + 1;
+
+    case DIR_UNDEF: {
+      c = skip_blanks();
+      if (char_class(c) != CL_LETTER) {
+        cp_msg_on_line(c, 114);
+        if (c != '\n' && c != 0) skip_line();
+        return pending + 1;
+      }
+      scan_identifier(c);
+      define_or_delete(token_buffer, true);
+      return rest_of_line(pending);
+    }
+
+    case DIR_INCLUDE:
+      handle_include();
+      return pending;  // the line end is read after the included file
+
+    case DIR_LINE:
+      return handle_line(pending);
+
+    case DIR_ASM:
+      if (in_asm_block) cp_msg(106);
+      if (dep_mode == DEP_NONE) write_line_marker();
+      skip_line();
+      out_text("#asm\n");
+      in_asm_block = true;
+      return 0;
+
+    case DIR_ENDASM: {
+      if (!in_asm_block) cp_msg(105);
+      in_asm_block = false;
+      if (dep_mode != DEP_NONE) {
+        skip_line();
+        return 1;
+      }
+      out_text("#endasm ");
+      flush_blank_lines(pending);
+      std::vector<unit> rest = read_rest_of_line(false);
+      for (const unit *u = rest.data(); *u; ++u) out_unit(*u);
+      end_of_line();
+      return 1;
+    }
+
+    case DIR_PRAGMA:
+      if (dep_mode == DEP_NONE) {
+        flush_blank_lines(pending);
+        out_text("#pragma ");
+      }
+      return 0;
+
+    case DIR_IDENT:
+      return rest_of_line(pending);
+
+    case DIR_INFO:
+      return pending + handle_message(1446);
+    case DIR_ADVISORY:
+      return pending + handle_message(1445);
+    case DIR_WARNING:
+      return pending + handle_message(162);
+    case DIR_ERROR:
+      return pending + handle_message(103);
+
+    case DIR_ASSERT: {
       c = skip_blanks();
       if (c == '\n' || c == 0) {
         cp_msg_on_line(c, 108);
-        take_branch(*f, true);
         return pending + 1;
       }
       unread_unit();
-      take_branch(*f, evaluate_condition() != 0);
+      if (evaluate_condition() == 0) cp_msg(104);
       return rest_of_line(pending);
     }
-    region_active = 0;
-    return skip_rest(pending);
-  }
 
-  case DIR_ELSE: {
-    cond_frame *f = frame_for(text, true);
-    if (!f) return skip_rest(pending);
-    f->flags |= COND_ELSE_DONE;
-    if (f->flags & COND_OUTER_ACTIVE) region_active = (region_active == 0 && !(f->flags & COND_TAKEN)) ? 1 : 0;
-    return rest_of_line(pending);
-  }
-
-  case DIR_ENDIF: {
-    cond_frame *f = frame_for(text, false);
-    if (!f) return skip_rest(pending);
-    // A skipped region ends: a line marker follows.
-    if (!region_active && (f->flags & COND_OUTER_ACTIVE)) resync_needed = 1;
-    region_active = (f->flags & COND_OUTER_ACTIVE) ? 1 : 0;
-    --cond_depth;
-    return rest_of_line(pending);
-  }
-
-  case DIR_DEFINE:
-    handle_define();
-    return pending + 1;
-
-  case DIR_UNDEF: {
-    c = skip_blanks();
-    if (char_class(c) != CL_LETTER) {
-      cp_msg_on_line(c, 114);
-      if (c != '\n' && c != 0) skip_line();
-      return pending + 1;
-    }
-    scan_identifier(c);
-    define_or_delete(token_buffer, true);
-    return rest_of_line(pending);
-  }
-
-  case DIR_INCLUDE:
-    handle_include();
-    return pending;  // the line end is read after the included file
-
-  case DIR_LINE:
-    return handle_line(pending);
-
-  case DIR_ASM:
-    if (in_asm_block) cp_msg(106);
-    if (dep_mode == DEP_NONE) write_line_marker();
-    skip_line();
-    out_text("#asm\n");
-    in_asm_block = true;
-    return 0;
-
-  case DIR_ENDASM: {
-    if (!in_asm_block) cp_msg(105);
-    in_asm_block = false;
-    if (dep_mode != DEP_NONE) {
-      skip_line();
-      return 1;
-    }
-    out_text("#endasm ");
-    flush_blank_lines(pending);
-    std::vector<unit> rest = read_rest_of_line(false);
-    for (const unit *u = rest.data(); *u; ++u) out_unit(*u);
-    end_of_line();
-    return 1;
-  }
-
-  case DIR_PRAGMA:
-    if (dep_mode == DEP_NONE) {
-      flush_blank_lines(pending);
-      out_text("#pragma ");
-    }
-    return 0;
-
-  case DIR_IDENT:
-    return rest_of_line(pending);
-
-  case DIR_INFO:
-    return pending + handle_message(1446);
-  case DIR_ADVISORY:
-    return pending + handle_message(1445);
-  case DIR_WARNING:
-    return pending + handle_message(162);
-  case DIR_ERROR:
-    return pending + handle_message(103);
-
-  case DIR_ASSERT: {
-    c = skip_blanks();
-    if (c == '\n' || c == 0) {
-      cp_msg_on_line(c, 108);
-      return pending + 1;
-    }
-    unread_unit();
-    if (evaluate_condition() == 0) cp_msg(104);
-    return rest_of_line(pending);
-  }
-
-  default:
-    cp_msg(107, text);
-    return rest_of_line(pending);
+    default:
+      cp_msg(107, text);
+      return rest_of_line(pending);
   }
 }

@@ -11,7 +11,7 @@ struct hash_table;
 enum : uint8_t {
   COND_OUTER_ACTIVE = 1,  // the region around this conditional was compiled
   COND_ELSE_DONE = 2,
-  COND_TAKEN = 4,         // a branch of this conditional was taken
+  COND_TAKEN = 4,  // a branch of this conditional was taken
 };
 
 struct cond_frame {

@@ -496,7 +496,8 @@ int start_expansion(macro_entry *e) {
   // The expansion text: the body with stringized and pasted arguments.
   auto arg_exists = [&](int k) { return k < nargs && k < static_cast<int>(args.size()); };
   auto append_arg = [&](std::vector<unit> &text, int k) {
-    for (size_t i = 0; i < args[k].length; ++i) put_expansion(text, work_area[args[k].start + i], e);
+    for (size_t i = 0; i < args[k].length; ++i)
+      put_expansion(text, work_area[args[k].start + i], e);
   };
   std::vector<unit> text;
   bool param_copied = false;
@@ -594,7 +595,8 @@ int start_expansion(macro_entry *e) {
 
 void push_argument(int k) {
   input_record *ip = cur_input;
-  if (!ip || ip->kind != INPUT_EXPANSION || k >= ip->macro->nparams) cp_msg(152, static_cast<unsigned>(k));
+  if (!ip || ip->kind != INPUT_EXPANSION || k >= ip->macro->nparams)
+    cp_msg(152, static_cast<unsigned>(k));
   if (ip->args && ip->args[k]) {
     macro_entry *m = ip->macro;
     input_record *t = push_text(ip->args[k]);

@@ -18,11 +18,11 @@ enum { MACRO_OBJECT = -1, MACRO_LINE = -2, MACRO_FILE = -3 };
 
 struct macro_entry {
   macro_entry *next;
-  unit *value;            // the stored body; NULL for a dynamic macro
+  unit *value;  // the stored body; NULL for a dynamic macro
   uint32_t hash;
-  int32_t nparams;        // -1 object-like, 0..31 function-like, -2 __LINE__, -3 __FILE__
-  int32_t in_use;         // expansions of this macro being read
-  const char *def_file;   // file of the first definition (interned)
+  int32_t nparams;       // -1 object-like, 0..31 function-like, -2 __LINE__, -3 __FILE__
+  int32_t in_use;        // expansions of this macro being read
+  const char *def_file;  // file of the first definition (interned)
   uint32_t def_line;
   unit *name;
 };

@@ -237,54 +237,54 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
     }
     const char *rest = a + 2;
     switch (toupper(static_cast<unsigned char>(a[1]))) {
-    case 'C':
-      opt_keep_comments = true;
-      break;
-    case 'D':
-      define_option(a, rest);
-      break;
-    case 'E':
-      if (isdigit(static_cast<unsigned char>(rest[0])) && rest[1] == '\0') {
-        opt_layout_mode = rest[0] - '0';
-        alert_setFormatMode(opt_layout_mode);
-      } else if (rest[0]) {
-        error_file_option(rest);
-      }
-      break;
-    case 'F':
-      if (*rest) opt_main_name = rest;
-      break;
-    case 'H':
-      opt_list_includes = true;
-      break;
-    case 'I':
-      if (include_dirs.size() >= 255) cp_msg(147);
-      if (*rest) include_dirs.push_back(rest);
-      break;
-    case 'L':
-      dependency_option(rest);
-      break;
-    case 'N':
-      if (isdigit(static_cast<unsigned char>(rest[0]))) {
-        unsigned long n = strtoul(rest, nullptr, 10);
-        ident_length = n > 255 ? 255 : static_cast<int>(n);
-      }
-      break;
-    case 'S':
-      size_option(a);
-      break;
-    case 'U':
-      undef_option(rest);
-      break;
-    case 'V':
-      opt_search_report = true;
-      break;
-    case 'W':
-      warning_option(rest);
-      break;
-    default:
-      cp_msg(168, a);
-      break;
+      case 'C':
+        opt_keep_comments = true;
+        break;
+      case 'D':
+        define_option(a, rest);
+        break;
+      case 'E':
+        if (isdigit(static_cast<unsigned char>(rest[0])) && rest[1] == '\0') {
+          opt_layout_mode = rest[0] - '0';
+          alert_setFormatMode(opt_layout_mode);
+        } else if (rest[0]) {
+          error_file_option(rest);
+        }
+        break;
+      case 'F':
+        if (*rest) opt_main_name = rest;
+        break;
+      case 'H':
+        opt_list_includes = true;
+        break;
+      case 'I':
+        if (include_dirs.size() >= 255) cp_msg(147);
+        if (*rest) include_dirs.push_back(rest);
+        break;
+      case 'L':
+        dependency_option(rest);
+        break;
+      case 'N':
+        if (isdigit(static_cast<unsigned char>(rest[0]))) {
+          unsigned long n = strtoul(rest, nullptr, 10);
+          ident_length = n > 255 ? 255 : static_cast<int>(n);
+        }
+        break;
+      case 'S':
+        size_option(a);
+        break;
+      case 'U':
+        undef_option(rest);
+        break;
+      case 'V':
+        opt_search_report = true;
+        break;
+      case 'W':
+        warning_option(rest);
+        break;
+      default:
+        cp_msg(168, a);
+        break;
     }
   }
 }

@@ -19,21 +19,21 @@ struct size_entry {
 #define SIZE_TABLE_ENTRIES 8
 extern size_entry size_table[SIZE_TABLE_ENTRIES];
 
-extern bool opt_keep_comments;     // -C
-extern bool keep_comments_now;     // -C while the region is compiled
-extern int opt_layout_mode;        // -E and a digit
-extern std::string main_input_name;// -F, the input argument, or empty
-extern bool opt_list_includes;     // -H
+extern bool opt_keep_comments;                 // -C
+extern bool keep_comments_now;                 // -C while the region is compiled
+extern int opt_layout_mode;                    // -E and a digit
+extern std::string main_input_name;            // -F, the input argument, or empty
+extern bool opt_list_includes;                 // -H
 extern std::vector<std::string> include_dirs;  // -I
-extern int dep_mode;               // -L
-extern int ident_length;           // -N, 31..255
-extern bool opt_search_report;     // -V
-extern bool opt_list_macros;       // -dM
-extern bool opt_dep_nosys;         // --dep_nosys
-extern std::string forced_text;    // --include=
-extern bool opt_html;              // --udf=
-extern bool asm_mode;              // --cmode=asmora
-extern std::string output_name;    // the output argument ("" for standard output)
+extern int dep_mode;                           // -L
+extern int ident_length;                       // -N, 31..255
+extern bool opt_search_report;                 // -V
+extern bool opt_list_macros;                   // -dM
+extern bool opt_dep_nosys;                     // --dep_nosys
+extern std::string forced_text;                // --include=
+extern bool opt_html;                          // --udf=
+extern bool asm_mode;                          // --cmode=asmora
+extern std::string output_name;                // the output argument ("" for standard output)
 
 // The whole run; returns the exit status.
 int cprep_run(int argc, char **argv);

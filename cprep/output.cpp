@@ -260,7 +260,8 @@ void write_dep_name(FILE *stream, const std::string &name) {
 size_t extension_dot(const std::string &path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return std::string::npos;
   return dot;
 }
 
@@ -295,7 +296,8 @@ void write_dependency(FILE *stream, const char *path, bool first) {
     }
     left_out = !system_base.empty() && strncmp(path, system_base.c_str(), system_base.size()) == 0;
   }
-  if (first && dep_mode == DEP_GCC && extension_dot(output_name) != std::string::npos) write_target(stream);
+  if (first && dep_mode == DEP_GCC && extension_dot(output_name) != std::string::npos)
+    write_target(stream);
   if (left_out) return;
   putc(' ', stream);
   write_dep_name(stream, path);
@@ -309,6 +311,7 @@ void write_dependencies(FILE *stream) {
   for (uint32_t i = 0; i < n; ++i)
     write_dependency(stream, static_cast<const char *>(vec_elementAt(keys, i)), i == 0);
   // A source without includes still gets its rule.
-  if (n == 0 && dep_mode == DEP_GCC && extension_dot(output_name) != std::string::npos) write_target(stream);
+  if (n == 0 && dep_mode == DEP_GCC && extension_dot(output_name) != std::string::npos)
+    write_target(stream);
   vec_destroy(keys);
 }

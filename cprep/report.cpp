@@ -84,7 +84,8 @@ void set_message_location(void) {
   if (col > INPUT_BUFFER_UNITS) col = INPUT_BUFFER_UNITS;
   loc_start = column_area;
   loc_current = column_area + col;
-  alert_setLocation(loc_name.c_str(), reinterpret_cast<const int *>(&line_number), &loc_start, &loc_current);
+  alert_setLocation(loc_name.c_str(), reinterpret_cast<const int *>(&line_number), &loc_start,
+                    &loc_current);
 
   if (ip->kind != INPUT_FILE) return;
   size_t len = 0;
@@ -95,7 +96,8 @@ void set_message_location(void) {
   for (size_t i = 0; i < len; ++i) echo_text += static_cast<char>(ip->buffer[i] & 0xFF);
   // Display width of the line before the unit last read.
   unsigned width = 0;
-  for (const unit *p = ip->buffer; p < ip->fpos - 1; ++p) width = (*p & 0xFF) == '\t' ? (width / 8 + 1) * 8 : width + 1;
+  for (const unit *p = ip->buffer; p < ip->fpos - 1; ++p)
+    width = (*p & 0xFF) == '\t' ? (width / 8 + 1) * 8 : width + 1;
   echo_column = width;
   echo_line = line_number;
   echo_prefix = loc_name.empty() ? "" : loc_name + ": ";

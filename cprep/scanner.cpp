@@ -32,10 +32,11 @@ namespace {
 // Classes of the 256 byte values (see char_class).
 const unsigned char kClassTable[256] = {
     // NUL, control characters; tab is a blank, 0x1D a letter, 0x1F a blank
-    CL_END, 0, 0, 0, 0, 0, 0, 0, 0, CL_BLANK, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, CL_LETTER, 0, CL_BLANK,
+    CL_END, 0, 0, 0, 0, 0, 0, 0, 0, CL_BLANK, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, CL_LETTER, 0, CL_BLANK,
     // space ! " # $ % & ' ( ) * + , - . /
-    CL_BLANK, CL_NOT, CL_QUOTE, 0, CL_LETTER, 7, 10, CL_QUOTE, CL_OPEN, CL_CLOSE, 5, 3, 0, 4, CL_DOT, 6,
+    CL_BLANK, CL_NOT, CL_QUOTE, 0, CL_LETTER, 7, 10, CL_QUOTE, CL_OPEN, CL_CLOSE, 5, 3, 0, 4,
+    CL_DOT, 6,
     // 0..9 : ; < = > ?
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 22, 0, 15, 13, 18, 21,
     // @ A..O
@@ -95,16 +96,26 @@ void end_input(void) {
 
 unit trigraph_of(unit c) {
   switch (c) {
-  case '=': return '#';
-  case '(': return '[';
-  case '/': return '\\';
-  case ')': return ']';
-  case '\'': return '^';
-  case '<': return '{';
-  case '!': return '|';
-  case '>': return '}';
-  case '-': return '~';
-  default: return 0;
+    case '=':
+      return '#';
+    case '(':
+      return '[';
+    case '/':
+      return '\\';
+    case ')':
+      return ']';
+    case '\'':
+      return '^';
+    case '<':
+      return '{';
+    case '!':
+      return '|';
+    case '>':
+      return '}';
+    case '-':
+      return '~';
+    default:
+      return 0;
   }
 }
 
@@ -234,7 +245,8 @@ bool block_comment(unit *result) {
   if (!ip) return true;
   unit *pos = ip->kind == INPUT_FILE ? ip->fpos : ip->tpos;
   unit next = ip->kind == INPUT_FILE ? (*pos & 0xFF) : *pos;
-  if (next == '\n' || next == '\t' || next == ' ' || next == 0x1F || next == MARK_PASTE) return true;
+  if (next == '\n' || next == '\t' || next == ' ' || next == 0x1F || next == MARK_PASTE)
+    return true;
   // One space replaces the comment, also in the buffer in place of the
   // closing "/", so that stepping back reads a space.
   if (pos > ip->buffer) pos[-1] = ' ';
@@ -361,7 +373,8 @@ unit read_unit(void) {
     // token, what was read ahead after a macro name) is a unit of its own:
     // nothing of the input below joins it, and stepping back over it must
     // find it in the text, not below.
-    if ((c == '/' || c == '\\') && cur_input && cur_input->kind == INPUT_TEXT && *cur_input->tpos == 0)
+    if ((c == '/' || c == '\\') && cur_input && cur_input->kind == INPUT_TEXT &&
+        *cur_input->tpos == 0)
       return c;
     if (c == '/') {
       // The unit after "/" is looked at as it stands (no parameter is

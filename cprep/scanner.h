@@ -51,22 +51,22 @@ enum input_kind { INPUT_FILE = 0, INPUT_EXPANSION = 1, INPUT_TEXT = 2 };
 
 // One active input.
 struct input_record {
-  unit *fpos;                 // file read position (files)
-  unit *tpos;                 // text read position (expansions, texts)
-  uint32_t saved_line;        // line number, saved while an input above is read
-  FILE *stream;               // the open source file, or NULL
-  input_record *parent;       // the input below
-  unit *name;                 // file name, macro name, or empty
-  macro_entry *macro;         // the macro whose expansion this is
-  unit **args;                // argument texts (one per parameter), or NULL
-  unit *line_name;            // name set by #line, or NULL
-  int32_t depth_adjust;       // expansions that ended while this input was current
-  int32_t sep_returned;       // the end separator was returned
-  uint32_t bufsize;           // units
-  macro_entry *arg_owner;     // a pushed argument text: the macro it belongs to
+  unit *fpos;              // file read position (files)
+  unit *tpos;              // text read position (expansions, texts)
+  uint32_t saved_line;     // line number, saved while an input above is read
+  FILE *stream;            // the open source file, or NULL
+  input_record *parent;    // the input below
+  unit *name;              // file name, macro name, or empty
+  macro_entry *macro;      // the macro whose expansion this is
+  unit **args;             // argument texts (one per parameter), or NULL
+  unit *line_name;         // name set by #line, or NULL
+  int32_t depth_adjust;    // expansions that ended while this input was current
+  int32_t sep_returned;    // the end separator was returned
+  uint32_t bufsize;        // units
+  macro_entry *arg_owner;  // a pushed argument text: the macro it belongs to
   unit *buffer;
   input_kind kind;
-  bool forced;                // the main input still delivers the forced-include text
+  bool forced;  // the main input still delivers the forced-include text
 };
 
 extern input_record *cur_input;

@@ -32,22 +32,29 @@ uint32_t serial_counter = 0;
 const char kInterrupt[] = "__interrupt";
 
 hash_table *definition_table(void) {
-  if (!definitions)
-    definitions = hash_new(101, hash_string, hash_stringCompare);
+  if (!definitions) definitions = hash_new(101, hash_string, hash_stringCompare);
   return definitions;
 }
 
 // The kind of a parameter letter; 6 for ".", 7 for "p", 0 for none.
 uint32_t kind_of_letter(char c) {
   switch (c) {
-  case 'i': return ATTR_INT;
-  case 's': return ATTR_STRING;
-  case 'd': return ATTR_IDENT;
-  case 'v': return ATTR_VOID;
-  case 'k': return ATTR_TOKEN;
-  case '.': return 6;
-  case 'p': return 7;
-  default: return 0;
+    case 'i':
+      return ATTR_INT;
+    case 's':
+      return ATTR_STRING;
+    case 'd':
+      return ATTR_IDENT;
+    case 'v':
+      return ATTR_VOID;
+    case 'k':
+      return ATTR_TOKEN;
+    case '.':
+      return 6;
+    case 'p':
+      return 7;
+    default:
+      return 0;
   }
 }
 
@@ -78,8 +85,7 @@ void add_node(attr_val *v, int64_t value) {
   attr_node *n = static_cast<attr_node *>(mem_calloc(sizeof *n));
   n->an_value = value;
   attr_node **pp = &v->av_first;
-  while (*pp)
-    pp = &(*pp)->an_next;
+  while (*pp) pp = &(*pp)->an_next;
   *pp = n;
 }
 
@@ -88,8 +94,7 @@ void add_text(attr_val *v, const char *text) {
 }
 
 void free_value(attr_val *v) {
-  if (!v)
-    return;
+  if (!v) return;
   attr_node *n = v->av_first;
   while (n) {
     attr_node *next = n->an_next;
@@ -104,8 +109,7 @@ attr_val *copy_value(const attr_val *v) {
   c->av_letter = v->av_letter;
   c->av_kind = v->av_kind;
   c->av_list = v->av_list;
-  for (const attr_node *n = v->av_first; n; n = n->an_next)
-    add_node(c, n->an_value);
+  for (const attr_node *n = v->av_first; n; n = n->an_next) add_node(c, n->an_value);
   return c;
 }
 
@@ -116,8 +120,7 @@ int free_named_value(void *, void *, void *value) {
 
 // The interrupt specifier is not freed here: copies of a use share it.
 void free_use(attr_use *u) {
-  if (!u)
-    return;
+  if (!u) return;
   if (u->au_values) {
     for (uint32_t i = 0; i < vec_size(u->au_values); i++)
       free_value(static_cast<attr_val *>(vec_elementAt(u->au_values, i)));
@@ -162,8 +165,7 @@ void skip_unknown_arguments(void) {
   int depth = 0;
   for (;;) {
     int t = next_token();
-    if (t == TK_EOF)
-      alert_fatal(300);
+    if (t == TK_EOF) alert_fatal(300);
     if (t == OP_LPAREN) {
       depth++;
     } else if (t == OP_RPAREN) {
@@ -189,8 +191,7 @@ const char *token_value_text(int t) {
 // stores what the value keeps.
 void interrupt_token(attr_use *u, attr_val *v, const char *text) {
   int r = isp_addToken(u->au_isp, text);
-  if (r == ISP_UPDATE_NOT_ISP)
-    alert_fatal(1318, kInterrupt);
+  if (r == ISP_UPDATE_NOT_ISP) alert_fatal(1318, kInterrupt);
   if (r == ISP_UPDATE_OK) {
     if (isp_hasINTSRC(text))
       add_text(v, cache_printf("%u", static_cast<unsigned>(isp_getINTSRC(text))));
@@ -204,32 +205,29 @@ void interrupt_token(attr_use *u, attr_val *v, const char *text) {
 // One value token of a kind other than "k".
 void take_value(attr_use *u, const attr_param *p, attr_val *v, int t) {
   switch (p->ap_kind) {
-  case ATTR_INT:
-    if (t != TK_ICONST)
-      alert_fatal(1318, u->au_name);
-    add_node(v, lex_ival);
-    return;
-  case ATTR_STRING:
-    if (t != TK_STRING) {
-      alert_fatal(1318, u->au_name);
-    }
-    add_text(v, cache_stringN(lex_str ? lex_str : "", lex_strlen));
-    return;
-  case ATTR_IDENT:
-    if (t != TK_IDENT)
-      alert_fatal(1318, u->au_name);
-    add_text(v, lex_name);
-    return;
-  case ATTR_TOKEN:
-    if (u->au_isp) {
-      if (t != OP_ARGLINK)
-        interrupt_token(u, v, token_value_text(t));
-    } else {
-      add_text(v, token_value_text(t));
-    }
-    return;
-  default:
-    alert_fatal(1319, p->ap_letter, u->au_name);
+    case ATTR_INT:
+      if (t != TK_ICONST) alert_fatal(1318, u->au_name);
+      add_node(v, lex_ival);
+      return;
+    case ATTR_STRING:
+      if (t != TK_STRING) {
+        alert_fatal(1318, u->au_name);
+      }
+      add_text(v, cache_stringN(lex_str ? lex_str : "", lex_strlen));
+      return;
+    case ATTR_IDENT:
+      if (t != TK_IDENT) alert_fatal(1318, u->au_name);
+      add_text(v, lex_name);
+      return;
+    case ATTR_TOKEN:
+      if (u->au_isp) {
+        if (t != OP_ARGLINK) interrupt_token(u, v, token_value_text(t));
+      } else {
+        add_text(v, token_value_text(t));
+      }
+      return;
+    default:
+      alert_fatal(1319, p->ap_letter, u->au_name);
   }
 }
 
@@ -251,10 +249,8 @@ parse_result attr_parseValue(attr_use *u, uint32_t index, const attr_param *p, a
   *out = v;
   if (p->ap_list) {
     int t = next_token();
-    if (t == OP_RPAREN)
-      return PV_END;
-    if (t == OP_ARGLINK)
-      return PV_MORE;
+    if (t == OP_RPAREN) return PV_END;
+    if (t == OP_ARGLINK) return PV_MORE;
     lex_push_back(t);
   }
   if (p->ap_kind == ATTR_TOKEN && p->ap_list) {
@@ -263,13 +259,10 @@ parse_result attr_parseValue(attr_use *u, uint32_t index, const attr_param *p, a
     int depth = 0;
     for (;;) {
       int t = next_token();
-      if (t == TK_EOF)
-        alert_fatal(300);
-      if (t == OP_ARGLINK)
-        continue;
+      if (t == TK_EOF) alert_fatal(300);
+      if (t == OP_ARGLINK) continue;
       if (t == OP_RPAREN) {
-        if (depth == 0)
-          return PV_END;
+        if (depth == 0) return PV_END;
         depth--;
       } else if (t == OP_LPAREN) {
         depth++;
@@ -279,22 +272,18 @@ parse_result attr_parseValue(attr_use *u, uint32_t index, const attr_param *p, a
   }
   for (;;) {
     int t = next_token();
-    if (t == TK_EOF)
-      alert_fatal(300);
+    if (t == TK_EOF) alert_fatal(300);
     if (t == OP_RPAREN) {
-      if (!p->ap_list)
-        alert_fatal(1317, u->au_name);
+      if (!p->ap_list) alert_fatal(1317, u->au_name);
       return PV_END;
     }
     take_value(u, p, v, t);
     t = next_token();
     if (t == OP_ARGLINK) {
-      if (p->ap_list)
-        continue;
+      if (p->ap_list) continue;
       return PV_MORE;
     }
-    if (t == OP_RPAREN)
-      return PV_END;
+    if (t == OP_RPAREN) return PV_END;
     alert_fatal(1318, u->au_name);
   }
 }
@@ -302,23 +291,19 @@ parse_result attr_parseValue(attr_use *u, uint32_t index, const attr_param *p, a
 void parse_named(attr_use *u, const attr_def *d) {
   int t = next_token();
   if (t != OP_LPAREN) {
-    if (t != OP_RPAREN)
-      alert_msg(317);
+    if (t != OP_RPAREN) alert_msg(317);
     lex_push_back(t);
     return;
   }
   for (;;) {
     t = next_token();
-    if (t == OP_RPAREN)
-      return;
-    if (t == OP_ARGLINK)
-      continue;
-    if (t == TK_EOF)
-      alert_fatal(300);
-    const attr_param *p = t == TK_IDENT ? static_cast<const attr_param *>(hash_lookup(d->ad_named, lex_name))
-                                        : nullptr;
-    if (!p)
-      alert_fatal(1318, u->au_name);
+    if (t == OP_RPAREN) return;
+    if (t == OP_ARGLINK) continue;
+    if (t == TK_EOF) alert_fatal(300);
+    const attr_param *p = t == TK_IDENT
+                              ? static_cast<const attr_param *>(hash_lookup(d->ad_named, lex_name))
+                              : nullptr;
+    if (!p) alert_fatal(1318, u->au_name);
     const char *name = lex_name;
     attr_val *v = nullptr;
     parse_result r = attr_parseValue(u, 0, p, &v);
@@ -327,8 +312,7 @@ void parse_named(attr_use *u, const attr_def *d) {
       free_value(old);
       hash_insert(u->au_named, name, v);
     }
-    if (r == PV_FAIL)
-      return;
+    if (r == PV_FAIL) return;
   }
 }
 
@@ -339,16 +323,13 @@ void parse_positional(attr_use *u, const attr_def *d) {
     const attr_param *p = static_cast<const attr_param *>(vec_elementAt(d->ad_params, i));
     attr_val *v = nullptr;
     parse_result r = attr_parseValue(u, i, p, &v);
-    if (v)
-      vec_add(u->au_values, v);
-    if (r == PV_FAIL)
-      break;
+    if (v) vec_add(u->au_values, v);
+    if (r == PV_FAIL) break;
     if (r == PV_END) {
       complete = i + 1 == n;
       break;
     }
-    if (i + 1 == n)
-      alert_fatal(1318, u->au_name);   // more arguments than parameters
+    if (i + 1 == n) alert_fatal(1318, u->au_name);  // more arguments than parameters
   }
   if (!complete) {
     // A parameter without a value leaves the use without positional values.
@@ -361,23 +342,19 @@ void parse_positional(attr_use *u, const attr_def *d) {
 // Two or more __interrupt uses in one list become one: the first gets a new
 // specifier fed with the tokens of all of them, the others leave the list.
 void merge_interrupts(vector *list) {
-  if (!list)
-    return;
+  if (!list) return;
   std::vector<attr_use *> uses;
   for (uint32_t i = 0; i < vec_size(list); i++) {
     attr_use *u = static_cast<attr_use *>(vec_elementAt(list, i));
-    if (is_interrupt(u))
-      uses.push_back(u);
+    if (is_interrupt(u)) uses.push_back(u);
   }
-  if (uses.size() < 2)
-    return;
+  if (uses.size() < 2) return;
   attr_use *first = uses[0];
   isp *merged = isp_new();
   for (attr_use *u : uses) {
     for (uint32_t i = 0; u->au_values && i < vec_size(u->au_values); i++) {
       const attr_val *v = static_cast<const attr_val *>(vec_elementAt(u->au_values, i));
-      for (const attr_node *n = v->av_first; n; n = n->an_next)
-        isp_addToken(merged, attr_text(n));
+      for (const attr_node *n = v->av_first; n; n = n->an_next) isp_addToken(merged, attr_text(n));
     }
   }
   // The first use keeps the tokens of all, so that a later merge sees them.
@@ -395,8 +372,7 @@ void merge_interrupts(vector *list) {
     attr_use *u = uses[k];
     for (uint32_t i = 0; u->au_values && i < vec_size(u->au_values); i++) {
       const attr_val *v = static_cast<const attr_val *>(vec_elementAt(u->au_values, i));
-      for (const attr_node *n = v->av_first; n; n = n->an_next)
-        add_node(keep, n->an_value);
+      for (const attr_node *n = v->av_first; n; n = n->an_next) add_node(keep, n->an_value);
     }
     vec_remove(list, u);
     free_use(u);
@@ -406,8 +382,7 @@ void merge_interrupts(vector *list) {
 }
 
 void remove_interrupts(vector *list, int number, bool once) {
-  if (!list)
-    return;
+  if (!list) return;
   for (uint32_t i = 0; i < vec_size(list);) {
     attr_use *u = static_cast<attr_use *>(vec_elementAt(list, i));
     if (!is_interrupt(u)) {
@@ -426,13 +401,11 @@ void remove_interrupts(vector *list, int number, bool once) {
 std::vector<std::string> split_words(const char *spec) {
   std::vector<std::string> words;
   std::string w;
-  for (const char *p = spec; ; p++) {
+  for (const char *p = spec;; p++) {
     if (*p == ',' || *p == '\0') {
-      if (!w.empty())
-        words.push_back(w);
+      if (!w.empty()) words.push_back(w);
       w.clear();
-      if (*p == '\0')
-        break;
+      if (*p == '\0') break;
     } else {
       w += *p;
     }
@@ -446,16 +419,13 @@ std::vector<std::string> split_words(const char *spec) {
 // Definitions
 
 void attr_define(const char *spec) {
-  if (!spec)
-    spec = "";
+  if (!spec) spec = "";
   std::vector<std::string> words = split_words(spec);
-  if (words.empty())
-    alert_fatal(1321, spec);
+  if (words.empty()) alert_fatal(1321, spec);
   const char *name = cache_string(words[0].c_str());
   const char *wrapped = cache_printf("__%s__", name);
   hash_table *table = definition_table();
-  if (hash_lookup(table, name))
-    alert_fatal(1320, name);
+  if (hash_lookup(table, name)) alert_fatal(1320, name);
 
   vector *params = nullptr;
   hash_table *named = nullptr;
@@ -465,11 +435,10 @@ void attr_define(const char *spec) {
     if (w[0] == 'Q') {
       const char *qname = w.c_str() + 1;
       qualifiers = qualifier_lookup(qname);
-      if (!qualifiers)
-        qualifiers = qualifier_lookup(cache_printf("__%s", qname));
+      if (!qualifiers) qualifiers = qualifier_lookup(cache_printf("__%s", qname));
       if (!qualifiers) {
         alert_msg(1322, qname);
-        return;   // the definition is abandoned
+        return;  // the definition is abandoned
       }
       continue;
     }
@@ -481,15 +450,12 @@ void attr_define(const char *spec) {
     }
     char letter = k < w.size() ? w[k] : '\0';
     uint32_t kind = kind_of_letter(letter);
-    if (kind == 0 || kind == 6)
-      alert_fatal(1321, spec);
+    if (kind == 0 || kind == 6) alert_fatal(1321, spec);
     if (kind == 7) {
       // A named parameter: "p", its name, then its kind letter (or "."
       // and the letter).
-      if (list || params)
-        alert_fatal(1321, spec);
-      if (i + 1 >= words.size())
-        alert_fatal(1321, spec);
+      if (list || params) alert_fatal(1321, spec);
+      if (i + 1 >= words.size()) alert_fatal(1321, spec);
       const char *pname = cache_string(words[i + 1].c_str());
       size_t j = i + 2;
       bool plist = false;
@@ -497,24 +463,19 @@ void attr_define(const char *spec) {
         plist = true;
         j++;
       }
-      if (j >= words.size())
-        alert_fatal(1321, spec);
+      if (j >= words.size()) alert_fatal(1321, spec);
       char pl = words[j][0];
       uint32_t pk = kind_of_letter(pl);
-      if (pk == 0 || pk >= 6)
-        alert_fatal(1321, spec);
-      if (!named)
-        named = hash_new(5, hash_string, hash_stringCompare);
+      if (pk == 0 || pk >= 6) alert_fatal(1321, spec);
+      if (!named) named = hash_new(5, hash_string, hash_stringCompare);
       attr_param *p = new_param(pl, plist);
       hash_insert(named, pname, p);
       hash_insert(named, cache_printf("__%s__", pname), p);
       i = j;
       continue;
     }
-    if (named)
-      alert_fatal(1321, spec);
-    if (!params)
-      params = vec_new();
+    if (named) alert_fatal(1321, spec);
+    if (!params) params = vec_new();
     vec_add(params, new_param(letter, list));
   }
 
@@ -527,13 +488,11 @@ void attr_define(const char *spec) {
   *outer = *plain;
   outer->ad_name = wrapped;
   hash_insert(table, name, plain);
-  if (!hash_lookup(table, wrapped))
-    hash_insert(table, wrapped, outer);
+  if (!hash_lookup(table, wrapped)) hash_insert(table, wrapped, outer);
 }
 
 attr_def *attr_lookupDef(const char *name) {
-  if (!definitions || !name)
-    return nullptr;
+  if (!definitions || !name) return nullptr;
   return static_cast<attr_def *>(hash_lookup(definitions, name));
 }
 
@@ -550,8 +509,7 @@ int attr_parseUse(const char *name) {
     attr_mode = saved_mode;
     return 1;
   }
-  if (!attr_current)
-    attr_current = vec_new();
+  if (!attr_current) attr_current = vec_new();
   attr_use *u = static_cast<attr_use *>(mem_calloc(sizeof *u));
   u->au_name = d->ad_name[0] == '_' ? d->ad_name : cache_printf("__%s__", d->ad_name);
   u->au_values = vec_new();
@@ -565,14 +523,14 @@ int attr_parseUse(const char *name) {
     isp_dump(u->au_isp, __FILE__, __LINE__);
   }
   vec_add(attr_current, u);
-  if ((d->ad_params && vec_size(d->ad_params) > 0) || (d->ad_named && hash_count(d->ad_named) > 0)) {
+  if ((d->ad_params && vec_size(d->ad_params) > 0) ||
+      (d->ad_named && hash_count(d->ad_named) > 0)) {
     if (d->ad_named)
       parse_named(u, d);
     else
       parse_positional(u, d);
   }
-  if (u->au_isp)
-    isp_finish(u->au_isp);
+  if (u->au_isp) isp_finish(u->au_isp);
   attr_mode = saved_mode;
   return 1;
 }
@@ -588,36 +546,30 @@ void attr_resetList(void) {
 }
 
 void attr_takeList(vector *dest, uint64_t *qualifiers) {
-  if (!attr_current)
-    attr_current = vec_new();
+  if (!attr_current) attr_current = vec_new();
   for (uint32_t i = 0; i < vec_size(attr_current); i++) {
     attr_use *u = static_cast<attr_use *>(vec_elementAt(attr_current, i));
-    if (qualifiers)
-      *qualifiers |= u->au_qualifiers;
+    if (qualifiers) *qualifiers |= u->au_qualifiers;
     if (dest)
       vec_add(dest, u);
     else
       free_use(u);
   }
   vec_removeAll(attr_current);
-  if (dest)
-    merge_interrupts(dest);
+  if (dest) merge_interrupts(dest);
 }
 
 void attr_copyList(vector *dest, vector *src) {
-  if (!dest || !src)
-    return;
+  if (!dest || !src) return;
   for (uint32_t i = 0; i < vec_size(src); i++)
     vec_add(dest, copy_use(static_cast<const attr_use *>(vec_elementAt(src, i))));
 }
 
 attr_use *attr_find(const symbol *sy, const char *name) {
-  if (!sy || !sy->sy_attrs || !name)
-    return nullptr;
+  if (!sy || !sy->sy_attrs || !name) return nullptr;
   for (uint32_t i = 0; i < vec_size(sy->sy_attrs); i++) {
     attr_use *u = static_cast<attr_use *>(vec_elementAt(sy->sy_attrs, i));
-    if (u->au_name == name || std::strcmp(u->au_name, name) == 0)
-      return u;
+    if (u->au_name == name || std::strcmp(u->au_name, name) == 0) return u;
   }
   return nullptr;
 }
@@ -625,14 +577,12 @@ attr_use *attr_find(const symbol *sy, const char *name) {
 bool attr_has(const symbol *sy, const char *name) { return attr_find(sy, name) != nullptr; }
 
 struct attr_value *attr_value(const attr_use *use, uint32_t k) {
-  if (!use || !use->au_values || k >= vec_size(use->au_values))
-    return nullptr;
+  if (!use || !use->au_values || k >= vec_size(use->au_values)) return nullptr;
   return static_cast<struct attr_value *>(vec_elementAt(use->au_values, k));
 }
 
 void attr_checkInterrupts(symbol *sy) {
-  if (!sy || !sy->sy_attrs)
-    return;
+  if (!sy || !sy->sy_attrs) return;
   if (!is_function(&sy->sy_type)) {
     for (uint32_t i = 0; i < vec_size(sy->sy_attrs);) {
       attr_use *u = static_cast<attr_use *>(vec_elementAt(sy->sy_attrs, i));
@@ -650,8 +600,7 @@ void attr_checkInterrupts(symbol *sy) {
 }
 
 void attr_ignoreList(vector *list) {
-  if (!list)
-    return;
+  if (!list) return;
   for (uint32_t i = 0; i < vec_size(list); i++) {
     attr_use *u = static_cast<attr_use *>(vec_elementAt(list, i));
     if (is_interrupt(u)) {
@@ -668,40 +617,32 @@ void attr_ignoreList(vector *list) {
 void attr_dropInterrupts(vector *list) { remove_interrupts(list, 1316, true); }
 
 bool attr_hasValues(const attr_use *use) {
-  if (!use)
-    return false;
-  if (use->au_values && vec_size(use->au_values) > 0)
-    return true;
+  if (!use) return false;
+  if (use->au_values && vec_size(use->au_values) > 0) return true;
   return use->au_named && hash_count(use->au_named) > 0;
 }
 
 bool attr_isQualifier(const attr_use *use) { return use && use->au_qualifiers != 0; }
 
 void attr_writeForm(const attr_use *use, FILE *stream) {
-  if (!use || !stream)
-    return;
-  if (attr_isQualifier(use) && !attr_hasValues(use))
-    return;
+  if (!use || !stream) return;
+  if (attr_isQualifier(use) && !attr_hasValues(use)) return;
   attr_def *d = attr_lookupDef(use->au_name);
-  if (!d || d->ad_form_written)
-    return;
+  if (!d || d->ad_form_written) return;
   std::fprintf(stream, "[t ~ %s", d->ad_name);
   for (uint32_t i = 0; d->ad_params && i < vec_size(d->ad_params); i++) {
     const attr_param *p = static_cast<const attr_param *>(vec_elementAt(d->ad_params, i));
-    if (p->ap_list)
-      std::fputs(" .", stream);
+    if (p->ap_list) std::fputs(" .", stream);
     std::fprintf(stream, " %s", p->ap_letter);
   }
   if (d->ad_named) {
     vector *keys = hash_keys(d->ad_named);
     for (uint32_t i = 0; i < vec_size(keys); i++) {
       const char *key = static_cast<const char *>(vec_elementAt(keys, i));
-      if (key[0] != '_')
-        continue;
+      if (key[0] != '_') continue;
       const attr_param *p = static_cast<const attr_param *>(hash_lookup(d->ad_named, key));
       std::fprintf(stream, " p %s", key);
-      if (p->ap_list)
-        std::fputs(" .", stream);
+      if (p->ap_list) std::fputs(" .", stream);
       std::fprintf(stream, " %s", p->ap_letter);
     }
     vec_destroy(keys);
@@ -711,11 +652,9 @@ void attr_writeForm(const attr_use *use, FILE *stream) {
 }
 
 void attr_reset(void) {
-  if (definitions)
-    hash_destroy(definitions);
+  if (definitions) hash_destroy(definitions);
   definitions = nullptr;
   serial_counter = 0;
   attr_mode = false;
-  if (attr_current)
-    vec_removeAll(attr_current);
+  if (attr_current) vec_removeAll(attr_current);
 }

@@ -22,25 +22,25 @@ struct vector;
 
 // Parameter kinds.
 enum : uint32_t {
-  ATTR_INT = 1,       // "i"
-  ATTR_STRING = 2,    // "s"
-  ATTR_IDENT = 3,     // "d"
-  ATTR_VOID = 4,      // "v"
-  ATTR_TOKEN = 5,     // "k"
+  ATTR_INT = 1,     // "i"
+  ATTR_STRING = 2,  // "s"
+  ATTR_IDENT = 3,   // "d"
+  ATTR_VOID = 4,    // "v"
+  ATTR_TOKEN = 5,   // "k"
 };
 
 struct attr_param {
-  const char *ap_letter;   // the kind letter as text
+  const char *ap_letter;  // the kind letter as text
   uint32_t ap_kind;
-  uint8_t ap_list;         // 1: a list of values
+  uint8_t ap_list;  // 1: a list of values
 };
 
 struct attr_def {
-  const char *ad_name;        // interned
-  vector *ad_params;          // attr_param*, positional; NULL when none
-  uint64_t ad_qualifiers;     // the qualifier the attribute stands for
+  const char *ad_name;     // interned
+  vector *ad_params;       // attr_param*, positional; NULL when none
+  uint64_t ad_qualifiers;  // the qualifier the attribute stands for
   uint8_t ad_form_written;
-  hash_table *ad_named;       // name -> attr_param*, 5 buckets; NULL when none
+  hash_table *ad_named;  // name -> attr_param*, 5 buckets; NULL when none
 };
 
 // One value of a parameter: an integer, or an interned text.
@@ -57,12 +57,12 @@ struct attr_value {
 };
 
 struct attr_use {
-  const char *au_name;        // "__name__" for a definition name without "_"
-  vector *au_values;          // attr_value*, positional
+  const char *au_name;  // "__name__" for a definition name without "_"
+  vector *au_values;    // attr_value*, positional
   uint64_t au_qualifiers;
-  uint32_t au_serial;         // from 0 per run
-  hash_table *au_named;       // name -> attr_value*, 5 buckets
-  isp *au_isp;                // __interrupt: the interrupt specifier
+  uint32_t au_serial;    // from 0 per run
+  hash_table *au_named;  // name -> attr_value*, 5 buckets
+  isp *au_isp;           // __interrupt: the interrupt specifier
 };
 
 // The text of a value node (ATTR_STRING, ATTR_IDENT, ATTR_TOKEN).

@@ -39,7 +39,9 @@ symbol *decl_param_head = nullptr;
 bool decl_was_function = false;
 int decl_member_depth = 0;
 
-static bool is_param_class(uint32_t c) { return c == PARAM || c == CTX_PROTO || c == CTX_PROTO_DEF; }
+static bool is_param_class(uint32_t c) {
+  return c == PARAM || c == CTX_PROTO || c == CTX_PROTO_DEF;
+}
 
 // A FAKE typedef holding *tp; a function type with a parameter list is
 // classified as the declaring rules do for named functions.
@@ -68,14 +70,14 @@ static type_record link_to_fake(const type_record *tp) {
 
 namespace {
 struct spec_state {
-  int basic_words = 0;   // char, int, struct ... (at most one)
+  int basic_words = 0;  // char, int, struct ... (at most one)
   uint32_t basic = TINT;
   int shorts = 0;
   int longs = 0;
   bool is_signed = false;
   bool is_unsigned = false;
   bool from_typedef = false;
-  type_record type{};    // the record of a typedef name or tag
+  type_record type{};  // the record of a typedef name or tag
   type_record lex{};
   bool have_record = false;
 };
@@ -91,8 +93,7 @@ static uint32_t combine_basic(spec_state &s) {
       alert_msg(272);
   } else if (s.shorts && s.longs) {
     if (opt_int24) {
-      if (cmode_is(CMODE_UCX))
-        alert_msg(2037);
+      if (cmode_is(CMODE_UCX)) alert_msg(2037);
       alert_msgOnce(2038);
       code = TSHORTLONG | (code & 1u);
     } else {
@@ -117,8 +118,7 @@ static uint32_t combine_basic(spec_state &s) {
       alert_msg(271);
     }
   }
-  if (s.is_signed && s.is_unsigned)
-    alert_msg(273);
+  if (s.is_signed && s.is_unsigned) alert_msg(273);
   if (s.is_unsigned) {
     if (code == TFLOAT || code == TDOUBLE || code >= TENUM)
       alert_msg(274);
@@ -130,16 +130,16 @@ static uint32_t combine_basic(spec_state &s) {
   return code;
 }
 
-uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record *lextype, vector *attrs,
-                                section_entry **section, uint32_t context, uint32_t *position) {
+uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record *lextype,
+                                vector *attrs, section_entry **section, uint32_t context,
+                                uint32_t *position) {
   spec_state s;
   uint32_t cls = 0;
   uint32_t flags = 0;
   uint64_t quals = 0;
   bool member = context == SUMEM;
   *type = type_of_basic(TINT);
-  if (lextype)
-    *lextype = type_of_basic(TINT);
+  if (lextype) *lextype = type_of_basic(TINT);
 
   int t;
   for (;;) {
@@ -150,14 +150,12 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
         alert_msg(266);
         continue;
       }
-      if (c == AUTO && sym_level == 0)
-        alert_fatal(267);
+      if (c == AUTO && sym_level == 0) alert_fatal(267);
       if (c == REGISTER) {
         flags |= REGVAR;
         continue;
       }
-      if (cls && cls != c)
-        alert_msg(268);
+      if (cls && cls != c) alert_msg(268);
       cls = c;
       flags |= SCLASS;
       continue;
@@ -165,68 +163,78 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
     if (t == TK_TYPE) {
       uint32_t k = lex_keyword;
       switch (k) {
-      case KW_SHORT:
-        s.shorts++;
-        continue;
-      case KW_LONG:
-        s.longs++;
-        continue;
-      case KW_SIGNED:
-        s.is_signed = true;
-        continue;
-      case KW_UNSIGNED:
-        s.is_unsigned = true;
-        continue;
-      default:
-        break;
+        case KW_SHORT:
+          s.shorts++;
+          continue;
+        case KW_LONG:
+          s.longs++;
+          continue;
+        case KW_SIGNED:
+          s.is_signed = true;
+          continue;
+        case KW_UNSIGNED:
+          s.is_unsigned = true;
+          continue;
+        default:
+          break;
       }
-      if (s.basic_words)
-        alert_msg(269);
+      if (s.basic_words) alert_msg(269);
       s.basic_words++;
       switch (k) {
-      case KW_CHAR: s.basic = TCHAR; break;
-      case KW_INT: s.basic = TINT; break;
-      case KW_FLOAT: s.basic = TFLOAT; break;
-      case KW_DOUBLE: s.basic = TDOUBLE; break;
-      case KW_VOID: s.basic = TVOID; break;
-      case KW_BIT: s.basic = TBIT; break;
-      case KW_BOOL: s.basic = T_BOOL; break;
-      case KW_INT24:
-        if (cmode_is(CMODE_UCX))
-          alert_msg(2039);
-        s.basic = TSHORTLONG;
-        break;
-      case KW_UINT24:
-        if (cmode_is(CMODE_UCX))
-          alert_msg(2040);
-        s.basic = tounsign(TSHORTLONG);
-        break;
-      case KW_STRUCT:
-      case KW_UNION: {
-        symbol *tag = struct_specifier(k == KW_STRUCT ? STRTAG : UNTAG, position);
-        s.type = type_of_basic(k == KW_STRUCT ? TSTRUCT : TUNION);
-        s.type.ty_tag = tag;
-        s.lex = s.type;
-        s.have_record = true;
-        s.basic = s.type.ty_basic;
-        break;
-      }
-      case KW_ENUM: {
-        s.type = type_of_basic(TENUM);
-        enum_specifier(&s.type);
-        s.lex = s.type;
-        s.have_record = true;
-        s.basic = TENUM;
-        break;
-      }
-      default:
-        break;
+        case KW_CHAR:
+          s.basic = TCHAR;
+          break;
+        case KW_INT:
+          s.basic = TINT;
+          break;
+        case KW_FLOAT:
+          s.basic = TFLOAT;
+          break;
+        case KW_DOUBLE:
+          s.basic = TDOUBLE;
+          break;
+        case KW_VOID:
+          s.basic = TVOID;
+          break;
+        case KW_BIT:
+          s.basic = TBIT;
+          break;
+        case KW_BOOL:
+          s.basic = T_BOOL;
+          break;
+        case KW_INT24:
+          if (cmode_is(CMODE_UCX)) alert_msg(2039);
+          s.basic = TSHORTLONG;
+          break;
+        case KW_UINT24:
+          if (cmode_is(CMODE_UCX)) alert_msg(2040);
+          s.basic = tounsign(TSHORTLONG);
+          break;
+        case KW_STRUCT:
+        case KW_UNION: {
+          symbol *tag = struct_specifier(k == KW_STRUCT ? STRTAG : UNTAG, position);
+          s.type = type_of_basic(k == KW_STRUCT ? TSTRUCT : TUNION);
+          s.type.ty_tag = tag;
+          s.lex = s.type;
+          s.have_record = true;
+          s.basic = s.type.ty_basic;
+          break;
+        }
+        case KW_ENUM: {
+          s.type = type_of_basic(TENUM);
+          enum_specifier(&s.type);
+          s.lex = s.type;
+          s.have_record = true;
+          s.basic = TENUM;
+          break;
+        }
+        default:
+          break;
       }
       continue;
     }
     if (t == TK_SBIT || t == TK_SFR || t == TK_SFR16) {
-      if (s.basic_words)
-        alert_msg(269);
+      if (s.basic_words) alert_msg(269);
       s.basic_words++;
       s.basic = t == TK_SBIT ? TBIT : (t == TK_SFR ? tounsign(TCHAR) : tounsign(TINT));
       quals |= qual_sfr_bits;
@@ -246,8 +254,8 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
       section_take(section);
       continue;
     }
-    if (t == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF && !s.basic_words && !s.shorts &&
-        !s.longs) {
+    if (t == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF && !s.basic_words &&
+        !s.shorts && !s.longs) {
       symbol *td = lex_symbol;
       td->sy_flags |= USED;
       s.basic_words++;
@@ -285,41 +293,33 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
     // The typedef's record: its code may still change by unsigned/signed.
     if (s.type.ty_basic != TLINK && s.type.ty_modif == MNORM && s.type.ty_ref == 0 &&
         (s.is_unsigned || s.is_signed) && s.type.ty_basic >= TCHAR && s.type.ty_basic <= TINDEX) {
-      if (s.is_signed && s.is_unsigned && !(s.type.ty_basic & 1u))
-        alert_msg(273);
-      if (s.is_unsigned)
-        s.type.ty_basic = tounsign(s.type.ty_basic);
+      if (s.is_signed && s.is_unsigned && !(s.type.ty_basic & 1u)) alert_msg(273);
+      if (s.is_unsigned) s.type.ty_basic = tounsign(s.type.ty_basic);
     }
     *type = s.type;
   } else if (s.have_record) {
-    if (s.shorts || s.longs)
-      alert_msg(s.shorts ? 272 : 271);
-    if (s.is_unsigned)
-      alert_msg(274);
+    if (s.shorts || s.longs) alert_msg(s.shorts ? 272 : 271);
+    if (s.is_unsigned) alert_msg(274);
     *type = s.type;
   } else {
     *type = type_of_basic(combine_basic(s));
   }
-  if (lextype)
-    *lextype = s.from_typedef ? s.lex : *type;
+  if (lextype) *lextype = s.from_typedef ? s.lex : *type;
   if (quals) {
     add_qualifiers(type, quals);
-    if (lextype)
-      lextype->ty_qualif |= quals;
+    if (lextype) lextype->ty_qualif |= quals;
   }
 
   if (!member) {
     uint32_t eff = cls ? cls : (sym_level == 0 ? EXTERN : decl_default_class);
-    if ((flags & REGVAR) && eff != AUTO && !is_param_class(eff))
-      alert_msg(270);
+    if ((flags & REGVAR) && eff != AUTO && !is_param_class(eff)) alert_msg(270);
     if (!cls) {
       cls = eff;
       flags |= DEFINED;
     } else if (cls == AUTO || cls == STATIC || cls == TYPEDEF) {
       flags |= DEFINED;
     }
-    if (sclass)
-      *sclass = cls;
+    if (sclass) *sclass = cls;
   }
   decl_implicit_int = !s.basic_words && !s.shorts && !s.longs && !s.is_unsigned &&
                       !is_param_class(decl_default_class);
@@ -334,8 +334,8 @@ enum deriv_kind { D_POINTER, D_ARRAY, D_FUNCTION };
 
 struct deriv {
   deriv_kind kind;
-  uint64_t quals = 0;          // pointer: qualifiers of the pointer object
-  tree_node *dim = nullptr;    // array: dimension tree (NULL for "[]")
+  uint64_t quals = 0;        // pointer: qualifiers of the pointer object
+  tree_node *dim = nullptr;  // array: dimension tree (NULL for "[]")
   param_list *params = nullptr;
   param_list *lexparams = nullptr;
 };
@@ -343,20 +343,20 @@ struct deriv {
 struct declarator_state {
   symbol *sym = nullptr;
   bool named = false;
-  std::vector<deriv> steps;    // from the base outwards
-  uint64_t name_quals = 0;     // qualifiers of attributes after the name
+  std::vector<deriv> steps;  // from the base outwards
+  uint64_t name_quals = 0;   // qualifiers of attributes after the name
 };
 }  // namespace
 
-static void read_declarator(declarator_state &st, uint32_t context, vector *attrs, section_entry **section);
+static void read_declarator(declarator_state &st, uint32_t context, vector *attrs,
+                            section_entry **section);
 
 // The next token of a declarator where its name may stand.  Member names
 // live in a name space of their own: for a member declarator the name is
 // looked up there (a name already read in the ordinary space is looked up
 // again).
 static int name_token(uint32_t context) {
-  if (context != SUMEM)
-    return next_token();
+  if (context != SUMEM) return next_token();
   bool saved_member = sym_member_mode;
   bool saved_flag = lex_lookup_flag;
   sym_member_mode = true;
@@ -373,8 +373,7 @@ static deriv read_dimension(bool first_dim, bool *empty_seen) {
   d.kind = D_ARRAY;
   int t = next_token();
   if (t == OP_RBRACKET) {
-    if (*empty_seen || !first_dim)
-      alert_msg(283);
+    if (*empty_seen || !first_dim) alert_msg(283);
     *empty_seen = true;
     d.dim = int_leaf(0, TINDEX);
     return d;
@@ -385,8 +384,7 @@ static deriv read_dimension(bool first_dim, bool *empty_seen) {
   tree_node *e = expr_value(EXPR_DIM, &dt);
   if (e) {
     int64_t v;
-    if (fold_int(e, &v) && v < 1)
-      alert_msg(284);
+    if (fold_int(e, &v) && v < 1) alert_msg(284);
   } else {
     e = int_leaf(0, TINDEX);
   }
@@ -404,24 +402,23 @@ static deriv read_function_suffix(bool definition_allowed) {
   deriv d;
   d.kind = D_FUNCTION;
   ++sym_level;
-  if (sym_level > sym_highest_level)
-    sym_highest_level = sym_level;
+  if (sym_level > sym_highest_level) sym_highest_level = sym_level;
   d.params = parameter_list(definition_allowed);
   --sym_level;
-  if (opt_lex_types && d.params)
-    d.lexparams = copy_param_list(d.params);
+  if (opt_lex_types && d.params) d.lexparams = copy_param_list(d.params);
   return d;
 }
 
 static bool function_suffix_follows(void) {
   int t = next_token();
-  bool fs = t == TK_TYPE || t == TK_SCLASS || t == OP_RPAREN || t == TK_QUAL ||
-            t == TK_ELLIPSIS || (t == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF);
+  bool fs = t == TK_TYPE || t == TK_SCLASS || t == OP_RPAREN || t == TK_QUAL || t == TK_ELLIPSIS ||
+            (t == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF);
   lex_push_back(t);
   return fs;
 }
 
-static void read_declarator(declarator_state &st, uint32_t context, vector *attrs, section_entry **section) {
+static void read_declarator(declarator_state &st, uint32_t context, vector *attrs,
+                            section_entry **section) {
   // Pointer prefixes.
   std::vector<deriv> ptrs;
   int t;
@@ -438,8 +435,7 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
       int n = next_token();
       lex_push_back(n);
       check_ram_rom(&q, n == OP_MUL);
-      if (ptrs.back().quals & q)
-        alert_msg(258);
+      if (ptrs.back().quals & q) alert_msg(258);
       ptrs.back().quals |= q;
       continue;
     }
@@ -507,8 +503,8 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
       continue;
     }
     if (t == OP_LBRACKET) {
-      suffixes.push_back(read_dimension(suffixes.empty() || suffixes.back().kind != D_ARRAY ? true : false,
-                                        &empty_dim));
+      suffixes.push_back(read_dimension(
+          suffixes.empty() || suffixes.back().kind != D_ARRAY ? true : false, &empty_dim));
       first_suffix = false;
       continue;
     }
@@ -519,70 +515,62 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
   // From the base outwards: this level's pointers left to right, then its
   // suffixes right to left, then the nested declarator's steps.
   st.steps.clear();
-  for (auto &d : ptrs)
-    st.steps.push_back(d);
-  for (auto it = suffixes.rbegin(); it != suffixes.rend(); ++it)
-    st.steps.push_back(*it);
-  for (auto &d : inner)
-    st.steps.push_back(d);
+  for (auto &d : ptrs) st.steps.push_back(d);
+  for (auto it = suffixes.rbegin(); it != suffixes.rend(); ++it) st.steps.push_back(*it);
+  for (auto &d : inner) st.steps.push_back(d);
 }
 
 // Applies the steps to the base record.
-static type_record apply_steps(const type_record *base, const std::vector<deriv> &steps, bool lexical) {
+static type_record apply_steps(const type_record *base, const std::vector<deriv> &steps,
+                               bool lexical) {
   type_record r;
   type_copy(base, &r);
   for (const deriv &d : steps) {
     switch (d.kind) {
-    case D_POINTER:
-      if (r.ty_modif != MNORM)
-        r = link_to_fake(&r);
-      // type_add_pointer reports a level beyond sixteen; the lexical record
-      // repeats the same declarator and stays quiet.
-      if (!lexical || ref_levels(r.ty_ref) < 16)
-        type_add_pointer(&r);
-      if (d.quals) {
-        r = link_to_fake(&r);
-        r.ty_qualif = d.quals;
-      }
-      break;
-    case D_ARRAY:
-      if (r.ty_modif == MFUNC) {
-        if (!lexical)
-          alert_msg(280);
-        r = link_to_fake(&r);
-      } else if (r.ty_modif == MARRAY) {
-        r = link_to_fake(&r);
-      }
-      r.ty_modif = MARRAY;
-      r.ty_dimexpr = d.dim ? tree_copy(d.dim) : nullptr;
-      r.ty_dim = 0;
-      if (d.dim) {
-        int64_t v;
-        if (fold_int(d.dim, &v))
-          r.ty_dim = v;
-      }
-      break;
-    case D_FUNCTION:
-      if (r.ty_modif == MFUNC) {
-        if (!lexical)
-          alert_msg(281);
-        r = link_to_fake(&r);
-      } else if (r.ty_modif == MARRAY) {
-        if (!lexical)
-          alert_msg(282);
-        r = link_to_fake(&r);
-      } else if (r.ty_basic == TLINK && !r.ty_ref) {
-        const type_record *lt = type_through_links(&r, nullptr);
-        if (lt->ty_modif == MARRAY && !lexical)
-          alert_msg(282);
-        else if (lt->ty_modif == MFUNC && !lexical)
-          alert_msg(281);
-      }
-      r.ty_modif = MFUNC;
-      r.ty_params = lexical ? (d.lexparams ? copy_param_list(d.lexparams) : nullptr)
-                            : (d.params ? copy_param_list(d.params) : nullptr);
-      r.ty_ftnflags |= FTN_PARENS;
-      break;
+      case D_POINTER:
+        if (r.ty_modif != MNORM) r = link_to_fake(&r);
+        // type_add_pointer reports a level beyond sixteen; the lexical record
+        // repeats the same declarator and stays quiet.
+        if (!lexical || ref_levels(r.ty_ref) < 16) type_add_pointer(&r);
+        if (d.quals) {
+          r = link_to_fake(&r);
+          r.ty_qualif = d.quals;
+        }
+        break;
+      case D_ARRAY:
+        if (r.ty_modif == MFUNC) {
+          if (!lexical) alert_msg(280);
+          r = link_to_fake(&r);
+        } else if (r.ty_modif == MARRAY) {
+          r = link_to_fake(&r);
+        }
+        r.ty_modif = MARRAY;
+        r.ty_dimexpr = d.dim ? tree_copy(d.dim) : nullptr;
+        r.ty_dim = 0;
+        if (d.dim) {
+          int64_t v;
+          if (fold_int(d.dim, &v)) r.ty_dim = v;
+        }
+        break;
+      case D_FUNCTION:
+        if (r.ty_modif == MFUNC) {
+          if (!lexical) alert_msg(281);
+          r = link_to_fake(&r);
+        } else if (r.ty_modif == MARRAY) {
+          if (!lexical) alert_msg(282);
+          r = link_to_fake(&r);
+        } else if (r.ty_basic == TLINK && !r.ty_ref) {
+          const type_record *lt = type_through_links(&r, nullptr);
+          if (lt->ty_modif == MARRAY && !lexical)
+            alert_msg(282);
+          else if (lt->ty_modif == MFUNC && !lexical)
+            alert_msg(281);
+        }
+        r.ty_modif = MFUNC;
+        r.ty_params = lexical ? (d.lexparams ? copy_param_list(d.lexparams) : nullptr)
+                              : (d.params ? copy_param_list(d.params) : nullptr);
+        r.ty_ftnflags |= FTN_PARENS;
+        break;
     }
   }
   return r;
@@ -596,30 +584,29 @@ static uint64_t outer_qualifiers(const type_record *tp) {
 }
 
 static void function_only_checks(const type_record *tp) {
-  if (is_function(tp))
-    return;
+  if (is_function(tp)) return;
   uint64_t q = (tp->ty_ref == 0 && tp->ty_modif == MNORM) ? outer_qualifiers(tp) : tp->ty_qualif;
   struct {
     uint64_t bits;
     const char *name;
-  } roles[] = {{qual_reentrant_bits, "reentrant"}, {qual_interrupt_bits, "interrupt"},
-               {qual_large_bits, "large"},         {qual_compact_bits, "compact"},
+  } roles[] = {{qual_reentrant_bits, "reentrant"},
+               {qual_interrupt_bits, "interrupt"},
+               {qual_large_bits, "large"},
+               {qual_compact_bits, "compact"},
                {qual_small_bits, "small"}};
   for (auto &r : roles)
     if (r.bits && (q & r.bits) == r.bits) {
       const qual_row *row = qualifier_row(r.bits);
       alert_msg(1275, row && row->q_name ? row->q_name : r.name);
     }
-  if (qual_using_bits && (q & qual_using_bits))
-    alert_msg(1277);
+  if (qual_using_bits && (q & qual_using_bits)) alert_msg(1277);
 }
 
 static bool has_bit_under_derivation(const type_record *tp) {
   const type_record *e = tp;
   bool derived = false;
   for (int guard = 0; e && guard < 64; guard++) {
-    if (e->ty_ref || e->ty_modif == MARRAY)
-      derived = true;
+    if (e->ty_ref || e->ty_modif == MARRAY) derived = true;
     if (e->ty_basic == TLINK && e->ty_link) {
       e = linked_type(e);
       continue;
@@ -636,12 +623,12 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   read_declarator(st, context, attrs, section);
   decl_was_function = false;
   for (const deriv &d : st.steps)
-    if (d.kind == D_FUNCTION)
-      decl_was_function = true;
+    if (d.kind == D_FUNCTION) decl_was_function = true;
 
   symbol *sy = st.sym;
   if (!st.named) {
-    if (context == CTX_TYPENAME || context == CTX_PROTO || context == CTX_PROTO_DEF || context == SUMEM) {
+    if (context == CTX_TYPENAME || context == CTX_PROTO || context == CTX_PROTO_DEF ||
+        context == SUMEM) {
       sy = sym_new_fake();
     } else {
       alert_msg(285);
@@ -650,12 +637,10 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   }
 
   type_record tp = apply_steps(base, st.steps, false);
-  if (st.name_quals)
-    add_qualifiers(&tp, st.name_quals);
+  if (st.name_quals) add_qualifiers(&tp, st.name_quals);
   type_record lt;
   bool have_lex = lexbase && opt_lex_types;
-  if (have_lex)
-    lt = apply_steps(lexbase, st.steps, true);
+  if (have_lex) lt = apply_steps(lexbase, st.steps, true);
 
   // Qualifiers permitted on auto locals are given to the object.
   if ((context == AUTO || is_param_class(context)) && qual_auto_list) {
@@ -668,10 +653,9 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   }
 
   // Checks on the result.
-  if (has_bit_under_derivation(&tp))
-    alert_msg(287);
-  if (is_basic(&tp, TVOID) && context != CTX_PROTO && context != CTX_PROTO_DEF && context != CTX_TYPENAME &&
-      context != TYPEDEF)
+  if (has_bit_under_derivation(&tp)) alert_msg(287);
+  if (is_basic(&tp, TVOID) && context != CTX_PROTO && context != CTX_PROTO_DEF &&
+      context != CTX_TYPENAME && context != TYPEDEF)
     alert_msg(288);
   function_only_checks(&tp);
   if (decl_implicit_int && report_implicit) {
@@ -682,8 +666,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   // A function record with qualifiers of its own is a qualified link.
   if (tp.ty_modif == MFUNC && tp.ty_ref == 0 && tp.ty_qualif) {
     uint64_t q = tp.ty_qualif;
-    if (q & (QUAL_CONST | QUAL_VOLATILE))
-      alert_msg(290);
+    if (q & (QUAL_CONST | QUAL_VOLATILE)) alert_msg(290);
     type_record inner = tp;
     inner.ty_qualif = 0;
     tp = link_to_fake(&inner);
@@ -708,11 +691,11 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
 
   if (context != EXTERN && context != TYPEDEF && context != CTX_PROTO && context != CTX_PROTO_DEF &&
       context != CTX_TYPENAME && tp.ty_ref == 0 && tp.ty_modif == MNORM &&
-      (tp.ty_basic == TSTRUCT || tp.ty_basic == TUNION) && tp.ty_tag && !(tp.ty_tag->sy_flags & DEFINED))
+      (tp.ty_basic == TSTRUCT || tp.ty_basic == TUNION) && tp.ty_tag &&
+      !(tp.ty_tag->sy_flags & DEFINED))
     alert_msg(198, tp.ty_tag->sy_name);
 
-  if (position)
-    sy->sy_pos = *position;
+  if (position) sy->sy_pos = *position;
 
   if (context == PARAM && decl_default_class == PARAM && context != SUMEM) {
     // Old-style parameter declarations of a function definition.
@@ -720,8 +703,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
       if (sy->sy_flags & ARGDECL) {
         alert_msg(278, sy->sy_name);
       } else {
-        if (is_function(&tp))
-          alert_msg(292);
+        if (is_function(&tp)) alert_msg(292);
         if (is_basic(&tp, TFLOAT)) {
           alert_msg(352);
           tp.ty_basic = TDOUBLE;
@@ -733,8 +715,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
     } else {
       alert_msg(291, sy->sy_name);
       symbol *d = sym_declare(sy, EXTERN, &tp, nullptr);
-      if (d)
-        sy = d;
+      if (d) sy = d;
     }
   } else if (context == CTX_PROTO || context == CTX_PROTO_DEF) {
     if (sy->sy_flags & FAKE) {
@@ -745,27 +726,22 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
       sy->sy_flags |= TYPED;
     } else {
       symbol *d = sym_declare(sy, PARAM, &tp, nullptr);
-      if (d)
-        sy = d;
+      if (d) sy = d;
     }
   } else if (context == CTX_TYPENAME) {
     symbol *d = sym_declare(sy, TYPEDEF, &tp, nullptr);
-    if (d)
-      sy = d;
+    if (d) sy = d;
   } else {
     uint32_t cls = context;
     // A function declared in a block refers to the function of the file:
     // auto and static ones alike are declared extern (a static one would
     // otherwise become a hidden local object that nothing defines).
-    if ((cls == AUTO || (cls == STATIC && sym_level > 0)) && is_function(&tp))
-      cls = EXTERN;
+    if ((cls == AUTO || (cls == STATIC && sym_level > 0)) && is_function(&tp)) cls = EXTERN;
     // Pragmas that named the function before give its type their
     // qualifiers, in every declaration alike.
-    if ((cls == EXTERN || cls == STATIC) && is_function(&tp))
-      apply_pragma_function(sy, &tp);
+    if ((cls == EXTERN || cls == STATIC) && is_function(&tp)) apply_pragma_function(sy, &tp);
     symbol *d = sym_declare(sy, cls, &tp, parent);
-    if (!d)
-      return nullptr;
+    if (!d) return nullptr;
     sy = d;
     sy->sy_flags |= flags;
   }
@@ -775,8 +751,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
     *sy->sy_lextype = lt;
   }
 
-  if (attrs && sy->sy_attrs && attrs != sy->sy_attrs)
-    attr_copyList(sy->sy_attrs, attrs);
+  if (attrs && sy->sy_attrs && attrs != sy->sy_attrs) attr_copyList(sy->sy_attrs, attrs);
   return sy;
 }
 
@@ -813,8 +788,7 @@ param_list *parameter_list(bool definition_allowed) {
   for (;;) {
     t = next_token();
     if (t == TK_ELLIPSIS) {
-      if (ident_list)
-        alert_msg(275);
+      if (ident_list) alert_msg(275);
       entries.push_back(type_of_basic(TELLIPSIS));
       t = next_token();
       if (t != OP_RPAREN) {
@@ -826,16 +800,14 @@ param_list *parameter_list(bool definition_allowed) {
     symbol *ps = nullptr;
     if (t == TK_IDENT && !(lex_symbol && lex_symbol->sy_sclass == TYPEDEF)) {
       if (definition_allowed) {
-        if (proto)
-          alert_msg(277);
+        if (proto) alert_msg(277);
         ident_list = true;
         // A name of an identifier list is an int until its declaration
         // before the body says otherwise.
         type_record int_type = type_of_basic(TINT);
         symbol *d = sym_declare(lex_symbol, PARAM, &int_type, nullptr);
         ps = d ? d : lex_symbol;
-        if (chaining && !decl_oldstyle_head)
-          decl_oldstyle_head = ps;
+        if (chaining && !decl_oldstyle_head) decl_oldstyle_head = ps;
       } else {
         alert_msg(276);
         lex_push_back(t);
@@ -846,15 +818,14 @@ param_list *parameter_list(bool definition_allowed) {
       t = 0;
     }
     if (!ps) {
-      if (ident_list)
-        alert_msg(277);
+      if (ident_list) alert_msg(277);
       proto = true;
       uint32_t cls = 0;
       type_record base, lex;
       vector *attrs = vec_new();
       uint32_t ctx = definition_allowed ? CTX_PROTO_DEF : CTX_PROTO;
-      uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs, nullptr, ctx,
-                                              nullptr);
+      uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs,
+                                              nullptr, ctx, nullptr);
       if (flags & SCLASS) {
         if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && (cls == STATIC || cls == AUTO)) {
           alert_msgOnce(1405, cls == STATIC ? "static" : "auto");
@@ -862,8 +833,8 @@ param_list *parameter_list(bool definition_allowed) {
           alert_fatal(267);
         }
       }
-      ps = declarator_declare(ctx, &base, opt_lex_types ? &lex : nullptr, flags & REGVAR, nullptr, attrs, false,
-                              nullptr, nullptr);
+      ps = declarator_declare(ctx, &base, opt_lex_types ? &lex : nullptr, flags & REGVAR, nullptr,
+                              attrs, false, nullptr, nullptr);
       vec_destroy(attrs);
       if (ps && is_function(&ps->sy_type)) {
         // A parameter of function type is a pointer to it.
@@ -891,17 +862,14 @@ param_list *parameter_list(bool definition_allowed) {
     }
 
     t = next_token();
-    if (t == OP_ARGLINK)
-      continue;
+    if (t == OP_ARGLINK) continue;
     if (t == OP_ASSIGN) {
       alert_msg(279);
       tree_free(expr_parseMode(EXPR_ARG));
       t = next_token();
-      if (t == OP_ARGLINK)
-        continue;
+      if (t == OP_ARGLINK) continue;
     }
-    if (t == OP_RPAREN)
-      break;
+    if (t == OP_RPAREN) break;
     if (t == TK_SEMI || t == TK_LBRACE || t == TK_RBRACE || t == TK_EOF) {
       alert_msg(194);
       lex_push_back(t);
@@ -915,8 +883,7 @@ param_list *parameter_list(bool definition_allowed) {
   decl_implicit_int = saved_implicit;
   sym_member_mode = saved_member;
 
-  if (entries.empty())
-    return nullptr;
+  if (entries.empty()) return nullptr;
   param_list *pl = new_param_list(static_cast<uint16_t>(entries.size()));
   for (size_t i = 0; i < entries.size(); i++) {
     type_record e;
@@ -944,10 +911,10 @@ bool starts_declaration(int token) {
 }
 
 static bool is_aggregate(const type_record *tp) {
-  if (is_array(tp))
-    return true;
+  if (is_array(tp)) return true;
   const type_record *e = type_through_links(tp, nullptr);
-  return e->ty_ref == 0 && e->ty_modif == MNORM && (e->ty_basic == TSTRUCT || e->ty_basic == TUNION);
+  return e->ty_ref == 0 && e->ty_modif == MNORM &&
+         (e->ty_basic == TSTRUCT || e->ty_basic == TUNION);
 }
 
 static tree_node *ident_node(symbol *sy) {
@@ -962,13 +929,11 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
   if (is_function(&sy->sy_type) || cls == PARAM || cls == EXTERN || cls == TYPEDEF) {
     alert_msg(238);
     tree_free(expr_parseMode(EXPR_ARG));
-    if (record_pending)
-      emit_var(sy, nullptr);
+    if (record_pending) emit_var(sy, nullptr);
     return;
   }
   if (cls == STATIC) {
-    if (record_pending)
-      emit_var(sy, nullptr);
+    if (record_pending) emit_var(sy, nullptr);
     sy->sy_flags |= INITIALISED;
     emit_init(sy);
     return;
@@ -982,15 +947,15 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
     copy->sy_sclass = STATIC;
     copy->sy_declared = 1;
     type_copy(&sy->sy_type, &copy->sy_type);
-    if (qual_init_list)
-      copy->sy_type.ty_qualif |= qual_init_list;
+    if (qual_init_list) copy->sy_type.ty_qualif |= qual_init_list;
     copy->sy_flags |= TYPED | DEFINED | INITIALISED | USED;
     copy->sy_file = copy->sy_deffile = sy->sy_file;
     copy->sy_line = copy->sy_defline = sy->sy_line;
     emit_var(copy, nullptr);
     emit_init(copy);
-    if (is_array(&sy->sy_type) && sy->sy_type.ty_modif == MARRAY && copy->sy_type.ty_modif == MARRAY &&
-        sy->sy_type.ty_dimexpr && is_zero_const(sy->sy_type.ty_dimexpr) && copy->sy_type.ty_dimexpr) {
+    if (is_array(&sy->sy_type) && sy->sy_type.ty_modif == MARRAY &&
+        copy->sy_type.ty_modif == MARRAY && sy->sy_type.ty_dimexpr &&
+        is_zero_const(sy->sy_type.ty_dimexpr) && copy->sy_type.ty_dimexpr) {
       // "[]": the object takes the element count of its initial value.
       sy->sy_type.ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
       sy->sy_type.ty_dim = copy->sy_type.ty_dim;
@@ -1000,8 +965,7 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
         lt->ty_dim = copy->sy_type.ty_dim;
       }
     }
-    if (record_pending)
-      emit_var(sy, nullptr);
+    if (record_pending) emit_var(sy, nullptr);
     tree_node *asg;
     if (is_array(&sy->sy_type)) {
       asg = node_new(opt_init_copy ? OP_INITASG : OP_ASSIGN);
@@ -1018,8 +982,7 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
     tree_free(asg);
     return;
   }
-  if (record_pending)
-    emit_var(sy, nullptr);
+  if (record_pending) emit_var(sy, nullptr);
   bool braced = false;
   if (t == TK_LBRACE) {
     next_token();
@@ -1051,11 +1014,10 @@ void declaration(uint32_t default_class) {
   type_record base, lex;
   vector *attrs = vec_new();
   section_entry *secslot = nullptr;
-  uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs, &secslot,
-                                          default_class, nullptr);
+  uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs,
+                                          &secslot, default_class, nullptr);
   if (default_class == PARAM && cls != PARAM) {
-    if (flags & SCLASS)
-      alert_msg(257);
+    if (flags & SCLASS) alert_msg(257);
     cls = PARAM;
   }
   int t = next_token();
@@ -1071,35 +1033,31 @@ void declaration(uint32_t default_class) {
     vector *dattrs = vec_new();
     vec_addAll(dattrs, attrs);
     section_entry *dsec = nullptr;
-    symbol *sy = declarator_declare(cls, &base, opt_lex_types ? &lex : nullptr, flags & ~DEFINED, nullptr,
-                                    dattrs, true, nullptr, &dsec);
+    symbol *sy = declarator_declare(cls, &base, opt_lex_types ? &lex : nullptr, flags & ~DEFINED,
+                                    nullptr, dattrs, true, nullptr, &dsec);
     vec_destroy(dattrs);
     bool was_function = decl_was_function;
     if (sy) {
       // A function declared in a block is a declaration of an extern.
-      if (cls != PARAM && !is_function(&sy->sy_type))
-        sy->sy_flags |= flags;
+      if (cls != PARAM && !is_function(&sy->sy_type)) sy->sy_flags |= flags;
       attr_checkInterrupts(sy);
       section_apply(sy, secslot);
       section_apply(sy, dsec);
       uint32_t c = sy->sy_sclass;
-      if (c == STATIC && !is_function(&sy->sy_type))
-        wrap_mintvg(&sy->sy_type);
+      if (c == STATIC && !is_function(&sy->sy_type)) wrap_mintvg(&sy->sy_type);
       if (opt_const_auto && opt_const_static && c == AUTO && sy->sy_type.ty_ref == 0 &&
           (outer_qualifiers(&sy->sy_type) & QUAL_CONST)) {
         sy->sy_sclass = STATIC;
         c = STATIC;
       }
-      if (c == STATIC && sym_level > 0)
-        sy->sy_flags |= FAKENAME;
+      if (c == STATIC && sym_level > 0) sy->sy_flags |= FAKENAME;
       if (is_function(&sy->sy_type) || was_function) {
         ++sym_level;
         sym_flush_level();
         --sym_level;
       }
       // Extern declarations in a block define nothing.
-      if (c != PARAM && c != EXTERN)
-        xref_symbol(sy);
+      if (c != PARAM && c != EXTERN) xref_symbol(sy);
     }
     t = next_token();
     bool record = sy && sy->sy_sclass != PARAM && sy->sy_sclass != EXTERN;
@@ -1112,10 +1070,8 @@ void declaration(uint32_t default_class) {
     } else if (record) {
       emit_var(sy, nullptr);
     }
-    if (t == OP_ARGLINK)
-      continue;
-    if (t == TK_SEMI)
-      break;
+    if (t == OP_ARGLINK) continue;
+    if (t == TK_SEMI) break;
     if (t == TK_IDENT || t == OP_MUL) {
       alert_msg(372);
       lex_push_back(t);
@@ -1136,8 +1092,7 @@ void declaration_list(uint32_t default_class) {
   for (;;) {
     int t = next_token();
     lex_push_back(t);
-    if (!starts_declaration(t))
-      return;
+    if (!starts_declaration(t)) return;
     declaration(default_class);
   }
 }

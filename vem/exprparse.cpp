@@ -39,16 +39,14 @@ void exprparse_init(void) {
 // Stacks
 
 static void push_opr(uint32_t code, uint8_t prec) {
-  if (oprp == &oprstk[0])
-    alert_fatal(295);
+  if (oprp == &oprstk[0]) alert_fatal(295);
   --oprp;
   oprp->o_code = code;
   oprp->o_prec = prec;
 }
 
 static void push_operand(tree_node *t) {
-  if (expp == &exstk[0])
-    alert_fatal(295);
+  if (expp == &exstk[0]) alert_fatal(295);
   *--expp = t;
 }
 
@@ -74,22 +72,17 @@ static bool is_ellipsis_entry(const type_record *tp) {
 }
 
 bool starts_type_name(int token) {
-  if (token == TK_TYPE || token == TK_QUAL)
-    return true;
-  if (token == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF)
-    return true;
+  if (token == TK_TYPE || token == TK_QUAL) return true;
+  if (token == TK_IDENT && lex_symbol && lex_symbol->sy_sclass == TYPEDEF) return true;
   return false;
 }
 
 // The integer constant of the size type.
-static tree_node *size_const(int64_t v) {
-  return int_leaf(v, size_type_code());
-}
+static tree_node *size_const(int64_t v) { return int_leaf(v, size_type_code()); }
 
 // The operand treatment of a full expression.
 static tree_node *full_expr(tree_node *t) {
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   return tree_build(OP_START, t, nullptr);
 }
 
@@ -99,10 +92,10 @@ static symbol *read_type_name(void) {
   type_record base = type_of_basic(TINT);
   type_record lex = type_of_basic(TINT);
   vector *attrs = vec_new();
-  uint32_t flags = declaration_specifiers(nullptr, &base, opt_lex_types ? &lex : nullptr, attrs, nullptr,
-                                          CTX_TYPENAME, nullptr);
-  symbol *sy = declarator_declare(CTX_TYPENAME, &base, opt_lex_types ? &lex : nullptr, flags, nullptr,
-                                  attrs, false, nullptr, nullptr);
+  uint32_t flags = declaration_specifiers(nullptr, &base, opt_lex_types ? &lex : nullptr, attrs,
+                                          nullptr, CTX_TYPENAME, nullptr);
+  symbol *sy = declarator_declare(CTX_TYPENAME, &base, opt_lex_types ? &lex : nullptr, flags,
+                                  nullptr, attrs, false, nullptr, nullptr);
   if (sy) {
     xref_symbol(sy);
     sy->sy_flags |= USED;
@@ -129,8 +122,7 @@ static tree_node *identifier_leaf(bool member_position) {
         int old = alert_setWarningLevel(5);
         symbol *d = sym_declare(sy, EXTERN, &fn, nullptr);
         alert_setWarningLevel(old);
-        if (d)
-          sy = d;
+        if (d) sy = d;
         sy->sy_flags |= USED;
         alert_msg(361);
         sym_set_level(sy, 0);
@@ -156,8 +148,7 @@ static tree_node *identifier_leaf(bool member_position) {
   expr_last_symbol = sy;
   tree_node *t = node_new(OP_IDENT);
   t->tn_sym = sy;
-  if ((sy->sy_flags & TYPED) || sy->sy_sclass == SUMEM)
-    t->tn_type = sy->sy_type;
+  if ((sy->sy_flags & TYPED) || sy->sy_sclass == SUMEM) t->tn_type = sy->sy_type;
   return t;
 }
 
@@ -219,8 +210,7 @@ static tree_node *unique_id_leaf(void) {
 // Argument lists
 
 static bool single_level_pointer_to(const type_record *tp, uint32_t code) {
-  if (tp->ty_modif != MNORM || tp->ty_ref != 1)
-    return false;
+  if (tp->ty_modif != MNORM || tp->ty_ref != 1) return false;
   return (tp->ty_basic & ~1u) == code;
 }
 
@@ -229,58 +219,47 @@ static void check_format_argument(int expected, const type_record *at) {
   bool ptr = at->ty_ref != 0 || at->ty_modif != MNORM;
   uint32_t code = at->ty_basic;
   switch (expected) {
-  case TDOUBLE:
-    if (ptr || code != TDOUBLE)
-      alert_msg(329);
-    break;
-  case TINT:
-    if (ptr || !((code < TSHORTLONG) || (code & ~1u) == TINDEX))
-      alert_msg(328);
-    break;
-  case TLONG:
-    if (ptr || ((code & ~1u) != TLONG && (code & ~1u) != TLONGLONG))
-      alert_msg(326);
-    break;
-  case TLONGLONG:
-    if (ptr || ((code & ~1u) != TLONG && (code & ~1u) != TLONGLONG))
-      alert_msg(327);
-    break;
-  case PF_END:
-    alert_msg(324);
-    break;
-  case PF_ERROR:
-    alert_msg(325);
-    break;
-  case PF_POINTER_TO + TCHAR:
-    if (!single_level_pointer_to(at, TCHAR))
-      alert_msg(330, "char");
-    break;
-  case PF_POINTER_TO + TSHORT:
-    if (!single_level_pointer_to(at, TSHORT))
-      alert_msg(330, "short");
-    break;
-  case PF_POINTER_TO + TINT:
-    if (!single_level_pointer_to(at, TINT))
-      alert_msg(330, "int");
-    break;
-  case PF_POINTER_TO + TLONG:
-    if (!single_level_pointer_to(at, TLONG))
-      alert_msg(330, "long");
-    break;
-  default:
-    break;
+    case TDOUBLE:
+      if (ptr || code != TDOUBLE) alert_msg(329);
+      break;
+    case TINT:
+      if (ptr || !((code < TSHORTLONG) || (code & ~1u) == TINDEX)) alert_msg(328);
+      break;
+    case TLONG:
+      if (ptr || ((code & ~1u) != TLONG && (code & ~1u) != TLONGLONG)) alert_msg(326);
+      break;
+    case TLONGLONG:
+      if (ptr || ((code & ~1u) != TLONG && (code & ~1u) != TLONGLONG)) alert_msg(327);
+      break;
+    case PF_END:
+      alert_msg(324);
+      break;
+    case PF_ERROR:
+      alert_msg(325);
+      break;
+    case PF_POINTER_TO + TCHAR:
+      if (!single_level_pointer_to(at, TCHAR)) alert_msg(330, "char");
+      break;
+    case PF_POINTER_TO + TSHORT:
+      if (!single_level_pointer_to(at, TSHORT)) alert_msg(330, "short");
+      break;
+    case PF_POINTER_TO + TINT:
+      if (!single_level_pointer_to(at, TINT)) alert_msg(330, "int");
+      break;
+    case PF_POINTER_TO + TLONG:
+      if (!single_level_pointer_to(at, TLONG)) alert_msg(330, "long");
+      break;
+    default:
+      break;
   }
 }
 
 // The default promotions of a variable or unprototyped argument.
 static tree_node *promote_argument(tree_node *a) {
   const type_record *tp = &a->tn_type;
-  if (tp->ty_modif != MNORM || tp->ty_ref)
-    return a;
-  if (tp->ty_basic < TINT || tp->ty_basic == TENUM)
-    return conv_basic(a, TINT, false);
-  if (tp->ty_basic == TFLOAT)
-    return conv_basic(a, TDOUBLE, false);
+  if (tp->ty_modif != MNORM || tp->ty_ref) return a;
+  if (tp->ty_basic < TINT || tp->ty_basic == TENUM) return conv_basic(a, TINT, false);
+  if (tp->ty_basic == TFLOAT) return conv_basic(a, TDOUBLE, false);
   return a;
 }
 
@@ -291,8 +270,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
   const type_record *ftp = nullptr;
   if (is_function(ct)) {
     ftp = function_type(ct);
-    if (callee->tn_op == OP_IDENT && callee->tn_sym)
-      write_function_info(callee->tn_sym->sy_name);
+    if (callee->tn_op == OP_IDENT && callee->tn_sym) write_function_info(callee->tn_sym->sy_name);
   } else {
     ftp = pointed_function(ct);
     if (!ftp)
@@ -307,8 +285,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
     uint64_t q = 0;
     const type_record *e = type_through_links(ct, &q);
     q |= e->ty_qualif;
-    if (qual_interrupt_bits && (q & qual_interrupt_bits))
-      alert_msg(184);
+    if (qual_interrupt_bits && (q & qual_interrupt_bits)) alert_msg(184);
   }
 
   const param_list *pl = ftp ? function_params(ftp) : nullptr;
@@ -325,13 +302,11 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
 
   int t = next_token();
   lex_push_back(t);
-  if (t == OP_RPAREN)
-    empty = true;
+  if (t == OP_RPAREN) empty = true;
 
   while (!empty) {
     tree_node *a = full_expr(expr_parseMode(EXPR_ARG));
-    if (!a)
-      break;
+    if (!a) break;
     bool variable = false;
     if (!unproto && idx < count && !is_ellipsis_entry(&pl->pl_types[idx])) {
       const type_record *pt = &pl->pl_types[idx];
@@ -341,7 +316,8 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
         variable = true;
       } else {
         if (printf_like && ends_ellipsis && idx + 2 == count) {
-          if (a->tn_op == OP_STRING || (a->tn_op == OP_CONV && a->tn_left && a->tn_left->tn_op == OP_STRING)) {
+          if (a->tn_op == OP_STRING ||
+              (a->tn_op == OP_CONV && a->tn_left && a->tn_left->tn_op == OP_STRING)) {
             const tree_node *s = a->tn_op == OP_STRING ? a : a->tn_left;
             const char *text = s->tn_strlab == last_string_label ? last_string_text : nullptr;
             printf_features = features;
@@ -369,7 +345,8 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
       if (printf_like && !scanning) {
         if (!is_ptr && at->ty_modif == MNORM && (at->ty_basic == TFLOAT || at->ty_basic == TDOUBLE))
           features |= 0x1b86a;
-        else if (!is_ptr && at->ty_modif == MNORM && (at->ty_basic < TSHORTLONG || at->ty_basic == TENUM))
+        else if (!is_ptr && at->ty_modif == MNORM &&
+                 (at->ty_basic < TSHORTLONG || at->ty_basic == TENUM))
           features |= 0x6b85ad;
         else if (!is_ptr && at->ty_modif == MNORM &&
                  ((at->ty_basic & ~1u) == TSHORTLONG || (at->ty_basic & ~1u) == TLONG))
@@ -400,8 +377,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
         }
       }
     }
-    if (printf_like)
-      last->sy_printf |= features;
+    if (printf_like) last->sy_printf |= features;
 
     bool var_arg = !unproto && ends_ellipsis && idx + 1 >= count;
     if (!result) {
@@ -429,12 +405,9 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
   if (!unproto && idx < count && !(idx == 0 && count == 1 && is_plain_void(&pl->pl_types[0])) &&
       !is_ellipsis_entry(&pl->pl_types[idx]))
     alert_msg(187);
-  if (scanning && expected != PF_END)
-    alert_msg(331);
-  if (printf_like)
-    last->sy_printf |= features;
-  if (!result)
-    result = node_new(OP_NOARGS);
+  if (scanning && expected != PF_END) alert_msg(331);
+  if (printf_like) last->sy_printf |= features;
+  if (!result) result = node_new(OP_NOARGS);
   return result;
 }
 
@@ -442,9 +415,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
 // Reductions
 
 // The code of the operator below the top entry, or 0.
-static uint32_t code_below_top(void) {
-  return oprp + 1 < &oprstk[OPSSIZE] ? oprp[1].o_code : 0;
-}
+static uint32_t code_below_top(void) { return oprp + 1 < &oprstk[OPSSIZE] ? oprp[1].o_code : 0; }
 
 static tree_node *reduce_subscript(tree_node *l, tree_node *r) {
   push_opr(OP_INDIR, 100);
@@ -456,21 +427,18 @@ static tree_node *reduce_subscript(tree_node *l, tree_node *r) {
   }
   if (!is_integral(&r->tn_type)) {
     alert_msg(190);
-    if (current_warning_level() < 0)
-      describe_type(&r->tn_type), fputc('\n', stderr);
+    if (current_warning_level() < 0) describe_type(&r->tn_type), fputc('\n', stderr);
     return tree_build(OP_ADD, l, r);
   }
   bool was_array = is_array(&l->tn_type);
   if (was_array) {
     int64_t dim = 0;
     const type_record *at = &l->tn_type;
-    if (at->ty_modif == MARRAY)
-      dim = at->ty_dim;
+    if (at->ty_modif == MARRAY) dim = at->ty_dim;
     int64_t v;
     if (dim > 0 && fold_int(r, &v)) {
       uint32_t below = code_below_top();
-      if (v < 0 || v > dim || (v == dim && below != OP_ADDR))
-        alert_msg(360);
+      if (v < 0 || v > dim || (v == dim && below != OP_ADDR)) alert_msg(360);
     }
     l = decay_array(l);
   }
@@ -481,10 +449,8 @@ static tree_node *reduce_subscript(tree_node *l, tree_node *r) {
   } else if (!was_array) {
     r = conv_basic(r, it, false);
   } else {
-    if (r->tn_type.ty_basic == TBIT)
-      r = conv_basic(r, TINDEX, false);
-    if (r->tn_type.ty_basic < 9)
-      r = conv_basic(r, tounsign(r->tn_type.ty_basic), false);
+    if (r->tn_type.ty_basic == TBIT) r = conv_basic(r, TINDEX, false);
+    if (r->tn_type.ty_basic < 9) r = conv_basic(r, tounsign(r->tn_type.ty_basic), false);
     r = conv_basic(r, tounsign(it), false);
   }
   return tree_build(OP_ADD, l, r);
@@ -511,13 +477,11 @@ static tree_node *reduce_sizeof(tree_node *l) {
 static bool reduce(tree_node **floor) {
   uint32_t code = oprp->o_code;
   oprp++;
-  if (code == OP_LPAREN)
-    return true;
+  if (code == OP_LPAREN) return true;
   tree_node *l = nullptr, *r = nullptr;
   const op_entry *row = op_row(code);
   if (row->op_flags & BINARY) {
-    if (!pop_operand(floor, &r) || !r)
-      return false;
+    if (!pop_operand(floor, &r) || !r) return false;
   }
   if (!pop_operand(floor, &l) || !l) {
     tree_free(r);
@@ -525,57 +489,56 @@ static bool reduce(tree_node **floor) {
   }
   tree_node *res = nullptr;
   switch (code) {
-  case OP_SUBSCRIPT:
-    res = reduce_subscript(l, r);
-    break;
-  case OP_ARROW:
-    res = tree_build(OP_MEMBER, tree_build(OP_INDIR, l, nullptr), r);
-    break;
-  case OP_PREINC:
-    res = tree_build(OP_ADDASG, l, int_leaf(1, TINT));
-    break;
-  case OP_PREDEC:
-    res = tree_build(OP_SUBASG, l, int_leaf(1, TINT));
-    break;
-  case OP_POSTINC_P:
-    res = tree_build(OP_POSTINC, l, int_leaf(1, TINT));
-    break;
-  case OP_POSTDEC_P:
-    res = tree_build(OP_POSTDEC, l, int_leaf(1, TINT));
-    break;
-  case OP_SIZEOF:
-    res = reduce_sizeof(l);
-    break;
-  case OP_CAST: {
-    // l is the type leaf, r the operand.
-    if (!is_basic(&l->tn_type, TVOID) && !is_scalar(&l->tn_type))
-      alert_msg(191);
-    r = full_expr(r);
-    res = tree_build(OP_CONV, r, l);
-    break;
-  }
-  case OP_ARGLINK:
-    if (oprp < &oprstk[OPSSIZE] && oprp->o_code == OP_LPAREN && code_below_top() == OP_CALL)
-      res = tree_build(OP_ARGLINK, l, r);
-    else
-      res = tree_build(OP_SEQ, l, r);
-    break;
-  case OP_QUEST:
-    if (r->tn_op != OP_COLON) {
-      tree_free(l);
-      tree_free(r);
-      return false;
+    case OP_SUBSCRIPT:
+      res = reduce_subscript(l, r);
+      break;
+    case OP_ARROW:
+      res = tree_build(OP_MEMBER, tree_build(OP_INDIR, l, nullptr), r);
+      break;
+    case OP_PREINC:
+      res = tree_build(OP_ADDASG, l, int_leaf(1, TINT));
+      break;
+    case OP_PREDEC:
+      res = tree_build(OP_SUBASG, l, int_leaf(1, TINT));
+      break;
+    case OP_POSTINC_P:
+      res = tree_build(OP_POSTINC, l, int_leaf(1, TINT));
+      break;
+    case OP_POSTDEC_P:
+      res = tree_build(OP_POSTDEC, l, int_leaf(1, TINT));
+      break;
+    case OP_SIZEOF:
+      res = reduce_sizeof(l);
+      break;
+    case OP_CAST: {
+      // l is the type leaf, r the operand.
+      if (!is_basic(&l->tn_type, TVOID) && !is_scalar(&l->tn_type)) alert_msg(191);
+      r = full_expr(r);
+      res = tree_build(OP_CONV, r, l);
+      break;
     }
-    res = tree_build(OP_QUEST, l, r);
-    break;
-  default:
-    if ((l && l->tn_op == OP_COLON && code != OP_QUEST) || (r && r->tn_op == OP_COLON)) {
-      tree_free(l);
-      tree_free(r);
-      return false;
-    }
-    res = tree_build(code, l, r);
-    break;
+    case OP_ARGLINK:
+      if (oprp < &oprstk[OPSSIZE] && oprp->o_code == OP_LPAREN && code_below_top() == OP_CALL)
+        res = tree_build(OP_ARGLINK, l, r);
+      else
+        res = tree_build(OP_SEQ, l, r);
+      break;
+    case OP_QUEST:
+      if (r->tn_op != OP_COLON) {
+        tree_free(l);
+        tree_free(r);
+        return false;
+      }
+      res = tree_build(OP_QUEST, l, r);
+      break;
+    default:
+      if ((l && l->tn_op == OP_COLON && code != OP_QUEST) || (r && r->tn_op == OP_COLON)) {
+        tree_free(l);
+        tree_free(r);
+        return false;
+      }
+      res = tree_build(code, l, r);
+      break;
   }
   push_operand(res);
   return res != nullptr;
@@ -599,25 +562,21 @@ static bool colon_has_question(opr_entry *marker) {
 static uint8_t incoming_prec(uint32_t code, opr_entry *marker) {
   uint8_t prec = op_row(code)->op_prec;
   switch (expr_mode) {
-  case EXPR_ARG:
-  case EXPR_ENUM:
-    if (code == OP_ARGLINK)
-      prec = 5;
-    break;
-  case EXPR_BITADDR:
-    if (code == OP_ARGLINK || code == OP_XOR)
-      prec = 5;
-    break;
-  case EXPR_ADDR:
-    if (code == OP_ARGLINK || code == OP_ASSIGN)
-      prec = 5;
-    break;
-  case EXPR_CONST:
-    if (code == OP_COLON && !colon_has_question(marker))
-      prec = 5;
-    break;
-  default:
-    break;
+    case EXPR_ARG:
+    case EXPR_ENUM:
+      if (code == OP_ARGLINK) prec = 5;
+      break;
+    case EXPR_BITADDR:
+      if (code == OP_ARGLINK || code == OP_XOR) prec = 5;
+      break;
+    case EXPR_ADDR:
+      if (code == OP_ARGLINK || code == OP_ASSIGN) prec = 5;
+      break;
+    case EXPR_CONST:
+      if (code == OP_COLON && !colon_has_question(marker)) prec = 5;
+      break;
+    default:
+      break;
   }
   return prec;
 }
@@ -625,8 +584,7 @@ static uint8_t incoming_prec(uint32_t code, opr_entry *marker) {
 static tree_node *syntax_error(tree_node **saved_expp, opr_entry *saved_oprp) {
   alert_msg(195);
   lex_skip_to_sync();
-  while (expp < saved_expp)
-    tree_free(*expp++);
+  while (expp < saved_expp) tree_free(*expp++);
   expp = saved_expp;
   oprp = saved_oprp;
   return nullptr;
@@ -641,8 +599,7 @@ tree_node *expr_parse(void) {
 
   for (;;) {
     bool member_position = oprp->o_code == OP_MEMBER || oprp->o_code == OP_ARROW;
-    if (member_position)
-      lex_member_lookup = true;
+    if (member_position) lex_member_lookup = true;
     int tok = next_token();
     lex_member_lookup = false;
     bool pushed_back = false;
@@ -660,32 +617,30 @@ tree_node *expr_parse(void) {
 
     // Operands.
     if (code != OP_START && (op_row(code)->op_flags & LEAF)) {
-      if (operand_seen)
-        return syntax_error(saved_expp, saved_oprp);
+      if (operand_seen) return syntax_error(saved_expp, saved_oprp);
       tree_node *leaf = nullptr;
       switch (code) {
-      case OP_IDENT:
-        leaf = identifier_leaf(member_position);
-        break;
-      case OP_ICONST:
-        leaf = int_leaf(lex_ival, lex_itype);
-        break;
-      case OP_STRING:
-        leaf = string_leaf();
-        break;
-      case OP_FCONST:
-        leaf = node_new(OP_FCONST);
-        leaf->tn_text = lex_ftext;
-        lex_ftext = nullptr;
-        leaf->tn_type = type_of_basic(lex_ftype);
-        break;
-      case OP_UNIQUEID:
-        leaf = unique_id_leaf();
-        if (!leaf)
+        case OP_IDENT:
+          leaf = identifier_leaf(member_position);
+          break;
+        case OP_ICONST:
+          leaf = int_leaf(lex_ival, lex_itype);
+          break;
+        case OP_STRING:
+          leaf = string_leaf();
+          break;
+        case OP_FCONST:
+          leaf = node_new(OP_FCONST);
+          leaf->tn_text = lex_ftext;
+          lex_ftext = nullptr;
+          leaf->tn_type = type_of_basic(lex_ftype);
+          break;
+        case OP_UNIQUEID:
+          leaf = unique_id_leaf();
+          if (!leaf) return syntax_error(saved_expp, saved_oprp);
+          break;
+        default:
           return syntax_error(saved_expp, saved_oprp);
-        break;
-      default:
-        return syntax_error(saved_expp, saved_oprp);
       }
       push_operand(leaf);
       operand_seen = true;
@@ -694,76 +649,72 @@ tree_node *expr_parse(void) {
 
     uint8_t store_prec;
     switch (code) {
-    case OP_LPAREN: {
-      int t2 = next_token();
-      if (starts_type_name(t2)) {
-        lex_push_back(t2);
-        if (operand_seen)
-          return syntax_error(saved_expp, saved_oprp);
-        symbol *ts = read_type_name();
-        if (!ts)
-          return syntax_error(saved_expp, saved_oprp);
-        push_operand(type_leaf(&ts->sy_type));
-        if (oprp->o_code == OP_SIZEOF) {
-          oprp->o_prec = 100;
-          operand_seen = true;
-        } else {
-          push_opr(OP_CAST, 28);
-        }
-        continue;
-      }
-      lex_push_back(t2);
-      if (operand_seen) {
-        uint32_t top = oprp->o_code;
-        if (top == OP_MEMBER || top == OP_ARROW || (top == OP_INDIR && oprp->o_prec == 100)) {
-          if (!reduce(saved_expp))
-            return syntax_error(saved_expp, saved_oprp);
-        }
-        push_opr(OP_CALL, 30);
-        symbol *last = expr_last_symbol;
-        tree_node *args = argument_list(*expp, last);
-        push_operand(args);
-        int t3 = next_token();
-        lex_push_back(t3);
-        if (t3 != OP_RPAREN) {
-          alert_msg(194);
+      case OP_LPAREN: {
+        int t2 = next_token();
+        if (starts_type_name(t2)) {
+          lex_push_back(t2);
+          if (operand_seen) return syntax_error(saved_expp, saved_oprp);
+          symbol *ts = read_type_name();
+          if (!ts) return syntax_error(saved_expp, saved_oprp);
+          push_operand(type_leaf(&ts->sy_type));
+          if (oprp->o_code == OP_SIZEOF) {
+            oprp->o_prec = 100;
+            operand_seen = true;
+          } else {
+            push_opr(OP_CAST, 28);
+          }
           continue;
         }
-      }
-      break;
-    }
-    case OP_RPAREN:
-    case OP_RBRACKET:
-      if (!operand_seen)
-        return syntax_error(saved_expp, saved_oprp);
-      break;
-    case OP_LBRACKET:
-      if (!operand_seen)
-        return syntax_error(saved_expp, saved_oprp);
-      if (expr_last_symbol && is_function(&expr_last_symbol->sy_type) && *expp &&
-          (*expp)->tn_op == OP_IDENT && (*expp)->tn_sym == expr_last_symbol && oprp->o_code != OP_INDIR)
-        return syntax_error(saved_expp, saved_oprp);
-      code = OP_SUBSCRIPT;
-      break;
-    case OP_PREINC:
-    case OP_PREDEC:
-      if (operand_seen) {
-        code = code == OP_PREINC ? OP_POSTINC_P : OP_POSTDEC_P;
+        lex_push_back(t2);
+        if (operand_seen) {
+          uint32_t top = oprp->o_code;
+          if (top == OP_MEMBER || top == OP_ARROW || (top == OP_INDIR && oprp->o_prec == 100)) {
+            if (!reduce(saved_expp)) return syntax_error(saved_expp, saved_oprp);
+          }
+          push_opr(OP_CALL, 30);
+          symbol *last = expr_last_symbol;
+          tree_node *args = argument_list(*expp, last);
+          push_operand(args);
+          int t3 = next_token();
+          lex_push_back(t3);
+          if (t3 != OP_RPAREN) {
+            alert_msg(194);
+            continue;
+          }
+        }
         break;
       }
-      break;
-    case OP_START:
-      break;
-    default: {
-      const op_entry *row = op_row(code);
-      if ((row->op_flags & HASUNARY) && !operand_seen) {
-        code -= 12;
-        row = op_row(code);
+      case OP_RPAREN:
+      case OP_RBRACKET:
+        if (!operand_seen) return syntax_error(saved_expp, saved_oprp);
+        break;
+      case OP_LBRACKET:
+        if (!operand_seen) return syntax_error(saved_expp, saved_oprp);
+        if (expr_last_symbol && is_function(&expr_last_symbol->sy_type) && *expp &&
+            (*expp)->tn_op == OP_IDENT && (*expp)->tn_sym == expr_last_symbol &&
+            oprp->o_code != OP_INDIR)
+          return syntax_error(saved_expp, saved_oprp);
+        code = OP_SUBSCRIPT;
+        break;
+      case OP_PREINC:
+      case OP_PREDEC:
+        if (operand_seen) {
+          code = code == OP_PREINC ? OP_POSTINC_P : OP_POSTDEC_P;
+          break;
+        }
+        break;
+      case OP_START:
+        break;
+      default: {
+        const op_entry *row = op_row(code);
+        if ((row->op_flags & HASUNARY) && !operand_seen) {
+          code -= 12;
+          row = op_row(code);
+        }
+        if (((row->op_flags & BINARY) != 0) != operand_seen)
+          return syntax_error(saved_expp, saved_oprp);
+        break;
       }
-      if (((row->op_flags & BINARY) != 0) != operand_seen)
-        return syntax_error(saved_expp, saved_oprp);
-      break;
-    }
     }
 
     uint8_t prec = code == OP_START ? 6 : incoming_prec(code, marker);
@@ -772,8 +723,7 @@ tree_node *expr_parse(void) {
     for (;;) {
       uint8_t top_prec = oprp->o_prec;
       bool go = code == OP_START || prec < top_prec || (prec == top_prec && !right_assoc);
-      if (!go)
-        break;
+      if (!go) break;
       uint32_t top = oprp->o_code;
       if (top == OP_LPAREN) {
         if (code == OP_RPAREN) {
@@ -792,8 +742,7 @@ tree_node *expr_parse(void) {
       }
       if (top == OP_SUBSCRIPT) {
         if (code == OP_RBRACKET) {
-          if (!reduce(saved_expp))
-            return syntax_error(saved_expp, saved_oprp);
+          if (!reduce(saved_expp)) return syntax_error(saved_expp, saved_oprp);
           consumed = true;
           break;
         }
@@ -802,14 +751,12 @@ tree_node *expr_parse(void) {
           lex_push_back(tok);
           pushed_back = true;
         }
-        if (!reduce(saved_expp))
-          return syntax_error(saved_expp, saved_oprp);
+        if (!reduce(saved_expp)) return syntax_error(saved_expp, saved_oprp);
         consumed = true;
         break;
       }
       if (top == OP_START) {
-        if (!pushed_back)
-          lex_push_back(tok);
+        if (!pushed_back) lex_push_back(tok);
         tree_node *t = nullptr;
         if (expp < saved_expp) {
           t = *expp++;
@@ -823,12 +770,10 @@ tree_node *expr_parse(void) {
         // recovery to find.
         return syntax_error(saved_expp, saved_oprp);
       }
-      if (!reduce(saved_expp))
-        return syntax_error(saved_expp, saved_oprp);
+      if (!reduce(saved_expp)) return syntax_error(saved_expp, saved_oprp);
     }
     if (consumed) {
-      if (code == OP_RPAREN || code == OP_RBRACKET)
-        operand_seen = true;
+      if (code == OP_RPAREN || code == OP_RBRACKET) operand_seen = true;
       continue;
     }
     if (code == OP_RPAREN || code == OP_RBRACKET) {
@@ -836,20 +781,20 @@ tree_node *expr_parse(void) {
       return syntax_error(saved_expp, saved_oprp);
     }
     switch (code) {
-    case OP_LPAREN:
-    case OP_SUBSCRIPT:
-      store_prec = 4;
-      break;
-    case OP_POSTINC_P:
-    case OP_POSTDEC_P:
-      store_prec = 31;
-      break;
-    case OP_QUEST:
-      store_prec = 6;
-      break;
-    default:
-      store_prec = prec;
-      break;
+      case OP_LPAREN:
+      case OP_SUBSCRIPT:
+        store_prec = 4;
+        break;
+      case OP_POSTINC_P:
+      case OP_POSTDEC_P:
+        store_prec = 31;
+        break;
+      case OP_QUEST:
+        store_prec = 6;
+        break;
+      default:
+        store_prec = prec;
+        break;
     }
     push_opr(code, store_prec);
     if (code == OP_POSTINC_P || code == OP_POSTDEC_P)
@@ -874,11 +819,9 @@ tree_node *expr_const(int64_t *value) {
   tree_node *t = expr_parse();
   expr_mode = EXPR_NORMAL;
   t = full_expr(t);
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   bool ok = is_const(t);
-  if (ok && value)
-    ok = fold_int(t, value);
+  if (ok && value) ok = fold_int(t, value);
   if (!ok) {
     alert_msg(188);
     tree_free(t);
@@ -888,12 +831,10 @@ tree_node *expr_const(int64_t *value) {
 }
 
 tree_node *expr_caseValue(tree_node *t) {
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   expr_mode = EXPR_CONST;
   t = full_expr(t);
-  if (t && !is_const(t))
-    alert_msg(188);
+  if (t && !is_const(t)) alert_msg(188);
   expr_mode = EXPR_NORMAL;
   return t;
 }
@@ -902,12 +843,9 @@ tree_node *expr_value(uint8_t mode, const type_record *dimtype) {
   expr_mode = mode;
   tree_node *t = full_expr(expr_parse());
   expr_mode = EXPR_NORMAL;
-  if (!t)
-    return nullptr;
-  if (mode == EXPR_BITADDR && !is_const(t))
-    t = tree_build(OP_ADDR, t, nullptr);
-  if (t && !is_const(t))
-    alert_msg(188);
+  if (!t) return nullptr;
+  if (mode == EXPR_BITADDR && !is_const(t)) t = tree_build(OP_ADDR, t, nullptr);
+  if (t && !is_const(t)) alert_msg(188);
   if (t && mode == EXPR_DIM && dimtype) {
     if (!is_integral(&t->tn_type)) {
       alert_msg(189);

@@ -21,8 +21,8 @@ struct type_record;
 
 // One entry of the operator stack.
 struct opr_entry {
-  uint32_t o_code;   // operator code 63..142
-  uint8_t o_prec;    // stored binding strength
+  uint32_t o_code;  // operator code 63..142
+  uint8_t o_prec;   // stored binding strength
 };
 
 // The operator stack: grows downwards; oprp addresses the top entry and is
@@ -32,13 +32,13 @@ extern opr_entry *oprp;
 
 // Expression modes (extra terminators in parentheses).
 enum : uint8_t {
-  EXPR_NORMAL = 0,    // statements, conditions, return values
-  EXPR_CONST = 1,     // case values, constants (a ":" not owned by a "?")
-  EXPR_DIM = 2,       // array dimensions
-  EXPR_ARG = 3,       // arguments, initialiser elements, declarations (",")
-  EXPR_ENUM = 4,      // enumerator values (",")
-  EXPR_BITADDR = 5,   // address of a bit object ("," and "^")
-  EXPR_ADDR = 129,    // address after "@" ("," and "=")
+  EXPR_NORMAL = 0,   // statements, conditions, return values
+  EXPR_CONST = 1,    // case values, constants (a ":" not owned by a "?")
+  EXPR_DIM = 2,      // array dimensions
+  EXPR_ARG = 3,      // arguments, initialiser elements, declarations (",")
+  EXPR_ENUM = 4,     // enumerator values (",")
+  EXPR_BITADDR = 5,  // address of a bit object ("," and "^")
+  EXPR_ADDR = 129,   // address after "@" ("," and "=")
 };
 
 extern uint8_t expr_mode;

@@ -34,13 +34,11 @@ static int64_t info_end_line = -1;
 static vector *info_stems = nullptr;
 
 static void echo_pending(void) {
-  if (pcode_echo_handler)
-    pcode_echo_handler(pcode_body);
+  if (pcode_echo_handler) pcode_echo_handler(pcode_body);
 }
 
 static bool has_interrupt_qualifier(const symbol *fn) {
-  if (!qual_interrupt_bits)
-    return false;
+  if (!qual_interrupt_bits) return false;
   uint64_t q = 0;
   const type_record *e = type_through_links(&fn->sy_type, &q);
   q |= e->ty_qualif;
@@ -48,35 +46,32 @@ static bool has_interrupt_qualifier(const symbol *fn) {
 }
 
 void write_function_info(const char *callee) {
-  if (!opt_fipath)
-    return;
+  if (!opt_fipath) return;
   const char *file = lex_file ? lex_file : "";
   // The stem: the file name without its extension (a dot in a directory
   // name is no extension).
   const char *base = std::strrchr(file, '/');
   base = base ? base + 1 : file;
   const char *dot = std::strrchr(base, '.');
-  const char *stem = dot ? cache_stringN(file, static_cast<size_t>(dot - file)) : cache_string(file);
+  const char *stem =
+      dot ? cache_stringN(file, static_cast<size_t>(dot - file)) : cache_string(file);
   const char *stem_base = std::strrchr(stem, '/');
   stem_base = stem_base ? stem_base + 1 : stem;
   const char *path = cache_joinPath(opt_fipath, cache_printf("%s.fi", stem_base));
 
-  if (!info_stems)
-    info_stems = vec_new();
+  if (!info_stems) info_stems = vec_new();
   const char *mode = "a";
   if (vec_indexOf(info_stems, stem) == VEC_NO_INDEX) {
     vec_add(info_stems, stem);
     mode = "w";
   }
   FILE *f = std::fopen(path, mode);
-  if (!f)
-    return;
+  if (!f) return;
   if (callee) {
     std::fprintf(f, "%s %d\n", callee, static_cast<int>(lex_line));
   } else if (info_end_line == -1) {
     symbol *fn = current_function;
-    if (fn && has_interrupt_qualifier(fn))
-      std::fputc('!', f);
+    if (fn && has_interrupt_qualifier(fn)) std::fputc('!', f);
     std::fprintf(f, "%s %ld %u\n", fn ? fn->sy_name : "", static_cast<long>(info_start_line),
                  static_cast<unsigned>(pcode_body_line));
   } else {
@@ -87,14 +82,12 @@ void write_function_info(const char *callee) {
 
 void function_definition(void) {
   symbol *fn = current_function;
-  if (opt_main_exit && fn && is_main(fn))
-    emit_pragma(pcode_out, "mainexit");
+  if (opt_main_exit && fn && is_main(fn)) emit_pragma(pcode_out, "mainexit");
 
   func_end_early = false;
   scope_enter();
   emit_named_label(fn);
-  if (opt_shroud)
-    emit_asm_text("opt nolist", nullptr);
+  if (opt_shroud) emit_asm_text("opt nolist", nullptr);
 
   // Old-style parameter declarations, then the parameters' records.
   declaration_list(PARAM);
@@ -106,8 +99,7 @@ void function_definition(void) {
     lex_push_back(t);
     lex_skip_to_sync();
     t = next_token();
-    if (t != TK_LBRACE)
-      lex_push_back(t);
+    if (t != TK_LBRACE) lex_push_back(t);
   }
   emit_function_end();
   echo_pending();
@@ -121,8 +113,7 @@ void function_definition(void) {
 
   for (;;) {
     t = next_token();
-    if (t == TK_RBRACE)
-      break;
+    if (t == TK_RBRACE) break;
     if (t == TK_EOF) {
       lex_push_back(t);
       alert_fatal(300);
@@ -132,14 +123,11 @@ void function_definition(void) {
       declaration(AUTO);
     else
       statement(0, 0, nullptr, nullptr);
-    if (func_end_early)
-      break;
+    if (func_end_early) break;
   }
 
-  if (!stmt_unreachable && !stmt_return_exempt)
-    alert_msg(343);
-  if (opt_shroud)
-    emit_asm_text("opt list", nullptr);
+  if (!stmt_unreachable && !stmt_return_exempt) alert_msg(343);
+  if (opt_shroud) emit_asm_text("opt list", nullptr);
   emit_exit_label(func_exit_label);
 
   info_end_line = lex_line;
@@ -158,8 +146,7 @@ void skip_to_close(void) {
       lex_push_back(t);
       return;
     }
-    if (t == OP_LPAREN)
-      depth++;
+    if (t == OP_LPAREN) depth++;
     if (t == OP_RPAREN) {
       if (depth == 0) {
         lex_push_back(t);
@@ -169,7 +156,6 @@ void skip_to_close(void) {
     }
   }
 }
-
 
 void config_statement(void) {
   int t = next_token();
@@ -182,8 +168,7 @@ void config_statement(void) {
   // Each further piece is read only while the ones before it were right;
   // a wrong token is reported and left for the recovery below.
   auto want = [&ok](int token, int message) {
-    if (!ok)
-      return;
+    if (!ok) return;
     int u = next_token();
     if (u != token) {
       alert_msg(message);
@@ -193,8 +178,7 @@ void config_statement(void) {
   };
   auto want_string = [&ok, &want](const char **text) {
     want(TK_STRING, 318);
-    if (ok)
-      *text = lex_take_string();
+    if (ok) *text = lex_take_string();
   };
   want_string(&macro);
   want(OP_ARGLINK, 372);
@@ -215,9 +199,7 @@ void config_statement(void) {
   t = next_token();
   if (t != TK_SEMI) {
     alert_msg(312, token_text(TK_SEMI));
-    while (t != TK_SEMI && t != TK_EOF)
-      t = next_token();
-    if (t == TK_EOF)
-      lex_push_back(t);
+    while (t != TK_SEMI && t != TK_EOF) t = next_token();
+    if (t == TK_EOF) lex_push_back(t);
   }
 }

@@ -17,9 +17,9 @@ namespace {
 
 // One source line waiting to be echoed.
 struct echo_entry {
-  std::string e_text;   // from the first non-blank character, newline included
+  std::string e_text;  // from the first non-blank character, newline included
   uint32_t e_line;
-  std::string e_file;   // without its directory
+  std::string e_file;  // without its directory
 };
 
 std::deque<echo_entry> pending;
@@ -33,29 +33,23 @@ bool is_blank(char c) {
 
 // The part of a path after its last "/" (else after its last "\").
 std::string base_name(const char *path) {
-  if (!path)
-    return std::string();
+  if (!path) return std::string();
   const char *slash = std::strrchr(path, '/');
-  if (!slash)
-    slash = std::strrchr(path, '\\');
+  if (!slash) slash = std::strrchr(path, '\\');
   return slash ? std::string(slash + 1) : std::string(path);
 }
 
 void capture_now(const char *line) {
   echo_captured = true;
-  if (asm_in_block || !line)
-    return;
-  while (*line && is_blank(*line))
-    line++;
-  if (*line == '\0' || *line == '#')
-    return;
+  if (asm_in_block || !line) return;
+  while (*line && is_blank(*line)) line++;
+  if (*line == '\0' || *line == '#') return;
   pending.push_back(echo_entry{std::string(line), lex_line, base_name(lex_file)});
 }
 
 // One line of an assembly block: an empty line writes nothing.
 void write_asm_line(const std::string &text) {
-  if (!text.empty())
-    emit_asm_text(text.c_str(), nullptr);
+  if (!text.empty()) emit_asm_text(text.c_str(), nullptr);
 }
 
 bool is_letter_or_underscore(char c) {
@@ -67,16 +61,12 @@ bool is_letter_or_underscore(char c) {
 void asm_block(void) {
   asm_in_block = true;
   for (;;) {
-    if (read_line() == LEX_EOF)
-      alert_fatal(298);
+    if (read_line() == LEX_EOF) alert_fatal(298);
     const char *p = lex_line_buf;
-    while (*p == ' ' || *p == '\t')
-      p++;
-    if (std::strncmp(p, "#endasm", 7) == 0)
-      break;
+    while (*p == ' ' || *p == '\t') p++;
+    if (std::strncmp(p, "#endasm", 7) == 0) break;
     std::string line(lex_line_buf);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-      line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     write_asm_line(line);
   }
   // The rest of the "#endasm" line is not read.
@@ -90,8 +80,7 @@ void orlo_asm_block(void) {
   for (;;) {
     char c = *lex_ptr;
     if (c == '\0') {
-      if (read_line() == LEX_EOF)
-        alert_fatal(298);
+      if (read_line() == LEX_EOF) alert_fatal(298);
       continue;
     }
     if (c == '\n') {
@@ -114,20 +103,18 @@ void orlo_asm_block(void) {
 }
 
 void capture_source_line(const char *line) {
-  if (!echo_captured)
-    capture_now(line);
+  if (!echo_captured) capture_now(line);
   // The next line is read now: it has not been captured.
   echo_captured = false;
 }
 
 void emit_source_lines(FILE *stream) {
-  if (!opt_source_echo || !stream)
-    return;
-  if (!echo_captured && lex_line_buf && lex_line_buf[0])
-    capture_now(lex_line_buf);
+  if (!opt_source_echo || !stream) return;
+  if (!echo_captured && lex_line_buf && lex_line_buf[0]) capture_now(lex_line_buf);
   while (!pending.empty() && pending.front().e_line <= lex_line) {
     const echo_entry &e = pending.front();
-    std::fprintf(stream, "[; ;%s: %u: %.250s", e.e_file.c_str(), (unsigned)e.e_line, e.e_text.c_str());
+    std::fprintf(stream, "[; ;%s: %u: %.250s", e.e_file.c_str(), (unsigned)e.e_line,
+                 e.e_text.c_str());
     // A line cut at 250 characters has lost its newline; so has the last
     // line of a file that does not end with one.
     if (e.e_text.size() > 250 || e.e_text.empty() || e.e_text.back() != '\n')

@@ -81,8 +81,7 @@ bool read_constant(int64_t *v) {
 // The "," between two arguments; false (372, arguments skipped) without.
 bool read_comma(void) {
   int t = next_token();
-  if (t == OP_ARGLINK)
-    return true;
+  if (t == OP_ARGLINK) return true;
   alert_msg(372);
   lex_push_back(t);
   skip_to_close();
@@ -105,11 +104,9 @@ void write_register_records(cfg_register *reg) {
 void config_idloc7(void) {
   for (unsigned i = 0; i < 4; i++) {
     int64_t v;
-    if (!read_constant(&v))
-      return;
+    if (!read_constant(&v)) return;
     cfg_set(cache_printf("IDLOC%u", i), hex_text(static_cast<uint64_t>(v) & 127));
-    if (i == 3)
-      return;
+    if (i == 3) return;
     int t = next_token();
     if (t == OP_RPAREN) {
       lex_push_back(t);
@@ -127,8 +124,7 @@ void config_idloc7(void) {
 // __IDLOC: one nibble per ID location, as a string of hexadecimal digits.
 void config_idloc(void) {
   std::string s;
-  if (!read_string(&s))
-    return;
+  if (!read_string(&s)) return;
   for (size_t i = 0; i < s.size(); i++) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     const char *name = cache_printf("IDLOC%u", static_cast<unsigned>(i));
@@ -148,11 +144,9 @@ void word_not_found(int64_t n) {
 // __PROG_CONFIG of the mid-range family: word n as a whole.
 void config_prog_config_mid(void) {
   int64_t n, v;
-  if (!read_constant(&n) || !read_comma() || !read_constant(&v))
-    return;
+  if (!read_constant(&n) || !read_comma() || !read_constant(&v)) return;
   const char *name = cache_printf("CONFIG%ld", static_cast<long>(n));
-  if (!cfg_find_register_by_name(name) && n == 1)
-    name = "CONFIG";
+  if (!cfg_find_register_by_name(name) && n == 1) name = "CONFIG";
   if (!cfg_find_register_by_name(name)) {
     word_not_found(n);
     return;
@@ -164,16 +158,14 @@ void config_prog_config_mid(void) {
 // words CONFIGnL and CONFIGnH.
 void config_prog_config_18(void) {
   int64_t n, v;
-  if (!read_constant(&n) || !read_comma() || !read_constant(&v))
-    return;
+  if (!read_constant(&n) || !read_comma() || !read_constant(&v)) return;
   const char *whole = cache_printf("CONFIG%ld", static_cast<long>(n));
   const char *low = cache_printf("%sL", whole);
   const char *high = cache_printf("%sH", whole);
   uint64_t u = static_cast<uint64_t>(v);
   if (cfg_find_register_by_name(low)) {
     cfg_set(low, hex_text(u & 0xFF));
-    if (cfg_find_register_by_name(high))
-      cfg_set(high, hex_text((u >> 8) & 0xFF));
+    if (cfg_find_register_by_name(high)) cfg_set(high, hex_text((u >> 8) & 0xFF));
   } else if (cfg_find_register_by_name(high)) {
     cfg_set(high, hex_text((u >> 8) & 0xFF));
   } else if (cfg_find_register_by_name(whole)) {
@@ -185,8 +177,7 @@ void config_prog_config_18(void) {
 
 // A text that reads completely as a C number.
 bool whole_number(const char *w) {
-  if (!*w)
-    return false;
+  if (!*w) return false;
   char *end = nullptr;
   std::strtoull(w, &end, 0);
   return end != w && *end == '\0';
@@ -195,31 +186,26 @@ bool whole_number(const char *w) {
 // __CONFIG: macro names joined by "&", each looked up in the macro map.
 void config_macro_words(void) {
   std::string s;
-  if (!read_string(&s))
-    return;
+  if (!read_string(&s)) return;
   size_t i = 0;
   while (i < s.size()) {
-    while (i < s.size() && (s[i] == '&' || s[i] == ' ' || s[i] == '\t'))
-      i++;
+    while (i < s.size() && (s[i] == '&' || s[i] == ' ' || s[i] == '\t')) i++;
     size_t b = i;
-    while (i < s.size() && s[i] != '&' && s[i] != ' ' && s[i] != '\t')
-      i++;
-    if (i == b)
-      continue;
+    while (i < s.size() && s[i] != '&' && s[i] != ' ' && s[i] != '\t') i++;
+    if (i == b) continue;
     const char *word = cache_string(s.substr(b, i - b).c_str());
     map_pair *chain = macro_map ? static_cast<map_pair *>(hash_lookup(macro_map, word)) : nullptr;
     if (!chain) {
       if (whole_number(word))
-        alert_printf("E", "Cannot use literal values (%s) with __CONFIG(), use __PROG_CONFIG() instead",
+        alert_printf("E",
+                     "Cannot use literal values (%s) with __CONFIG(), use __PROG_CONFIG() instead",
                      word);
       else
         alert_printf("E", "Unknown macro (%s) used in __CONFIG()", word);
       continue;
     }
-    if (chain == &empty_marker)
-      continue;
-    for (map_pair *p = chain; p; p = p->mp_next)
-      cfg_set(p->mp_setting, p->mp_value);
+    if (chain == &empty_marker) continue;
+    for (map_pair *p = chain; p; p = p->mp_next) cfg_set(p->mp_setting, p->mp_value);
   }
 }
 
@@ -234,8 +220,7 @@ const legacy_handler handlers[] = {
 };
 
 void free_map_pairs(void) {
-  if (!macro_map)
-    return;
+  if (!macro_map) return;
   vector *chains = hash_values(macro_map);
   for (uint32_t i = 0; i < vec_size(chains); i++) {
     map_pair *p = static_cast<map_pair *>(vec_elementAt(chains, i));
@@ -267,13 +252,13 @@ std::string trimmed(const std::string &s) {
 void legacy_config(const char *macro, const char *family) {
   if (!handler_table) {
     handler_table = hash_new(7, hash_string, hash_stringCompare);
-    for (const legacy_handler &h : handlers)
-      hash_insert(handler_table, h.lh_key, &h);
+    for (const legacy_handler &h : handlers) hash_insert(handler_table, h.lh_key, &h);
   }
   const char *key = cache_concat(macro ? macro : "", family ? family : "");
   const legacy_handler *h = static_cast<const legacy_handler *>(hash_lookup(handler_table, key));
   if (!h) {
-    alert_printf("E", "Unknown config statement (%s, %s)", macro ? macro : "", family ? family : "");
+    alert_printf("E", "Unknown config statement (%s, %s)", macro ? macro : "",
+                 family ? family : "");
     skip_to_close();
     return;
   }
@@ -283,50 +268,39 @@ void legacy_config(const char *macro, const char *family) {
 void cfg_set(const char *name, const char *value) {
   DB_ASSERT(cfg_is_ready());
   if (cfg_register *reg = cfg_find_register_by_name(name)) {
-    if (cfg_program_register_text(reg, value))
-      write_register_records(reg);
+    if (cfg_program_register_text(reg, value)) write_register_records(reg);
     return;
   }
-  if (cfg_setting *s = cfg_program(name, value))
-    cfg_write_value(s);
+  if (cfg_setting *s = cfg_program(name, value)) cfg_write_value(s);
 }
 
 void cfg_init_variable(symbol *sy, const tree_node *init) {
-  if (!sy || !init)
-    return;
+  if (!sy || !init) return;
   // The register is named by the object's C name (its p-code name without
   // the leading "_"), not by the p-code name itself: --shroud writes static
   // objects by serial number, and that must not change the configuration.
-  if ((sy->sy_flags & FAKENAME) || !sy->sy_name || !sy->sy_name[0])
-    return;
+  if ((sy->sy_flags & FAKENAME) || !sy->sy_name || !sy->sy_name[0]) return;
   cfg_register *reg = cfg_find_register_by_name(sy->sy_name);
-  if (!reg || sy->sy_sclass == AUTO || !is_scalar(&sy->sy_type))
-    return;
+  if (!reg || sy->sy_sclass == AUTO || !is_scalar(&sy->sy_type)) return;
   int64_t v;
-  if (!is_const(init) || !fold_int(init, &v))
-    return;
-  if (cfg_program_register(reg, static_cast<uint64_t>(v)))
-    write_register_records(reg);
+  if (!is_const(init) || !fold_int(init, &v)) return;
+  if (cfg_program_register(reg, static_cast<uint64_t>(v))) write_register_records(reg);
 }
 
 void cfgmap_read(FILE *file) {
-  if (map_read || !file)
-    return;
+  if (map_read || !file) return;
   map_read = true;
-  if (!macro_map)
-    macro_map = hash_new(233, hash_string, hash_stringCompare);
+  if (!macro_map) macro_map = hash_new(233, hash_string, hash_stringCompare);
   char buf[512];
   while (std::fgets(buf, sizeof buf, file)) {
     size_t n = std::strlen(buf);
     if (n > 0 && buf[n - 1] != '\n' && !std::feof(file)) {
       // Longer than a map line may be: the rest of it is dropped.
       int c;
-      while ((c = std::fgetc(file)) != EOF && c != '\n') {
-      }
+      while ((c = std::fgetc(file)) != EOF && c != '\n') {}
     }
     std::string line = trimmed(buf);
-    if (line.empty() || line[0] == '#')
-      continue;
+    if (line.empty() || line[0] == '#') continue;
     // MACRO, SETTING and VALUE, separated by ":" or "=".
     std::vector<std::string> parts;
     size_t b = 0;
@@ -336,16 +310,13 @@ void cfgmap_read(FILE *file) {
         b = i + 1;
       }
     }
-    if (parts[0].empty())
-      continue;
+    if (parts[0].empty()) continue;
     const char *macro = cache_string(parts[0].c_str());
     map_pair *chain = static_cast<map_pair *>(hash_lookup(macro_map, macro));
     bool more = false;
-    for (size_t i = 1; i < parts.size(); i++)
-      more = more || !parts[i].empty();
+    for (size_t i = 1; i < parts.size(); i++) more = more || !parts[i].empty();
     if (!more) {
-      if (!chain)
-        hash_insert(macro_map, macro, &empty_marker);
+      if (!chain) hash_insert(macro_map, macro, &empty_marker);
       continue;
     }
     if (parts[1].empty()) {
@@ -363,9 +334,9 @@ void cfgmap_read(FILE *file) {
 }
 
 void cfg_write_register(cfg_register *reg) {
-  if (!reg || reg->state != CFG_PROGRAMMED || reg->written)
-    return;
-  pragma_emit(pcode_body, "x %s=0x%lX", cfg_get_register_name(reg), static_cast<unsigned long>(reg->value));
+  if (!reg || reg->state != CFG_PROGRAMMED || reg->written) return;
+  pragma_emit(pcode_body, "x %s=0x%lX", cfg_get_register_name(reg),
+              static_cast<unsigned long>(reg->value));
   reg->written = 1;
 }
 
@@ -376,15 +347,15 @@ void cfg_write_register_settings(cfg_register *reg) {
 }
 
 void cfg_write_value(cfg_setting *setting) {
-  if (!setting || setting->flag)
-    return;
+  if (!setting || setting->flag) return;
   if (setting->how == CFG_BYNAME)
-    pragma_emit(pcode_body, "x %s=%s", cfg_get_setting_name(setting), cfg_get_value_name(setting->cur.value));
+    pragma_emit(pcode_body, "x %s=%s", cfg_get_setting_name(setting),
+                cfg_get_value_name(setting->cur.value));
   else if (setting->how == CFG_LITERAL)
     pragma_emit(pcode_body, "x %s=0x%lX", cfg_get_setting_name(setting),
                 static_cast<unsigned long>(setting->cur.literal));
   else
-    return;   // not programmed: its record comes when it is
+    return;  // not programmed: its record comes when it is
   setting->flag = 1;
 }
 

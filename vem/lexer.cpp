@@ -51,8 +51,8 @@ namespace {
 
 FILE *input = nullptr;
 size_t buf_size = 0;
-size_t line_len = 0;       // bytes of the current line; 0 before the first and at the end
-bool line_printed = false; // print_source_line ran for the current line
+size_t line_len = 0;        // bytes of the current line; 0 before the first and at the end
+bool line_printed = false;  // print_source_line ran for the current line
 const char *printed_file = nullptr;
 const char *printed_function = nullptr;
 
@@ -68,16 +68,14 @@ bool is_upper(int c) { return (c >= 'A' && c <= 'Z') || c == '_'; }
 bool is_lower(int c) { return c >= 'a' && c <= 'z'; }
 bool is_ident_char(int c) { return is_upper(c) || is_lower(c) || is_digit(c); }
 int hex_value(int c) {
-  if (is_digit(c))
-    return c - '0';
+  if (is_digit(c)) return c - '0';
   return (c | 0x20) - 'a' + 10;
 }
 
 // The next character, reading further lines as needed; LEX_EOF at the end.
 int nextc(void) {
   while (*lex_ptr == '\0') {
-    if (read_line() == LEX_EOF)
-      return LEX_EOF;
+    if (read_line() == LEX_EOF) return LEX_EOF;
   }
   return static_cast<unsigned char>(*lex_ptr++);
 }
@@ -86,8 +84,7 @@ int nextc(void) {
 int peekc(void) { return static_cast<unsigned char>(*lex_ptr); }
 
 void ungetc_line(void) {
-  if (lex_ptr > lex_line_buf)
-    lex_ptr--;
+  if (lex_ptr > lex_line_buf) lex_ptr--;
 }
 
 // Puts the read position at the end of the current line.
@@ -102,12 +99,10 @@ const char *marker_name(const char **pp) {
   const char *p = *pp;
   std::string name;
   while (*p && *p != '"' && *p != '\n') {
-    if (*p == '\\' && p[1] && p[1] != '\n')
-      p++;
+    if (*p == '\\' && p[1] && p[1] != '\n') p++;
     name += *p++;
   }
-  if (*p == '"')
-    p++;
+  if (*p == '"') p++;
   *pp = p;
   return cache_string(name.c_str());
 }
@@ -115,10 +110,8 @@ const char *marker_name(const char **pp) {
 void line_marker(const char *p) {
   unsigned long n = std::strtoul(p, const_cast<char **>(&p), 10);
   lex_line = static_cast<uint32_t>(n) - 1;
-  while (*p == ' ' || *p == '\t')
-    p++;
-  if (*p != '"')
-    return;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p != '"') return;
   p++;
   const char *name = marker_name(&p);
   if (name[0] == '\0')
@@ -128,36 +121,30 @@ void line_marker(const char *p) {
   else
     lex_file = name;
   set_message_location();
-  if (sym_xref_file)
-    std::fprintf(sym_xref_file, "~%s\n", lex_file);
+  if (sym_xref_file) std::fprintf(sym_xref_file, "~%s\n", lex_file);
 }
 
 // The default of an "#asm" block without its reader: the lines up to
 // "#endasm" are passed over.
 void skip_asm_block(void) {
   for (;;) {
-    if (read_line() == LEX_EOF)
-      alert_fatal(298);
+    if (read_line() == LEX_EOF) alert_fatal(298);
     const char *p = lex_line_buf;
-    while (*p == ' ' || *p == '\t')
-      p++;
-    if (std::strncmp(p, "#endasm", 7) == 0)
-      break;
+    while (*p == ' ' || *p == '\t') p++;
+    if (std::strncmp(p, "#endasm", 7) == 0) break;
   }
 }
 
 void directive(void) {
   const char *p = lex_ptr;
-  while (*p == ' ' || *p == '\t')
-    p++;
+  while (*p == ' ' || *p == '\t') p++;
   if (is_digit(static_cast<unsigned char>(*p))) {
     line_marker(p);
     skip_line();
     return;
   }
   const char *w = p;
-  while (is_ident_char(static_cast<unsigned char>(*p)))
-    p++;
+  while (is_ident_char(static_cast<unsigned char>(*p))) p++;
   size_t len = static_cast<size_t>(p - w);
   if (len == 3 && std::strncmp(w, "asm", 3) == 0) {
     skip_line();
@@ -169,11 +156,9 @@ void directive(void) {
     return;
   }
   if (len == 6 && std::strncmp(w, "pragma", 6) == 0) {
-    while (*p == ' ' || *p == '\t')
-      p++;
+    while (*p == ' ' || *p == '\t') p++;
     std::string text(p);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-      text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     skip_line();
     lex_pragma(text.c_str());
     skip_line();
@@ -188,16 +173,12 @@ void directive(void) {
 int skip_blanks(bool *newline) {
   for (;;) {
     int c = nextc();
-    if (c == LEX_EOF)
-      return LEX_EOF;
-    if (c == '\n' && newline)
-      *newline = true;
-    if (is_blank(c))
-      continue;
+    if (c == LEX_EOF) return LEX_EOF;
+    if (c == '\n' && newline) *newline = true;
+    if (is_blank(c)) continue;
     if (c == '#') {
       directive();
-      if (newline)
-        *newline = true;
+      if (newline) *newline = true;
       continue;
     }
     return c;
@@ -215,38 +196,26 @@ bool fits(uint64_t v, int s) { return v <= static_cast<uint64_t>(slot(s).ts_max)
 uint32_t integer_type(uint64_t v, bool decimal, bool u_suffix, int l_count) {
   if (l_count == 0 && !u_suffix) {
     if (decimal) {
-      if (fits(v, TS_INT))
-        return TINT;
-      if (fits(v, TS_LONG))
-        return TLONG;
+      if (fits(v, TS_INT)) return TINT;
+      if (fits(v, TS_LONG)) return TLONG;
       return opt_long_long ? TLONGLONG : tounsign(TLONG);
     }
-    if (fits(v, TS_INT))
-      return TINT;
-    if (fits(v / 2, TS_INT))
-      return tounsign(TINT);
-    if (fits(v, TS_LONG))
-      return TLONG;
-    if (!opt_long_long)
-      return tounsign(TLONG);
-    if (fits(v / 2, TS_LONG))
-      return tounsign(TLONG);
-    if (fits(v, TS_LONGLONG))
-      return TLONGLONG;
+    if (fits(v, TS_INT)) return TINT;
+    if (fits(v / 2, TS_INT)) return tounsign(TINT);
+    if (fits(v, TS_LONG)) return TLONG;
+    if (!opt_long_long) return tounsign(TLONG);
+    if (fits(v / 2, TS_LONG)) return tounsign(TLONG);
+    if (fits(v, TS_LONGLONG)) return TLONGLONG;
     return tounsign(TLONGLONG);
   }
-  if (l_count == 0) {   // "U" alone
-    if (fits(v / 2, TS_INT))
-      return tounsign(TINT);
-    if (!opt_long_long || fits(v / 2, TS_LONG))
-      return tounsign(TLONG);
+  if (l_count == 0) {  // "U" alone
+    if (fits(v / 2, TS_INT)) return tounsign(TINT);
+    if (!opt_long_long || fits(v / 2, TS_LONG)) return tounsign(TLONG);
     return tounsign(TLONGLONG);
   }
   bool ll = l_count == 2 && opt_long_long;
-  if (u_suffix)
-    return ll ? tounsign(TLONGLONG) : tounsign(TLONG);
-  if (ll)
-    return TLONGLONG;
+  if (u_suffix) return ll ? tounsign(TLONGLONG) : tounsign(TLONG);
+  if (ll) return TLONGLONG;
   return fits(v, TS_LONG) ? TLONG : tounsign(TLONG);
 }
 
@@ -254,8 +223,7 @@ int float_constant(std::string text) {
   int c = nextc();
   if (c == '.') {
     text += '.';
-    while (is_digit(c = nextc()))
-      text += static_cast<char>(c);
+    while (is_digit(c = nextc())) text += static_cast<char>(c);
   }
   if (c == 'e' || c == 'E') {
     text += 'e';
@@ -264,8 +232,7 @@ int float_constant(std::string text) {
       text += static_cast<char>(c);
       c = nextc();
     }
-    if (!is_digit(c))
-      alert_msg(220);
+    if (!is_digit(c)) alert_msg(220);
     while (is_digit(c)) {
       text += static_cast<char>(c);
       c = nextc();
@@ -276,8 +243,7 @@ int float_constant(std::string text) {
     lex_ftype = TFLOAT;
   else if (c != 'l' && c != 'L' && c != LEX_EOF)
     ungetc_line();
-  if (!text.empty() && text[0] == '.')
-    text.insert(text.begin(), '0');
+  if (!text.empty() && text[0] == '.') text.insert(text.begin(), '0');
   free(lex_ftext);
   lex_ftext = strdup(text.c_str());
   return TK_FCONST;
@@ -295,8 +261,7 @@ int number(int first) {
     c = nextc();
   }
   if (c == '.' || c == 'e' || c == 'E') {
-    if (c != LEX_EOF)
-      ungetc_line();
+    if (c != LEX_EOF) ungetc_line();
     return float_constant(digits);
   }
   bool leading_zero = !digits.empty() && digits[0] == '0';
@@ -304,17 +269,13 @@ int number(int first) {
   if (c == 'x' || (c == 'X' && leading_zero)) {
     radix = 16;
     digits.clear();
-    while (is_hex(c = nextc()))
-      digits += static_cast<char>(c);
-    if (digits.empty())
-      alert_msg(221);
+    while (is_hex(c = nextc())) digits += static_cast<char>(c);
+    if (digits.empty()) alert_msg(221);
   } else if (c == 'b' || (c == 'B' && leading_zero)) {
     radix = 2;
     digits.clear();
-    while (is_digit(c = nextc()))
-      digits += static_cast<char>(c);
-    if (digits.empty())
-      alert_msg(222);
+    while (is_digit(c = nextc())) digits += static_cast<char>(c);
+    if (digits.empty()) alert_msg(222);
   }
   uint64_t v = 0;
   for (char d : digits) {
@@ -348,8 +309,7 @@ int number(int first) {
       c = nextc();
     }
   }
-  if (c != LEX_EOF)
-    ungetc_line();
+  if (c != LEX_EOF) ungetc_line();
   lex_ival = static_cast<int64_t>(v);
   lex_itype = integer_type(v, radix == 10, u_suffix, l_count);
   return TK_ICONST;
@@ -362,26 +322,31 @@ int number(int first) {
 int escape(void) {
   int c = nextc();
   switch (c) {
-  case 'a': return 7;
-  case 'b': return 8;
-  case 'f': return 12;
-  case 'n': return 10;
-  case 'r': return 13;
-  case 't': return 9;
-  case 'v': return 11;
-  case 'x': {
-    int v = 0;
-    while (is_hex(peekc()))
-      v = v * 16 + hex_value(nextc());
-    return v & 0xFF;
-  }
-  default:
-    break;
+    case 'a':
+      return 7;
+    case 'b':
+      return 8;
+    case 'f':
+      return 12;
+    case 'n':
+      return 10;
+    case 'r':
+      return 13;
+    case 't':
+      return 9;
+    case 'v':
+      return 11;
+    case 'x': {
+      int v = 0;
+      while (is_hex(peekc())) v = v * 16 + hex_value(nextc());
+      return v & 0xFF;
+    }
+    default:
+      break;
   }
   if (is_digit(c)) {
     int v = c - '0';
-    for (int i = 0; i < 2 && peekc() >= '0' && peekc() <= '7'; i++)
-      v = v * 8 + (nextc() - '0');
+    for (int i = 0; i < 2 && peekc() >= '0' && peekc() <= '7'; i++) v = v * 8 + (nextc() - '0');
     return v & 0xFF;
   }
   return c == LEX_EOF ? 0 : c;
@@ -394,21 +359,17 @@ int char_constant(void) {
     alert_msg(225);
   } else if (c == '\n' || c == LEX_EOF) {
     alert_msg(311);
-    if (c == '\n')
-      ungetc_line();
+    if (c == '\n') ungetc_line();
   } else {
     v = c == '\\' ? escape() : c;
     c = nextc();
     if (c == '\n' || c == LEX_EOF) {
       alert_msg(311);
-      if (c == '\n')
-        ungetc_line();
+      if (c == '\n') ungetc_line();
     } else if (c != '\'') {
       alert_msg(226);
-      while (c != '\'' && c != ';' && c != '\n' && c != LEX_EOF)
-        c = nextc();
-      if (c == ';' || c == '\n')
-        ungetc_line();
+      while (c != '\'' && c != ';' && c != '\n' && c != LEX_EOF) c = nextc();
+      if (c == ';' || c == '\n') ungetc_line();
     }
   }
   if (opt_unsigned_char) {
@@ -426,8 +387,7 @@ int char_constant(void) {
 bool string_body(std::string &bytes) {
   for (;;) {
     int c = nextc();
-    if (c == '"')
-      return true;
+    if (c == '"') return true;
     if (c == '\n' || c == LEX_EOF) {
       alert_msg(311);
       return false;
@@ -440,7 +400,7 @@ bool string_body(std::string &bytes) {
       }
       if (d == '\n') {
         lex_ptr++;
-        continue;   // the next nextc() reads the joined line
+        continue;  // the next nextc() reads the joined line
       }
       bytes += static_cast<char>(escape());
       continue;
@@ -455,8 +415,7 @@ bool string_body(std::string &bytes) {
       bytes += static_cast<char>(d);
       continue;
     }
-    if (c > 0x7E && !lex_double_byte)
-      alert_msgOnce(228, c);
+    if (c > 0x7E && !lex_double_byte) alert_msgOnce(228, c);
     bytes += static_cast<char>(c);
   }
 }
@@ -465,13 +424,11 @@ int string_literal(void) {
   std::string bytes;
   bool warned = false;
   for (;;) {
-    if (!string_body(bytes))
-      break;
+    if (!string_body(bytes)) break;
     bool newline = false;
     int c = skip_blanks(&newline);
     if (c != '"') {
-      if (c != LEX_EOF)
-        ungetc_line();
+      if (c != LEX_EOF) ungetc_line();
       break;
     }
     if (newline && !warned) {
@@ -497,16 +454,36 @@ struct keyword {
 };
 
 const keyword keywords[] = {
-    {"asm", TK_ASM, 0},          {"auto", TK_SCLASS, AUTO},    {"break", TK_BREAK, 0},
-    {"case", TK_CASE, 0},        {"char", TK_TYPE, KW_CHAR},   {"continue", TK_CONTINUE, 0},
-    {"default", TK_DEFAULT, 0},  {"do", TK_DO, 0},             {"double", TK_TYPE, KW_DOUBLE},
-    {"else", TK_ELSE, 0},        {"enum", TK_TYPE, KW_ENUM},   {"extern", TK_SCLASS, EXTERN},
-    {"float", TK_TYPE, KW_FLOAT},{"for", TK_FOR, 0},           {"goto", TK_GOTO, 0},
-    {"if", TK_IF, 0},            {"int", TK_TYPE, KW_INT},     {"long", TK_TYPE, KW_LONG},
-    {"register", TK_SCLASS, REGISTER}, {"return", TK_RETURN, 0}, {"short", TK_TYPE, KW_SHORT},
-    {"signed", TK_TYPE, KW_SIGNED}, {"sizeof", TK_SIZEOF, 0},  {"static", TK_SCLASS, STATIC},
-    {"struct", TK_TYPE, KW_STRUCT}, {"switch", TK_SWITCH, 0},  {"typedef", TK_SCLASS, TYPEDEF},
-    {"union", TK_TYPE, KW_UNION},   {"unsigned", TK_TYPE, KW_UNSIGNED}, {"void", TK_TYPE, KW_VOID},
+    {"asm", TK_ASM, 0},
+    {"auto", TK_SCLASS, AUTO},
+    {"break", TK_BREAK, 0},
+    {"case", TK_CASE, 0},
+    {"char", TK_TYPE, KW_CHAR},
+    {"continue", TK_CONTINUE, 0},
+    {"default", TK_DEFAULT, 0},
+    {"do", TK_DO, 0},
+    {"double", TK_TYPE, KW_DOUBLE},
+    {"else", TK_ELSE, 0},
+    {"enum", TK_TYPE, KW_ENUM},
+    {"extern", TK_SCLASS, EXTERN},
+    {"float", TK_TYPE, KW_FLOAT},
+    {"for", TK_FOR, 0},
+    {"goto", TK_GOTO, 0},
+    {"if", TK_IF, 0},
+    {"int", TK_TYPE, KW_INT},
+    {"long", TK_TYPE, KW_LONG},
+    {"register", TK_SCLASS, REGISTER},
+    {"return", TK_RETURN, 0},
+    {"short", TK_TYPE, KW_SHORT},
+    {"signed", TK_TYPE, KW_SIGNED},
+    {"sizeof", TK_SIZEOF, 0},
+    {"static", TK_SCLASS, STATIC},
+    {"struct", TK_TYPE, KW_STRUCT},
+    {"switch", TK_SWITCH, 0},
+    {"typedef", TK_SCLASS, TYPEDEF},
+    {"union", TK_TYPE, KW_UNION},
+    {"unsigned", TK_TYPE, KW_UNSIGNED},
+    {"void", TK_TYPE, KW_VOID},
     {"while", TK_WHILE, 0},
 };
 
@@ -522,12 +499,9 @@ int keyword_token(const char *name) {
     return TK_TYPE;
   }
   if (qual_sfr_bits) {
-    if (std::strcmp(name, "sbit") == 0)
-      return TK_SBIT;
-    if (std::strcmp(name, "sfr") == 0)
-      return TK_SFR;
-    if (std::strcmp(name, "sfr16") == 0)
-      return TK_SFR16;
+    if (std::strcmp(name, "sbit") == 0) return TK_SBIT;
+    if (std::strcmp(name, "sfr") == 0) return TK_SFR;
+    if (std::strcmp(name, "sfr16") == 0) return TK_SFR16;
   }
   return TK_NONE;
 }
@@ -559,8 +533,7 @@ int attribute_list(void) {
       break;
     }
     t = next_token();
-    if (t == OP_ARGLINK)
-      continue;
+    if (t == OP_ARGLINK) continue;
     if (t == OP_RPAREN) {
       t = next_token();
       if (t != OP_RPAREN) {
@@ -580,8 +553,7 @@ int attribute_list(void) {
 // _Pragma ("text"): the text goes to the pragma handler.
 void pragma_operator(void) {
   const char *text = lex_paren_string();
-  if (!text)
-    return;
+  if (!text) return;
   int t = next_token();
   if (t != OP_RPAREN) {
     alert_msg(194);
@@ -593,15 +565,13 @@ void pragma_operator(void) {
 // The next non-blank character, perhaps on a later line, left unread.
 int next_nonblank(void) {
   int c = skip_blanks(nullptr);
-  if (c != LEX_EOF)
-    ungetc_line();
+  if (c != LEX_EOF) ungetc_line();
   return c;
 }
 
 symbol *lookup_symbol(const char *name) {
   bool saved = sym_member_mode;
-  if (lex_member_lookup)
-    sym_member_mode = true;
+  if (lex_member_lookup) sym_member_mode = true;
   symbol *sy = sym_lookup(name);
   sym_member_mode = saved;
   return sy;
@@ -618,18 +588,15 @@ int identifier(int first) {
       truncated = true;
     c = nextc();
   }
-  if (c != LEX_EOF)
-    ungetc_line();
+  if (c != LEX_EOF) ungetc_line();
   lex_name = cache_string(name.c_str());
-  if (truncated && !sym_find(lex_name))
-    alert_msg(1390);
+  if (truncated && !sym_find(lex_name)) alert_msg(1390);
   const char *n = lex_name;
 
   if (name.size() >= 2 && is_lower(static_cast<unsigned char>(name[0])) &&
       is_lower(static_cast<unsigned char>(name[1]))) {
     int t = keyword_token(n);
-    if (t != TK_NONE)
-      return t;
+    if (t != TK_NONE) return t;
   } else if (name[0] == '_') {
     if (std::strcmp(n, "_Bool") == 0 && boolEnabled) {
       lex_keyword = KW_BOOL;
@@ -651,19 +618,14 @@ int identifier(int first) {
       lex_keyword = KW_UINT24;
       return TK_TYPE;
     }
-    if (std::strcmp(n, "__at") == 0)
-      return TK_AT;
+    if (std::strcmp(n, "__at") == 0) return TK_AT;
     if (opt_builtins && std::strncmp(n, "__builtin_", 10) == 0) {
       const char *rest = n + 10;
-      if (std::strcmp(rest, "ittype") == 0)
-        return TK_ITTYPE;
-      if (std::strcmp(rest, "unique_id") == 0)
-        return TK_UNIQUEID;
-      if (std::strcmp(rest, "enum_label") == 0)
-        return TK_ENUMLABEL;
+      if (std::strcmp(rest, "ittype") == 0) return TK_ITTYPE;
+      if (std::strcmp(rest, "unique_id") == 0) return TK_UNIQUEID;
+      if (std::strcmp(rest, "enum_label") == 0) return TK_ENUMLABEL;
     }
-    if (std::strcmp(n, "__attribute__") == 0)
-      return attribute_list();
+    if (std::strcmp(n, "__attribute__") == 0) return attribute_list();
     if (std::strcmp(n, "__interrupt") == 0 && !attr_mode) {
       if (next_nonblank() == '(') {
         attr_resetList();
@@ -686,8 +648,7 @@ int identifier(int first) {
     }
   }
 
-  if (attr_mode && attr_parseUse(n))
-    return TK_ATTRIBUTE;
+  if (attr_mode && attr_parseUse(n)) return TK_ATTRIBUTE;
   uint64_t bits = qualifier_lookup(n);
   if (bits) {
     lex_qualbits = bits;
@@ -714,8 +675,7 @@ int identifier(int first) {
 // After "%", "&", "*", "+", "-", "/", "^", "|", "<<" and ">>": blanks of the
 // line, then "=" makes the compound assignment.
 int maybe_compound(int single, int compound) {
-  while (peekc() != '\n' && peekc() != '\0' && is_blank(peekc()))
-    lex_ptr++;
+  while (peekc() != '\n' && peekc() != '\0' && is_blank(peekc())) lex_ptr++;
   if (peekc() == '=') {
     lex_ptr++;
     return compound;
@@ -726,97 +686,111 @@ int maybe_compound(int single, int compound) {
 int op_token(int c) {
   int d = peekc();
   switch (c) {
-  case ';': return TK_SEMI;
-  case '}': return TK_RBRACE;
-  case '{': return TK_LBRACE;
-  case '(': return OP_LPAREN;
-  case ')': return OP_RPAREN;
-  case '[': return OP_LBRACKET;
-  case ']': return OP_RBRACKET;
-  case '~': return OP_COMPL;
-  case '?': return OP_QUEST;
-  case ':': return OP_COLON;
-  case ',': return OP_ARGLINK;
-  case '!':
-    if (d == '=') {
-      lex_ptr++;
-      return OP_NE;
-    }
-    return OP_NOT;
-  case '=':
-    if (d == '=') {
-      lex_ptr++;
-      return OP_EQ;
-    }
-    return OP_ASSIGN;
-  case '&':
-    if (d == '&') {
-      lex_ptr++;
-      return OP_LAND;
-    }
-    return maybe_compound(OP_AND, OP_ANDASG);
-  case '|':
-    if (d == '|') {
-      lex_ptr++;
-      return OP_LOR;
-    }
-    return maybe_compound(OP_OR, OP_ORASG);
-  case '+':
-    if (d == '+') {
-      lex_ptr++;
-      return OP_PREINC;
-    }
-    return maybe_compound(OP_ADD, OP_ADDASG);
-  case '-':
-    if (d == '-') {
-      lex_ptr++;
-      return OP_PREDEC;
-    }
-    if (d == '>') {
-      lex_ptr++;
-      return OP_ARROW;
-    }
-    return maybe_compound(OP_SUB, OP_SUBASG);
-  case '*': return maybe_compound(OP_MUL, OP_MULASG);
-  case '/': return maybe_compound(OP_DIV, OP_DIVASG);
-  case '%': return maybe_compound(OP_MOD, OP_MODASG);
-  case '^': return maybe_compound(OP_XOR, OP_XORASG);
-  case '<':
-    if (d == '=') {
-      lex_ptr++;
-      return OP_LE;
-    }
-    if (d == '<') {
-      lex_ptr++;
-      return maybe_compound(OP_SHL, OP_SHLASG);
-    }
-    return OP_LT;
-  case '>':
-    if (d == '=') {
-      lex_ptr++;
-      return OP_GE;
-    }
-    if (d == '>') {
-      lex_ptr++;
-      return maybe_compound(OP_SHR, OP_SHRASG);
-    }
-    return OP_GT;
-  case '.':
-    if (d == '.') {
-      lex_ptr++;
-      if (peekc() == '.')
+    case ';':
+      return TK_SEMI;
+    case '}':
+      return TK_RBRACE;
+    case '{':
+      return TK_LBRACE;
+    case '(':
+      return OP_LPAREN;
+    case ')':
+      return OP_RPAREN;
+    case '[':
+      return OP_LBRACKET;
+    case ']':
+      return OP_RBRACKET;
+    case '~':
+      return OP_COMPL;
+    case '?':
+      return OP_QUEST;
+    case ':':
+      return OP_COLON;
+    case ',':
+      return OP_ARGLINK;
+    case '!':
+      if (d == '=') {
         lex_ptr++;
-      else
-        alert_msg(227);
-      return TK_ELLIPSIS;
-    }
-    return OP_MEMBER;
-  case '@':
-    if (cmode_is(CMODE_UCX))
-      alert_msg(2036);
-    return TK_AT;
-  default:
-    return TK_NONE;
+        return OP_NE;
+      }
+      return OP_NOT;
+    case '=':
+      if (d == '=') {
+        lex_ptr++;
+        return OP_EQ;
+      }
+      return OP_ASSIGN;
+    case '&':
+      if (d == '&') {
+        lex_ptr++;
+        return OP_LAND;
+      }
+      return maybe_compound(OP_AND, OP_ANDASG);
+    case '|':
+      if (d == '|') {
+        lex_ptr++;
+        return OP_LOR;
+      }
+      return maybe_compound(OP_OR, OP_ORASG);
+    case '+':
+      if (d == '+') {
+        lex_ptr++;
+        return OP_PREINC;
+      }
+      return maybe_compound(OP_ADD, OP_ADDASG);
+    case '-':
+      if (d == '-') {
+        lex_ptr++;
+        return OP_PREDEC;
+      }
+      if (d == '>') {
+        lex_ptr++;
+        return OP_ARROW;
+      }
+      return maybe_compound(OP_SUB, OP_SUBASG);
+    case '*':
+      return maybe_compound(OP_MUL, OP_MULASG);
+    case '/':
+      return maybe_compound(OP_DIV, OP_DIVASG);
+    case '%':
+      return maybe_compound(OP_MOD, OP_MODASG);
+    case '^':
+      return maybe_compound(OP_XOR, OP_XORASG);
+    case '<':
+      if (d == '=') {
+        lex_ptr++;
+        return OP_LE;
+      }
+      if (d == '<') {
+        lex_ptr++;
+        return maybe_compound(OP_SHL, OP_SHLASG);
+      }
+      return OP_LT;
+    case '>':
+      if (d == '=') {
+        lex_ptr++;
+        return OP_GE;
+      }
+      if (d == '>') {
+        lex_ptr++;
+        return maybe_compound(OP_SHR, OP_SHRASG);
+      }
+      return OP_GT;
+    case '.':
+      if (d == '.') {
+        lex_ptr++;
+        if (peekc() == '.')
+          lex_ptr++;
+        else
+          alert_msg(227);
+        return TK_ELLIPSIS;
+      }
+      return OP_MEMBER;
+    case '@':
+      if (cmode_is(CMODE_UCX)) alert_msg(2036);
+      return TK_AT;
+    default:
+      return TK_NONE;
   }
 }
 
@@ -841,16 +815,13 @@ void lex_init(FILE *in) {
 FILE *lex_input(void) { return input; }
 
 int read_line(void) {
-  if (opt_source_echo && lex_capture_handler && line_len > 0)
-    lex_capture_handler(lex_line_buf);
-  if (!lex_line_buf)
-    lex_init(input ? input : stdin);
+  if (opt_source_echo && lex_capture_handler && line_len > 0) lex_capture_handler(lex_line_buf);
+  if (!lex_line_buf) lex_init(input ? input : stdin);
   size_t n = 0;
   lex_line_buf[0] = '\0';
   while (input && std::fgets(lex_line_buf + n, static_cast<int>(buf_size - n), input)) {
     n += std::strlen(lex_line_buf + n);
-    if (n > 0 && lex_line_buf[n - 1] == '\n')
-      break;
+    if (n > 0 && lex_line_buf[n - 1] == '\n') break;
     if (n + 1 >= buf_size) {
       // The line does not fit: double the buffer and read on.
       char *bigger = static_cast<char *>(mem_calloc(buf_size * 2));
@@ -862,31 +833,25 @@ int read_line(void) {
   }
   lex_ptr = lex_tok_start = lex_line_buf;
   line_len = n;
-  if (n == 0)
-    return LEX_EOF;
+  if (n == 0) return LEX_EOF;
   lex_line++;
   lex_echo_line = lex_line;
   line_printed = false;
-  if (opt_list_lines)
-    print_source_line(lex_line_buf, lex_file);
+  if (opt_list_lines) print_source_line(lex_line_buf, lex_file);
   return static_cast<unsigned char>(lex_line_buf[0]);
 }
 
 void print_source_line(const char *text, const char *file) {
-  if (line_printed)
-    return;
+  if (line_printed) return;
   line_printed = true;
-  if (!file)
-    file = "";
-  const char *function = current_function && current_function->sy_name ? current_function->sy_name : "";
-  if (!opt_list_lines &&
-      (!printed_file || std::strcmp(printed_file, file) != 0 || !printed_function ||
-       std::strcmp(printed_function, function) != 0)) {
-    if (opt_layout_mode > 1)
-      std::fputc('F', stderr);
+  if (!file) file = "";
+  const char *function =
+      current_function && current_function->sy_name ? current_function->sy_name : "";
+  if (!opt_list_lines && (!printed_file || std::strcmp(printed_file, file) != 0 ||
+                          !printed_function || std::strcmp(printed_function, function) != 0)) {
+    if (opt_layout_mode > 1) std::fputc('F', stderr);
     std::fprintf(stderr, "%s:", file);
-    if (function[0])
-      std::fprintf(stderr, " %s()", function);
+    if (function[0]) std::fprintf(stderr, " %s()", function);
     std::fputc('\n', stderr);
     printed_file = file;
     printed_function = function;
@@ -898,8 +863,7 @@ void print_source_line(const char *text, const char *file) {
   else
     std::fprintf(stderr, "L%u:%s", (unsigned)lex_line, text);
   size_t n = std::strlen(text);
-  if (n == 0 || text[n - 1] != '\n')
-    std::fputc('\n', stderr);
+  if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stderr);
 }
 
 void set_message_location(void) {
@@ -925,8 +889,7 @@ void lex_strings_pragma(const char *word) {
     return;
   }
   uint64_t bits = qualifier_lookup(word);
-  if (!bits)
-    alert_msg(333);
+  if (!bits) alert_msg(333);
   lex_string_qualifiers |= bits;
 }
 
@@ -941,8 +904,7 @@ void lex_pragma(const char *text) {
   std::string copy(text ? text : "");
   char *save = nullptr;
   char *word = strtok_r(copy.data(), separators, &save);
-  if (!word || std::strcmp(word, "strings") != 0)
-    return;
+  if (!word || std::strcmp(word, "strings") != 0) return;
   lex_strings_pragma(strtok_r(nullptr, separators, &save));
 }
 
@@ -963,37 +925,30 @@ int next_token(void) {
 void lex_push_back(int token) { lex_pushed = token; }
 
 int lex_token(void) {
-  if (!lex_ptr)
-    lex_init(input ? input : stdin);
+  if (!lex_ptr) lex_init(input ? input : stdin);
   int c = skip_blanks(nullptr);
   if (c == LEX_EOF) {
     lex_tok_start = lex_ptr;
     return TK_EOF;
   }
   lex_tok_start = lex_ptr - 1;
-  if (is_digit(c))
-    return number(c);
+  if (is_digit(c)) return number(c);
   if (c == '.' && is_digit(peekc())) {
     ungetc_line();
     return float_constant(std::string());
   }
-  if (is_upper(c) || is_lower(c))
-    return identifier(c);
-  if (c == '\'')
-    return char_constant();
-  if (c == '"')
-    return string_literal();
+  if (is_upper(c) || is_lower(c)) return identifier(c);
+  if (c == '\'') return char_constant();
+  if (c == '"') return string_literal();
   int t = op_token(c);
-  if (t != TK_NONE)
-    return t;
+  if (t != TK_NONE) return t;
   alert_msg(228, static_cast<unsigned>(c));
   return lex_token();
 }
 
 int lex_peek_char(void) {
   const char *p = lex_ptr;
-  while (p && *p && *p != '\n' && is_blank(static_cast<unsigned char>(*p)))
-    p++;
+  while (p && *p && *p != '\n' && is_blank(static_cast<unsigned char>(*p))) p++;
   return p && *p != '\n' ? static_cast<unsigned char>(*p) : 0;
 }
 
@@ -1003,8 +958,7 @@ int lex_peek_char(void) {
 int lex_skip_to_sync(void) {
   for (;;) {
     int t = next_token();
-    if (t == TK_EOF)
-      alert_fatal(300);
+    if (t == TK_EOF) alert_fatal(300);
     if (t == TK_SEMI || t == TK_RBRACE || t == TK_TYPE) {
       lex_push_back(t);
       return t;
@@ -1037,8 +991,7 @@ const char *lex_paren_string(void) {
 
 bool lex_expect(int token) {
   int t = next_token();
-  if (t == token)
-    return true;
+  if (t == token) return true;
   lex_push_back(t);
   alert_msg(312, token_text(token));
   lex_skip_to_sync();
@@ -1048,94 +1001,152 @@ bool lex_expect(int token) {
 void lex_skip_statement(void) {
   for (;;) {
     int t = next_token();
-    if (t == TK_EOF || t == TK_SEMI)
-      break;
+    if (t == TK_EOF || t == TK_SEMI) break;
   }
   lex_push_back(TK_SEMI);
 }
 
 const char *token_text(int token) {
   switch (token) {
-  case TK_EOF: return cache_string("end of file");
-  case TK_SEMI: return cache_string(";");
-  case TK_RBRACE: return cache_string("}");
-  case TK_LBRACE: return cache_string("{");
-  case TK_ELLIPSIS: return cache_string("...");
-  case TK_ASM: return cache_string("asm");
-  case TK_BREAK: return cache_string("break");
-  case TK_CASE: return cache_string("case");
-  case TK_CONTINUE: return cache_string("continue");
-  case TK_DEFAULT: return cache_string("default");
-  case TK_DO: return cache_string("do");
-  case TK_ELSE: return cache_string("else");
-  case TK_FOR: return cache_string("for");
-  case TK_GOTO: return cache_string("goto");
-  case TK_IF: return cache_string("if");
-  case TK_RETURN: return cache_string("return");
-  case TK_SWITCH: return cache_string("switch");
-  case TK_WHILE: return cache_string("while");
-  case TK_SIZEOF: return cache_string("sizeof");
-  case TK_AT: return cache_string("@");
-  case TK_IDENT:
-  case TK_QUAL:
-    return cache_string(lex_name ? lex_name : "");
-  case TK_ICONST:
-    if (is_unsigned_code(lex_itype))
-      return cache_printf("%" PRIu64, static_cast<uint64_t>(lex_ival));
-    return cache_printf("%" PRId64, lex_ival);
-  case TK_FCONST: return cache_string(lex_ftext ? lex_ftext : "");
-  case TK_STRING: return cache_string("string");
-  case OP_LPAREN: return cache_string("(");
-  case OP_RPAREN: return cache_string(")");
-  case OP_LBRACKET: return cache_string("[");
-  case OP_RBRACKET: return cache_string("]");
-  case OP_MEMBER: return cache_string(".");
-  case OP_ARROW: return cache_string("->");
-  default:
-    break;
+    case TK_EOF:
+      return cache_string("end of file");
+    case TK_SEMI:
+      return cache_string(";");
+    case TK_RBRACE:
+      return cache_string("}");
+    case TK_LBRACE:
+      return cache_string("{");
+    case TK_ELLIPSIS:
+      return cache_string("...");
+    case TK_ASM:
+      return cache_string("asm");
+    case TK_BREAK:
+      return cache_string("break");
+    case TK_CASE:
+      return cache_string("case");
+    case TK_CONTINUE:
+      return cache_string("continue");
+    case TK_DEFAULT:
+      return cache_string("default");
+    case TK_DO:
+      return cache_string("do");
+    case TK_ELSE:
+      return cache_string("else");
+    case TK_FOR:
+      return cache_string("for");
+    case TK_GOTO:
+      return cache_string("goto");
+    case TK_IF:
+      return cache_string("if");
+    case TK_RETURN:
+      return cache_string("return");
+    case TK_SWITCH:
+      return cache_string("switch");
+    case TK_WHILE:
+      return cache_string("while");
+    case TK_SIZEOF:
+      return cache_string("sizeof");
+    case TK_AT:
+      return cache_string("@");
+    case TK_IDENT:
+    case TK_QUAL:
+      return cache_string(lex_name ? lex_name : "");
+    case TK_ICONST:
+      if (is_unsigned_code(lex_itype))
+        return cache_printf("%" PRIu64, static_cast<uint64_t>(lex_ival));
+      return cache_printf("%" PRId64, lex_ival);
+    case TK_FCONST:
+      return cache_string(lex_ftext ? lex_ftext : "");
+    case TK_STRING:
+      return cache_string("string");
+    case OP_LPAREN:
+      return cache_string("(");
+    case OP_RPAREN:
+      return cache_string(")");
+    case OP_LBRACKET:
+      return cache_string("[");
+    case OP_RBRACKET:
+      return cache_string("]");
+    case OP_MEMBER:
+      return cache_string(".");
+    case OP_ARROW:
+      return cache_string("->");
+    default:
+      break;
   }
   // Operators as they are spelled in the source.
   static const struct {
     int op;
     const char *text;
   } spellings[] = {
-      {OP_MEMBER, "."},   {OP_ARROW, "->"},   {OP_NOT, "!"},      {OP_COMPL, "~"},
-      {OP_PREINC, "++"},  {OP_PREDEC, "--"},  {OP_MUL, "*"},      {OP_AND, "&"},
-      {OP_SUB, "-"},      {OP_ADD, "+"},      {OP_DIV, "/"},      {OP_MOD, "%"},
-      {OP_SHR, ">>"},     {OP_SHL, "<<"},     {OP_LT, "<"},       {OP_GT, ">"},
-      {OP_LE, "<="},      {OP_GE, ">="},      {OP_EQ, "=="},      {OP_NE, "!="},
-      {OP_XOR, "^"},      {OP_OR, "|"},       {OP_LAND, "&&"},    {OP_LOR, "||"},
-      {OP_QUEST, "?"},    {OP_COLON, ":"},    {OP_ASSIGN, "="},   {OP_ADDASG, "+="},
-      {OP_SUBASG, "-="},  {OP_MULASG, "*="},  {OP_DIVASG, "/="},  {OP_MODASG, "%="},
-      {OP_SHRASG, ">>="}, {OP_SHLASG, "<<="}, {OP_ANDASG, "&="},  {OP_XORASG, "^="},
-      {OP_ORASG, "|="},   {OP_ARGLINK, ","},  {TK_SECTION, "__section"},
+      {OP_MEMBER, "."},
+      {OP_ARROW, "->"},
+      {OP_NOT, "!"},
+      {OP_COMPL, "~"},
+      {OP_PREINC, "++"},
+      {OP_PREDEC, "--"},
+      {OP_MUL, "*"},
+      {OP_AND, "&"},
+      {OP_SUB, "-"},
+      {OP_ADD, "+"},
+      {OP_DIV, "/"},
+      {OP_MOD, "%"},
+      {OP_SHR, ">>"},
+      {OP_SHL, "<<"},
+      {OP_LT, "<"},
+      {OP_GT, ">"},
+      {OP_LE, "<="},
+      {OP_GE, ">="},
+      {OP_EQ, "=="},
+      {OP_NE, "!="},
+      {OP_XOR, "^"},
+      {OP_OR, "|"},
+      {OP_LAND, "&&"},
+      {OP_LOR, "||"},
+      {OP_QUEST, "?"},
+      {OP_COLON, ":"},
+      {OP_ASSIGN, "="},
+      {OP_ADDASG, "+="},
+      {OP_SUBASG, "-="},
+      {OP_MULASG, "*="},
+      {OP_DIVASG, "/="},
+      {OP_MODASG, "%="},
+      {OP_SHRASG, ">>="},
+      {OP_SHLASG, "<<="},
+      {OP_ANDASG, "&="},
+      {OP_XORASG, "^="},
+      {OP_ORASG, "|="},
+      {OP_ARGLINK, ","},
+      {TK_SECTION, "__section"},
       {TK_ATTRIBUTE, "__attribute__"},
   };
   for (const auto &sp : spellings)
-    if (sp.op == token)
-      return cache_string(sp.text);
+    if (sp.op == token) return cache_string(sp.text);
   if (token == TK_SCLASS || token == TK_TYPE) {
     static const struct {
       uint32_t code;
       const char *text;
     } words[] = {
-        {AUTO, "auto"},         {EXTERN, "extern"},     {REGISTER, "register"}, {STATIC, "static"},
-        {TYPEDEF, "typedef"},   {KW_CHAR, "char"},      {KW_DOUBLE, "double"},  {KW_ENUM, "enum"},
-        {KW_FLOAT, "float"},    {KW_INT, "int"},        {KW_LONG, "long"},      {KW_SHORT, "short"},
-        {KW_SIGNED, "signed"},  {KW_STRUCT, "struct"},  {KW_UNION, "union"},    {KW_UNSIGNED, "unsigned"},
-        {KW_VOID, "void"},      {KW_BIT, "bit"},        {KW_BOOL, "_Bool"},     {KW_INT24, "__int24"},
+        {AUTO, "auto"},          {EXTERN, "extern"},
+        {REGISTER, "register"},  {STATIC, "static"},
+        {TYPEDEF, "typedef"},    {KW_CHAR, "char"},
+        {KW_DOUBLE, "double"},   {KW_ENUM, "enum"},
+        {KW_FLOAT, "float"},     {KW_INT, "int"},
+        {KW_LONG, "long"},       {KW_SHORT, "short"},
+        {KW_SIGNED, "signed"},   {KW_STRUCT, "struct"},
+        {KW_UNION, "union"},     {KW_UNSIGNED, "unsigned"},
+        {KW_VOID, "void"},       {KW_BIT, "bit"},
+        {KW_BOOL, "_Bool"},      {KW_INT24, "__int24"},
         {KW_UINT24, "__uint24"},
     };
     for (const auto &w : words)
-      if (w.code == lex_keyword)
-        return cache_string(w.text);
+      if (w.code == lex_keyword) return cache_string(w.text);
   }
   return cache_printf("token %d", token);
 }
 
 void lex_reset(void) {
-  if (lex_line_buf)
-    lex_line_buf[0] = '\0';
+  if (lex_line_buf) lex_line_buf[0] = '\0';
   lex_ptr = lex_tok_start = lex_line_buf ? lex_line_buf : empty_line;
   line_len = 0;
   line_printed = false;

@@ -23,15 +23,15 @@ struct symbol;
 // Token codes besides the operators of tree.h
 
 enum : int {
-  TK_NONE = 0,          // no pushed-back token
-  TK_EOF = 1,           // end of input
-  TK_SEMI = 2,          // ";"
-  TK_RBRACE = 3,        // "}"
-  TK_LBRACE = 4,        // "{"
-  TK_SCLASS = 5,        // storage class: lex_keyword holds AUTO, EXTERN, REGISTER, STATIC, TYPEDEF
-  TK_ELLIPSIS = 13,     // "..."
-  TK_QUAL = 16,         // qualifier: lex_qualbits holds its bits, lex_name its name
-  TK_PRAGMA_OP = 19,    // _Pragma (handled inside the lexer, never returned)
+  TK_NONE = 0,        // no pushed-back token
+  TK_EOF = 1,         // end of input
+  TK_SEMI = 2,        // ";"
+  TK_RBRACE = 3,      // "}"
+  TK_LBRACE = 4,      // "{"
+  TK_SCLASS = 5,      // storage class: lex_keyword holds AUTO, EXTERN, REGISTER, STATIC, TYPEDEF
+  TK_ELLIPSIS = 13,   // "..."
+  TK_QUAL = 16,       // qualifier: lex_qualbits holds its bits, lex_name its name
+  TK_PRAGMA_OP = 19,  // _Pragma (handled inside the lexer, never returned)
   TK_ASM = 20,
   TK_BREAK = 22,
   TK_CASE = 23,
@@ -45,25 +45,25 @@ enum : int {
   TK_RETURN = 39,
   TK_SWITCH = 45,
   TK_WHILE = 50,
-  TK_SBIT = 52,         // only while the qualifier __sfr exists
+  TK_SBIT = 52,  // only while the qualifier __sfr exists
   TK_SFR = 53,
   TK_SFR16 = 54,
-  TK_CONFIG = 55,       // __config, only with legacy configuration
-  TK__ASM = 56,         // _asm
-  TK__ENDASM = 57,      // _endasm
-  TK_EXTENSION = 58,    // __extension__
-  TK_SECTION = 59,      // __section("name"): the name is the current section (sections.h)
-  TK_SIZEOF = OP_SIZEOF,      // 82
-  TK_IDENT = OP_IDENT,        // 119: lex_symbol, lex_name
-  TK_ICONST = OP_ICONST,      // 120: lex_ival, lex_itype
-  TK_STRING = OP_STRING,      // 122: lex_str, lex_strlen
-  TK_TYPE = OP_TYPE,          // 123: lex_keyword holds a type-specifier code
-  TK_AT = 129,                // "@" and __at
-  TK_FCONST = OP_FCONST,      // 131: lex_ftext, lex_ftype
-  TK_ITTYPE = 139,            // __builtin_ittype (with -RI)
-  TK_UNIQUEID = OP_UNIQUEID,  // 140: __builtin_unique_id
-  TK_ENUMLABEL = OP_ENUMLABEL,// 141: __builtin_enum_label
-  TK_ATTRIBUTE = OP_ATTRIBUTE,// 142: __attribute__((...)), __interrupt(...)
+  TK_CONFIG = 55,               // __config, only with legacy configuration
+  TK__ASM = 56,                 // _asm
+  TK__ENDASM = 57,              // _endasm
+  TK_EXTENSION = 58,            // __extension__
+  TK_SECTION = 59,              // __section("name"): the name is the current section (sections.h)
+  TK_SIZEOF = OP_SIZEOF,        // 82
+  TK_IDENT = OP_IDENT,          // 119: lex_symbol, lex_name
+  TK_ICONST = OP_ICONST,        // 120: lex_ival, lex_itype
+  TK_STRING = OP_STRING,        // 122: lex_str, lex_strlen
+  TK_TYPE = OP_TYPE,            // 123: lex_keyword holds a type-specifier code
+  TK_AT = 129,                  // "@" and __at
+  TK_FCONST = OP_FCONST,        // 131: lex_ftext, lex_ftype
+  TK_ITTYPE = 139,              // __builtin_ittype (with -RI)
+  TK_UNIQUEID = OP_UNIQUEID,    // 140: __builtin_unique_id
+  TK_ENUMLABEL = OP_ENUMLABEL,  // 141: __builtin_enum_label
+  TK_ATTRIBUTE = OP_ATTRIBUTE,  // 142: __attribute__((...)), __interrupt(...)
 };
 
 // Type-specifier codes (lex_keyword of TK_TYPE).
@@ -92,26 +92,27 @@ enum : uint32_t {
 // ---------------------------------------------------------------------------
 // Lexical value of the last token
 
-extern symbol *lex_symbol;        // TK_IDENT: the symbol looked up or made
-extern const char *lex_name;      // TK_IDENT, TK_QUAL: the name as read (interned)
-extern int64_t lex_ival;          // TK_ICONST: the value
-extern uint32_t lex_itype;        // TK_ICONST: its basic type code
-extern char *lex_ftext;           // TK_FCONST: the spelling (heap; the parser may take it over)
-extern uint32_t lex_ftype;        // TK_FCONST: TFLOAT or TDOUBLE
-extern char *lex_str;             // TK_STRING: the bytes, followed by a zero (heap; the parser may take them over)
-extern uint16_t lex_strlen;       // TK_STRING: number of bytes without the zero
-extern uint32_t lex_keyword;      // TK_TYPE, TK_SCLASS: the keyword code
-extern uint64_t lex_qualbits;     // TK_QUAL: the qualifier bits
+extern symbol *lex_symbol;    // TK_IDENT: the symbol looked up or made
+extern const char *lex_name;  // TK_IDENT, TK_QUAL: the name as read (interned)
+extern int64_t lex_ival;      // TK_ICONST: the value
+extern uint32_t lex_itype;    // TK_ICONST: its basic type code
+extern char *lex_ftext;       // TK_FCONST: the spelling (heap; the parser may take it over)
+extern uint32_t lex_ftype;    // TK_FCONST: TFLOAT or TDOUBLE
+extern char
+    *lex_str;  // TK_STRING: the bytes, followed by a zero (heap; the parser may take them over)
+extern uint16_t lex_strlen;    // TK_STRING: number of bytes without the zero
+extern uint32_t lex_keyword;   // TK_TYPE, TK_SCLASS: the keyword code
+extern uint64_t lex_qualbits;  // TK_QUAL: the qualifier bits
 
 // ---------------------------------------------------------------------------
 // Position and line
 
-extern char *lex_line_buf;        // the current line with its newline
-extern const char *lex_ptr;       // read position in lex_line_buf
-extern const char *lex_tok_start; // start of the token being read (messages)
-extern uint32_t lex_line;         // current line number
-extern const char *lex_file;      // current file name (interned)
-extern uint32_t lex_echo_line;    // number of the line last read (source echo)
+extern char *lex_line_buf;         // the current line with its newline
+extern const char *lex_ptr;        // read position in lex_line_buf
+extern const char *lex_tok_start;  // start of the token being read (messages)
+extern uint32_t lex_line;          // current line number
+extern const char *lex_file;       // current file name (interned)
+extern uint32_t lex_echo_line;     // number of the line last read (source echo)
 
 // ---------------------------------------------------------------------------
 // State the parser and the pragmas set

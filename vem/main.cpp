@@ -36,8 +36,7 @@ char input_buffer[4096];
 void cleanup(int status) {
   (void)status;
   static bool done = false;
-  if (done)
-    return;
+  if (done) return;
   done = true;
   if (stdin_open) {
     std::fclose(stdin);
@@ -66,7 +65,7 @@ void install_signal_handlers(void) {
   for (int sig : signals) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-      continue;   // ignored when the program started: stays ignored
+      continue;  // ignored when the program started: stays ignored
     std::signal(sig, signal_cleanup);
   }
 }
@@ -92,26 +91,22 @@ int main(int argc, char **argv) {
 
   // 2. The arguments and the options, in order.
   std::string command_file;
-  if (argc == 2 && argv[1][0] == '@')
-    command_file = argv[1] + 1;
+  if (argc == 2 && argv[1][0] == '@') command_file = argv[1] + 1;
   osdep_mainArgs(&argc, &argv, "vem");
   // The pragma, assembly and configuration modules take their entry points
   // first: -G options are pragma lines handled while the options are read.
   pragma_install();
   inlineasm_install();
   legacycfg_install();
-  if (!parse_options(argc, argv))
-    return VEM_STATUS_BAD_OPTION;
+  if (!parse_options(argc, argv)) return VEM_STATUS_BAD_OPTION;
   settle_options();
   if (zvdebug_flags) {
-    if (!command_file.empty())
-      zvdebug_printf("%s\n", command_file.c_str());
+    if (!command_file.empty()) zvdebug_printf("%s\n", command_file.c_str());
     zvdebug_logArgv(argc - 1, argv + 1);
   }
 
   // 3. Configuration data.
-  if (cfg_load_enabled() && !cfg_filename)
-    alert_plain("No cfgdata available, use --cfgdata");
+  if (cfg_load_enabled() && !cfg_filename) alert_plain("No cfgdata available, use --cfgdata");
 
   // 4. The interrupt specifier is an attribute of its own.
   attr_define("__interrupt,.k");
@@ -139,8 +134,7 @@ int main(int argc, char **argv) {
   // 9. Input and output.
   vem_reading_stdin = vem_args.vf_input == nullptr;
   if (vem_args.vf_input) {
-    if (!std::freopen(vem_args.vf_input, "r", stdin))
-      alert_fatal(141, "input", vem_args.vf_input);
+    if (!std::freopen(vem_args.vf_input, "r", stdin)) alert_fatal(141, "input", vem_args.vf_input);
     // Fully buffered; standard input as it is may already have been read
     // (the arguments), so only a reopened stream gets the buffer.
     std::setvbuf(stdin, input_buffer, _IOFBF, sizeof input_buffer);
@@ -154,8 +148,7 @@ int main(int argc, char **argv) {
   set_message_location();
 
   // 10. The cross-reference file.
-  if (vem_args.vf_xref)
-    open_xref();
+  if (vem_args.vf_xref) open_xref();
 
   // 11. Interrupts end the run with status 4.
   install_signal_handlers();
@@ -172,8 +165,7 @@ int main(int argc, char **argv) {
 
   // 14. The output.
   stdout_open = false;
-  if (std::fclose(stdout) != 0)
-    alert_msg(234);
+  if (std::fclose(stdout) != 0) alert_msg(234);
 
   // 15. Status.
   int status = alert_errorsOccurred() ? 1 : 0;

@@ -45,14 +45,11 @@ void error_file_option(const char *name) {
 }
 
 void prototype_option(const char *name, bool old_style) {
-  if (!name[0])
-    return;
+  if (!name[0]) return;
   protos_old_style = old_style;
-  if (protos_file)
-    std::fclose(protos_file);
+  if (protos_file) std::fclose(protos_file);
   protos_file = std::fopen(name, "w");
-  if (!protos_file)
-    std::perror(name);   // the run goes on without the listing
+  if (!protos_file) std::perror(name);  // the run goes on without the listing
 }
 
 void disable_list(const char *list) {
@@ -60,15 +57,13 @@ void disable_list(const char *list) {
   char *save = nullptr;
   for (char *w = strtok_r(copy.data(), ",", &save); w; w = strtok_r(nullptr, ",", &save)) {
     long n = std::strtol(w, nullptr, 10);
-    if (n != 0)
-      alert_setMessageState(static_cast<int>(n), ALERT_STATE_HIDE);
+    if (n != 0) alert_setMessageState(static_cast<int>(n), ALERT_STATE_HIDE);
   }
 }
 
 bool irq_option(const char *value) {
   const char *comma = std::strchr(value, ',');
-  if (!comma)
-    return false;
+  if (!comma) return false;
   unsigned long n = std::strtoul(value, nullptr, 0);
   isp_addINTSRC(static_cast<uint32_t>(n), cache_string(comma + 1));
   return true;
@@ -108,8 +103,7 @@ bool long_option(const char *arg) {
     std::fflush(stdout);
     std::exit(0);
   } else if ((v = after_prefix(arg, "--edf="))) {
-    if (!alert_useMessageFile(v))
-      alert_plain("Could not open error description file %s", v);
+    if (!alert_useMessageFile(v)) alert_plain("Could not open error description file %s", v);
   } else if ((v = after_prefix(arg, "--udf=")) || (v = after_prefix(arg, "--UDF="))) {
     // The driver spells it --UDF=.
     vem_args.vf_udf = cache_string(v);
@@ -175,86 +169,86 @@ bool letter_option(const char *arg) {
     return true;
   }
   switch (std::toupper(static_cast<unsigned char>(letter))) {
-  case 'A':
-    qualifier_list_option('A', rest);
-    return true;
-  case 'H':
-    qualifier_list_option('H', rest);
-    return true;
-  case 'I':
-    if (rest[0] == '=') {
-      opt_init_copy = true;
-      rest++;
-    }
-    qualifier_list_option('I', rest);
-    return true;
-  case 'B':
-    opt_bit_type = true;
-    return true;
-  case 'C':
-    vem_args.vf_xref = true;
-    vem_args.vf_xref_name = rest[0] ? cache_string(rest) : nullptr;
-    return true;
-  case 'D':
-    return true;
-  case 'E':
-    if (!rest[0])
-      opt_layout_mode = 1;
-    else if (std::isdigit(static_cast<unsigned char>(rest[0])) && !rest[1])
-      opt_layout_mode = rest[0] - '0';
-    else
-      error_file_option(rest);
-    return true;
-  case 'F':
-    opt_persistent_far = true;
-    return true;
-  case 'G':
-    lex_pragma(rest);
-    return true;
-  case 'J':
-    opt_int24 = true;
-    return true;
-  case 'L':
-    opt_list_lines = true;
-    return true;
-  case 'M':
-    opt_main_exit = true;
-    return true;
-  case 'N':
-    opt_ident_length = std::atoi(rest);
-    return true;
-  case 'O':
-    opt_long_long = true;
-    return true;
-  case 'Q':
-    qualifier_option(rest);
-    return true;
-  case 'R':
-    if (rest[0] == 'I' || rest[0] == 'i')
-      opt_builtins = true;
-    else
-      opt_const_static = true;
-    return true;
-  case 'T':
-    attr_define(rest);
-    return true;
-  case 'U':
-    opt_unsigned_char = true;
-    return true;
-  case 'V':
-    opt_no_string_tails = true;
-    return true;
-  case 'W':
-    warning_option(rest);
-    return true;
-  case 'Y':
-    opt_bitfield_pack++;
-    return true;
-  case 'Z':
-    size_option(rest);
-    return true;
-  default:
-    return false;
+    case 'A':
+      qualifier_list_option('A', rest);
+      return true;
+    case 'H':
+      qualifier_list_option('H', rest);
+      return true;
+    case 'I':
+      if (rest[0] == '=') {
+        opt_init_copy = true;
+        rest++;
+      }
+      qualifier_list_option('I', rest);
+      return true;
+    case 'B':
+      opt_bit_type = true;
+      return true;
+    case 'C':
+      vem_args.vf_xref = true;
+      vem_args.vf_xref_name = rest[0] ? cache_string(rest) : nullptr;
+      return true;
+    case 'D':
+      return true;
+    case 'E':
+      if (!rest[0])
+        opt_layout_mode = 1;
+      else if (std::isdigit(static_cast<unsigned char>(rest[0])) && !rest[1])
+        opt_layout_mode = rest[0] - '0';
+      else
+        error_file_option(rest);
+      return true;
+    case 'F':
+      opt_persistent_far = true;
+      return true;
+    case 'G':
+      lex_pragma(rest);
+      return true;
+    case 'J':
+      opt_int24 = true;
+      return true;
+    case 'L':
+      opt_list_lines = true;
+      return true;
+    case 'M':
+      opt_main_exit = true;
+      return true;
+    case 'N':
+      opt_ident_length = std::atoi(rest);
+      return true;
+    case 'O':
+      opt_long_long = true;
+      return true;
+    case 'Q':
+      qualifier_option(rest);
+      return true;
+    case 'R':
+      if (rest[0] == 'I' || rest[0] == 'i')
+        opt_builtins = true;
+      else
+        opt_const_static = true;
+      return true;
+    case 'T':
+      attr_define(rest);
+      return true;
+    case 'U':
+      opt_unsigned_char = true;
+      return true;
+    case 'V':
+      opt_no_string_tails = true;
+      return true;
+    case 'W':
+      warning_option(rest);
+      return true;
+    case 'Y':
+      opt_bitfield_pack++;
+      return true;
+    case 'Z':
+      size_option(rest);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -267,8 +261,7 @@ void size_option(const char *list) {
     if (*p == ',' || *p == '\0') {
       items.push_back(item);
       item.clear();
-      if (*p == '\0')
-        break;
+      if (*p == '\0') break;
     } else {
       item += *p;
     }
@@ -276,8 +269,7 @@ void size_option(const char *list) {
   size_t k = 0;
   for (int s = 0; s < TS_SLOTS; s++) {
     // The short long slot is in the list only with the 24-bit types.
-    if (s == TS_SHORTLONG && !opt_int24)
-      continue;
+    if (s == TS_SHORTLONG && !opt_int24) continue;
     long n = k < items.size() ? std::strtol(items[k].c_str(), nullptr, 10) : 0;
     if (n == 0) {
       alert_msg(210);
@@ -285,8 +277,9 @@ void size_option(const char *list) {
     }
     k++;
     type_size_table[s].ts_size = n;
-    type_size_table[s].ts_max =
-        n >= 8 ? INT64_MAX : n <= 0 ? 0 : static_cast<int64_t>((uint64_t(1) << (8 * n - 1)) - 1);
+    type_size_table[s].ts_max = n >= 8   ? INT64_MAX
+                                : n <= 0 ? 0
+                                         : static_cast<int64_t>((uint64_t(1) << (8 * n - 1)) - 1);
   }
   for (; k < items.size(); k++)
     if (items[k][0] == 'P' || items[k][0] == 'p')
@@ -307,8 +300,7 @@ void qualifier_option(const char *text) {
 
 void warning_option(const char *text) {
   alert_setWarningLevel(static_cast<int>(std::strtol(text, nullptr, 10)));
-  if (std::strchr(text, '!'))
-    alert_setWarningsAsErrors(1);
+  if (std::strchr(text, '!')) alert_setWarningsAsErrors(1);
 }
 
 const char *xref_file_name(const char *input) {
@@ -317,8 +309,7 @@ const char *xref_file_name(const char *input) {
   size_t dot = name.rfind('.');
   // Only a dot of the file name itself starts the extension; a dot in a
   // directory name does not.
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    name.erase(dot);
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
   name += ".crf";
   return cache_string(name.c_str());
 }
@@ -327,8 +318,7 @@ bool parse_options(int argc, char **argv) {
   int i = 1;
   for (; i < argc; i++) {
     const char *a = argv[i];
-    if (a[0] != '-')
-      break;
+    if (a[0] != '-') break;
     bool known = a[1] == '-' ? long_option(a) : a[1] != '\0' && letter_option(a);
     if (!known) {
       alert_msg(168, a);
@@ -350,10 +340,8 @@ bool parse_options(int argc, char **argv) {
 }
 
 void settle_options(void) {
-  if (opt_ident_length < 31)
-    opt_ident_length = 31;
-  if (opt_ident_length > 255)
-    opt_ident_length = 255;
+  if (opt_ident_length < 31) opt_ident_length = 31;
+  if (opt_ident_length > 255) opt_ident_length = 255;
   alert_setMaxErrors(opt_error_limit);
   alert_setFormatMode(opt_layout_mode);
 }

@@ -9,12 +9,12 @@
 
 // File arguments and requests collected from the command line.
 struct vem_files {
-  const char *vf_input;     // NULL: standard input
-  const char *vf_output;    // NULL: standard output
-  const char *vf_strings;   // NULL: a temporary file
-  bool vf_xref;             // -C given
-  const char *vf_xref_name; // its file name, NULL for the default
-  const char *vf_udf;       // --udf= page, NULL for none
+  const char *vf_input;      // NULL: standard input
+  const char *vf_output;     // NULL: standard output
+  const char *vf_strings;    // NULL: a temporary file
+  bool vf_xref;              // -C given
+  const char *vf_xref_name;  // its file name, NULL for the default
+  const char *vf_udf;        // --udf= page, NULL for none
 };
 
 extern vem_files vem_args;

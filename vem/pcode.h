@@ -26,9 +26,9 @@ struct switch_context;
 // ---------------------------------------------------------------------------
 // Streams
 
-extern FILE *pcode_out;           // the output (standard output in the program)
-extern FILE *pcode_body;          // the body file
-extern FILE *pcode_strings;       // the string file
+extern FILE *pcode_out;      // the output (standard output in the program)
+extern FILE *pcode_body;     // the body file
+extern FILE *pcode_strings;  // the string file
 extern const char *pcode_body_name;
 extern const char *pcode_string_name;
 
@@ -57,16 +57,16 @@ void pcode_reset(void);
 // Inline assembly with operands (the asm statement)
 
 struct asm_operand {
-  bool ao_output;             // output (true) or input operand
-  const char *ao_name;        // symbolic name, or NULL
+  bool ao_output;       // output (true) or input operand
+  const char *ao_name;  // symbolic name, or NULL
   const char *ao_constraint;
-  const char *ao_expr;        // the operand's expression text
+  const char *ao_expr;  // the operand's expression text
 };
 
 struct asm_stmt {
   const char *xa_template;
-  vector *xa_opnds;           // asm_operand*, outputs and inputs in order (may be NULL)
-  vector *xa_clobbers;        // const char* (may be NULL)
+  vector *xa_opnds;     // asm_operand*, outputs and inputs in order (may be NULL)
+  vector *xa_clobbers;  // const char* (may be NULL)
 };
 
 // ---------------------------------------------------------------------------

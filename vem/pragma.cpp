@@ -66,13 +66,10 @@ void cut_words(const std::string &text) {
   cursor = 0;
   size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && is_word_separator(text[i]))
-      i++;
-    if (i >= text.size())
-      break;
+    while (i < text.size() && is_word_separator(text[i])) i++;
+    if (i >= text.size()) break;
     size_t b = i;
-    while (i < text.size() && !is_word_separator(text[i]))
-      i++;
+    while (i < text.size() && !is_word_separator(text[i])) i++;
     words.push_back(pragma_word{text.substr(b, i - b), b, i});
   }
 }
@@ -81,8 +78,7 @@ bool more_words(void) { return cursor < words.size(); }
 
 // The next word, consumed; NULL when the line has no more.
 const char *take_word(void) {
-  if (cursor >= words.size())
-    return nullptr;
+  if (cursor >= words.size()) return nullptr;
   return words[cursor++].w_text.c_str();
 }
 
@@ -105,13 +101,11 @@ void drop_rest(void) { cursor = words.size(); }
 // A whole word read as a C number (decimal, octal with a leading 0,
 // hexadecimal with 0x), with an optional sign.
 bool read_number(const char *w, long *value) {
-  if (!w || !*w)
-    return false;
+  if (!w || !*w) return false;
   errno = 0;
   char *end = nullptr;
   long v = std::strtol(w, &end, 0);
-  if (end == w || *end != '\0' || errno == ERANGE)
-    return false;
+  if (end == w || *end != '\0' || errno == ERANGE) return false;
   *value = v;
   return true;
 }
@@ -122,8 +116,7 @@ bool read_number(const char *w, long *value) {
 std::string join(const std::vector<std::string> &items, const char *separator) {
   std::string s;
   for (size_t i = 0; i < items.size(); i++) {
-    if (i)
-      s += separator;
+    if (i) s += separator;
     s += items[i];
   }
   return s;
@@ -141,8 +134,7 @@ void keep_or_emit(FILE *stream, const char *text) {
 // Pragma function table
 
 pragma_function *enter_function(const char *name, uint32_t flags, uint64_t address) {
-  if (!function_table)
-    function_table = hash_new(100, name_hash, name_compare);
+  if (!function_table) function_table = hash_new(100, name_hash, name_compare);
   const char *key = cache_string(name);
   pragma_function *e = static_cast<pragma_function *>(hash_lookup(function_table, key));
   if (!e) {
@@ -151,16 +143,14 @@ pragma_function *enter_function(const char *name, uint32_t flags, uint64_t addre
     hash_insert(function_table, key, e);
   }
   e->pf_flags |= flags;
-  if (flags & (PF_IOPORT | PF_INTHANDLER))
-    e->pf_address = address;
+  if (flags & (PF_IOPORT | PF_INTHANDLER)) e->pf_address = address;
   return e;
 }
 
 // Applies the entry of `name` now when the function is declared already.
 void apply_when_declared(const char *name) {
   symbol *sy = sym_find(cache_string(name));
-  if (sy && sy->sy_declared && is_function(&sy->sy_type))
-    apply_pragma_function(sy, &sy->sy_type);
+  if (sy && sy->sy_declared && is_function(&sy->sy_type)) apply_pragma_function(sy, &sy->sy_type);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,8 +165,7 @@ int number_list(const std::string &list, int state, bool check_known) {
   for (char *w = strtok_r(copy.data(), " \t\r\n,:()", &save); w;
        w = strtok_r(nullptr, " \t\r\n,:()", &save)) {
     long n = std::strtol(w, nullptr, 10);
-    if (n == 0)
-      break;
+    if (n == 0) break;
     count++;
     bool in_range = n > 0 && n <= INT_MAX;
     if (check_known && (!in_range || !alert_isKnownNumber(static_cast<int>(n)))) {
@@ -184,8 +173,7 @@ int number_list(const std::string &list, int state, bool check_known) {
       continue;
     }
     // Out of range names no message (cut to int it could name another).
-    if (in_range)
-      alert_setMessageState(static_cast<int>(n), state);
+    if (in_range) alert_setMessageState(static_cast<int>(n), state);
   }
   return count;
 }
@@ -201,8 +189,7 @@ void warning_pragma(void) {
   // as the whole list, so "350, 373" written as it stands would leave 373
   // to be read as a pragma word of its own.
   std::vector<std::string> items;
-  while (const char *w = take_word())
-    items.emplace_back(w);
+  while (const char *w = take_word()) items.emplace_back(w);
   std::string rest = join(items, ",");
   if (std::strcmp(sub, "push") == 0) {
     alert_setMessageState(0, ALERT_STATE_PUSH);
@@ -216,8 +203,7 @@ void warning_pragma(void) {
       return;
     }
     pragma_emit(pcode_body, "n %s", rest.c_str());
-    if (number_list(rest, ALERT_STATE_HIDE, true) == 0)
-      alert_msg(1412);
+    if (number_list(rest, ALERT_STATE_HIDE, true) == 0) alert_msg(1412);
   } else if (std::strcmp(sub, "enable") == 0) {
     if (rest.empty()) {
       alert_setMessageState(0, ALERT_STATE_CLEAR);
@@ -265,8 +251,7 @@ void tvg_pragma(void) {
     subset_check();
     opt_whole_program = on;
   }
-  while (take_word())
-    alert_msg(1378, "tvg");
+  while (take_word()) alert_msg(1378, "tvg");
 }
 
 // libnum and mintvg_subsets: a number that must not be negative.
@@ -296,13 +281,10 @@ void config_pragma(size_t name_index) {
            c == ')';
   };
   while (i < rest.size()) {
-    while (i < rest.size() && separator(rest[i]))
-      i++;
+    while (i < rest.size() && separator(rest[i])) i++;
     size_t b = i;
-    while (i < rest.size() && !separator(rest[i]))
-      i++;
-    if (i > b)
-      vec_add(tokens, cache_string(rest.substr(b, i - b).c_str()));
+    while (i < rest.size() && !separator(rest[i])) i++;
+    if (i > b) vec_add(tokens, cache_string(rest.substr(b, i - b).c_str()));
   }
   if (opt_legacy_config) {
     if (vec_size(tokens) == 0)
@@ -323,14 +305,15 @@ void config_pragma(size_t name_index) {
 // ---------------------------------------------------------------------------
 // Compatibility-mode section and interrupt pragmas
 
-bool token_is_word(const pragma_token &t) { return t.pt_kind == PT_WORD || t.pt_kind == PT_DOTWORD; }
+bool token_is_word(const pragma_token &t) {
+  return t.pt_kind == PT_WORD || t.pt_kind == PT_DOTWORD;
+}
 
 void section_pragma(char kind, size_t name_index) {
   std::string rest = rest_after(name_index);
   drop_rest();
   std::vector<pragma_token> tk;
-  if (!pragma_tokens(rest.c_str(), &tk))
-    return;
+  if (!pragma_tokens(rest.c_str(), &tk)) return;
   size_t i = 0;
   bool access = false, overlay = false;
   while (token_is_word(tk[i]) && (tk[i].pt_wkind == PW_ACCESS || tk[i].pt_wkind == PW_OVERLAY)) {
@@ -390,22 +373,19 @@ void section_pragma(char kind, size_t name_index) {
 
 bool in_list(const char *text, const char *const *list) {
   for (; *list; list++)
-    if (std::strcmp(text, *list) == 0)
-      return true;
+    if (std::strcmp(text, *list) == 0) return true;
   return false;
 }
 
-const char *const nosave_anywhere[] = {"FSR0", "TBLPTR", "TBLPTRU", "TABLAT", "PCLATH", "PCLATU",
-                                       "PROD", nullptr};
+const char *const nosave_anywhere[] = {"FSR0",   "TBLPTR", "TBLPTRU", "TABLAT",
+                                       "PCLATH", "PCLATU", "PROD",    nullptr};
 const char *const nosave_in_section[] = {".tmpdata", "MATH_DATA", nullptr};
 const char *const nosave_low[] = {"WREG", "BSR", "STATUS", nullptr};
 
 bool nosave_allowed(const std::string &name, bool in_section, bool low) {
   const char *n = name.c_str();
-  if (in_list(n, nosave_anywhere))
-    return true;
-  if (in_section && in_list(n, nosave_in_section))
-    return true;
+  if (in_list(n, nosave_anywhere)) return true;
+  if (in_section && in_list(n, nosave_in_section)) return true;
   return low && in_list(n, nosave_low);
 }
 
@@ -413,8 +393,7 @@ void interrupt_pragma(bool high, size_t name_index) {
   std::string rest = rest_after(name_index);
   drop_rest();
   std::vector<pragma_token> tk;
-  if (!pragma_tokens(rest.c_str(), &tk))
-    return;
+  if (!pragma_tokens(rest.c_str(), &tk)) return;
   const char *syntax = "Syntax error in interrupt pragma";
   if (!token_is_word(tk[0])) {
     alert_printf("E", "%s", syntax);
@@ -431,8 +410,7 @@ void interrupt_pragma(bool high, size_t name_index) {
       return;
     }
     if (tk[i].pt_wkind != PW_SAVE && tk[i].pt_wkind != PW_NOSAVE) {
-      if (have_temp)
-        alert_printf("E", "Redfined interrupt temp section");
+      if (have_temp) alert_printf("E", "Redfined interrupt temp section");
       temp_section = tk[i].pt_text;
       have_temp = true;
       i++;
@@ -460,8 +438,7 @@ void interrupt_pragma(bool high, size_t name_index) {
         }
         i++;
         bool quoted = tk[i].pt_kind == PT_QUOTE;
-        if (quoted)
-          i++;
+        if (quoted) i++;
         if (!token_is_word(tk[i])) {
           alert_printf("E", "%s", syntax);
           return;
@@ -495,8 +472,7 @@ void interrupt_pragma(bool high, size_t name_index) {
           alert_printf("E", "Invalid nosave location");
         i++;
       }
-      if (tk[i].pt_kind != PT_COMMA)
-        break;
+      if (tk[i].pt_kind != PT_COMMA) break;
       i++;
     }
   }
@@ -512,10 +488,10 @@ void interrupt_pragma(bool high, size_t name_index) {
 // Compatibility-mode names
 
 const char *const iar_ignored[] = {
-    "object_attribute", "location",     "data_alignment", "pack",         "segment",
-    "section",          "bitfields",    "optimize",       "language",     "required",
+    "object_attribute", "location",     "data_alignment", "pack",           "segment",
+    "section",          "bitfields",    "optimize",       "language",       "required",
     "rtmodel",          "__scanf_args", "swi_number",     "type_attribute", "weak",
-    "diag_default",     "diag_error",   "diag_remark",    "diag_suppress", "diag_warning",
+    "diag_default",     "diag_error",   "diag_remark",    "diag_suppress",  "diag_warning",
     "include_alias",    nullptr};
 
 void iar_pragma(const char *name, size_t name_index) {
@@ -525,8 +501,7 @@ void iar_pragma(const char *name, size_t name_index) {
   }
   if (std::strncmp(name, "inline", 6) == 0) {
     unit_pending_inline = true;
-    if (std::strlen(name) > 6 || more_words())
-      alert_msg(1438, "inline");
+    if (std::strlen(name) > 6 || more_words()) alert_msg(1438, "inline");
     return;
   }
   if (std::strcmp(name, "message") == 0) {
@@ -584,8 +559,7 @@ bool one_pragma(size_t index) {
         return false;
       }
       std::string function = fn;
-      if (is_named(name, "interrupt_handler"))
-        function = function.substr(0, function.find(';'));
+      if (is_named(name, "interrupt_handler")) function = function.substr(0, function.find(';'));
       if (function.empty()) {
         alert_msg(1377, name);
         return false;
@@ -641,12 +615,10 @@ bool one_pragma(size_t index) {
     while (more_words() && read_number(words[cursor].w_text.c_str(), &n)) {
       cursor++;
       count++;
-      if (n > 7)
-        alert_msg(332);
+      if (n > 7) alert_msg(332);
       pragma_emit(pcode_body, "l %ld", n);
     }
-    if (count == 0)
-      alert_msg(214);
+    if (count == 0) alert_msg(214);
     return true;
   }
   if (is_named(name, "regarg") || is_named(name, "noregarg")) {
@@ -677,8 +649,7 @@ bool one_pragma(size_t index) {
   }
   if (is_named(name, "varregs")) {
     std::vector<std::string> items;
-    while (const char *w = take_word())
-      items.emplace_back(w);
+    while (const char *w = take_word()) items.emplace_back(w);
     pragma_emit(pcode_body, "v %s", items.empty() ? "," : join(items, ",").c_str());
     return true;
   }
@@ -725,15 +696,13 @@ bool one_pragma(size_t index) {
     while (e < line_text.size() && line_text[e] != ' ' && line_text[e] != '\t' &&
            line_text[e] != '\r' && line_text[e] != '\n')
       e++;
-    while (more_words() && words[cursor].w_begin < e)
-      cursor++;
+    while (more_words() && words[cursor].w_begin < e) cursor++;
     pragma_emit(pcode_out, "b %s", line_text.substr(b, e - b).c_str());
     return true;
   }
   if (is_named(name, "zv")) {
     std::vector<std::string> items;
-    while (const char *w = take_word())
-      items.emplace_back(w);
+    while (const char *w = take_word()) items.emplace_back(w);
     if (items.empty())
       alert_msg(1378, name);
     else
@@ -749,8 +718,7 @@ bool one_pragma(size_t index) {
       return true;
     }
     symbol *sy = sym_lookup(cache_string(w));
-    if (sy)
-      sy->sy_flags |= INTRINSIC;
+    if (sy) sy->sy_flags |= INTRINSIC;
     return true;
   }
   if (is_named(name, "inline") && !iar) {
@@ -774,8 +742,7 @@ bool one_pragma(size_t index) {
     uint64_t bits = 0;
     if (q) {
       bits = qualifier_lookup(q);
-      if (!bits)
-        alert_msg(334);
+      if (!bits) alert_msg(334);
     }
     if (sy) {
       sy->sy_flags |= PRINTFCHECK;
@@ -871,22 +838,18 @@ bool one_pragma(size_t index) {
 // Interface
 
 pragma_function *pragma_function_find(const char *name) {
-  if (!function_table || !name)
-    return nullptr;
+  if (!function_table || !name) return nullptr;
   return static_cast<pragma_function *>(hash_lookup(function_table, name));
 }
 
 void apply_pragma_function(symbol *sy, type_record *tp) {
-  if (!sy || !tp || !sy->sy_name || !sy->sy_name[0])
-    return;
+  if (!sy || !tp || !sy->sy_name || !sy->sy_name[0]) return;
   pragma_function *e = pragma_function_find(sy->sy_name);
-  if (!e || !is_function(tp))
-    return;
+  if (!e || !is_function(tp)) return;
   uint64_t bits = 0;
   bool placed = false;
   uint64_t address = 0;
-  if (e->pf_flags & PF_FASTCALL)
-    bits |= qualifier_lookup("__fastcall16");
+  if (e->pf_flags & PF_FASTCALL) bits |= qualifier_lookup("__fastcall16");
   if (e->pf_flags & PF_INTHANDLER) {
     bits |= qual_interrupt_bits;
     if (e->pf_address != 0) {
@@ -894,20 +857,17 @@ void apply_pragma_function(symbol *sy, type_record *tp) {
       address = e->pf_address;
     }
   }
-  if (e->pf_flags & PF_INLINE)
-    bits |= qualifier_lookup("inline");
+  if (e->pf_flags & PF_INLINE) bits |= qualifier_lookup("inline");
   if (e->pf_flags & PF_INTERRUPT) {
     bits |= qual_interrupt_bits;
-    if (e->pf_flags & PF_LOWPRIORITY)
-      bits |= qualifier_lookup("low_priority");
+    if (e->pf_flags & PF_LOWPRIORITY) bits |= qualifier_lookup("low_priority");
   }
   if (e->pf_flags & PF_IOPORT) {
     bits |= qualifier_lookup("__ioport");
     placed = true;
     address = e->pf_address;
   }
-  if (bits)
-    qualify_function_type(tp, bits);
+  if (bits) qualify_function_type(tp, bits);
   if (placed) {
     sy->sy_pragma = static_cast<uint32_t>(address);
     sy->sy_flags |= NOWARN;
@@ -928,30 +888,37 @@ bool pragma_tokens(const char *text, std::vector<pragma_token> *tokens) {
     pragma_token t{PT_END, PW_OTHER, std::string(), static_cast<size_t>(p - start)};
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.') {
       const char *b = p;
-      while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '.')
-        p++;
+      while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '.') p++;
       t.pt_text.assign(b, static_cast<size_t>(p - b));
       t.pt_kind = t.pt_text[0] == '.' ? PT_DOTWORD : PT_WORD;
       static const char *const kinds[] = {"save", "nosave", "section", "access", "overlay"};
       for (int k = 0; k < 5; k++)
-        if (t.pt_text == kinds[k])
-          t.pt_wkind = k;
+        if (t.pt_text == kinds[k]) t.pt_wkind = k;
       tokens->push_back(t);
       continue;
     }
     switch (c) {
-    case '(': t.pt_kind = PT_LPAREN; break;
-    case ')': t.pt_kind = PT_RPAREN; break;
-    case '=': t.pt_kind = PT_EQUALS; break;
-    case '"': t.pt_kind = PT_QUOTE; break;
-    case ',': t.pt_kind = PT_COMMA; break;
-    default:
-      alert_printf("E", "lexical error in pragma");
-      ok = false;
-      break;
+      case '(':
+        t.pt_kind = PT_LPAREN;
+        break;
+      case ')':
+        t.pt_kind = PT_RPAREN;
+        break;
+      case '=':
+        t.pt_kind = PT_EQUALS;
+        break;
+      case '"':
+        t.pt_kind = PT_QUOTE;
+        break;
+      case ',':
+        t.pt_kind = PT_COMMA;
+        break;
+      default:
+        alert_printf("E", "lexical error in pragma");
+        ok = false;
+        break;
     }
-    if (!ok)
-      break;
+    if (!ok) break;
     t.pt_text.assign(1, c);
     tokens->push_back(t);
     p++;
@@ -961,15 +928,11 @@ bool pragma_tokens(const char *text, std::vector<pragma_token> *tokens) {
 }
 
 bool is_identifier(const char *text) {
-  if (!text || !*text)
-    return false;
-  if (text[0] == '_')
-    return true;
-  if (!std::isalpha(static_cast<unsigned char>(text[0])))
-    return false;
+  if (!text || !*text) return false;
+  if (text[0] == '_') return true;
+  if (!std::isalpha(static_cast<unsigned char>(text[0]))) return false;
   for (const char *p = text + 1; *p; p++)
-    if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_')
-      return false;
+    if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_') return false;
   return true;
 }
 
@@ -986,8 +949,7 @@ void pragma_function_list(const char *letter, const char *separator, const char 
     drop_rest();
     return;
   }
-  if (!(sy->sy_flags & WRITTEN))
-    emit_var(sy, pcode_out);
+  if (!(sy->sy_flags & WRITTEN)) emit_var(sy, pcode_out);
   // The function as its declaration record names it ("_" and the C name;
   // the serial number of a static function under --shroud).
   std::string text = std::string(letter) + " " + symbol_name(sy) + " ";
@@ -1023,8 +985,7 @@ void parse_pragma(const char *text) {
   cut_words(line_text);
   while (more_words()) {
     size_t index = cursor++;
-    if (!one_pragma(index))
-      break;
+    if (!one_pragma(index)) break;
   }
 
   line_text = saved_text;
@@ -1032,26 +993,21 @@ void parse_pragma(const char *text) {
   cursor = saved_cursor;
 }
 
-void pragma_install(void) {
-  lex_pragma_handler = parse_pragma;
-}
+void pragma_install(void) { lex_pragma_handler = parse_pragma; }
 
 void pragma_start_unit(void) {
   unit_started = true;
-  for (const std::string &r : kept_records)
-    emit_pragma(pcode_out, "%s", r.c_str());
+  for (const std::string &r : kept_records) emit_pragma(pcode_out, "%s", r.c_str());
   kept_records.clear();
   std::vector<std::string> pending;
   pending.swap(kept_pragmas);
-  for (const std::string &p : pending)
-    parse_pragma(p.c_str());
+  for (const std::string &p : pending) parse_pragma(p.c_str());
 }
 
 void pragma_reset(void) {
   if (function_table) {
     vector *entries = hash_values(function_table);
-    for (uint32_t i = 0; i < vec_size(entries); i++)
-      std::free(vec_elementAt(entries, i));
+    for (uint32_t i = 0; i < vec_size(entries); i++) std::free(vec_elementAt(entries, i));
     vec_destroy(entries);
     hash_destroy(function_table);
     function_table = nullptr;

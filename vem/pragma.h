@@ -27,18 +27,18 @@ struct type_record;
 
 // Flags of an entry.
 enum : uint32_t {
-  PF_FASTCALL = 0x01,      // __fastcall16
-  PF_IOPORT = 0x02,        // __ioport at the address
-  PF_INTHANDLER = 0x04,    // interrupt, at the address when not 0
-  PF_INTERRUPT = 0x08,     // interrupt (compatibility-mode interrupt pragma)
-  PF_LOWPRIORITY = 0x10,   // with PF_INTERRUPT: low_priority too
-  PF_INLINE = 0x20,        // inline
+  PF_FASTCALL = 0x01,     // __fastcall16
+  PF_IOPORT = 0x02,       // __ioport at the address
+  PF_INTHANDLER = 0x04,   // interrupt, at the address when not 0
+  PF_INTERRUPT = 0x08,    // interrupt (compatibility-mode interrupt pragma)
+  PF_LOWPRIORITY = 0x10,  // with PF_INTERRUPT: low_priority too
+  PF_INLINE = 0x20,       // inline
 };
 
 struct pragma_function {
-  const char *pf_name;     // the function's C name (interned)
-  uint32_t pf_flags;       // PF_*
-  uint64_t pf_address;     // absolute address (ioport, interrupt handler)
+  const char *pf_name;  // the function's C name (interned)
+  uint32_t pf_flags;    // PF_*
+  uint64_t pf_address;  // absolute address (ioport, interrupt handler)
 };
 
 // The entry of a function name, or NULL.
@@ -56,7 +56,7 @@ void apply_pragma_function(symbol *sy, type_record *tp);
 
 enum : int {
   PT_END = 0,
-  PT_DOTWORD = 1,   // a word beginning with "."
+  PT_DOTWORD = 1,  // a word beginning with "."
   PT_WORD = 2,
   PT_LPAREN = 3,
   PT_RPAREN = 4,
@@ -75,10 +75,10 @@ enum : int {
 };
 
 struct pragma_token {
-  int pt_kind;              // PT_*
-  int pt_wkind;             // PW_* (words only)
-  std::string pt_text;      // the word or punctuation
-  size_t pt_offset;         // offset of the token in the cut text
+  int pt_kind;          // PT_*
+  int pt_wkind;         // PW_* (words only)
+  std::string pt_text;  // the word or punctuation
+  size_t pt_offset;     // offset of the token in the cut text
 };
 
 // Cuts `text` into tokens; the list always ends with a PT_END token.  A

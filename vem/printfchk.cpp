@@ -47,19 +47,25 @@ int finish(int result) {
 // The argument type of d, i, o, u, x and X by length modifier.
 int integer_result(void) {
   switch (scan.mod) {
-  case MOD_NONE: return TINT;
-  case MOD_H: return TSHORT;
-  case MOD_HH: return TCHAR;
-  case MOD_L: printf_features |= PFF_LONG; return TLONG;
-  case MOD_LL: printf_features |= PFF_LONG; return TLONGLONG;
+    case MOD_NONE:
+      return TINT;
+    case MOD_H:
+      return TSHORT;
+    case MOD_HH:
+      return TCHAR;
+    case MOD_L:
+      printf_features |= PFF_LONG;
+      return TLONG;
+    case MOD_LL:
+      printf_features |= PFF_LONG;
+      return TLONGLONG;
   }
   return fail(972);
 }
 
 int floating_result(uint32_t bits) {
   printf_features |= bits;
-  if (scan.mod != MOD_NONE)
-    return fail(971);
+  if (scan.mod != MOD_NONE) return fail(971);
   return finish(TDOUBLE);
 }
 
@@ -92,131 +98,143 @@ int printf_format_next(const char *format) {
       scan.mod = MOD_NONE;
       continue;
     }
-    if (scan.pos >= s.size())
-      return fail(969);
+    if (scan.pos >= s.size()) return fail(969);
     char c = s[scan.pos++];
     ScanState st = scan.state;
     bool digit_state = st == PS_WIDTH || st == PS_PRECISION || st == PS_DOT;
     switch (c) {
-    case ' ': case '#': case '+': case '-': case '0':
-      if (c == '0' && digit_state) {
-        if (st == PS_DOT) {
+      case ' ':
+      case '#':
+      case '+':
+      case '-':
+      case '0':
+        if (c == '0' && digit_state) {
+          if (st == PS_DOT) {
+            printf_features |= PFF_PRECISION;
+            scan.state = PS_PRECISION;
+          }
+          continue;
+        }
+        if (st != PS_FLAGS) return fail(970);
+        printf_features |= c == ' '   ? PFF_SPACE
+                           : c == '#' ? PFF_HASH
+                           : c == '+' ? PFF_PLUS
+                           : c == '-' ? PFF_MINUS
+                                      : PFF_ZERO;
+        continue;
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        if (st == PS_FLAGS) {
+          printf_features |= PFF_WIDTH;
+          scan.state = PS_WIDTH;
+        } else if (st == PS_DOT) {
           printf_features |= PFF_PRECISION;
           scan.state = PS_PRECISION;
+        } else if (st != PS_WIDTH && st != PS_PRECISION) {
+          return fail(975);
         }
         continue;
-      }
-      if (st != PS_FLAGS)
-        return fail(970);
-      printf_features |= c == ' ' ? PFF_SPACE : c == '#' ? PFF_HASH : c == '+' ? PFF_PLUS
-                         : c == '-' ? PFF_MINUS : PFF_ZERO;
-      continue;
-    case '1': case '2': case '3': case '4': case '5':
-    case '6': case '7': case '8': case '9':
-      if (st == PS_FLAGS) {
-        printf_features |= PFF_WIDTH;
-        scan.state = PS_WIDTH;
-      } else if (st == PS_DOT) {
-        printf_features |= PFF_PRECISION;
-        scan.state = PS_PRECISION;
-      } else if (st != PS_WIDTH && st != PS_PRECISION) {
+      case '*':
+        if (st == PS_FLAGS) {
+          printf_features |= PFF_WIDTH | PFF_STAR;
+          scan.state = PS_STAR_WIDTH;
+          return TINT;
+        }
+        if (st == PS_DOT) {
+          printf_features |= PFF_PRECISION | PFF_STAR;
+          scan.state = PS_AFTER_MOD;
+          return TINT;
+        }
         return fail(975);
-      }
-      continue;
-    case '*':
-      if (st == PS_FLAGS) {
-        printf_features |= PFF_WIDTH | PFF_STAR;
-        scan.state = PS_STAR_WIDTH;
-        return TINT;
-      }
-      if (st == PS_DOT) {
-        printf_features |= PFF_PRECISION | PFF_STAR;
+      case '.':
+        if (st != PS_FLAGS && st != PS_STAR_WIDTH && st != PS_WIDTH) return fail(970);
+        scan.state = PS_DOT;
+        continue;
+      case 'h':
+        if (scan.mod == MOD_NONE)
+          scan.mod = MOD_H;
+        else if (scan.mod == MOD_H)
+          scan.mod = MOD_HH;
+        else
+          return fail(974);
         scan.state = PS_AFTER_MOD;
-        return TINT;
-      }
-      return fail(975);
-    case '.':
-      if (st != PS_FLAGS && st != PS_STAR_WIDTH && st != PS_WIDTH)
-        return fail(970);
-      scan.state = PS_DOT;
-      continue;
-    case 'h':
-      if (scan.mod == MOD_NONE)
-        scan.mod = MOD_H;
-      else if (scan.mod == MOD_H)
+        continue;
+      case 'l':
+        if (scan.mod == MOD_NONE) {
+          scan.mod = MOD_L;
+          printf_features |= PFF_LONG;
+        } else if (scan.mod == MOD_L) {
+          scan.mod = MOD_LL;
+        } else {
+          return fail(974);
+        }
+        scan.state = PS_AFTER_MOD;
+        continue;
+      case 'b':
+      case 'B':
+        alert_msg(1299, "b", "hh");
+        printf_features |= PFF_B;
+        if (scan.mod != MOD_NONE) return fail(974);
         scan.mod = MOD_HH;
-      else
-        return fail(974);
-      scan.state = PS_AFTER_MOD;
-      continue;
-    case 'l':
-      if (scan.mod == MOD_NONE) {
-        scan.mod = MOD_L;
-        printf_features |= PFF_LONG;
-      } else if (scan.mod == MOD_L) {
-        scan.mod = MOD_LL;
-      } else {
-        return fail(974);
-      }
-      scan.state = PS_AFTER_MOD;
-      continue;
-    case 'b': case 'B':
-      alert_msg(1299, "b", "hh");
-      printf_features |= PFF_B;
-      if (scan.mod != MOD_NONE)
-        return fail(974);
-      scan.mod = MOD_HH;
-      scan.state = PS_AFTER_MOD;
-      continue;
-    case 'd': case 'i':
-      printf_features |= PFF_D;
-      break;
-    case 'o':
-      printf_features |= PFF_O;
-      break;
-    case 'u':
-      printf_features |= PFF_U;
-      break;
-    case 'x':
-      printf_features |= PFF_X;
-      break;
-    case 'X':
-      printf_features |= PFF_UPPER_X;
-      break;
-    case 'c':
-      printf_features |= PFF_C;
-      if (scan.mod != MOD_NONE && scan.mod != MOD_L)
-        return fail(971);
-      return finish(TINT);
-    case 'e': return floating_result(PFF_E);
-    case 'E': return floating_result(PFF_E | PFF_UPPER_EG);
-    case 'f': return floating_result(PFF_F);
-    case 'g': return floating_result(PFF_G);
-    case 'G': return floating_result(PFF_G | PFF_UPPER_EG);
-    case 's':
-      printf_features |= PFF_S;
-      if (scan.mod != MOD_NONE && scan.mod != MOD_L)
-        return fail(971);
-      return finish(PF_POINTER_TO + TCHAR);
-    case 'n':
-      printf_features |= PFF_N;
-      if (scan.mod == MOD_NONE)
-        return finish(PF_POINTER_TO + TINT);
-      if (scan.mod == MOD_L)
-        return finish(PF_POINTER_TO + TLONG);
-      return fail(973);
-    case 'p':
-      printf_features |= PFF_P;
-      return finish(TPOINTER);
-    case '%':
-      return fail(970);
-    default:
-      return fail(975);
+        scan.state = PS_AFTER_MOD;
+        continue;
+      case 'd':
+      case 'i':
+        printf_features |= PFF_D;
+        break;
+      case 'o':
+        printf_features |= PFF_O;
+        break;
+      case 'u':
+        printf_features |= PFF_U;
+        break;
+      case 'x':
+        printf_features |= PFF_X;
+        break;
+      case 'X':
+        printf_features |= PFF_UPPER_X;
+        break;
+      case 'c':
+        printf_features |= PFF_C;
+        if (scan.mod != MOD_NONE && scan.mod != MOD_L) return fail(971);
+        return finish(TINT);
+      case 'e':
+        return floating_result(PFF_E);
+      case 'E':
+        return floating_result(PFF_E | PFF_UPPER_EG);
+      case 'f':
+        return floating_result(PFF_F);
+      case 'g':
+        return floating_result(PFF_G);
+      case 'G':
+        return floating_result(PFF_G | PFF_UPPER_EG);
+      case 's':
+        printf_features |= PFF_S;
+        if (scan.mod != MOD_NONE && scan.mod != MOD_L) return fail(971);
+        return finish(PF_POINTER_TO + TCHAR);
+      case 'n':
+        printf_features |= PFF_N;
+        if (scan.mod == MOD_NONE) return finish(PF_POINTER_TO + TINT);
+        if (scan.mod == MOD_L) return finish(PF_POINTER_TO + TLONG);
+        return fail(973);
+      case 'p':
+        printf_features |= PFF_P;
+        return finish(TPOINTER);
+      case '%':
+        return fail(970);
+      default:
+        return fail(975);
     }
     // d, i, o, u, x, X
     int r = integer_result();
-    if (r == PF_ERROR)
-      return r;
+    if (r == PF_ERROR) return r;
     return finish(r);
   }
 }

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 // Result codes besides the basic type codes.
-constexpr int PF_END = 0;           // end of the format
-constexpr int PF_POINTER_TO = 0x80; // added to a basic code: pointer to that type
-constexpr int PF_ERROR = 127;       // an error was reported; the scan is over
+constexpr int PF_END = 0;            // end of the format
+constexpr int PF_POINTER_TO = 0x80;  // added to a basic code: pointer to that type
+constexpr int PF_ERROR = 127;        // an error was reported; the scan is over
 
 // Feature bits of printf_features.
 enum : uint32_t {
@@ -36,7 +36,7 @@ enum : uint32_t {
   PFF_PERCENT = 1u << 20,
   PFF_UPPER_X = 1u << 21,
   PFF_X = 1u << 22,
-  PFF_CHECKED = 1u << 23,   // set by the caller before the first call
+  PFF_CHECKED = 1u << 23,  // set by the caller before the first call
   PFF_B = 1u << 25,
 };
 

@@ -34,10 +34,8 @@ static void put_qualifier_names(FILE *f, uint64_t bits) {
     // Rows sharing the bit of an earlier row print only once.
     bool first = true;
     for (int j = 0; j < i; j++)
-      if (qual_table[j].q_bits == r->q_bits)
-        first = false;
-    if (first && (bits & r->q_bits) == r->q_bits && r->q_bits)
-      std::fprintf(f, " %s", r->q_name);
+      if (qual_table[j].q_bits == r->q_bits) first = false;
+    if (first && (bits & r->q_bits) == r->q_bits && r->q_bits) std::fprintf(f, " %s", r->q_name);
   }
 }
 
@@ -50,47 +48,45 @@ static void put_stars(FILE *f, const type_record *tp) {
     std::fputs(" (", f);
   else if (tp->ty_ref)
     std::fputc(' ', f);
-  for (int i = ref_levels(tp->ty_ref); i > 0; i--)
-    std::fputc('*', f);
+  for (int i = ref_levels(tp->ty_ref); i > 0; i--) std::fputc('*', f);
 }
 
 static void put_basic_name(FILE *f, const type_record *tp) {
   uint32_t code = tp->ty_basic;
   switch (code & ~1u) {
-  case TBIT & ~1u:
-    if (code == T_BOOL) {
-      std::fprintf(f, "unsigned %s", type_code_name(code));
+    case TBIT & ~1u:
+      if (code == T_BOOL) {
+        std::fprintf(f, "unsigned %s", type_code_name(code));
+        return;
+      }
+      std::fputs(type_code_name(code), f);
       return;
-    }
-    std::fputs(type_code_name(code), f);
-    return;
-  case TINDEX:
-  case TFLOAT:
-  case TDOUBLE:
-  case TVOID:
-  case TELLIPSIS:
-    std::fputs(type_code_name(code), f);
-    return;
-  case TENUM:
-    std::fprintf(f, "enum %s", tp->ty_link ? tp->ty_link->sy_name : "");
-    return;
-  case TSTRUCT:
-  case TUNION:
-    std::fputs(code == TSTRUCT ? "struct " : "union ", f);
-    if (tp->ty_tag && tp->ty_tag->sy_name[0])
-      std::fputs(tp->ty_tag->sy_name, f);
-    else if (tp->ty_tag)
-      std::fprintf(f, "S%u", (unsigned)tp->ty_tag->sy_labno);
-    return;
-  default:
-    std::fprintf(f, "%s %s", (code & 1u) ? "unsigned" : "signed", type_code_name(code));
-    return;
+    case TINDEX:
+    case TFLOAT:
+    case TDOUBLE:
+    case TVOID:
+    case TELLIPSIS:
+      std::fputs(type_code_name(code), f);
+      return;
+    case TENUM:
+      std::fprintf(f, "enum %s", tp->ty_link ? tp->ty_link->sy_name : "");
+      return;
+    case TSTRUCT:
+    case TUNION:
+      std::fputs(code == TSTRUCT ? "struct " : "union ", f);
+      if (tp->ty_tag && tp->ty_tag->sy_name[0])
+        std::fputs(tp->ty_tag->sy_name, f);
+      else if (tp->ty_tag)
+        std::fprintf(f, "S%u", (unsigned)tp->ty_tag->sy_labno);
+      return;
+    default:
+      std::fprintf(f, "%s %s", (code & 1u) ? "unsigned" : "signed", type_code_name(code));
+      return;
   }
 }
 
 void fprint_c_type(FILE *f, const type_record *tp) {
-  if (!tp)
-    return;
+  if (!tp) return;
   if (tp->ty_basic == TLINK && tp->ty_link) {
     const type_record *lt = linked_type(tp);
     if (!tp->ty_ref && tp->ty_qualif && lt->ty_modif == MARRAY && tp->ty_modif == MNORM) {
@@ -117,47 +113,39 @@ void fprint_c_type(FILE *f, const type_record *tp) {
 
 static void fprint_suffix_of(FILE *f, const type_record *tp, bool close_first);
 
-void fprint_c_declarator_suffix(FILE *f, const type_record *tp) {
-  fprint_suffix_of(f, tp, true);
-}
+void fprint_c_declarator_suffix(FILE *f, const type_record *tp) { fprint_suffix_of(f, tp, true); }
 
 static void fprint_suffix_of(FILE *f, const type_record *tp, bool close_first) {
   while (tp) {
     if (tp->ty_modif == MARRAY) {
       std::fputc('[', f);
-      if (tp->ty_dimexpr)
-        tree_print(tp->ty_dimexpr, f);
+      if (tp->ty_dimexpr) tree_print(tp->ty_dimexpr, f);
       std::fputc(']', f);
     } else if (tp->ty_modif == MFUNC) {
       std::fputc('(', f);
       const param_list *pl = tp->ty_params;
       if (pl) {
         for (uint16_t i = 0; i < pl->pl_count; i++) {
-          if (i)
-            std::fputs(", ", f);
+          if (i) std::fputs(", ", f);
           fprint_c_type(f, &pl->pl_types[i]);
           fprint_suffix_of(f, &pl->pl_types[i], true);
         }
       }
       std::fputc(')', f);
     }
-    if (tp->ty_basic != TLINK || !tp->ty_link)
-      return;
+    if (tp->ty_basic != TLINK || !tp->ty_link) return;
     const type_record *lt = linked_type(tp);
-    if (lt->ty_modif != MNORM && close_first)
-      std::fputc(')', f);
+    if (lt->ty_modif != MNORM && close_first) std::fputc(')', f);
     tp = lt;
   }
 }
 
 void print_c_type(const type_record *tp) {
-  if (protos_file)
-    fprint_c_type(protos_file, tp);
+  if (protos_file) fprint_c_type(protos_file, tp);
 }
 
 void print_c_declarator_suffix(const type_record *tp) {
-  if (protos_file)
-    fprint_c_declarator_suffix(protos_file, tp);
+  if (protos_file) fprint_c_declarator_suffix(protos_file, tp);
 }
 
 void print_c_type_full(const type_record *tp) {
@@ -166,11 +154,9 @@ void print_c_type_full(const type_record *tp) {
 }
 
 void print_c_params(const param_list *pl) {
-  if (!protos_file || !pl)
-    return;
+  if (!protos_file || !pl) return;
   for (uint16_t i = 0; i < pl->pl_count; i++) {
-    if (i)
-      std::fputs(", ", protos_file);
+    if (i) std::fputs(", ", protos_file);
     print_c_type_full(&pl->pl_types[i]);
   }
 }
@@ -190,8 +176,7 @@ static void describe_record(FILE *f, const type_record *tp) {
     } else if (pl) {
       std::fputs(" with arguments(", f);
       for (uint16_t i = 0; i < pl->pl_count; i++) {
-        if (i)
-          std::fputs(", ", f);
+        if (i) std::fputs(", ", f);
         describe_to(f, &pl->pl_types[i]);
       }
       std::fputs(") returning ", f);
@@ -200,12 +185,10 @@ static void describe_record(FILE *f, const type_record *tp) {
     }
   } else if (tp->ty_modif == MARRAY) {
     std::fputs("array", f);
-    if (tp->ty_dim)
-      std::fprintf(f, "[%" PRIu64 "]", (uint64_t)tp->ty_dim);
+    if (tp->ty_dim) std::fprintf(f, "[%" PRIu64 "]", (uint64_t)tp->ty_dim);
     std::fputs(" of ", f);
   }
-  for (int i = ref_levels(tp->ty_ref); i > 0; i--)
-    std::fputs("pointer to ", f);
+  for (int i = ref_levels(tp->ty_ref); i > 0; i--) std::fputs("pointer to ", f);
   for (int i = 0; i < QUAL_ROWS && qual_table[i].q_name; i++) {
     const qual_row *r = &qual_table[i];
     if (r->q_bits && (tp->ty_qualif & r->q_bits) == r->q_bits && !(r->q_flags & QUAL_NODESC))
@@ -230,8 +213,7 @@ static void describe_to(FILE *f, const type_record *tp) {
     } else if (code == TENUM) {
       std::fputs("enum", f);
     } else {
-      if ((code & 1u) && code != T_BOOL)
-        std::fputs("unsigned ", f);
+      if ((code & 1u) && code != T_BOOL) std::fputs("unsigned ", f);
       std::fputs(type_code_name(code), f);
     }
     return;
@@ -239,8 +221,7 @@ static void describe_to(FILE *f, const type_record *tp) {
 }
 
 void describe_type(const type_record *tp) {
-  if (tp)
-    describe_to(stderr, tp);
+  if (tp) describe_to(stderr, tp);
 }
 
 void report_type_pair(const type_record *a, const type_record *b, const char *separator) {
@@ -266,10 +247,10 @@ static bool is_void_list(const param_list *pl) {
 
 void print_declaration(void) {
   symbol *fn = current_function;
-  if (!fn)
-    return;
+  if (!fn) return;
   const param_list *proto = function_params(&fn->sy_type);
-  bool main_fn = fn->sy_sclass == EXTERN && fn->sy_lev == 0 && std::strcmp(fn->sy_name, "main") == 0;
+  bool main_fn =
+      fn->sy_sclass == EXTERN && fn->sy_lev == 0 && std::strcmp(fn->sy_name, "main") == 0;
   FILE *f = protos_file;
   symbol *first = decl_param_head;
 
@@ -277,8 +258,7 @@ void print_declaration(void) {
     std::fprintf(f, "%s ", fn->sy_sclass == STATIC ? "static" : "extern");
     fprint_c_type(f, &fn->sy_type);
     std::fprintf(f, " %s(", fn->sy_name);
-    if (!first && !protos_old_style)
-      std::fputs("void", f);
+    if (!first && !protos_old_style) std::fputs("void", f);
   }
 
   // The entry of the list that the "..." directly follows.
@@ -307,19 +287,16 @@ void print_declaration(void) {
       p->sy_index = 0;
     }
     if (p->sy_type.ty_modif == MARRAY) {
-      if (p->sy_type.ty_dim > 1)
-        alert_msg(368, p->sy_name);
+      if (p->sy_type.ty_dim > 1) alert_msg(368, p->sy_name);
       p->sy_type.ty_modif = MNORM;
       p->sy_type.ty_dimexpr = nullptr;
       p->sy_type.ty_dim = 0;
       type_add_pointer(&p->sy_type);
     }
-    if (!(p->sy_flags & FAKE))
-      xref_symbol(p);
+    if (!(p->sy_flags & FAKE)) xref_symbol(p);
     emit_var(p, pcode_body);
     if (f && !(protos_old_style && !proto)) {
-      if (listed)
-        std::fputs(", ", f);
+      if (listed) std::fputs(", ", f);
       fprint_c_type(f, &p->sy_type);
       fprint_c_declarator_suffix(f, &p->sy_type);
       listed = true;
@@ -327,41 +304,33 @@ void print_declaration(void) {
   }
 
   if (f) {
-    if (ellipsis)
-      std::fputs(", ...", f);
+    if (ellipsis) std::fputs(", ...", f);
     std::fputc(')', f);
     if (fn->sy_type.ty_basic == TLINK && fn->sy_type.ty_link) {
       const type_record *lt = linked_type(&fn->sy_type);
-      if (lt->ty_modif != MNORM)
-        std::fputc(')', f);
+      if (lt->ty_modif != MNORM) std::fputc(')', f);
       fprint_c_declarator_suffix(f, lt);
     }
     std::fputs(";\n", f);
   }
 
   // Check against the prototype.
-  if (!proto)
-    return;
+  if (!proto) return;
   if (is_void_list(proto)) {
-    if (first)
-      alert_msg(253);
+    if (first) alert_msg(253);
     return;
   }
   uint16_t i = 0;
   symbol *p = first;
   for (; p && i < proto->pl_count; p = p->sy_list, i++) {
     const type_record *pt = &proto->pl_types[i];
-    if (pt->ty_basic == TELLIPSIS && pt->ty_modif == MNORM)
-      return;
+    if (pt->ty_basic == TELLIPSIS && pt->ty_modif == MNORM) return;
     if (!type_identical(pt, &p->sy_type, false)) {
       alert_msg(252, (int)i);
-      if (current_warning_level() < 0)
-        report_type_pair(pt, &p->sy_type, nullptr);
+      if (current_warning_level() < 0) report_type_pair(pt, &p->sy_type, nullptr);
       return;
     }
   }
-  if (i < proto->pl_count && proto->pl_types[i].ty_basic == TELLIPSIS)
-    return;
-  if (p || i < proto->pl_count)
-    alert_msg(253);
+  if (i < proto->pl_count && proto->pl_types[i].ty_basic == TELLIPSIS) return;
+  if (p || i < proto->pl_count) alert_msg(253);
 }

@@ -55,21 +55,17 @@ void qualifier_reset(void) {
 }
 
 static void ensure_table(void) {
-  if (!table_ready)
-    qualifier_reset();
+  if (!table_ready) qualifier_reset();
 }
 
 int qualifier_count(void) {
   ensure_table();
   int n = 0;
-  while (n < QUAL_ROWS && qual_table[n].q_name)
-    ++n;
+  while (n < QUAL_ROWS && qual_table[n].q_name) ++n;
   return n;
 }
 
-static bool starts_with_underscores(const char *name) {
-  return name[0] == '_' && name[1] == '_';
-}
+static bool starts_with_underscores(const char *name) { return name[0] == '_' && name[1] == '_'; }
 
 // Sets the role words for a row whose name (as stored, or as given) names
 // one of the roles.
@@ -79,29 +75,34 @@ static void set_roles(const char *name, const qual_row &row) {
     uint64_t *word;
   };
   static const Role roles[] = {
-      {"interrupt", &qual_interrupt_bits}, {"reentrant", &qual_reentrant_bits},
-      {"compact", &qual_compact_bits},     {"large", &qual_large_bits},
-      {"small", &qual_small_bits},         {"using", &qual_using_bits},
-      {"far", &qual_far_bits},             {"near", &qual_near_bits},
-      {"persistent", &qual_persistent_bits}, {"bank1", &qual_bank_bits[1]},
-      {"bank2", &qual_bank_bits[2]},       {"bank3", &qual_bank_bits[3]},
-      {"__sfr", &qual_sfr_bits},           {"rom", &qual_rom_bits},
-      {"__rom", &qual_rom_bits},           {"__ram", &qual_ram_bits},
-      {"__mintvg", &qual_mintvg_bits},     {"__pack", &qual_pack_bits},
+      {"interrupt", &qual_interrupt_bits},
+      {"reentrant", &qual_reentrant_bits},
+      {"compact", &qual_compact_bits},
+      {"large", &qual_large_bits},
+      {"small", &qual_small_bits},
+      {"using", &qual_using_bits},
+      {"far", &qual_far_bits},
+      {"near", &qual_near_bits},
+      {"persistent", &qual_persistent_bits},
+      {"bank1", &qual_bank_bits[1]},
+      {"bank2", &qual_bank_bits[2]},
+      {"bank3", &qual_bank_bits[3]},
+      {"__sfr", &qual_sfr_bits},
+      {"rom", &qual_rom_bits},
+      {"__rom", &qual_rom_bits},
+      {"__ram", &qual_ram_bits},
+      {"__mintvg", &qual_mintvg_bits},
+      {"__pack", &qual_pack_bits},
   };
   for (const Role &r : roles)
-    if (std::strcmp(name, r.name) == 0)
-      *r.word = row.q_bits;
+    if (std::strcmp(name, r.name) == 0) *r.word = row.q_bits;
 }
 
 void qualifier_define(const char *name, const char *definition) {
   ensure_table();
-  if (!name)
-    name = "";
-  if (!definition)
-    definition = "";
-  if (std::strcmp(name, "__fastcall16") == 0)
-    qual_fastcall16_defined = true;
+  if (!name) name = "";
+  if (!definition) definition = "";
+  if (std::strcmp(name, "__fastcall16") == 0) qual_fastcall16_defined = true;
   const char *given = name;
   char *prefixed = nullptr;
   if (opt_strict && !starts_with_underscores(name)) {
@@ -110,26 +111,22 @@ void qualifier_define(const char *name, const char *definition) {
   }
   // The name the row stores: without the "__" in strict mode.
   const char *stored = given;
-  if (opt_strict && starts_with_underscores(stored))
-    stored += 2;
+  if (opt_strict && starts_with_underscores(stored)) stored += 2;
 
   char letter = definition[0];
   int rows = qualifier_count();
   int index = -1;
   int same_letter = -1;
   for (int i = 0; i < rows; ++i) {
-    if (qual_table[i].q_letter != letter)
-      continue;
+    if (qual_table[i].q_letter != letter) continue;
     if (std::strcmp(qual_table[i].q_name, stored) == 0) {
       index = i;
       break;
     }
-    if (same_letter < 0)
-      same_letter = i;
+    if (same_letter < 0) same_letter = i;
   }
   if (index < 0) {
-    if (rows >= QUAL_ROWS)
-      alert_msg(307);  // fatal
+    if (rows >= QUAL_ROWS) alert_msg(307);  // fatal
     index = rows;
     qual_row &row = qual_table[index];
     std::memset(&row, 0, sizeof row);
@@ -143,37 +140,52 @@ void qualifier_define(const char *name, const char *definition) {
   const char *p = *definition ? definition + 1 : definition;
   for (; *p && *p != ','; ++p) {
     switch (*p) {
-    case '0': row.q_flags |= QUAL_NOSTRING; break;
-    case '_': row.q_flags |= QUAL_UNDERSCORE; break;
-    case 'i': row.q_flags |= QUAL_MATCH; break;
-    case 'm': row.q_flags |= QUAL_READONLY; break;
-    case 'r': row.q_flags |= QUAL_WRITEONLY; break;
-    case 'u': row.q_flags |= QUAL_UNIVERSAL; break;
-    case 'x': row.q_flags |= QUAL_NODESC; break;
-    case 'a': qual_auto_list |= row.q_bits; break;
-    case 's': qual_static_list |= row.q_bits; break;
-    default:
-      if (*p >= '1' && *p <= '9') {
-        unsigned n = 0;
-        while (p[0] >= '0' && p[0] <= '9') {
-          n = n * 10 + unsigned(p[0] - '0');
-          ++p;
+      case '0':
+        row.q_flags |= QUAL_NOSTRING;
+        break;
+      case '_':
+        row.q_flags |= QUAL_UNDERSCORE;
+        break;
+      case 'i':
+        row.q_flags |= QUAL_MATCH;
+        break;
+      case 'm':
+        row.q_flags |= QUAL_READONLY;
+        break;
+      case 'r':
+        row.q_flags |= QUAL_WRITEONLY;
+        break;
+      case 'u':
+        row.q_flags |= QUAL_UNIVERSAL;
+        break;
+      case 'x':
+        row.q_flags |= QUAL_NODESC;
+        break;
+      case 'a':
+        qual_auto_list |= row.q_bits;
+        break;
+      case 's':
+        qual_static_list |= row.q_bits;
+        break;
+      default:
+        if (*p >= '1' && *p <= '9') {
+          unsigned n = 0;
+          while (p[0] >= '0' && p[0] <= '9') {
+            n = n * 10 + unsigned(p[0] - '0');
+            ++p;
+          }
+          row.q_size = static_cast<uint8_t>(n);
+          --p;
         }
-        row.q_size = static_cast<uint8_t>(n);
-        --p;
-      }
-      break;
+        break;
     }
   }
   row.q_message = 0;
-  if (*p == ',')
-    row.q_message = static_cast<uint32_t>(std::strtoul(p + 1, nullptr, 10));
+  if (*p == ',') row.q_message = static_cast<uint32_t>(std::strtoul(p + 1, nullptr, 10));
 
   set_roles(row.q_name, row);
-  if (given != row.q_name)
-    set_roles(given, row);
-  if (row.q_bits == qual_far_bits && qual_far_bits)
-    qual_far_size = row.q_size;
+  if (given != row.q_name) set_roles(given, row);
+  if (row.q_bits == qual_far_bits && qual_far_bits) qual_far_size = row.q_size;
   std::free(prefixed);
 }
 
@@ -189,27 +201,20 @@ static const qual_row *find_row(const char *name, uint8_t need_flag) {
 
 uint64_t qualifier_lookup(const char *name) {
   ensure_table();
-  if (!name)
-    return 0;
-  if (std::strcmp(name, "const") == 0)
-    return QUAL_CONST;
-  if (std::strcmp(name, "volatile") == 0)
-    return QUAL_VOLATILE;
+  if (!name) return 0;
+  if (std::strcmp(name, "const") == 0) return QUAL_CONST;
+  if (std::strcmp(name, "volatile") == 0) return QUAL_VOLATILE;
   const qual_row *row = nullptr;
   bool long_underscored = starts_with_underscores(name) && std::strlen(name) >= 3;
   if (opt_strict) {
-    if (!long_underscored)
-      return 0;
+    if (!long_underscored) return 0;
     row = find_row(name, 0);
-    if (!row)
-      row = find_row(name + 2, 0);
+    if (!row) row = find_row(name + 2, 0);
   } else {
     row = find_row(name, 0);
-    if (!row && long_underscored)
-      row = find_row(name + 2, QUAL_UNDERSCORE);
+    if (!row && long_underscored) row = find_row(name + 2, QUAL_UNDERSCORE);
   }
-  if (!row)
-    return 0;
+  if (!row) return 0;
   if (row->q_message) {
     if (row->q_message == 1324)
       alert_msgOnce(1324, row->q_name);
@@ -223,12 +228,10 @@ uint64_t qualifier_lookup(const char *name) {
 
 const qual_row *qualifier_row(uint64_t bits) {
   ensure_table();
-  if (qual_table[0].q_bits == bits)
-    return &qual_table[0];
+  if (qual_table[0].q_bits == bits) return &qual_table[0];
   int rows = qualifier_count();
   for (int i = 1; i < rows; ++i)
-    if (qual_table[i].q_bits == bits)
-      return &qual_table[i];
+    if (qual_table[i].q_bits == bits) return &qual_table[i];
   return nullptr;
 }
 
@@ -236,8 +239,7 @@ int qualifier_max_size(void) {
   int rows = qualifier_count();
   int m = 0;
   for (int i = 0; i < rows; ++i)
-    if (qual_table[i].q_size > m)
-      m = qual_table[i].q_size;
+    if (qual_table[i].q_size > m) m = qual_table[i].q_size;
   return m;
 }
 
@@ -248,7 +250,7 @@ uint64_t without_mintvg(uint64_t word) { return word & ~qual_mintvg_bits; }
 void qualifier_list_option(char which, const char *list) {
   ensure_table();
   bool init = which == 'I' || which == 'i';
-  uint64_t *target = init ? &qual_init_list
+  uint64_t *target = init                             ? &qual_init_list
                      : (which == 'H' || which == 'h') ? &qual_static_list
                                                       : &qual_auto_list;
   bool any = false;
@@ -261,24 +263,19 @@ void qualifier_list_option(char which, const char *list) {
       char *name = static_cast<char *>(mem_calloc(n + 1));
       std::memcpy(name, p, n);
       uint64_t bits = qualifier_lookup(name);
-      if (!bits)
-        alert_msg(init ? 231 : 229, name);
+      if (!bits) alert_msg(init ? 231 : 229, name);
       *target |= bits;
       std::free(name);
     }
-    if (!comma)
-      break;
+    if (!comma) break;
     p = comma + 1;
   }
-  if (!any)
-    alert_msg(init ? 232 : 230);
+  if (!any) alert_msg(init ? 232 : 230);
 }
 
 void add_qualifiers(type_record *tp, uint64_t bits) {
-  if (!bits)
-    return;
-  if (tp->ty_qualif & bits)
-    alert_msg(258);
+  if (!bits) return;
+  if (tp->ty_qualif & bits) alert_msg(258);
   tp->ty_qualif |= bits;
   if (qual_far_bits && qual_near_bits && (tp->ty_qualif & qual_far_bits) &&
       (tp->ty_qualif & qual_near_bits))
@@ -286,8 +283,7 @@ void add_qualifiers(type_record *tp, uint64_t bits) {
 }
 
 void check_ram_rom(uint64_t *word, bool followed_by_star) {
-  if (!cmode_is(CMODE_MVN | CMODE_UCX))
-    return;
+  if (!cmode_is(CMODE_MVN | CMODE_UCX)) return;
   bool ram = qual_ram_bits && (*word & qual_ram_bits);
   bool rom = qual_rom_bits && (*word & qual_rom_bits);
   if (followed_by_star) {
@@ -311,31 +307,26 @@ void check_local_qualifiers(symbol *sy, type_record *tp, bool is_static) {
   uint64_t allowed = QUAL_CONST | QUAL_VOLATILE | (is_static ? qual_static_list : qual_auto_list);
   if (qual_pack_bits && (tp->ty_qualif & qual_pack_bits)) {
     tp->ty_qualif &= ~qual_pack_bits;
-    if (sy)
-      sy->sy_type.ty_qualif &= ~qual_pack_bits;
+    if (sy) sy->sy_type.ty_qualif &= ~qual_pack_bits;
     alert_msg(1483);
   }
   uint64_t bad = tp->ty_qualif & ~allowed;
   for (int i = 0; i < 64 && bad; ++i) {
     uint64_t bit = uint64_t(1) << i;
-    if (!(bad & bit))
-      continue;
+    if (!(bad & bit)) continue;
     const qual_row *row = qualifier_row(bit);
     // A row may carry several bits: report it once and remove them all.
     uint64_t remove = row ? (row->q_bits & bad) | bit : bit;
     alert_msg(2025, row ? row->q_name : "", sy ? sy->sy_name : "");
     tp->ty_qualif &= ~remove;
-    if (sy)
-      sy->sy_type.ty_qualif &= ~remove;
+    if (sy) sy->sy_type.ty_qualif &= ~remove;
     bad &= ~remove;
   }
 }
 
 void wrap_mintvg(type_record *tp) {
-  if (opt_whole_program || !qual_mintvg_bits)
-    return;
-  if (tp->ty_modif == MFUNC)
-    return;
+  if (opt_whole_program || !qual_mintvg_bits) return;
+  if (tp->ty_modif == MFUNC) return;
   if (tp->ty_modif == MARRAY) {
     type_record elem = *tp;
     elem.ty_modif = MNORM;

@@ -27,12 +27,12 @@ enum : uint8_t {
 };
 
 struct qual_row {
-  const char *q_name;   // as written in the source; NULL ends the table
-  char q_letter;        // code letter in type strings and string records
-  uint8_t q_flags;      // QUAL_*
-  uint8_t q_size;       // the number given with the definition (far: pointer size)
-  uint64_t q_bits;      // the bit(s) it sets in ty_qualif
-  uint32_t q_message;   // reported at every use; 0 for none
+  const char *q_name;  // as written in the source; NULL ends the table
+  char q_letter;       // code letter in type strings and string records
+  uint8_t q_flags;     // QUAL_*
+  uint8_t q_size;      // the number given with the definition (far: pointer size)
+  uint64_t q_bits;     // the bit(s) it sets in ty_qualif
+  uint32_t q_message;  // reported at every use; 0 for none
 };
 
 extern qual_row qual_table[QUAL_ROWS];

@@ -16,14 +16,13 @@ section_entry *section_current = nullptr;
 
 namespace {
 
-hash_table *sections = nullptr;   // name -> entry, 57 buckets
+hash_table *sections = nullptr;  // name -> entry, 57 buckets
 uint32_t section_counter = 0;
 
 }  // namespace
 
 section_entry *find_section(const char *name) {
-  if (!sections)
-    sections = hash_new(57, hash_string, hash_stringCompare);
+  if (!sections) sections = hash_new(57, hash_string, hash_stringCompare);
   const char *key = cache_string(name ? name : "");
   section_entry *e = static_cast<section_entry *>(hash_lookup(sections, key));
   if (!e) {
@@ -41,8 +40,7 @@ void section_clear(void) { section_current = nullptr; }
 section_entry *section_take(section_entry **slot) {
   section_entry *s = section_current;
   if (slot) {
-    if (*slot && s && *slot != s)
-      alert_msg(1430, (*slot)->se_name, s->se_name);
+    if (*slot && s && *slot != s) alert_msg(1430, (*slot)->se_name, s->se_name);
     *slot = s;
   }
   section_current = nullptr;
@@ -50,32 +48,25 @@ section_entry *section_take(section_entry **slot) {
 }
 
 void section_apply(symbol *sy, section_entry *section) {
-  if (!sy)
-    return;
+  if (!sy) return;
   if (sy->sy_sclass != STATIC && sy->sy_sclass != EXTERN) {
     sy->sy_section = nullptr;
-    if (section)
-      alert_msgOnce(1431);
+    if (section) alert_msgOnce(1431);
     return;
   }
   if (sy->sy_section && section && sy->sy_section != section)
     alert_msg(1430, sy->sy_section->se_name, section->se_name);
-  if (section)
-    sy->sy_section = section;
+  if (section) sy->sy_section = section;
 }
 
 bool section_name_valid(const char *name) {
-  if (!name || !name[0])
-    return false;
+  if (!name || !name[0]) return false;
   unsigned char c = static_cast<unsigned char>(name[0]);
-  if (c == '_')
-    return true;
-  if (!std::isalpha(c))
-    return false;
+  if (c == '_') return true;
+  if (!std::isalpha(c)) return false;
   for (const char *p = name + 1; *p; p++) {
     unsigned char d = static_cast<unsigned char>(*p);
-    if (!std::isalnum(d) && d != '_')
-      return false;
+    if (!std::isalnum(d) && d != '_') return false;
   }
   return true;
 }
@@ -83,10 +74,8 @@ bool section_name_valid(const char *name) {
 void section_specifier(void) {
   section_clear();
   const char *name = lex_paren_string();
-  if (!name)
-    return;
-  if (!section_name_valid(name))
-    alert_msg(1432, name);
+  if (!name) return;
+  if (!section_name_valid(name)) alert_msg(1432, name);
   find_section(name);
   int t = next_token();
   if (t != OP_RPAREN) {
@@ -96,8 +85,7 @@ void section_specifier(void) {
 }
 
 void section_reset(void) {
-  if (sections)
-    hash_destroy(sections);
+  if (sections) hash_destroy(sections);
   sections = nullptr;
   section_counter = 0;
   section_current = nullptr;

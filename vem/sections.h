@@ -8,9 +8,9 @@
 struct symbol;
 
 struct section_entry {
-  uint32_t se_number;    // from 1; 0 stands for no section in the p-code
-  const char *se_name;   // interned
-  uint8_t se_written;    // set once the section record is written
+  uint32_t se_number;   // from 1; 0 stands for no section in the p-code
+  const char *se_name;  // interned
+  uint8_t se_written;   // set once the section record is written
 };
 
 // The section named by the last __section that no declaration took yet.

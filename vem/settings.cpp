@@ -40,11 +40,12 @@ const char *vem_input_name = "(stdin)";
 bool vem_reading_stdin = true;
 
 // The type sizes without -Z: size in bytes and largest value of each slot.
-#define DEFAULT_TYPE_SIZES                                                     \
-  {TCHAR, 1, 127}, {TSHORT, 2, 32767}, {TINT, 2, 32767},                       \
-      {TSHORTLONG, 3, 8388607}, {TLONG, 4, 2147483647},                        \
-      {TLONGLONG, 8, INT64_MAX}, {TINDEX, 2, 32767}, {TFLOAT, 4, 0},          \
-      {TDOUBLE, 8, 0}, { TBIT, 1, 1 }
+#define DEFAULT_TYPE_SIZES                                                                   \
+  {TCHAR, 1, 127}, {TSHORT, 2, 32767}, {TINT, 2, 32767}, {TSHORTLONG, 3, 8388607},           \
+      {TLONG, 4, 2147483647}, {TLONGLONG, 8, INT64_MAX}, {TINDEX, 2, 32767}, {TFLOAT, 4, 0}, \
+      {TDOUBLE, 8, 0}, {                                                                     \
+    TBIT, 1, 1                                                                               \
+  }
 
 static const type_size_slot default_sizes[TS_SLOTS] = {DEFAULT_TYPE_SIZES};
 
@@ -54,17 +55,28 @@ int64_t opt_pointer_size = 0;
 
 int type_size_slot_of(uint32_t code) {
   switch (code & ~1u) {
-  case TCHAR: return TS_CHAR;
-  case TSHORT: return TS_SHORT;
-  case TINT: return TS_INT;
-  case TSHORTLONG: return TS_SHORTLONG;
-  case TLONG: return TS_LONG;
-  case TLONGLONG: return TS_LONGLONG;
-  case TINDEX: return TS_INDEX;
-  case TFLOAT: return TS_FLOAT;
-  case TDOUBLE: return TS_DOUBLE;
-  case TBIT: return TS_BIT;   // TBIT and T_BOOL share the slot
-  default: return -1;
+    case TCHAR:
+      return TS_CHAR;
+    case TSHORT:
+      return TS_SHORT;
+    case TINT:
+      return TS_INT;
+    case TSHORTLONG:
+      return TS_SHORTLONG;
+    case TLONG:
+      return TS_LONG;
+    case TLONGLONG:
+      return TS_LONGLONG;
+    case TINDEX:
+      return TS_INDEX;
+    case TFLOAT:
+      return TS_FLOAT;
+    case TDOUBLE:
+      return TS_DOUBLE;
+    case TBIT:
+      return TS_BIT;  // TBIT and T_BOOL share the slot
+    default:
+      return -1;
   }
 }
 
@@ -105,7 +117,6 @@ void settings_reset(void) {
   opt_cfgmap = nullptr;
   vem_input_name = "(stdin)";
   vem_reading_stdin = true;
-  for (int i = 0; i < TS_SLOTS; i++)
-    type_size_table[i] = default_sizes[i];
+  for (int i = 0; i < TS_SLOTS; i++) type_size_table[i] = default_sizes[i];
   opt_pointer_size = 0;
 }

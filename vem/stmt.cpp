@@ -60,8 +60,7 @@ class at_position {
 };
 
 static void echo_pending(void) {
-  if (pcode_echo_handler)
-    pcode_echo_handler(pcode_body);
+  if (pcode_echo_handler) pcode_echo_handler(pcode_body);
 }
 
 static tree_node *label_leaf(uint32_t label) { return int_leaf(label, TVOID); }
@@ -79,16 +78,13 @@ static void jump(uint32_t label) {
 
 // Jump to `label` when `cond` is true (the tree is consumed).
 static void jump_if(tree_node *cond, uint32_t label) {
-  if (!cond)
-    return;
+  if (!cond) return;
   tree_node *j = tree_build(OP_JUMPTRUE, cond, label_leaf(label));
-  if (j)
-    write_expr(j);
+  if (j) write_expr(j);
 }
 
 static void jump_unless(tree_node *cond, uint32_t label) {
-  if (!cond)
-    return;
+  if (!cond) return;
   jump_if(tree_build(OP_NOT, cond, nullptr), label);
 }
 
@@ -111,8 +107,7 @@ static tree_node *condition(void) { return expr_parseMode(EXPR_NORMAL); }
 // 312) and the token in hand is pushed back.
 static bool expect(int token, int msg) {
   int t = next_token();
-  if (t == token)
-    return true;
+  if (t == token) return true;
   if (msg == 312)
     alert_msg(312, token_text(token));
   else
@@ -128,21 +123,18 @@ static void expect_semi(void) { expect(TK_SEMI, 314); }
 // Labels
 
 symbol *define_label(symbol *sy) {
-  if (sy->sy_sclass == LABEL)
-    return sy;
+  if (sy->sy_sclass == LABEL) return sy;
   std::string name(sy->sy_name);
   if (name.size() > static_cast<size_t>(opt_ident_length))
     name.resize(static_cast<size_t>(opt_ident_length));
-  if (sy->sy_sclass == SC_NONE)
-    sym_unlink(sy);
+  if (sy->sy_sclass == SC_NONE) sym_unlink(sy);
   bool saved = sym_label_mode;
   sym_label_mode = true;
   symbol *l = sym_lookup(name.c_str());
   sym_label_mode = saved;
   if (l->sy_sclass == SC_NONE) {
     symbol *d = sym_declare(l, LABEL, nullptr, nullptr);
-    if (d)
-      l = d;
+    if (d) l = d;
     l->sy_file = l->sy_deffile = lex_file;
     l->sy_line = l->sy_defline = lex_line;
     sym_set_level(l, 1);
@@ -153,13 +145,11 @@ symbol *define_label(symbol *sy) {
 // ---------------------------------------------------------------------------
 // asm statements
 
-
 // One operand of an extended asm statement; false when the list ends.
 static bool asm_operand_item(vector *ops, bool output, bool *more) {
   *more = false;
   int t = next_token();
-  while (t == OP_ARGLINK)
-    t = next_token();
+  while (t == OP_ARGLINK) t = next_token();
   if (t == OP_COLON || t == OP_RPAREN) {
     lex_push_back(t);
     return false;
@@ -218,8 +208,7 @@ static bool asm_operand_item(vector *ops, bool output, bool *more) {
 
 static void asm_operand_list(vector *ops, bool output) {
   bool more = true;
-  while (more)
-    asm_operand_item(ops, output, &more);
+  while (more) asm_operand_item(ops, output, &more);
 }
 
 void asm_statement(void) {
@@ -277,12 +266,10 @@ void asm_statement(void) {
     emit_asm_stmt(&xa);
   }
   if (ops) {
-    for (uint32_t i = 0; i < vec_size(ops); i++)
-      std::free(vec_elementAt(ops, i));
+    for (uint32_t i = 0; i < vec_size(ops); i++) std::free(vec_elementAt(ops, i));
     vec_destroy(ops);
   }
-  if (clobbers)
-    vec_destroy(clobbers);
+  if (clobbers) vec_destroy(clobbers);
 }
 
 // ---------------------------------------------------------------------------
@@ -290,8 +277,7 @@ void asm_statement(void) {
 
 static void builtin_enum_label(void) {
   const char *prefix = lex_paren_string();
-  if (!prefix)
-    return;
+  if (!prefix) return;
   int t = next_token();
   if (t != OP_ARGLINK) {
     alert_msg(372);
@@ -318,8 +304,7 @@ static uint16_t compound_statement(uint32_t cont, uint32_t brk, switch_context *
   scope_enter();
   for (;;) {
     int t = next_token();
-    if (t == TK_RBRACE)
-      break;
+    if (t == TK_RBRACE) break;
     if (t == TK_EOF) {
       lex_push_back(t);
       alert_fatal(300);
@@ -329,8 +314,7 @@ static uint16_t compound_statement(uint32_t cont, uint32_t brk, switch_context *
       declaration(AUTO);
     else
       res |= statement(cont, brk, sw, brk_flag);
-    if (func_end_early)
-      break;
+    if (func_end_early) break;
   }
   scope_leave();
   return res;
@@ -339,8 +323,7 @@ static uint16_t compound_statement(uint32_t cont, uint32_t brk, switch_context *
 static void return_statement(void) {
   int t = next_token();
   if (t == TK_SEMI) {
-    if (!stmt_return_exempt)
-      alert_msg(344);
+    if (!stmt_return_exempt) alert_msg(344);
   } else if (t == TK_ASM) {
     asm_statement();
   } else {
@@ -348,8 +331,7 @@ static void return_statement(void) {
     tree_node *v = full_expression();
     if (v) {
       tree_node *r = tree_build(OP_RETURN, v, nullptr);
-      if (r)
-        write_expr(r);
+      if (r) write_expr(r);
     }
     stmt_return_exempt = false;
     expect_semi();
@@ -417,8 +399,7 @@ static void do_statement(switch_context *sw) {
   uint32_t top = new_label_number();
   emit_label(top);
   uint16_t r = statement(a, b, sw, nullptr);
-  if (r & STMT_CONTINUED)
-    emit_label(a);
+  if (r & STMT_CONTINUED) emit_label(a);
   int t = next_token();
   if (t != TK_WHILE) {
     alert_msg(319);
@@ -449,16 +430,12 @@ static void do_statement(switch_context *sw) {
 // "||") of an identifier with a constant, unless the identifier is extern or
 // static and the initial part was no constant assignment.
 static bool test_at_top(const tree_node *cond, bool const_init) {
-  if (!cond || !node_is_binary(cond) || op_row(cond->tn_op)->op_result != RES_BIT)
-    return false;
+  if (!cond || !node_is_binary(cond) || op_row(cond->tn_op)->op_result != RES_BIT) return false;
   const tree_node *l = cond->tn_left;
-  while (l && l->tn_op == OP_CONV)
-    l = l->tn_left;
-  if (!l || l->tn_op != OP_IDENT || !is_const(cond->tn_right))
-    return false;
+  while (l && l->tn_op == OP_CONV) l = l->tn_left;
+  if (!l || l->tn_op != OP_IDENT || !is_const(cond->tn_right)) return false;
   uint32_t c = l->tn_sym ? l->tn_sym->sy_sclass : 0;
-  if ((c == EXTERN || c == STATIC) && !const_init)
-    return false;
+  if ((c == EXTERN || c == STATIC) && !const_init) return false;
   return true;
 }
 
@@ -477,8 +454,7 @@ static void for_statement(switch_context *sw) {
       if (init && init->tn_op == OP_ASSIGN && init->tn_left && init->tn_left->tn_op == OP_IDENT &&
           is_const(init->tn_right))
         const_init = true;
-      if (init)
-        write_expr(init);
+      if (init) write_expr(init);
       expect(TK_SEMI, 312);
     }
   }
@@ -519,16 +495,14 @@ static void for_statement(switch_context *sw) {
   emit_label(b);
   int broke = 0;
   uint16_t r = statement(c, x, sw, &broke);
-  if (r & STMT_CONTINUED)
-    emit_label(c);
+  if (r & STMT_CONTINUED) emit_label(c);
   if (incr) {
     at_position p(at_incr);
     write_expr(incr);
   }
   if (cond) {
     at_position p(at_cond);
-    if (!top)
-      emit_label(tst);
+    if (!top) emit_label(tst);
     jump_if(cond, b);
   } else {
     jump(b);
@@ -542,8 +516,7 @@ uint16_t switch_statement(uint32_t cont) {
   position at_switch = here();
   expect(OP_LPAREN, 317);
   tree_node *e = full_expression();
-  if (e && !is_integral(&e->tn_type))
-    alert_msg(242);
+  if (e && !is_integral(&e->tn_type)) alert_msg(242);
   expect(OP_RPAREN, 194);
   uint32_t x = new_label_number();
   uint32_t d = new_label_number();
@@ -555,8 +528,7 @@ uint16_t switch_statement(uint32_t cont) {
   uint16_t r = statement(cont, x, sw, &broke);
   bool own_default = sw->sw_default != 0;
   bool end_unreachable = stmt_unreachable;
-  if (!own_default)
-    sw->sw_default = x;
+  if (!own_default) sw->sw_default = x;
   jump(x);
   emit_label(d);
   {
@@ -564,8 +536,7 @@ uint16_t switch_statement(uint32_t cont) {
     emit_switch(sw);
   }
   tree_free(sw->sw_expr);
-  for (uint32_t i = 0; i < sw->sw_count; i++)
-    tree_free(sw->sw_cases[i].sc_value);
+  for (uint32_t i = 0; i < sw->sw_count; i++) tree_free(sw->sw_cases[i].sc_value);
   std::free(sw);
   emit_label(x);
   stmt_unreachable = own_default && !broke && end_unreachable;
@@ -575,20 +546,17 @@ uint16_t switch_statement(uint32_t cont) {
 // Adds the case entry {value, label}; the value tree is consumed.
 static void add_case(switch_context *sw, tree_node *value, uint32_t label) {
   value = expr_caseValue(value);
-  if (!value)
-    return;
+  if (!value) return;
   if (!sw->sw_expr) {
     tree_free(value);
     return;
   }
   tree_node *conv = tree_build(OP_ASGCONV, type_leaf(&sw->sw_expr->tn_type), value);
-  if (!conv)
-    return;
+  if (!conv) return;
   tree_node *v = conv->tn_right;
   conv->tn_right = nullptr;
   tree_free(conv);
-  if (sw->sw_count >= SWITCH_MAX_CASES)
-    alert_fatal(308);
+  if (sw->sw_count >= SWITCH_MAX_CASES) alert_fatal(308);
   sw->sw_cases[sw->sw_count].sc_value = v;
   sw->sw_cases[sw->sw_count].sc_label = label;
   sw->sw_count++;
@@ -600,12 +568,10 @@ static uint16_t case_label(uint32_t cont, uint32_t brk, switch_context *sw, int 
   bool range = false;
   int t = next_token();
   if (t == TK_ELLIPSIS) {
-    if (cmode_is(CMODE_UCX))
-      alert_msg(1423);
+    if (cmode_is(CMODE_UCX)) alert_msg(1423);
     tree_node *hight = expr_const(&high);
     if (!hight || high < low) {
-      if (!cmode_is(CMODE_UCX))
-        alert_msg(1381);
+      if (!cmode_is(CMODE_UCX)) alert_msg(1381);
     } else {
       range = true;
     }
@@ -623,11 +589,9 @@ static uint16_t case_label(uint32_t cont, uint32_t brk, switch_context *sw, int 
       int64_t top = range ? high : low;
       for (int64_t v = low;; v++) {
         tree_node *val = tree_copy(lowt);
-        if (v != low)
-          val = tree_build(OP_ADD, val, int_leaf(v - low, TINT));
+        if (v != low) val = tree_build(OP_ADD, val, int_leaf(v - low, TINT));
         add_case(sw, val, l);
-        if (v >= top)
-          break;
+        if (v >= top) break;
       }
     }
   } else {
@@ -683,87 +647,86 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
   }
 
   switch (t) {
-  case TK_SEMI:
-    return 0;
-  case TK_LBRACE:
-    return compound_statement(cont, brk, sw, brk_flag);
-  case TK_ASM:
-    asm_statement();
-    return 0;
-  case TK__ASM:
-    if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && stmt_orlo_asm_handler) {
-      stmt_orlo_asm_handler();
+    case TK_SEMI:
+      return 0;
+    case TK_LBRACE:
+      return compound_statement(cont, brk, sw, brk_flag);
+    case TK_ASM:
+      asm_statement();
+      return 0;
+    case TK__ASM:
+      if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && stmt_orlo_asm_handler) {
+        stmt_orlo_asm_handler();
+        return 0;
+      }
+      break;
+    case TK_BREAK:
+      if (brk) {
+        jump(brk);
+        if (brk_flag) *brk_flag = 1;
+        stmt_unreachable = true;
+      } else {
+        alert_msg(243);
+      }
+      expect_semi();
+      return 0;
+    case TK_CONTINUE:
+      if (cont) {
+        jump(cont);
+        stmt_unreachable = true;
+      } else {
+        alert_msg(243);
+      }
+      expect_semi();
+      return STMT_CONTINUED;
+    case TK_GOTO: {
+      bool saved = sym_label_mode;
+      sym_label_mode = true;
+      bool saved_flag = lex_lookup_flag;
+      lex_lookup_flag = true;
+      int n = next_token();
+      lex_lookup_flag = saved_flag;
+      sym_label_mode = saved;
+      if (n != TK_IDENT) {
+        alert_msg(321);
+        lex_push_back(n);
+      } else {
+        symbol *l = define_label(lex_symbol);
+        l->sy_flags |= USED;
+        jump(l->sy_labno);
+        stmt_unreachable = true;
+      }
+      expect_semi();
       return 0;
     }
-    break;
-  case TK_BREAK:
-    if (brk) {
-      jump(brk);
-      if (brk_flag)
-        *brk_flag = 1;
-      stmt_unreachable = true;
-    } else {
-      alert_msg(243);
-    }
-    expect_semi();
-    return 0;
-  case TK_CONTINUE:
-    if (cont) {
-      jump(cont);
-      stmt_unreachable = true;
-    } else {
-      alert_msg(243);
-    }
-    expect_semi();
-    return STMT_CONTINUED;
-  case TK_GOTO: {
-    bool saved = sym_label_mode;
-    sym_label_mode = true;
-    bool saved_flag = lex_lookup_flag;
-    lex_lookup_flag = true;
-    int n = next_token();
-    lex_lookup_flag = saved_flag;
-    sym_label_mode = saved;
-    if (n != TK_IDENT) {
-      alert_msg(321);
-      lex_push_back(n);
-    } else {
-      symbol *l = define_label(lex_symbol);
-      l->sy_flags |= USED;
-      jump(l->sy_labno);
-      stmt_unreachable = true;
-    }
-    expect_semi();
-    return 0;
-  }
-  case TK_RETURN:
-    return_statement();
-    return 0;
-  case TK_IF:
-    return if_statement(cont, brk, sw, brk_flag);
-  case TK_ELSE:
-    alert_msg(248);
-    return 0;
-  case TK_WHILE:
-    while_statement(sw);
-    return 0;
-  case TK_DO:
-    do_statement(sw);
-    return 0;
-  case TK_FOR:
-    for_statement(sw);
-    return 0;
-  case TK_SWITCH:
-    return switch_statement(cont);
-  case TK_CASE:
-    return case_label(cont, brk, sw, brk_flag);
-  case TK_DEFAULT:
-    return default_label(cont, brk, sw, brk_flag);
-  case TK_ENUMLABEL:
-    builtin_enum_label();
-    return 0;
-  default:
-    break;
+    case TK_RETURN:
+      return_statement();
+      return 0;
+    case TK_IF:
+      return if_statement(cont, brk, sw, brk_flag);
+    case TK_ELSE:
+      alert_msg(248);
+      return 0;
+    case TK_WHILE:
+      while_statement(sw);
+      return 0;
+    case TK_DO:
+      do_statement(sw);
+      return 0;
+    case TK_FOR:
+      for_statement(sw);
+      return 0;
+    case TK_SWITCH:
+      return switch_statement(cont);
+    case TK_CASE:
+      return case_label(cont, brk, sw, brk_flag);
+    case TK_DEFAULT:
+      return default_label(cont, brk, sw, brk_flag);
+    case TK_ENUMLABEL:
+      builtin_enum_label();
+      return 0;
+    default:
+      break;
   }
 
   if (label_follows) {
@@ -784,16 +747,14 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
   // An expression statement.
   lex_push_back(t);
   tree_node *e = full_expression();
-  if (e)
-    write_expr(e);
+  if (e) write_expr(e);
   t = next_token();
   if (t != TK_SEMI) {
     alert_msg(312, token_text(TK_SEMI));
     lex_push_back(t);
     lex_skip_to_sync();
     t = next_token();
-    if (t != TK_SEMI)
-      lex_push_back(t);
+    if (t != TK_SEMI) lex_push_back(t);
   }
   return 0;
 }

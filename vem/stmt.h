@@ -10,15 +10,15 @@ struct tree_node;
 #define SWITCH_MAX_CASES 511
 
 struct switch_case {
-  tree_node *sc_value;   // the case value, converted to the switch type
+  tree_node *sc_value;  // the case value, converted to the switch type
   uint32_t sc_label;
 };
 
 // One switch statement being read.
 struct switch_context {
-  tree_node *sw_expr;    // the controlling expression
-  uint32_t sw_count;     // case entries in use
-  uint32_t sw_default;   // default label, 0 until one is met
+  tree_node *sw_expr;   // the controlling expression
+  uint32_t sw_count;    // case entries in use
+  uint32_t sw_default;  // default label, 0 until one is met
   switch_case sw_cases[SWITCH_MAX_CASES];
 };
 

@@ -23,12 +23,10 @@ static std::set<const symbol *> tags_open;
 // being read.
 static bool contains_open_tag(const type_record *tp) {
   for (int guard = 0; tp && guard < 64; guard++) {
-    if (tp->ty_ref || tp->ty_modif == MFUNC)
-      return false;
+    if (tp->ty_ref || tp->ty_modif == MFUNC) return false;
     if ((tp->ty_basic == TSTRUCT || tp->ty_basic == TUNION) && tp->ty_tag)
       return tags_open.count(tp->ty_tag) != 0;
-    if (tp->ty_basic != TLINK || !tp->ty_link)
-      return false;
+    if (tp->ty_basic != TLINK || !tp->ty_link) return false;
     tp = linked_type(tp);
   }
   return false;
@@ -59,8 +57,7 @@ static void bitfield_type(symbol *m, int64_t width) {
   type_record *tp = &m->sy_type;
   bool plain = tp->ty_ref == 0 && tp->ty_modif == MNORM;
   if (plain && tp->ty_basic >= TCHAR && tp->ty_basic <= TINDEX && !(tp->ty_basic & 1u)) {
-    if (!(m->sy_flags & FAKE))
-      alert_msg(369);
+    if (!(m->sy_flags & FAKE)) alert_msg(369);
     tp->ty_basic = tounsign(tp->ty_basic);
   }
   uint32_t code = tp->ty_basic;
@@ -70,13 +67,10 @@ static void bitfield_type(symbol *m, int64_t width) {
   else if (small && opt_bitfield_pack >= 2 && width < 9)
     tp->ty_basic = tounsign(TCHAR);
   code = tp->ty_basic;
-  if (plain && code == tounsign(TINT))
-    return;
-  if (plain && code == tounsign(TCHAR) && opt_bitfield_pack > 0)
-    return;
+  if (plain && code == tounsign(TINT)) return;
+  if (plain && code == tounsign(TCHAR) && opt_bitfield_pack > 0) return;
   if (plain && code == T_BOOL && boolEnabled) {
-    if (width > 1)
-      alert_printf("E", "Bitfield exceeds storage type");
+    if (width > 1) alert_printf("E", "Bitfield exceeds storage type");
     return;
   }
   alert_msg(264);
@@ -94,8 +88,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
       tag = sy;
     } else if (sy->sy_sclass == SC_NONE) {
       tag = sym_declare(sy, sclass, nullptr, nullptr);
-      if (!tag)
-        tag = sy;
+      if (!tag) tag = sy;
       just_declared = true;
       if ((decl_default_class == CTX_PROTO || decl_default_class == CTX_PROTO_DEF) && sym_level > 0)
         sym_set_level(tag, static_cast<uint8_t>(sym_level - 1));
@@ -105,15 +98,13 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
     t = next_token();
     if (t != TK_LBRACE) {
       lex_push_back(t);
-      if (just_declared)
-        emit_struct(tag, sclass == UNTAG, nullptr);
+      if (just_declared) emit_struct(tag, sclass == UNTAG, nullptr);
       return tag;
     }
   } else {
     tag = sym_new_fake();
     symbol *d = sym_declare(tag, sclass, nullptr, nullptr);
-    if (d)
-      tag = d;
+    if (d) tag = d;
     tag->sy_pos = pos;
     if (t != TK_LBRACE) {
       alert_msg(323);
@@ -130,8 +121,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
     alert_msg(262, tag->sy_name);
     attach = false;
   }
-  if (attach)
-    tags_open.insert(tag);
+  if (attach) tags_open.insert(tag);
   symbol *parent = attach ? tag : nullptr;
   bool is_union = tag->sy_sclass == UNTAG || sclass == UNTAG;
   symbol *last = nullptr;
@@ -141,8 +131,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
 
   for (;;) {
     t = next_token();
-    if (t == TK_RBRACE)
-      break;
+    if (t == TK_RBRACE) break;
     if (t == TK_EOF) {
       lex_push_back(t);
       lex_skip_to_sync();
@@ -152,13 +141,14 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
     type_record base, lex;
     vector *attrs = vec_new();
     uint32_t nested_pos = is_union ? start : pos;
-    declaration_specifiers(nullptr, &base, opt_lex_types ? &lex : nullptr, attrs, nullptr, SUMEM, &nested_pos);
+    declaration_specifiers(nullptr, &base, opt_lex_types ? &lex : nullptr, attrs, nullptr, SUMEM,
+                           &nested_pos);
     for (;;) {
       uint32_t mpos = is_union ? start : pos;
       vector *mattrs = vec_new();
       vec_addAll(mattrs, attrs);
-      symbol *m = declarator_declare(SUMEM, &base, opt_lex_types ? &lex : nullptr, 0, parent, mattrs, true, &mpos,
-                                     nullptr);
+      symbol *m = declarator_declare(SUMEM, &base, opt_lex_types ? &lex : nullptr, 0, parent,
+                                     mattrs, true, &mpos, nullptr);
       vec_destroy(mattrs);
       t = next_token();
       int64_t width = -1;
@@ -173,8 +163,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
         t = next_token();
       }
       if (m) {
-        if (is_function(&m->sy_type))
-          alert_msg(263);
+        if (is_function(&m->sy_type)) alert_msg(263);
         if (contains_open_tag(&m->sy_type)) {
           // A struct cannot hold itself (198 was reported): the member
           // becomes an int, so that no type contains itself.
@@ -197,21 +186,20 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
         // A member of an incomplete type (the struct being defined itself,
         // which is an error already reported) has no size to add.
         if (!is_union)
-          pos += width >= 0 ? static_cast<uint32_t>(width)
-                            : (type_complete(&m->sy_type) ? static_cast<uint32_t>(type_size(&m->sy_type)) : 1u);
+          pos += width >= 0
+                     ? static_cast<uint32_t>(width)
+                     : (type_complete(&m->sy_type) ? static_cast<uint32_t>(type_size(&m->sy_type))
+                                                   : 1u);
       }
-      if (t == OP_ARGLINK)
-        continue;
-      if (t == TK_SEMI)
-        break;
+      if (t == OP_ARGLINK) continue;
+      if (t == TK_SEMI) break;
       alert_msg(314);
       if (t == TK_RBRACE || t == TK_EOF) {
         lex_push_back(t);
       } else if (t != TK_TYPE) {
         lex_skip_statement();
         t = next_token();
-        if (t != TK_SEMI)
-          lex_push_back(t);
+        if (t != TK_SEMI) lex_push_back(t);
       } else {
         lex_push_back(t);
       }
@@ -225,8 +213,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
     symbol *m = sym_new_fake();
     type_record ui = type_of_basic(tounsign(TINT));
     symbol *d = sym_declare(m, SUMEM, &ui, tag);
-    if (d)
-      m = d;
+    if (d) m = d;
     m->sy_flags |= BITFLD;
     m->sy_bits = 0;
     m->sy_pos = pos;
@@ -240,8 +227,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
     xref_symbol(tag);
     last->sy_list = tag;
   }
-  if (position && !is_union)
-    *position = pos;
+  if (position && !is_union) *position = pos;
   return tag;
 }
 
@@ -253,13 +239,11 @@ void enum_specifier(type_record *type) {
     t = next_token();
     if (t != TK_LBRACE) {
       lex_push_back(t);
-      if (!(tag->sy_flags & DEFINED))
-        alert_msg(260, tag->sy_name);
+      if (!(tag->sy_flags & DEFINED)) alert_msg(260, tag->sy_name);
       tag->sy_flags |= USED;
       if (tag->sy_sclass == SC_NONE) {
         symbol *d = sym_declare(tag, ENTAG, nullptr, nullptr);
-        if (d)
-          tag = d;
+        if (d) tag = d;
       }
       type->ty_basic = TENUM;
       type->ty_link = tag;
@@ -280,11 +264,11 @@ void enum_specifier(type_record *type) {
     alert_msg(979);
   } else if (tag->sy_sclass == ENTAG) {
     if ((tag->sy_flags & DEFINED) && !(tag->sy_flags & FAKE))
-      alert_msg(1348, tag->sy_name, tag->sy_file ? tag->sy_file : "", static_cast<int>(tag->sy_line));
+      alert_msg(1348, tag->sy_name, tag->sy_file ? tag->sy_file : "",
+                static_cast<int>(tag->sy_line));
   } else {
     symbol *d = sym_declare(tag, ENTAG, nullptr, nullptr);
-    if (d)
-      tag = d;
+    if (d) tag = d;
   }
   xref_symbol(tag);
 
@@ -295,8 +279,7 @@ void enum_specifier(type_record *type) {
   symbol *last = nullptr;
   for (;;) {
     t = next_token();
-    if (t == TK_RBRACE)
-      break;
+    if (t == TK_RBRACE) break;
     if (t != TK_IDENT) {
       alert_msg(316);
       lex_push_back(t);
@@ -306,12 +289,12 @@ void enum_specifier(type_record *type) {
     t = next_token();
     if (t == OP_ASSIGN) {
       tree_node *v = expr_parseMode(EXPR_ENUM);
-      if (v)
-        v = tree_build(OP_START, v, nullptr);
+      if (v) v = tree_build(OP_START, v, nullptr);
       int64_t value;
       const type_record *vt = v ? &v->tn_type : nullptr;
-      bool narrow = vt && vt->ty_ref == 0 && vt->ty_modif == MNORM &&
-                    ((vt->ty_basic >= TBIT && vt->ty_basic <= tounsign(TLONG)) || vt->ty_basic == TENUM);
+      bool narrow =
+          vt && vt->ty_ref == 0 && vt->ty_modif == MNORM &&
+          ((vt->ty_basic >= TBIT && vt->ty_basic <= tounsign(TLONG)) || vt->ty_basic == TENUM);
       if (v && narrow && is_const(v) && fold_int(v, &value))
         running = value;
       else
@@ -332,8 +315,7 @@ void enum_specifier(type_record *type) {
     running++;
     if (t == OP_ARGLINK) {
       t = next_token();
-      if (t == TK_RBRACE)
-        break;
+      if (t == TK_RBRACE) break;
       lex_push_back(t);
       if (t != TK_IDENT) {
         alert_msg(321);
@@ -342,14 +324,12 @@ void enum_specifier(type_record *type) {
       }
       continue;
     }
-    if (t == TK_RBRACE)
-      break;
+    if (t == TK_RBRACE) break;
     alert_msg(316);
     lex_push_back(t);
     break;
   }
-  if (last)
-    last->sy_list = tag;
+  if (last) last->sy_list = tag;
   type->ty_basic = TENUM;
   type->ty_link = tag;
   emit_enum(tag, nullptr);

@@ -19,10 +19,10 @@
 #include "vector.h"
 #include "zvdebug.h"
 
-#define SY_ASSERT(cond, text)                                                 \
-  do {                                                                        \
-    if (zvdebug_assertMode != ZVDEBUG_ASSERT_IGNORE && !(cond))               \
-      db_assert(text, __FILE__, __LINE__);                                    \
+#define SY_ASSERT(cond, text)                                   \
+  do {                                                          \
+    if (zvdebug_assertMode != ZVDEBUG_ASSERT_IGNORE && !(cond)) \
+      db_assert(text, __FILE__, __LINE__);                      \
   } while (0)
 
 #define SYM_BUCKETS 256
@@ -37,7 +37,6 @@ FILE *sym_xref_file;
 sym_declare_hook_func sym_declare_hook;
 
 const char sym_empty_name[] = "";
-
 
 static symbol *chains[SYM_BUCKETS];
 static int bucket_lo = SYM_BUCKETS;  // lowest bucket in use
@@ -71,18 +70,15 @@ static int bucket_of(const char *name) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(name ? name : "");
   for (;;) {
     h = 2 * h + *p;
-    if (!*p)
-      break;
+    if (!*p) break;
     ++p;
   }
   return static_cast<int>(h % SYM_BUCKETS);
 }
 
 static void note_bucket(int b) {
-  if (b < bucket_lo)
-    bucket_lo = b;
-  if (b > bucket_hi)
-    bucket_hi = b;
+  if (b < bucket_lo) bucket_lo = b;
+  if (b > bucket_hi) bucket_hi = b;
 }
 
 static void chain_push(symbol *sy) {
@@ -123,8 +119,7 @@ void sym_init(void) {
   for (int c = chunk_count - 1; c >= 0; --c)
     for (int i = SYM_CHUNK_SLOTS - 1; i >= 0; --i) {
       symbol *sy = &chunks[c][i];
-      if (sy->sy_inuse)
-        release_slot(sy);
+      if (sy->sy_inuse) release_slot(sy);
       sy->sy_next = free_list;
       free_list = sy;
     }
@@ -137,8 +132,7 @@ void sym_init(void) {
 }
 
 symbol *sym_new(const char *name) {
-  if (!free_list)
-    grow_pool();
+  if (!free_list) grow_pool();
   symbol *sy = free_list;
   free_list = sy->sy_next;
   std::memset(sy, 0, sizeof *sy);
@@ -149,8 +143,7 @@ symbol *sym_new(const char *name) {
   sy->sy_attrs = vec_new();
   sy->sy_name = name && *name ? str_concat(name, "") : sym_empty_name;
   sy->sy_type = type_of_basic(T_NONE);
-  if (sym_level >= sym_highest_level)
-    sym_highest_level = static_cast<uint8_t>(sym_level + 1);
+  if (sym_level >= sym_highest_level) sym_highest_level = static_cast<uint8_t>(sym_level + 1);
   ++live_count;
   ++made_since_collect;
   return sy;
@@ -159,8 +152,7 @@ symbol *sym_new(const char *name) {
 symbol *sym_new_fake(void) {
   symbol *sy = sym_new(nullptr);
   sy->sy_flags |= FAKENAME | FAKE | USED | DEFINED;
-  if (opt_lex_types)
-    sy->sy_lextype = &sy->sy_type;
+  if (opt_lex_types) sy->sy_lextype = &sy->sy_type;
   return sy;
 }
 
@@ -175,12 +167,9 @@ symbol *sym_fake_typedef(const type_record *tp) {
 }
 
 static void release_slot(symbol *sy) {
-  if (sy->sy_name && sy->sy_name != sym_empty_name)
-    std::free(const_cast<char *>(sy->sy_name));
-  if (sy->sy_attrs)
-    vec_destroy(sy->sy_attrs);
-  if (sy->sy_members)
-    hash_destroy(sy->sy_members);
+  if (sy->sy_name && sy->sy_name != sym_empty_name) std::free(const_cast<char *>(sy->sy_name));
+  if (sy->sy_attrs) vec_destroy(sy->sy_attrs);
+  if (sy->sy_members) hash_destroy(sy->sy_members);
   // Dimension trees and parameter lists may be shared by shallow copies of
   // the type that other records still hold; they stay.
   std::memset(sy, 0, sizeof *sy);
@@ -192,29 +181,22 @@ static void release_slot(symbol *sy) {
 static bool is_tag_class(uint32_t c) { return c == STRTAG || c == UNTAG || c == ENTAG; }
 
 static bool accepted(const symbol *sy) {
-  if (sy->sy_sclass == SC_NONE)
-    return true;
-  if (sym_tag_mode)
-    return is_tag_class(sy->sy_sclass) && !sym_member_mode && !sym_label_mode;
-  if (is_tag_class(sy->sy_sclass))
-    return false;
+  if (sy->sy_sclass == SC_NONE) return true;
+  if (sym_tag_mode) return is_tag_class(sy->sy_sclass) && !sym_member_mode && !sym_label_mode;
+  if (is_tag_class(sy->sy_sclass)) return false;
   return sym_member_mode == (sy->sy_sclass == SUMEM) && sym_label_mode == (sy->sy_sclass == LABEL);
 }
 
 symbol *sym_find(const char *name) {
-  if (!name)
-    name = "";
+  if (!name) name = "";
   for (symbol *sy = chains[bucket_of(name)]; sy; sy = sy->sy_next)
-    if (std::strcmp(sy->sy_name, name) == 0 && accepted(sy))
-      return sy;
+    if (std::strcmp(sy->sy_name, name) == 0 && accepted(sy)) return sy;
   return nullptr;
 }
 
 symbol *sym_lookup(const char *name) {
-  if (!name)
-    name = "";
-  if (sym_xref_file)
-    std::fprintf(sym_xref_file, "%s %d\n", name, static_cast<int>(cur_line()));
+  if (!name) name = "";
+  if (sym_xref_file) std::fprintf(sym_xref_file, "%s %d\n", name, static_cast<int>(cur_line()));
   symbol *sy = sym_find(name);
   if (sy) {
     SY_ASSERT(sy->sy_mark, "(*spp)->sy_mark");
@@ -227,33 +209,27 @@ symbol *sym_lookup(const char *name) {
 
 void sym_unlink(symbol *sy) {
   SY_ASSERT(sy != nullptr, "sy != NULL");
-  if (!sy)
-    return;
+  if (!sy) return;
   SY_ASSERT(!(sy->sy_flags & FAKE), "!(sy->sy_flags & FAKE)");
   symbol **hp = &chains[bucket_of(sy->sy_name)];
-  while (*hp && *hp != sy)
-    hp = &(*hp)->sy_next;
+  while (*hp && *hp != sy) hp = &(*hp)->sy_next;
   SY_ASSERT(*hp == sy, "*hp == sy");
-  if (*hp == sy)
-    *hp = sy->sy_next;
+  if (*hp == sy) *hp = sy->sy_next;
   sy->sy_next = nullptr;
 }
 
 void sym_set_level(symbol *sy, uint8_t level) {
   SY_ASSERT(sy != nullptr, "sy != NULL");
-  if (!sy)
-    return;
+  if (!sy) return;
   sym_unlink(sy);
   sy->sy_lev = level;
   int b = bucket_of(sy->sy_name);
   symbol **hp = &chains[b];
-  while (*hp && (*hp)->sy_lev > level)
-    hp = &(*hp)->sy_next;
+  while (*hp && (*hp)->sy_lev > level) hp = &(*hp)->sy_next;
   sy->sy_next = *hp;
   *hp = sy;
   note_bucket(b);
-  if (level >= sym_highest_level)
-    sym_highest_level = static_cast<uint8_t>(level + 1);
+  if (level >= sym_highest_level) sym_highest_level = static_cast<uint8_t>(level + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -267,8 +243,7 @@ static bool print_fatal_conflict(symbol *old) {
 // The tag a member belongs to: the end of its sy_list chain.
 static symbol *member_parent(symbol *m) {
   int guard = 0;
-  while (m && m->sy_sclass == SUMEM && guard++ < 100000)
-    m = m->sy_list;
+  while (m && m->sy_sclass == SUMEM && guard++ < 100000) m = m->sy_list;
   return m;
 }
 
@@ -279,11 +254,9 @@ static bool has_dimension(const type_record *tp) {
 // Check (f): the array dimension of a redeclaration.  True when 251 was
 // printed.
 static bool merge_dimension(symbol *old, const type_record *t) {
-  if (old->sy_type.ty_modif != MARRAY || !has_dimension(t))
-    return false;
+  if (old->sy_type.ty_modif != MARRAY || !has_dimension(t)) return false;
   bool printed = false;
-  if (old->sy_type.ty_dimexpr == t->ty_dimexpr)
-    return false;
+  if (old->sy_type.ty_dimexpr == t->ty_dimexpr) return false;
   if (old->sy_type.ty_dim && t->ty_dim && old->sy_type.ty_dim != t->ty_dim)
     printed = alert_msg(251) != 0;
   old->sy_type.ty_dimexpr = tree_copy(t->ty_dimexpr);
@@ -301,13 +274,10 @@ static bool redeclaration_checks(symbol *old, const type_record *t, bool *enum_c
   // (b) the types, with an old-style function type allowed to match a
   // prototype: the parameter lists are compared under (e).
   type_record a = *ot, b = *t;
-  if (a.ty_modif == MFUNC && b.ty_modif == MFUNC)
-    a.ty_params = b.ty_params = nullptr;
-  if (!type_identical(&a, &b, true))
-    printed |= alert_msg(984) != 0;
+  if (a.ty_modif == MFUNC && b.ty_modif == MFUNC) a.ty_params = b.ty_params = nullptr;
+  if (!type_identical(&a, &b, true)) printed |= alert_msg(984) != 0;
   // (c) the qualifiers.
-  if (!qualifiers_equal(ot, t))
-    printed |= alert_msg(985) != 0;
+  if (!qualifiers_equal(ot, t)) printed |= alert_msg(985) != 0;
   // (d) an enum constant redeclared with an enum type.
   if (old->sy_sclass == ENMEM && t->ty_basic == TENUM) {
     printed |= alert_msg(986) != 0;
@@ -345,78 +315,70 @@ static bool redeclaration_checks(symbol *old, const type_record *t, bool *enum_c
 static void complete_declaration(symbol *sy, uint32_t sclass, const type_record *t, bool have_type,
                                  symbol *parent) {
   switch (sclass) {
-  case LABEL:
-    sy->sy_labno = new_label_number();
-    break;
-  case STRTAG:
-  case UNTAG:
-    if (!sy->sy_members)
-      sy->sy_members = hash_new(13, name_hash, name_compare);
-    sy->sy_labno = new_label_number();
-    break;
-  case SUMEM:
-    sy->sy_list = parent;
-    if (have_type)
-      sy->sy_type = *t;
-    if (!parent || !parent->sy_members)
+    case LABEL:
+      sy->sy_labno = new_label_number();
       break;
-    if (sy->sy_name[0]) {
-      member_insert(parent->sy_members, sy, sy->sy_name);
-    } else {
-      const type_record *mt = type_through_links(&sy->sy_type, nullptr);
-      if ((mt->ty_basic == TSTRUCT || mt->ty_basic == TUNION) && mt->ty_ref == 0 &&
-          mt->ty_modif == MNORM && mt->ty_tag && mt->ty_tag->sy_members) {
-        sy->sy_flags |= ANONMEM;
-        vector *names = hash_keys(mt->ty_tag->sy_members);
-        for (uint32_t i = 0; i < vec_size(names); ++i)
-          member_insert(parent->sy_members, sy, static_cast<const char *>(vec_elementAt(names, i)));
-        vec_destroy(names);
-      }
-    }
-    break;
-  case ENTAG:
-    break;
-  case ENMEM:
-    sy->sy_flags |= TYPED;
-    sy->sy_list = parent;
-    if (have_type)
-      sy->sy_type = *t;
-    break;
-  default: {
-    // Typedefs as the other classes, but without TYPED and without the
-    // local-qualifier check.
-    if (sclass != TYPEDEF)
-      sy->sy_flags |= TYPED;
-    if (have_type)
-      sy->sy_type = *t;
-    if ((sclass == AUTO || (sclass == STATIC && sym_level > 0)) && !is_pointer(&sy->sy_type))
-      check_local_qualifiers(sy, &sy->sy_type, sclass == STATIC);
-    const type_record *ft = function_type(&sy->sy_type);
-    if (sym_regarg && ft) {
-      const param_list *pl = ft->ty_params;
-      if (pl && pl->pl_count > 0 && pl->pl_count <= PARAM_LIST_MAX &&
-          pl->pl_types[pl->pl_count - 1].ty_basic == TELLIPSIS)
-        sy->sy_flags |= VARARG;
-      else if (pl)
-        sy->sy_flags |= PROTOTYPED;
-      else if (ft->ty_ftnflags & FTN_PARENS) {
-        if (sclass != STATIC && !is_main(sy))
-          alert_msg(349, sy->sy_name);
+    case STRTAG:
+    case UNTAG:
+      if (!sy->sy_members) sy->sy_members = hash_new(13, name_hash, name_compare);
+      sy->sy_labno = new_label_number();
+      break;
+    case SUMEM:
+      sy->sy_list = parent;
+      if (have_type) sy->sy_type = *t;
+      if (!parent || !parent->sy_members) break;
+      if (sy->sy_name[0]) {
+        member_insert(parent->sy_members, sy, sy->sy_name);
       } else {
-        sy->sy_flags |= PROTOTYPED;
+        const type_record *mt = type_through_links(&sy->sy_type, nullptr);
+        if ((mt->ty_basic == TSTRUCT || mt->ty_basic == TUNION) && mt->ty_ref == 0 &&
+            mt->ty_modif == MNORM && mt->ty_tag && mt->ty_tag->sy_members) {
+          sy->sy_flags |= ANONMEM;
+          vector *names = hash_keys(mt->ty_tag->sy_members);
+          for (uint32_t i = 0; i < vec_size(names); ++i)
+            member_insert(parent->sy_members, sy,
+                          static_cast<const char *>(vec_elementAt(names, i)));
+          vec_destroy(names);
+        }
       }
+      break;
+    case ENTAG:
+      break;
+    case ENMEM:
+      sy->sy_flags |= TYPED;
+      sy->sy_list = parent;
+      if (have_type) sy->sy_type = *t;
+      break;
+    default: {
+      // Typedefs as the other classes, but without TYPED and without the
+      // local-qualifier check.
+      if (sclass != TYPEDEF) sy->sy_flags |= TYPED;
+      if (have_type) sy->sy_type = *t;
+      if ((sclass == AUTO || (sclass == STATIC && sym_level > 0)) && !is_pointer(&sy->sy_type))
+        check_local_qualifiers(sy, &sy->sy_type, sclass == STATIC);
+      const type_record *ft = function_type(&sy->sy_type);
+      if (sym_regarg && ft) {
+        const param_list *pl = ft->ty_params;
+        if (pl && pl->pl_count > 0 && pl->pl_count <= PARAM_LIST_MAX &&
+            pl->pl_types[pl->pl_count - 1].ty_basic == TELLIPSIS)
+          sy->sy_flags |= VARARG;
+        else if (pl)
+          sy->sy_flags |= PROTOTYPED;
+        else if (ft->ty_ftnflags & FTN_PARENS) {
+          if (sclass != STATIC && !is_main(sy)) alert_msg(349, sy->sy_name);
+        } else {
+          sy->sy_flags |= PROTOTYPED;
+        }
+      }
+      break;
     }
-    break;
   }
-  }
-  if ((sclass == EXTERN || sclass == STATIC) && sym_declare_hook)
-    sym_declare_hook(sy);
+  if ((sclass == EXTERN || sclass == STATIC) && sym_declare_hook) sym_declare_hook(sy);
 }
 
 symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *parent) {
   SY_ASSERT(sy != nullptr, "sy != NULL");
-  if (!sy)
-    return nullptr;
+  if (!sy) return nullptr;
   type_record t = type_of_basic(T_NONE);
   bool have_type = tp != nullptr;
   if (have_type) {
@@ -448,8 +410,7 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
     n->sy_pos = sy->sy_pos;
     n->sy_file = n->sy_deffile = cur_file();
     n->sy_line = n->sy_defline = cur_line();
-    if (sclass == AUTO)
-      alert_msg(346, n->sy_name);
+    if (sclass == AUTO) alert_msg(346, n->sy_name);
     complete_declaration(n, sclass, &t, have_type, parent);
     return n;
   }
@@ -464,15 +425,12 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
       printed = merge_dimension(sy, &t);
   } else if (sy->sy_sclass == EXTERN && sclass == STATIC) {
     alert_msg(367);
-    if (sy->sy_flags & TYPED)
-      printed = redeclaration_checks(sy, &t, &enum_conflict);
+    if (sy->sy_flags & TYPED) printed = redeclaration_checks(sy, &t, &enum_conflict);
   } else if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && sy->sy_sclass == STATIC && sclass == EXTERN &&
              is_function(&sy->sy_type)) {
-    if (sy->sy_flags & TYPED)
-      printed = redeclaration_checks(sy, &t, &enum_conflict);
+    if (sy->sy_flags & TYPED) printed = redeclaration_checks(sy, &t, &enum_conflict);
   } else if (sy->sy_sclass == PARAM && sclass == AUTO) {
-    if (sy->sy_flags & TYPED)
-      redeclaration_checks(sy, &t, &enum_conflict);
+    if (sy->sy_flags & TYPED) redeclaration_checks(sy, &t, &enum_conflict);
     printed = true;
   } else {
     bool said = alert_msg(983, sy->sy_name) != 0;
@@ -481,8 +439,7 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
     else
       printed = said;
   }
-  if (printed)
-    print_fatal_conflict(sy);
+  if (printed) print_fatal_conflict(sy);
   return enum_conflict ? nullptr : sy;
 }
 
@@ -500,43 +457,46 @@ static void examine_leaving(symbol *sy) {
       alert_msg(254, c == LABEL ? "label" : "variable", sy->sy_name);
     return;
   }
-  if (sy->sy_lev == 0 && c != STATIC)
-    return;
-  if ((f & USED) || c == PARAM || c == SUMEM || c == ENMEM)
-    return;
+  if (sy->sy_lev == 0 && c != STATIC) return;
+  if ((f & USED) || c == PARAM || c == SUMEM || c == ENMEM) return;
   const char *kind = nullptr;
   switch (c) {
-  case LABEL: kind = "label"; break;
-  case STRTAG: kind = "structure"; break;
-  case UNTAG: kind = "union"; break;
-  case ENTAG: kind = "enum"; break;
-  case TYPEDEF: kind = "typedef"; break;
-  default: {
-    bool unused_attr = attr_has(sy, "__unused__");
-    if (is_function(&sy->sy_type)) {
-      uint64_t q = 0;
-      const type_record *ft = type_through_links(&sy->sy_type, &q);
-      q |= ft->ty_qualif;
-      // Such a function is reported only as an unused definition; one that
-      // is only declared is no unused variable either.
-      if (!(qual_interrupt_bits && (q & qual_interrupt_bits)) && !unused_attr) {
-        if (f & DEFINED)
-          alert_msg(967, sy->sy_name, static_cast<unsigned>(sy->sy_line));
-        return;
+    case LABEL:
+      kind = "label";
+      break;
+    case STRTAG:
+      kind = "structure";
+      break;
+    case UNTAG:
+      kind = "union";
+      break;
+    case ENTAG:
+      kind = "enum";
+      break;
+    case TYPEDEF:
+      kind = "typedef";
+      break;
+    default: {
+      bool unused_attr = attr_has(sy, "__unused__");
+      if (is_function(&sy->sy_type)) {
+        uint64_t q = 0;
+        const type_record *ft = type_through_links(&sy->sy_type, &q);
+        q |= ft->ty_qualif;
+        // Such a function is reported only as an unused definition; one that
+        // is only declared is no unused variable either.
+        if (!(qual_interrupt_bits && (q & qual_interrupt_bits)) && !unused_attr) {
+          if (f & DEFINED) alert_msg(967, sy->sy_name, static_cast<unsigned>(sy->sy_line));
+          return;
+        }
       }
+      if (c == SC_NONE || sy->sy_type.ty_ref == 0) return;
+      kind = (f & DEFINED) ? "variable definition" : "variable declaration";
+      break;
     }
-    if (c == SC_NONE || sy->sy_type.ty_ref == 0)
-      return;
-    kind = (f & DEFINED) ? "variable definition" : "variable declaration";
-    break;
   }
-  }
-  if (f & NOWARN)
-    return;
-  if (std::strcmp(sy->sy_name, "rcsid") == 0 || std::strcmp(sy->sy_name, "sccsid") == 0)
-    return;
-  if (attr_has(sy, "__unused__"))
-    return;
+  if (f & NOWARN) return;
+  if (std::strcmp(sy->sy_name, "rcsid") == 0 || std::strcmp(sy->sy_name, "sccsid") == 0) return;
+  if (attr_has(sy, "__unused__")) return;
   alert_msg(350, kind, sy->sy_name, static_cast<unsigned>(sy->sy_line));
 }
 
@@ -553,8 +513,7 @@ void sym_pop_level(void) {
 }
 
 void sym_flush_level(void) {
-  if (sym_level < sym_highest_level)
-    sym_pop_level();
+  if (sym_level < sym_highest_level) sym_pop_level();
 }
 
 void scope_enter(void) {
@@ -564,16 +523,13 @@ void scope_enter(void) {
 
 void scope_leave(void) {
   SY_ASSERT(sym_level > 0, "level > 0");
-  if (sym_level < sym_highest_level)
-    sym_pop_level();
+  if (sym_level < sym_highest_level) sym_pop_level();
   // The collector runs when a scope closes back to file level: inside a
   // function the statement parser may still hold trees of an enclosing
   // statement (a loop's increment, a switch's case values) whose types
   // refer to hidden typedefs that no symbol of a chain refers to.
-  if (sym_level == 1)
-    sym_collect();
-  if (sym_level > 0)
-    --sym_level;
+  if (sym_level == 1) sym_collect();
+  if (sym_level > 0) --sym_level;
   emit_scope_mark(false);
 }
 
@@ -585,14 +541,10 @@ static void mark_symbol(symbol *sy);
 static void mark_tree(const tree_node *t);
 
 static void mark_type(const type_record *tp, int depth) {
-  if (!tp || depth > 1000)
-    return;
-  if (tp->ty_tag)
-    mark_symbol(tp->ty_tag);
-  if ((tp->ty_basic == TENUM || tp->ty_basic == TLINK) && tp->ty_link)
-    mark_symbol(tp->ty_link);
-  if (tp->ty_modif == MARRAY && tp->ty_dimexpr)
-    mark_tree(tp->ty_dimexpr);
+  if (!tp || depth > 1000) return;
+  if (tp->ty_tag) mark_symbol(tp->ty_tag);
+  if ((tp->ty_basic == TENUM || tp->ty_basic == TLINK) && tp->ty_link) mark_symbol(tp->ty_link);
+  if (tp->ty_modif == MARRAY && tp->ty_dimexpr) mark_tree(tp->ty_dimexpr);
   if (tp->ty_params) {
     if (tp->ty_params->pl_count > PARAM_LIST_MAX) {
       alert_msg(1035, static_cast<unsigned>(tp->ty_params->pl_count));
@@ -605,13 +557,10 @@ static void mark_type(const type_record *tp, int depth) {
 
 static void mark_tree(const tree_node *t) {
   while (t) {
-    if (t->tn_sym)
-      mark_symbol(t->tn_sym);
+    if (t->tn_sym) mark_symbol(t->tn_sym);
     mark_type(&t->tn_type, 0);
-    if (t->tn_op == OP_NOARGS || op_has_flag(t->tn_op, LEAF))
-      return;
-    if (op_has_flag(t->tn_op, BINARY))
-      mark_tree(t->tn_right);
+    if (t->tn_op == OP_NOARGS || op_has_flag(t->tn_op, LEAF)) return;
+    if (op_has_flag(t->tn_op, BINARY)) mark_tree(t->tn_right);
     t = t->tn_left;
   }
 }
@@ -624,10 +573,8 @@ static void mark_symbol(symbol *sy) {
     mark_type(&sy->sy_type, 0);
     if (opt_lex_types && sy->sy_lextype && sy->sy_lextype != &sy->sy_type)
       mark_type(sy->sy_lextype, 0);
-    if (sy->sy_base)
-      mark_symbol(sy->sy_base);
-    if (sy->sy_enum)
-      mark_symbol(sy->sy_enum);
+    if (sy->sy_base) mark_symbol(sy->sy_base);
+    if (sy->sy_enum) mark_symbol(sy->sy_enum);
     sy = sy->sy_list;
   }
 }
@@ -636,21 +583,17 @@ void sym_collect(void) {
   uint32_t slots = sym_pool_slots();
   uint32_t counted_live = live_at_collect + made_since_collect;
   uint32_t room = slots > counted_live ? slots - counted_live : 0;
-  if (made_since_collect < room / 2)
-    return;
+  if (made_since_collect < room / 2) return;
   ++collection_count;
   for (int c = 0; c < chunk_count; ++c)
-    for (int i = 0; i < SYM_CHUNK_SLOTS; ++i)
-      chunks[c][i].sy_mark = 0;
+    for (int i = 0; i < SYM_CHUNK_SLOTS; ++i) chunks[c][i].sy_mark = 0;
   for (int b = bucket_lo; b <= bucket_hi; ++b)
-    for (symbol *sy = chains[b]; sy; sy = sy->sy_next)
-      mark_symbol(sy);
+    for (symbol *sy = chains[b]; sy; sy = sy->sy_next) mark_symbol(sy);
   uint32_t live = 0;
   for (int c = 0; c < chunk_count; ++c)
     for (int i = 0; i < SYM_CHUNK_SLOTS; ++i) {
       symbol *sy = &chunks[c][i];
-      if (!sy->sy_inuse)
-        continue;
+      if (!sy->sy_inuse) continue;
       if (sy->sy_mark) {
         ++live;
         continue;
@@ -672,8 +615,7 @@ uint32_t name_hash(const void *name) {
   const unsigned char *p = static_cast<const unsigned char *>(name);
   for (;;) {
     h = 2 * h + *p;
-    if (!*p)
-      break;
+    if (!*p) break;
     ++p;
   }
   return h;
@@ -689,19 +631,16 @@ static symbol *through_anonymous(symbol *m, const char *name) {
   int guard = 0;
   while (m && (m->sy_flags & ANONMEM) && guard++ < 1000) {
     const type_record *mt = type_through_links(&m->sy_type, nullptr);
-    if (!mt->ty_tag || !mt->ty_tag->sy_members)
-      break;
+    if (!mt->ty_tag || !mt->ty_tag->sy_members) break;
     symbol *inner = static_cast<symbol *>(hash_lookup(mt->ty_tag->sy_members, name));
-    if (!inner)
-      break;
+    if (!inner) break;
     m = inner;
   }
   return m;
 }
 
 void member_insert(hash_table *table, symbol *member, const char *name) {
-  if (!table || !member || !name)
-    return;
+  if (!table || !member || !name) return;
   symbol *old = static_cast<symbol *>(hash_lookup(table, name));
   if (!old) {
     hash_insert(table, name, member);
@@ -715,10 +654,8 @@ void member_insert(hash_table *table, symbol *member, const char *name) {
 
 symbol *member_lookup(symbol *tag, const char *name) {
   symbol *m = nullptr;
-  if (tag && tag->sy_members && name)
-    m = static_cast<symbol *>(hash_lookup(tag->sy_members, name));
-  if (!m)
-    alert_msg(255, tag ? tag->sy_name : "");
+  if (tag && tag->sy_members && name) m = static_cast<symbol *>(hash_lookup(tag->sy_members, name));
+  if (!m) alert_msg(255, tag ? tag->sy_name : "");
   return m;
 }
 
@@ -726,11 +663,9 @@ symbol *member_lookup(symbol *tag, const char *name) {
 // Notes, names, roots
 
 bool xref_symbol(symbol *sy) {
-  if (!sy)
-    return false;
+  if (!sy) return false;
   bool was = (sy->sy_flags & DEFINED) != 0;
-  if (sy->sy_flags & FAKE)
-    return was;
+  if (sy->sy_flags & FAKE) return was;
   if (sym_xref_file)
     std::fprintf(sym_xref_file, "#%s %d\n", sy->sy_name, static_cast<int>(cur_line()));
   sy->sy_flags |= DEFINED;
@@ -739,16 +674,18 @@ bool xref_symbol(symbol *sy) {
 }
 
 const char *symbol_name(const symbol *sy) {
-  if (!sy)
-    return cache_string("");
-  if (sy->sy_flags & FAKENAME)
-    return cache_printf("F%u", sy->sy_serial);
+  if (!sy) return cache_string("");
+  if (sy->sy_flags & FAKENAME) return cache_printf("F%u", sy->sy_serial);
   if (opt_shroud && !(sy->sy_flags & INTRINSIC)) {
     switch (sy->sy_sclass) {
-    case PARAM: case LABEL: case ENMEM: case AUTO: case STATIC:
-      return cache_printf("_%u", sy->sy_serial);
-    default:
-      break;
+      case PARAM:
+      case LABEL:
+      case ENMEM:
+      case AUTO:
+      case STATIC:
+        return cache_printf("_%u", sy->sy_serial);
+      default:
+        break;
     }
   }
   return cache_printf("_%s", sy->sy_name);
@@ -761,15 +698,12 @@ bool is_main(const symbol *sy) {
 }
 
 bool is_root_function(const symbol *sy) {
-  if (!sy || !(sy->sy_flags & DEFINED) || !is_function(&sy->sy_type))
-    return false;
-  if (is_main(sy))
-    return true;
+  if (!sy || !(sy->sy_flags & DEFINED) || !is_function(&sy->sy_type)) return false;
+  if (is_main(sy)) return true;
   uint64_t q = 0;
   const type_record *ft = type_through_links(&sy->sy_type, &q);
   q |= ft->ty_qualif;
-  if (qual_interrupt_bits && (q & qual_interrupt_bits))
-    return true;
+  if (qual_interrupt_bits && (q & qual_interrupt_bits)) return true;
   return attr_has(const_cast<symbol *>(sy), "__interrupt");
 }
 

@@ -16,7 +16,7 @@ struct section_entry;
 
 // Storage classes (sy_sclass).
 enum : uint32_t {
-  SC_NONE = 0,     // made by a lookup, not yet declared
+  SC_NONE = 0,  // made by a lookup, not yet declared
   PARAM = 6,
   LABEL = 7,
   STRTAG = 8,
@@ -26,7 +26,7 @@ enum : uint32_t {
   ENMEM = 12,
   AUTO = 21,
   EXTERN = 31,
-  REGISTER = 38,   // only sets REGVAR; the class stays the default one
+  REGISTER = 38,  // only sets REGVAR; the class stays the default one
   STATIC = 43,
   TYPEDEF = 46,
 };
@@ -61,28 +61,28 @@ struct symbol {
   uint32_t sy_pragma;       // absolute address (with NOWARN) or offset from sy_base
   type_record *sy_lextype;  // lexical type (--lextypes=on); a FAKE symbol: &sy_type
   type_record sy_type;
-  uint32_t sy_labno;        // label or struct/union tag number
-  symbol *sy_enum;          // enum constant: its enum tag
-  uint16_t sy_bits;         // bit-field width
-  int64_t sy_value;         // enum constant value
-  uint32_t sy_serial;       // one higher for every symbol made, from 1 (never wraps)
-  uint16_t sy_index;        // prototype parameter (from 1), member, enumerator (from 0)
+  uint32_t sy_labno;   // label or struct/union tag number
+  symbol *sy_enum;     // enum constant: its enum tag
+  uint16_t sy_bits;    // bit-field width
+  int64_t sy_value;    // enum constant value
+  uint32_t sy_serial;  // one higher for every symbol made, from 1 (never wraps)
+  uint16_t sy_index;   // prototype parameter (from 1), member, enumerator (from 0)
   uint32_t sy_flags;
-  uint32_t sy_line;         // declaration position
+  uint32_t sy_line;  // declaration position
   const char *sy_file;
-  uint32_t sy_defline;      // definition position
+  uint32_t sy_defline;  // definition position
   const char *sy_deffile;
-  uint8_t sy_declared;      // 1 once declared
+  uint8_t sy_declared;  // 1 once declared
   uint32_t sy_sclass;
-  uint8_t sy_lev;           // scope level
-  uint8_t sy_mark;          // collector mark; 1 when made
-  uint32_t sy_printf;       // printf feature mask of format-checked calls
-  uint64_t sy_printfqual;   // qualifiers the printf_check pragma attached
-  hash_table *sy_members;   // struct/union tag: member names (13 buckets)
-  uint32_t sy_pos;          // member: position telling members apart
-  vector *sy_attrs;         // attribute uses
+  uint8_t sy_lev;             // scope level
+  uint8_t sy_mark;            // collector mark; 1 when made
+  uint32_t sy_printf;         // printf feature mask of format-checked calls
+  uint64_t sy_printfqual;     // qualifiers the printf_check pragma attached
+  hash_table *sy_members;     // struct/union tag: member names (13 buckets)
+  uint32_t sy_pos;            // member: position telling members apart
+  vector *sy_attrs;           // attribute uses
   section_entry *sy_section;  // named section, NULL for none
-  uint8_t sy_inuse;         // pool bookkeeping: 1 while the slot is live
+  uint8_t sy_inuse;           // pool bookkeeping: 1 while the slot is live
 };
 
 // Pool limits: chunks of 1024 slots, at most 30 chunks (309 beyond).
@@ -143,8 +143,8 @@ void sym_collect(void);
 
 // Statistics of the pool (tests, debug traces).
 uint32_t sym_pool_slots(void);
-uint32_t sym_live_count(void);       // slots in use
-uint32_t sym_collections(void);      // collections run so far
+uint32_t sym_live_count(void);   // slots in use
+uint32_t sym_collections(void);  // collections run so far
 
 // ---------------------------------------------------------------------------
 // Members

@@ -137,8 +137,7 @@ tree_node *node_new(uint32_t code) {
 }
 
 void node_free(tree_node *t) {
-  if (!t)
-    return;
+  if (!t) return;
   if (t->tn_op == OP_FCONST && t->tn_text) {
     std::free(t->tn_text);
     t->tn_text = nullptr;
@@ -151,8 +150,7 @@ void node_free(tree_node *t) {
 // Operands of a node for the walks: none for leaves and the empty argument
 // list, the left one for unary nodes, both for binary ones.
 static int operand_count(const tree_node *t) {
-  if (t->tn_op == OP_NOARGS || op_has_flag(t->tn_op, LEAF))
-    return 0;
+  if (t->tn_op == OP_NOARGS || op_has_flag(t->tn_op, LEAF)) return 0;
   return op_has_flag(t->tn_op, BINARY) ? 2 : 1;
 }
 
@@ -162,20 +160,17 @@ void tree_free(tree_node *t) {
   while (t) {
     int n = operand_count(t);
     tree_node *left = n >= 1 ? t->tn_left : nullptr;
-    if (n == 2)
-      tree_free(t->tn_right);
+    if (n == 2) tree_free(t->tn_right);
     node_free(t);
     t = left;
   }
 }
 
 tree_node *tree_copy(const tree_node *t) {
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   tree_node *c = node_new(t->tn_op);
   *c = *t;
-  if (t->tn_op == OP_FCONST && t->tn_text)
-    c->tn_text = str_concat(t->tn_text, "");
+  if (t->tn_op == OP_FCONST && t->tn_text) c->tn_text = str_concat(t->tn_text, "");
   int n = operand_count(t);
   c->tn_left = n >= 1 ? tree_copy(t->tn_left) : nullptr;
   c->tn_right = n == 2 ? tree_copy(t->tn_right) : nullptr;
@@ -214,31 +209,25 @@ void expr_reset(void) {
 static void print_spelling(uint32_t code, FILE *stream) {
   const char *s = op_row(code)->op_code;
   size_t n = strnlen(s, sizeof optable[0].op_code);
-  if (n == 2 && s[1] == 'U')
-    n = 1;
+  if (n == 2 && s[1] == 'U') n = 1;
   std::fwrite(s, 1, n, stream);
 }
 
 void tree_print(const tree_node *t, FILE *stream) {
-  while (t && t->tn_op == OP_CONV)
-    t = t->tn_left;
-  if (!t)
-    return;
+  while (t && t->tn_op == OP_CONV) t = t->tn_left;
+  if (!t) return;
   if (t->tn_op == OP_IDENT) {
-    if (t->tn_sym)
-      std::fputs(t->tn_sym->sy_name, stream);
+    if (t->tn_sym) std::fputs(t->tn_sym->sy_name, stream);
     return;
   }
   if (t->tn_op == OP_SIZEOF || t->tn_op == OP_SIZEOFT) {
     std::fputs("sizeof(", stream);
-    if (t->tn_left)
-      fprint_c_type(stream, &t->tn_left->tn_type);
+    if (t->tn_left) fprint_c_type(stream, &t->tn_left->tn_type);
     std::fputc(')', stream);
     return;
   }
   int n = operand_count(t);
-  if (n == 0)
-    return;
+  if (n == 0) return;
   std::fputc('(', stream);
   if (n == 1) {
     print_spelling(t->tn_op, stream);

@@ -15,27 +15,27 @@
 // Operator codes.
 enum : uint32_t {
   OP_FIRST = 63,
-  OP_START = 63,       // expression start marker
-  OP_CALL = 64,        // "("
-  OP_LPAREN = 65,      // "(" token
-  OP_RPAREN = 66,      // ")" token
+  OP_START = 63,   // expression start marker
+  OP_CALL = 64,    // "("
+  OP_LPAREN = 65,  // "(" token
+  OP_RPAREN = 66,  // ")" token
   OP_SUBSCRIPT = 67,
-  OP_LBRACKET = 68,    // "[" token
-  OP_RBRACKET = 69,    // "]" token
-  OP_MEMBER = 70,      // "."
-  OP_ARROW = 71,       // "->" token
-  OP_INDIR = 72,       // "*U"
-  OP_ADDR = 73,        // "&U"
-  OP_NEG = 74,         // "-U"
-  OP_UPLUS = 75,       // "+U"
-  OP_NOT = 76,         // "!"
-  OP_COMPL = 77,       // "~"
-  OP_PREINC = 78,      // "++" token / prefix
-  OP_POSTINC_P = 79,   // postfix "++" (parser form)
-  OP_PREDEC = 80,      // "--" token / prefix
-  OP_POSTDEC_P = 81,   // postfix "--" (parser form)
-  OP_SIZEOF = 82,      // "#"
-  OP_CAST = 83,        // "()"
+  OP_LBRACKET = 68,   // "[" token
+  OP_RBRACKET = 69,   // "]" token
+  OP_MEMBER = 70,     // "."
+  OP_ARROW = 71,      // "->" token
+  OP_INDIR = 72,      // "*U"
+  OP_ADDR = 73,       // "&U"
+  OP_NEG = 74,        // "-U"
+  OP_UPLUS = 75,      // "+U"
+  OP_NOT = 76,        // "!"
+  OP_COMPL = 77,      // "~"
+  OP_PREINC = 78,     // "++" token / prefix
+  OP_POSTINC_P = 79,  // postfix "++" (parser form)
+  OP_PREDEC = 80,     // "--" token / prefix
+  OP_POSTDEC_P = 81,  // postfix "--" (parser form)
+  OP_SIZEOF = 82,     // "#"
+  OP_CAST = 83,       // "()"
   OP_MUL = 84,
   OP_AND = 85,
   OP_SUB = 86,
@@ -54,13 +54,13 @@ enum : uint32_t {
   OP_OR = 99,
   OP_LAND = 100,
   OP_LOR = 101,
-  OP_QUEST = 102,      // "?"
-  OP_COLON = 103,      // ":"
-  OP_ASSIGN = 104,     // "="
-  OP_ADDASG = 105,     // "=+" (also prefix increment)
-  OP_POSTINC = 106,    // "++"
-  OP_SUBASG = 107,     // "=-" (also prefix decrement)
-  OP_POSTDEC = 108,    // "--"
+  OP_QUEST = 102,    // "?"
+  OP_COLON = 103,    // ":"
+  OP_ASSIGN = 104,   // "="
+  OP_ADDASG = 105,   // "=+" (also prefix increment)
+  OP_POSTINC = 106,  // "++"
+  OP_SUBASG = 107,   // "=-" (also prefix decrement)
+  OP_POSTDEC = 108,  // "--"
   OP_MULASG = 109,
   OP_DIVASG = 110,
   OP_MODASG = 111,
@@ -69,23 +69,23 @@ enum : uint32_t {
   OP_ANDASG = 114,
   OP_XORASG = 115,
   OP_ORASG = 116,
-  OP_ARGLINK = 117,    // "," argument link
-  OP_SEQ = 118,        // ";" comma operator
+  OP_ARGLINK = 117,  // "," argument link
+  OP_SEQ = 118,      // ";" comma operator
   OP_IDENT = 119,
   OP_ICONST = 120,
   OP_UNUSED121 = 121,
   OP_STRING = 122,
   OP_TYPE = 123,
-  OP_NOARGS = 124,     // ".." empty argument list
-  OP_RETURN = 125,     // ")"
-  OP_JUMP = 126,       // "$U"
-  OP_JUMPTRUE = 127,   // "$"
-  OP_CONV = 128,       // "->"
-  OP_ASGCONV = 129,    // "@"
+  OP_NOARGS = 124,    // ".." empty argument list
+  OP_RETURN = 125,    // ")"
+  OP_JUMP = 126,      // "$U"
+  OP_JUMPTRUE = 127,  // "$"
+  OP_CONV = 128,      // "->"
+  OP_ASGCONV = 129,   // "@"
   OP_MEMBLEAF = 130,
   OP_FCONST = 131,
-  OP_FIXARGS = 132,    // "(."
-  OP_PARAMS1 = 133,    // "(1" .. "(4"
+  OP_FIXARGS = 132,  // "(."
+  OP_PARAMS1 = 133,  // "(1" .. "(4"
   OP_PARAMS2 = 134,
   OP_PARAMS3 = 135,
   OP_PARAMS4 = 136,
@@ -124,7 +124,7 @@ enum : uint16_t {
   NOCONFLICT = 0x0200,
   ASSIGNCONV = 0x0400,
   KEEPARRAYR = 0x0800,
-  CHECKFIELD = 0x3000,   // the two-bit field below
+  CHECKFIELD = 0x3000,  // the two-bit field below
   EQUALTYPES = 0x1000,
   LVALUE = 0x2000,
   POINTER = 0x3000,
@@ -134,25 +134,25 @@ enum : uint16_t {
 
 // op_result values.
 enum : uint8_t {
-  RES_KEEP = 0,      // the void type given at creation
+  RES_KEEP = 0,  // the void type given at creation
   RES_LEFT = 1,
   RES_RIGHT = 2,
-  RES_DEREF = 3,     // left type with one derivation removed
-  RES_POINTER = 4,   // pointer to the left type
+  RES_DEREF = 3,    // left type with one derivation removed
+  RES_POINTER = 4,  // pointer to the left type
   RES_INT = 5,
   RES_BIT = 6,
   RES_VOID = 7,
-  RES_SIZE = 8,      // the size type
-  RES_COMMON = 9,    // common type of the alternatives of "?"
+  RES_SIZE = 8,    // the size type
+  RES_COMMON = 9,  // common type of the alternatives of "?"
 };
 
 struct op_entry {
-  char op_code[4];     // p-code spelling, NUL-padded; empty when never interior
-  uint8_t op_prec;     // binding strength (larger binds tighter)
+  char op_code[4];  // p-code spelling, NUL-padded; empty when never interior
+  uint8_t op_prec;  // binding strength (larger binds tighter)
   uint8_t op_flags;
   uint16_t op_check;
   uint8_t op_result;
-  uint8_t op_pad;      // always 0
+  uint8_t op_pad;  // always 0
 };
 
 #define OPTABLE_ROWS 80
@@ -166,15 +166,15 @@ inline bool op_has_flag(uint32_t code, uint8_t flag) {
 
 struct tree_node {
   uint32_t tn_op;
-  symbol *tn_sym;        // identifier leaf: its symbol; member leaf: the member
+  symbol *tn_sym;  // identifier leaf: its symbol; member leaf: the member
   tree_node *tn_left;
-  tree_node *tn_right;   // while free: the next free node
-  int64_t tn_value;      // integer constant
-  uint32_t tn_strlab;    // string literal: label number (never wraps in a large unit)
-  uint16_t tn_strlen;    // string literal: length without the NUL
-  uint16_t tn_index;     // member leaf: sy_index of the member
-  char *tn_text;         // floating constant: its spelling (owned)
-  type_record tn_type;   // the value's type; type leaf: the type it stands for
+  tree_node *tn_right;  // while free: the next free node
+  int64_t tn_value;     // integer constant
+  uint32_t tn_strlab;   // string literal: label number (never wraps in a large unit)
+  uint16_t tn_strlen;   // string literal: length without the NUL
+  uint16_t tn_index;    // member leaf: sy_index of the member
+  char *tn_text;        // floating constant: its spelling (owned)
+  type_record tn_type;  // the value's type; type leaf: the type it stands for
 };
 
 // Kinds by row flags.

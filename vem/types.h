@@ -24,25 +24,25 @@ struct param_list;
 // Basic type codes.  An even code is the plain or signed type, the code plus
 // one its unsigned form.
 enum : uint32_t {
-  T_NONE = 0,       // no type (incomplete or erroneous)
-  TBIT = 2,         // the bit type
-  T_BOOL = 3,       // _Bool (only while it is enabled)
+  T_NONE = 0,  // no type (incomplete or erroneous)
+  TBIT = 2,    // the bit type
+  T_BOOL = 3,  // _Bool (only while it is enabled)
   TCHAR = 4,
   TSHORT = 6,
   TINT = 8,
   TSHORTLONG = 10,  // the 24-bit integer
   TLONG = 12,
   TLONGLONG = 14,
-  TINDEX = 16,      // the size and index type
+  TINDEX = 16,  // the size and index type
   TFLOAT = 18,
   TDOUBLE = 20,
-  TENUM = 22,       // enum tag in ty_link
+  TENUM = 22,  // enum tag in ty_link
   TVOID = 24,
-  TLINK = 26,       // continue with ty_link's type
-  TELLIPSIS = 28,   // "..." as the last parameter entry
-  TSTRUCT = 30,     // tag in ty_tag
-  TUNION = 32,      // tag in ty_tag
-  TPOINTER = 33,    // never in ty_basic: the key of the pointer size
+  TLINK = 26,      // continue with ty_link's type
+  TELLIPSIS = 28,  // "..." as the last parameter entry
+  TSTRUCT = 30,    // tag in ty_tag
+  TUNION = 32,     // tag in ty_tag
+  TPOINTER = 33,   // never in ty_basic: the key of the pointer size
 };
 
 // The unsigned form of a basic code.
@@ -62,16 +62,16 @@ enum : uint64_t { QUAL_CONST = 1, QUAL_VOLATILE = 2 };
 #define PARAM_LIST_MAX 32000
 
 struct type_record {
-  symbol *ty_tag;          // struct/union tag; empty for other types (enums too)
-  symbol *ty_link;         // TLINK: the typedef continuing the type; TENUM: the enum tag
-  tree_node *ty_dimexpr;   // array: the dimension as parsed ("[]": constant 0)
-  int64_t ty_dim;          // array: the evaluated dimension, 0 when unknown
-  param_list *ty_params;   // function: the parameter list, or none
-  uint16_t ty_ref;         // pointer levels: one 1-bit per level, added at the bottom
-  uint64_t ty_qualif;      // qualifier bits of the basic type (reached through all levels)
-  uint32_t ty_basic;       // basic type code
-  uint32_t ty_modif;       // MNORM, MARRAY or MFUNC
-  uint16_t ty_ftnflags;    // function: FTN_PARENS
+  symbol *ty_tag;         // struct/union tag; empty for other types (enums too)
+  symbol *ty_link;        // TLINK: the typedef continuing the type; TENUM: the enum tag
+  tree_node *ty_dimexpr;  // array: the dimension as parsed ("[]": constant 0)
+  int64_t ty_dim;         // array: the evaluated dimension, 0 when unknown
+  param_list *ty_params;  // function: the parameter list, or none
+  uint16_t ty_ref;        // pointer levels: one 1-bit per level, added at the bottom
+  uint64_t ty_qualif;     // qualifier bits of the basic type (reached through all levels)
+  uint32_t ty_basic;      // basic type code
+  uint32_t ty_modif;      // MNORM, MARRAY or MFUNC
+  uint16_t ty_ftnflags;   // function: FTN_PARENS
 };
 
 // A function's parameter list: a count and that many type records.

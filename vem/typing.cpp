@@ -38,8 +38,7 @@ static bool is_void_value(const tree_node *t) { return t && is_basic(&t->tn_type
 static uint64_t carried_qualifiers(const type_record *tp) {
   uint64_t q = 0;
   const type_record *r = type_through_links(tp, nullptr);
-  for (const type_record *t = tp; t != r; t = &t->ty_link->sy_type)
-    q |= t->ty_qualif;
+  for (const type_record *t = tp; t != r; t = &t->ty_link->sy_type) q |= t->ty_qualif;
   return q | r->ty_qualif;
 }
 
@@ -56,8 +55,7 @@ static tree_node *make_node(uint32_t code, tree_node *left, tree_node *right,
   tree_node *n = node_new(code);
   n->tn_left = left;
   n->tn_right = right;
-  if (tp)
-    n->tn_type = *tp;
+  if (tp) n->tn_type = *tp;
   return n;
 }
 
@@ -73,30 +71,27 @@ static tree_node *make_indirection(tree_node *t) {
 
 static uint32_t promote_one(uint32_t c) {
   switch (c) {
-  case T_BOOL:
-  case TCHAR:
-  case TSHORT:
-  case TENUM:
-    return TINT;
-  case TCHAR + 1:
-  case TSHORT + 1:
-    return basic_type_size(c) == basic_type_size(TINT) ? tounsign(TINT) : TINT;
-  default:
-    return c;
+    case T_BOOL:
+    case TCHAR:
+    case TSHORT:
+    case TENUM:
+      return TINT;
+    case TCHAR + 1:
+    case TSHORT + 1:
+      return basic_type_size(c) == basic_type_size(TINT) ? tounsign(TINT) : TINT;
+    default:
+      return c;
   }
 }
 
 uint32_t arith_result(uint32_t x, uint32_t y, bool promote) {
-  if (x == TDOUBLE || y == TDOUBLE)
-    return TDOUBLE;
-  if (x == TFLOAT || y == TFLOAT)
-    return TFLOAT;
+  if (x == TDOUBLE || y == TDOUBLE) return TDOUBLE;
+  if (x == TFLOAT || y == TFLOAT) return TFLOAT;
   if (promote) {
     x = promote_one(x);
     y = promote_one(y);
   }
-  if (x == y)
-    return x;
+  if (x == y) return x;
   return x > y ? x : y;
 }
 
@@ -112,8 +107,7 @@ uint32_t index_type(const type_record *ptr, uint32_t index_code) {
   bool uns = index_code == TPOINTER || is_unsigned_code(index_code);
   uint32_t result = index_code == TPOINTER ? TPOINTER : (uns ? tounsign(TINDEX) : TINDEX);
   const type_record *p = type_through_links(ptr, nullptr);
-  if (p->ty_ref != 1)
-    return result;
+  if (p->ty_ref != 1) return result;
   // The qualifiers of the pointed-to type, also those of typedefs of
   // arrays that it links to.
   uint64_t q = p->ty_qualif;
@@ -121,20 +115,17 @@ uint32_t index_type(const type_record *ptr, uint32_t index_code) {
   int guard = 0;
   while (t->ty_basic == TLINK && t->ty_link && guard++ < 1000) {
     const type_record *lt = &t->ty_link->sy_type;
-    if (lt->ty_modif != MARRAY)
-      break;
+    if (lt->ty_modif != MARRAY) break;
     q |= lt->ty_qualif;
     t = lt;
   }
   int rows = qualifier_count();
   for (int i = 0; i < rows; ++i) {
     const qual_row &r = qual_table[i];
-    if (!r.q_size || !(q & r.q_bits))
-      continue;
+    if (!r.q_size || !(q & r.q_bits)) continue;
     static const uint32_t codes[] = {TCHAR, TSHORT, TINT, TLONG};
     for (uint32_t c : codes)
-      if (basic_type_size(c) == r.q_size)
-        return uns ? tounsign(c) : c;
+      if (basic_type_size(c) == r.q_size) return uns ? tounsign(c) : c;
     alert_msg(293);  // fatal
     return result;
   }
@@ -148,16 +139,14 @@ uint32_t smallest_type_code(int64_t v) {
     for (uint32_t c : codes) {
       int64_t size = basic_type_size(c);
       uint64_t largest = size >= 8 ? ~uint64_t(0) >> 1 : (uint64_t(1) << (size * 8 - 1)) - 1;
-      if (largest >= m)
-        return c;
+      if (largest >= m) return c;
     }
     return TLONGLONG;
   }
   for (uint32_t c : codes) {
     int64_t size = basic_type_size(c);
     uint64_t largest = size >= 8 ? ~uint64_t(0) >> 1 : (uint64_t(1) << (size * 8 - 1)) - 1;
-    if (largest >= static_cast<uint64_t>(v) / 2)
-      return tounsign(c);
+    if (largest >= static_cast<uint64_t>(v) / 2) return tounsign(c);
   }
   return tounsign(TLONGLONG);
 }
@@ -166,32 +155,26 @@ uint32_t smallest_type_code(int64_t v) {
 // Converters
 
 tree_node *conv_type(tree_node *t, const type_record *tp) {
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   if (is_pointer(&t->tn_type) && is_pointer(tp)) {
     const type_record *target = type_through_links(tp, nullptr);
-    if (target->ty_ref == 1 &&
-        basic_type_size(index_type(tp, TPOINTER)) < basic_type_size(index_type(&t->tn_type, TPOINTER))) {
-      if (alert_msg(354) && warning_level() < 0)
-        report_type_pair(&t->tn_type, tp, " -> ");
+    if (target->ty_ref == 1 && basic_type_size(index_type(tp, TPOINTER)) <
+                                   basic_type_size(index_type(&t->tn_type, TPOINTER))) {
+      if (alert_msg(354) && warning_level() < 0) report_type_pair(&t->tn_type, tp, " -> ");
     }
   }
-  if (type_identical(&t->tn_type, tp, false))
-    return t;
-  if (!is_scalar(&t->tn_type) && !is_basic(tp, TVOID))
-    alert_msg(181);
+  if (type_identical(&t->tn_type, tp, false)) return t;
+  if (!is_scalar(&t->tn_type) && !is_basic(tp, TVOID)) alert_msg(181);
   return make_node(OP_CONV, t, type_leaf(tp), tp);
 }
 
 tree_node *conv_basic(tree_node *t, uint32_t code, bool loud) {
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   const type_record *tt = &t->tn_type;
   uint32_t from = code_of(tt);
   if (is_unsigned_code(code) && is_arith_or_enum(tt) && !is_floating(tt) && from != TBIT &&
       from != T_NONE && !is_unsigned_code(from)) {
-    if (!is_const(t))
-      alert_msg(loud ? 355 : 373);
+    if (!is_const(t)) alert_msg(loud ? 355 : 373);
     if (basic_type_size(code) > basic_type_size(from)) {
       type_record s = type_of_basic(code & ~1u);
       t = conv_type(t, &s);
@@ -202,28 +185,23 @@ tree_node *conv_basic(tree_node *t, uint32_t code, bool loud) {
 }
 
 tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   const type_record *src = &t->tn_type;
   bool identical = type_identical(src, tp, false);
   if (!identical) {
     bool t_arith = is_arith_or_enum(src), T_arith = is_arith_or_enum(tp);
     bool t_ptr = is_pointer(src), T_ptr = is_pointer(tp);
     if (t_arith && T_arith) {
-      if (is_integral(tp) && is_floating(src))
-        alert_msg(356);
+      if (is_integral(tp) && is_floating(src)) alert_msg(356);
     } else if (T_ptr && is_integral(src)) {
       uint32_t c = code_of(src);
-      if (!warn || c == TINDEX || c == tounsign(TINDEX))
-        return t;
-      if (!is_zero_const(t))
-        alert_msg(357);
+      if (!warn || c == TINDEX || c == tounsign(TINDEX)) return t;
+      if (!is_zero_const(t)) alert_msg(357);
       return conv_type(t, tp);
     } else if (t_ptr && is_integral(tp)) {
       alert_msg(358);
     } else if (!(t_ptr && T_ptr)) {
-      if (alert_msg(182))
-        report_type_pair(src, tp, " -> ");
+      if (alert_msg(182)) report_type_pair(src, tp, " -> ");
       return t;
     } else if (!(is_void_pointer(src) && is_void_pointer(tp))) {
       int number = 0;
@@ -235,8 +213,7 @@ tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
       else if (!(is_void_pointer(src) || is_void_pointer(tp) ||
                  (same_near_far(tp, src) && pointer_compatible(tp, src))))
         number = 359;
-      if (number && alert_msg(number) && warning_level() < 5)
-        report_type_pair(src, tp, " -> ");
+      if (number && alert_msg(number) && warning_level() < 5) report_type_pair(src, tp, " -> ");
     }
   }
   if (is_arith_or_enum(&t->tn_type) && is_arith_or_enum(tp) && code_of(tp) != TENUM)
@@ -248,15 +225,12 @@ tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
 // Truth values, decay, lvalues, sizes
 
 tree_node *truth_value(tree_node *t) {
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   if (!is_scalar(&t->tn_type)) {
-    if (alert_msg(199) && warning_level() < 0)
-      describe_one(&t->tn_type);
+    if (alert_msg(199) && warning_level() < 0) describe_one(&t->tn_type);
     return t;
   }
-  if (is_bit(t))
-    return t;
+  if (is_bit(t)) return t;
   tree_node *zero = int_leaf(0, TINT);
   type_record zt = t->tn_type;
   zero = tree_build(OP_CONV, zero, type_leaf(&zt));
@@ -264,8 +238,7 @@ tree_node *truth_value(tree_node *t) {
 }
 
 tree_node *decay_array(tree_node *t) {
-  if (!t)
-    return nullptr;
+  if (!t) return nullptr;
   type_record r;
   const type_record *tp = &t->tn_type;
   if (tp->ty_modif == MARRAY) {
@@ -297,8 +270,7 @@ tree_node *decay_array(tree_node *t) {
 }
 
 tree_node *decay_function(tree_node *t) {
-  if (!t || !is_function(&t->tn_type))
-    return t;
+  if (!t || !is_function(&t->tn_type)) return t;
   if (t->tn_type.ty_modif == MFUNC) {
     symbol *fake = sym_fake_typedef(&t->tn_type);
     type_record link = type_of_basic(TLINK);
@@ -311,18 +283,17 @@ tree_node *decay_function(tree_node *t) {
 }
 
 bool is_lvalue(const tree_node *t) {
-  if (!t)
-    return false;
+  if (!t) return false;
   switch (t->tn_op) {
-  case OP_INDIR:
-    return true;
-  case OP_IDENT:
-    return t->tn_sym && (t->tn_sym->sy_flags & TYPED) && t->tn_sym->sy_sclass != ENMEM &&
-           !is_array(&t->tn_type) && !is_function(&t->tn_type);
-  case OP_MEMBER:
-    return !is_array(&t->tn_type) && !is_function(&t->tn_type) && is_lvalue(t->tn_left);
-  default:
-    return false;
+    case OP_INDIR:
+      return true;
+    case OP_IDENT:
+      return t->tn_sym && (t->tn_sym->sy_flags & TYPED) && t->tn_sym->sy_sclass != ENMEM &&
+             !is_array(&t->tn_type) && !is_function(&t->tn_type);
+    case OP_MEMBER:
+      return !is_array(&t->tn_type) && !is_function(&t->tn_type) && is_lvalue(t->tn_left);
+    default:
+      return false;
   }
 }
 
@@ -336,15 +307,12 @@ tree_node *pointee_size(const tree_node *ptr, uint32_t index_code) {
   int guard = 0;
   while (is_array(&d->tn_type) && guard++ < 1000) {
     tree_node *dim = array_dimension(&d->tn_type);
-    if (dim)
-      dims.push_back(conv_type(tree_copy(dim), &st));
+    if (dim) dims.push_back(conv_type(tree_copy(dim), &st));
     d = make_indirection(decay_array(d));
   }
   tree_node *s = make_node(OP_SIZEOF, d, nullptr, &st);
-  for (tree_node *dim : dims)
-    s = tree_build(OP_MUL, s, dim);
-  if (s && !is_unsigned_code(index_code) && index_code != TPOINTER)
-    s->tn_type.ty_basic &= ~1u;
+  for (tree_node *dim : dims) s = tree_build(OP_MUL, s, dim);
+  if (s && !is_unsigned_code(index_code) && index_code != TPOINTER) s->tn_type.ty_basic &= ~1u;
   return s;
 }
 
@@ -353,8 +321,7 @@ tree_node *pointee_size(const tree_node *ptr, uint32_t index_code) {
 
 // The messages for the attributes of an identifier operand.
 static void attribute_notes(const tree_node *t) {
-  if (!t || t->tn_op != OP_IDENT || !t->tn_sym)
-    return;
+  if (!t || t->tn_op != OP_IDENT || !t->tn_sym) return;
   symbol *sy = t->tn_sym;
   if (attr_has(sy, "__deprecated__"))
     alert_msgOnce(1385, is_function(&sy->sy_type) ? "function" : "variable", sy->sy_name,
@@ -367,24 +334,20 @@ static void attribute_notes(const tree_node *t) {
 
 // Reports 1418 when a checked operand is of a write-only qualified object.
 static bool write_only_read(const tree_node *t) {
-  if (!t || t->tn_op == OP_TYPE || is_pointer(&t->tn_type))
-    return false;
+  if (!t || t->tn_op == OP_TYPE || is_pointer(&t->tn_type)) return false;
   uint64_t q = carried_qualifiers(&t->tn_type);
   int rows = qualifier_count();
   for (int i = 0; i < rows; ++i)
-    if ((qual_table[i].q_flags & QUAL_WRITEONLY) && (q & qual_table[i].q_bits))
-      return true;
+    if ((qual_table[i].q_flags & QUAL_WRITEONLY) && (q & qual_table[i].q_bits)) return true;
   return false;
 }
 
 // The return type of the function being compiled.
 static bool current_return_type(type_record *rt) {
-  if (!current_function)
-    return false;
+  if (!current_function) return false;
   type_record ft = current_function->sy_type;
   uint64_t mb = mintvg_bits();
-  if (mb && ft.ty_basic == TLINK && ft.ty_qualif == mb && ft.ty_link)
-    ft = ft.ty_link->sy_type;
+  if (mb && ft.ty_basic == TLINK && ft.ty_qualif == mb && ft.ty_link) ft = ft.ty_link->sy_type;
   const type_record *f = type_through_links(&ft, nullptr);
   *rt = *f;
   rt->ty_modif = MNORM;
@@ -459,8 +422,7 @@ static tree_node *build_member(tree_node *L, tree_node *R) {
 // The type of the result of ":" and the conversions of both alternatives.
 static tree_node *build_alternatives(tree_node *L, tree_node *R) {
   type_record T = L->tn_type;
-  if (is_void_pointer(&R->tn_type))
-    T = R->tn_type;
+  if (is_void_pointer(&R->tn_type)) T = R->tn_type;
   if (is_pointer(&T) && T.ty_basic != TLINK)
     T.ty_qualif = L->tn_type.ty_qualif | R->tn_type.ty_qualif;
   L = conv_type(L, &T);
@@ -482,34 +444,27 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
   }
   // 2. Attributes of identifier operands.
   attribute_notes(L);
-  if (binary)
-    attribute_notes(R);
+  if (binary) attribute_notes(R);
   // 3. The complement of a bit operand with bit operands kept.
-  if (opt_bit_type && code == OP_COMPL && is_bit(L))
-    L = conv_basic(L, TINT, false);
+  if (opt_bit_type && code == OP_COMPL && is_bit(L)) L = conv_basic(L, TINT, false);
   // 4. The address of a register variable.
   if (code == OP_ADDR && L->tn_op == OP_IDENT && L->tn_sym && (L->tn_sym->sy_flags & REGVAR))
     alert_msg(200);
   // 5. Decay of arrays and functions.
-  if (!(check & KEEPARRAYL) && is_array(&L->tn_type))
-    L = decay_array(L);
-  if (binary && !(check & KEEPARRAYR) && is_array(&R->tn_type))
-    R = decay_array(R);
+  if (!(check & KEEPARRAYL) && is_array(&L->tn_type)) L = decay_array(L);
+  if (binary && !(check & KEEPARRAYR) && is_array(&R->tn_type)) R = decay_array(R);
   if (code == OP_CALL) {
-    if (is_pointer(&L->tn_type))
-      L = make_indirection(L);
+    if (is_pointer(&L->tn_type)) L = make_indirection(L);
   } else if (is_function(&L->tn_type)) {
     L = decay_function(L);
   }
-  if (binary && is_function(&R->tn_type))
-    R = decay_function(R);
+  if (binary && is_function(&R->tn_type)) R = decay_function(R);
   // 6. Reading write-only objects.  Taking an address or selecting a
   // member reads nothing by itself (the member's value is checked where it
   // is used).
   if (code != OP_START && code != OP_ADDR && code != OP_MEMBER) {
     bool wo = (code != OP_ASSIGN && write_only_read(L)) || (binary && write_only_read(R));
-    if (wo)
-      alert_msg(1418);
+    if (wo) alert_msg(1418);
   }
   // 7. Lvalues and pointers.
   if ((check & CHECKFIELD) == LVALUE) {
@@ -534,17 +489,14 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
       alert_msg(201);
     }
   } else if ((check & CHECKFIELD) == POINTER) {
-    if (!is_pointer(&L->tn_type))
-      alert_msg(981);
+    if (!is_pointer(&L->tn_type)) alert_msg(981);
   }
 
   bool skip_conversions = false;
   // 8. Truth values, or bit operands.
   if (check & (TRUTHLEFT | TRUTHRIGHT)) {
-    if (check & TRUTHLEFT)
-      L = truth_value(L);
-    if ((check & TRUTHRIGHT) && R)
-      R = truth_value(R);
+    if (check & TRUTHLEFT) L = truth_value(L);
+    if ((check & TRUTHRIGHT) && R) R = truth_value(R);
     skip_conversions = true;
   } else {
     bool l_bit = is_bit(L), r_bit = binary && is_bit(R);
@@ -555,18 +507,17 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
         alert_msg(203);
       L = conv_basic(L, TINT, false);
     }
-    if (r_bit && !(opt_bit_type && bitok && l_bit))
-      R = conv_basic(R, TINT, false);
+    if (r_bit && !(opt_bit_type && bitok && l_bit)) R = conv_basic(R, TINT, false);
   }
 
   if (!skip_conversions) {
     // 9. Member access.
-    if (code == OP_MEMBER)
-      return build_member(L, R);
+    if (code == OP_MEMBER) return build_member(L, R);
     // 10. Return value.
     if (code == OP_RETURN) {
-      if (L->tn_op == OP_ADDR && L->tn_left && L->tn_left->tn_op == OP_IDENT && L->tn_left->tn_sym &&
-          L->tn_left->tn_sym->sy_sclass != EXTERN && L->tn_left->tn_sym->sy_sclass != STATIC)
+      if (L->tn_op == OP_ADDR && L->tn_left && L->tn_left->tn_op == OP_IDENT &&
+          L->tn_left->tn_sym && L->tn_left->tn_sym->sy_sclass != EXTERN &&
+          L->tn_left->tn_sym->sy_sclass != STATIC)
         alert_msg(365);
       type_record rt;
       if (current_return_type(&rt)) {
@@ -628,8 +579,7 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
             tree_free(orig);
             return tree_build(OP_DIV, diff, size);
           }
-          if (!type_identical(&L->tn_type, &R->tn_type, false))
-            R = conv_type(R, &L->tn_type);
+          if (!type_identical(&L->tn_type, &R->tn_type, false)) R = conv_type(R, &L->tn_type);
         }
       }
     }
@@ -639,11 +589,9 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
       done = true;
       if (!(check & ARITH)) {
         if (!is_integral(&L->tn_type)) {
-          if (alert_msg(205) && warning_level() < 0)
-            describe_one(&L->tn_type);
+          if (alert_msg(205) && warning_level() < 0) describe_one(&L->tn_type);
         } else if (binary && !is_integral(&R->tn_type)) {
-          if (alert_msg(205) && warning_level() < 0)
-            describe_one(&R->tn_type);
+          if (alert_msg(205) && warning_level() < 0) describe_one(&R->tn_type);
         }
       }
       if ((check & COMMON) && binary) {
@@ -662,9 +610,9 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
       if (check & SAMETYPE) {
         if (!lvoid && !rvoid) {
           if (!(check & NOCONFLICT)) {
-            const tree_node *bad = !is_scalar(&L->tn_type) ? L
+            const tree_node *bad = !is_scalar(&L->tn_type)               ? L
                                    : (binary && !is_scalar(&R->tn_type)) ? R
-                                                                          : nullptr;
+                                                                         : nullptr;
             if (bad && alert_msg(207, spelling(code)) && warning_level() < 0)
               describe_one(&bad->tn_type);
           }
@@ -686,8 +634,7 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
           alert_msg(206);
         }
       } else if (!(check & NOCONFLICT)) {
-        if (void_call_conversion(code, L, R, &result))
-          return result;
+        if (void_call_conversion(code, L, R, &result)) return result;
         if (alert_msg(209) && warning_level() < 0)
           report_type_pair(&L->tn_type, binary ? &R->tn_type : &L->tn_type, nullptr);
       }
@@ -706,18 +653,16 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
                  ((code == OP_ADDASG || code == OP_SUBASG || code == OP_MULASG) && int_l &&
                   is_floating(&R->tn_type)))) {
     int64_t v;
-    if (fold_int(R, &v))
-      R->tn_type.ty_basic = smallest_type_code(v);
+    if (fold_int(R, &v)) R->tn_type.ty_basic = smallest_type_code(v);
     uint32_t rc = code_of(&R->tn_type);
     R = conv_basic(R, arith_result(code_of(&L->tn_type), rc, !is_unsigned_code(rc)), false);
     assign_done = true;
   }
   // 17. Conversion as by assignment.
   if (!assign_done && (check & ASSIGNCONV) && binary) {
-    bool bool_compound = (check & (ARITH | INTEGRAL)) && boolEnabled &&
-                         is_basic(&L->tn_type, T_BOOL);
-    if (!bool_compound)
-      R = conv_assign(R, &L->tn_type, !(check & SCALE));
+    bool bool_compound =
+        (check & (ARITH | INTEGRAL)) && boolEnabled && is_basic(&L->tn_type, T_BOOL);
+    if (!bool_compound) R = conv_assign(R, &L->tn_type, !(check & SCALE));
   }
 
   // 18. The node.
@@ -731,51 +676,49 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
       return conv_basic(L, promote_code(code_of(&L->tn_type)), false);
     return L;
   }
-  if (code == OP_COLON && row->op_result == RES_COMMON)
-    return build_alternatives(L, R);
+  if (code == OP_COLON && row->op_result == RES_COMMON) return build_alternatives(L, R);
   tree_node *n = make_node(code, L, binary ? R : nullptr, nullptr);
-  if (!binary && R)
-    tree_free(R);
+  if (!binary && R) tree_free(R);
   switch (row->op_result) {
-  case RES_LEFT:
-    n->tn_type = L->tn_type;
-    break;
-  case RES_RIGHT:
-    n->tn_type = R ? R->tn_type : L->tn_type;
-    break;
-  case RES_DEREF:
-    n->tn_type = L->tn_type;
-    if (code >= OP_FIXARGS && code <= OP_PARAMS4)
-      break;  // argument groups keep the type of what they group
-    // An indirection of a non-pointer was reported above (981) already.
-    if ((check & CHECKFIELD) != POINTER || is_pointer(&L->tn_type) || is_function(&L->tn_type))
-      type_deref(&n->tn_type);
-    break;
-  case RES_POINTER: {
-    type_record r = L->tn_type;
-    if (r.ty_modif != MNORM) {
-      symbol *fake = sym_fake_typedef(&r);
-      r = type_of_basic(TLINK);
-      r.ty_link = fake;
+    case RES_LEFT:
+      n->tn_type = L->tn_type;
+      break;
+    case RES_RIGHT:
+      n->tn_type = R ? R->tn_type : L->tn_type;
+      break;
+    case RES_DEREF:
+      n->tn_type = L->tn_type;
+      if (code >= OP_FIXARGS && code <= OP_PARAMS4)
+        break;  // argument groups keep the type of what they group
+      // An indirection of a non-pointer was reported above (981) already.
+      if ((check & CHECKFIELD) != POINTER || is_pointer(&L->tn_type) || is_function(&L->tn_type))
+        type_deref(&n->tn_type);
+      break;
+    case RES_POINTER: {
+      type_record r = L->tn_type;
+      if (r.ty_modif != MNORM) {
+        symbol *fake = sym_fake_typedef(&r);
+        r = type_of_basic(TLINK);
+        r.ty_link = fake;
+      }
+      type_add_pointer(&r);
+      n->tn_type = r;
+      break;
     }
-    type_add_pointer(&r);
-    n->tn_type = r;
-    break;
-  }
-  case RES_INT:
-    n->tn_type = type_of_basic(TINT);
-    break;
-  case RES_BIT:
-    n->tn_type = type_of_basic(TBIT);
-    break;
-  case RES_VOID:
-    n->tn_type = type_of_basic(TVOID);
-    break;
-  case RES_SIZE:
-    n->tn_type = size_type();
-    break;
-  default:
-    break;
+    case RES_INT:
+      n->tn_type = type_of_basic(TINT);
+      break;
+    case RES_BIT:
+      n->tn_type = type_of_basic(TBIT);
+      break;
+    case RES_VOID:
+      n->tn_type = type_of_basic(TVOID);
+      break;
+    case RES_SIZE:
+      n->tn_type = size_type();
+      break;
+    default:
+      break;
   }
   return n;
 }

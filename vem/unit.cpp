@@ -35,8 +35,7 @@ bool unit_pending_inline = false;
 void (*unit_cfg_init_hook)(symbol *sy, const tree_node *value) = nullptr;
 
 void unit_reset(void) {
-  if (unit_declared_objects)
-    vec_destroy(unit_declared_objects);
+  if (unit_declared_objects) vec_destroy(unit_declared_objects);
   unit_declared_objects = nullptr;
   unit_pending_printf_args = false;
   unit_pending_inline = false;
@@ -52,8 +51,7 @@ void unit_reset(void) {
 }
 
 static void echo_pending(void) {
-  if (pcode_echo_handler)
-    pcode_echo_handler(pcode_body);
+  if (pcode_echo_handler) pcode_echo_handler(pcode_body);
 }
 
 // ---------------------------------------------------------------------------
@@ -61,16 +59,14 @@ static void echo_pending(void) {
 
 // v converted as by assignment to `to` (taken without its array level).
 static tree_node *assign_convert(tree_node *v, const type_record *to) {
-  if (!v)
-    return nullptr;
+  if (!v) return nullptr;
   type_record t = *to;
   t.ty_modif = MNORM;
   t.ty_dimexpr = nullptr;
   t.ty_dim = 0;
   t.ty_params = nullptr;
   tree_node *c = tree_build(OP_ASGCONV, type_leaf(&t), v);
-  if (!c)
-    return nullptr;
+  if (!c) return nullptr;
   tree_node *r = c->tn_right;
   c->tn_right = nullptr;
   tree_free(c);
@@ -122,11 +118,9 @@ static int string_form(const type_record *r, bool braced, FILE *f) {
   int64_t n = r->ty_dim;
   bool empty_brackets = r->ty_dimexpr && is_zero_const(r->ty_dimexpr);
   if (n != 0 && !empty_brackets) {
-    if (static_cast<int64_t>(len) > n)
-      alert_msg(240);
+    if (static_cast<int64_t>(len) > n) alert_msg(240);
     if (static_cast<int64_t>(len) >= n) {
-      if (!(len > 0 && bytes[len - 1] == 0))
-        alert_msg(340);
+      if (!(len > 0 && bytes[len - 1] == 0)) alert_msg(340);
     } else {
       std::fputs("-> 0 `c\n", f);
       count = static_cast<int>(len) + 1;
@@ -165,24 +159,20 @@ static int scalar_init(const type_record *r, FILE *f) {
   }
   int t = next_token();
   bool braced = t == TK_LBRACE;
-  if (!braced)
-    lex_push_back(t);
+  if (!braced) lex_push_back(t);
   tree_node *v = expr_value(EXPR_ARG, nullptr);
   tree_node *c = assign_convert(v, r);
-  if (c)
-    element_line(c, f);
+  if (c) element_line(c, f);
   if (braced) {
     t = next_token();
-    if (t != TK_RBRACE)
-      alert_msg(316);
+    if (t != TK_RBRACE) alert_msg(316);
   }
   return 1;
 }
 
 static int element_list(const type_record *r, bool braced, FILE *f) {
   int64_t d;
-  if (!dimension_value(r, &d))
-    d = 32000;
+  if (!dimension_value(r, &d)) d = 32000;
   const type_record *e = r;
   bool eflag = false;
   type_record elem;
@@ -203,20 +193,17 @@ static int element_list(const type_record *r, bool braced, FILE *f) {
     int t = next_token();
     if (t == TK_RBRACE) {
       alert_msg(1480);
-      if (!braced)
-        lex_push_back(t);
+      if (!braced) lex_push_back(t);
       break;
     }
     lex_push_back(t);
     int n = emit_aggregate_init(e, eflag, f);
     if (n < 0) {
-      if (!braced)
-        break;
+      if (!braced) break;
       t = next_token();
       if (t == OP_ARGLINK) {
         int t2 = next_token();
-        if (t2 == TK_RBRACE)
-          break;
+        if (t2 == TK_RBRACE) break;
         lex_push_back(t2);
       } else {
         lex_push_back(t);
@@ -226,26 +213,22 @@ static int element_list(const type_record *r, bool braced, FILE *f) {
       return -1;
     }
     count = static_cast<int>(i + 1);
-    if (!braced && count == d)
-      break;
+    if (!braced && count == d) break;
     t = next_token();
     if (t == TK_RBRACE) {
-      if (!braced)
-        lex_push_back(t);
+      if (!braced) lex_push_back(t);
       break;
     }
     if (t == OP_ARGLINK) {
       int t2 = next_token();
       if (t2 == TK_RBRACE) {
-        if (!braced)
-          lex_push_back(t2);
+        if (!braced) lex_push_back(t2);
         break;
       }
       lex_push_back(t2);
       continue;
     }
-    if (t == TK_SEMI)
-      lex_push_back(t);
+    if (t == TK_SEMI) lex_push_back(t);
     if (braced) {
       alert_msg(316);
       frame_close(f);
@@ -262,13 +245,11 @@ static int array_init(const type_record *r, FILE *f) {
   int t = next_token();
   if (t == TK_LBRACE) {
     int t2 = next_token();
-    if (t2 == TK_STRING && is_char_array(r))
-      return string_form(r, true, f);
+    if (t2 == TK_STRING && is_char_array(r)) return string_form(r, true, f);
     lex_push_back(t2);
     return element_list(r, true, f);
   }
-  if (t == TK_STRING && is_char_array(r))
-    return string_form(r, false, f);
+  if (t == TK_STRING && is_char_array(r)) return string_form(r, false, f);
   lex_push_back(t);
   int64_t d;
   if (!dimension_value(r, &d)) {
@@ -281,12 +262,10 @@ static int array_init(const type_record *r, FILE *f) {
 
 static int struct_init(const type_record *r, bool nesting, FILE *f) {
   int frames = nesting ? 2 : 1;
-  for (int i = 0; i < frames; i++)
-    frame_open(f);
+  for (int i = 0; i < frames; i++) frame_open(f);
   symbol *tag = r->ty_tag;
   if (!tag) {
-    for (int i = 0; i < frames; i++)
-      frame_close(f);
+    for (int i = 0; i < frames; i++) frame_close(f);
     return -1;
   }
   if (!(tag->sy_flags & DEFINED)) {
@@ -296,8 +275,7 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
   bool is_union = r->ty_basic == TUNION;
   int t = next_token();
   bool braced = t == TK_LBRACE;
-  if (!braced)
-    lex_push_back(t);
+  if (!braced) lex_push_back(t);
   int result = 1;
   bool closed = false;
   bool first = true;
@@ -315,26 +293,20 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
     if (padding) {
       // An unnamed bit-field takes no initialiser of its own.
       tree_node *c = assign_convert(int_leaf(0, tounsign(TINT)), &m->sy_type);
-      if (c)
-        element_line(c, f);
-      if (is_union)
-        break;
+      if (c) element_line(c, f);
+      if (is_union) break;
       continue;
     }
-    if (emit_aggregate_init(&m->sy_type, true, f) < 0)
-      break;
-    if (m->sy_list == tag || is_union)
-      break;
+    if (emit_aggregate_init(&m->sy_type, true, f) < 0) break;
+    if (m->sy_list == tag || is_union) break;
     // The next member that takes input needs a ",".
     symbol *n = m->sy_list;
-    while (n && n != tag && (n->sy_flags & FAKE) && (n->sy_flags & BITFLD))
-      n = n->sy_list;
+    while (n && n != tag && (n->sy_flags & FAKE) && (n->sy_flags & BITFLD)) n = n->sy_list;
     if (!n || n == tag) {
       // Only padding follows: it is filled without input.
       for (n = m->sy_list; n && n != tag; n = n->sy_list) {
         tree_node *c = assign_convert(int_leaf(0, tounsign(TINT)), &n->sy_type);
-        if (c)
-          element_line(c, f);
+        if (c) element_line(c, f);
       }
       break;
     }
@@ -346,16 +318,14 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
   }
   if (braced && !closed) {
     t = next_token();
-    if (t == OP_ARGLINK)
-      t = next_token();
+    if (t == OP_ARGLINK) t = next_token();
     if (t != TK_RBRACE) {
       alert_msg(316);
       lex_push_back(t);
       result = -1;
     }
   }
-  for (int i = 0; i < frames; i++)
-    frame_close(f);
+  for (int i = 0; i < frames; i++) frame_close(f);
   return result;
 }
 
@@ -376,7 +346,8 @@ int emit_aggregate_init(const type_record *tp, bool nesting, FILE *f) {
     elem.ty_dimexpr = nullptr;
     elem.ty_dim = 0;
   }
-  if (elem.ty_ref || (elem.ty_basic != TSTRUCT && elem.ty_basic != TUNION) || elem.ty_modif != MNORM)
+  if (elem.ty_ref || (elem.ty_basic != TSTRUCT && elem.ty_basic != TUNION) ||
+      elem.ty_modif != MNORM)
     return scalar_init(&elem, f);
   return struct_init(&elem, nesting, f);
 }
@@ -387,15 +358,13 @@ void emit_fill_init(const type_record *tp, FILE *f, bool nesting) {
   type_record t = *plain_links_followed(tp);
   if (is_scalar(&t)) {
     tree_node *c = assign_convert(int_leaf(0, TINT), &t);
-    if (c)
-      element_line(c, f);
+    if (c) element_line(c, f);
     return;
   }
   frame_open(f);
   if (t.ty_modif == MARRAY) {
     int64_t d;
-    if (!dimension_value(&t, &d))
-      d = 32000;
+    if (!dimension_value(&t, &d)) d = 32000;
     for (int64_t i = 0; i < d; i++) {
       if (t.ty_ref == 0 && t.ty_basic == TLINK && t.ty_link) {
         emit_fill_init(linked_type(&t), f, true);
@@ -411,17 +380,15 @@ void emit_fill_init(const type_record *tp, FILE *f, bool nesting) {
     return;
   }
   if (is_basic(&t, TSTRUCT) || is_basic(&t, TUNION)) {
-    if (!nesting)
-      frame_open(f);
+    if (!nesting) frame_open(f);
     symbol *tag = t.ty_tag;
-    for (symbol *m = tag ? tag->sy_list : nullptr; m && m != tag && m->sy_sclass == SUMEM; m = m->sy_list) {
+    for (symbol *m = tag ? tag->sy_list : nullptr; m && m != tag && m->sy_sclass == SUMEM;
+         m = m->sy_list) {
       emit_fill_init(&m->sy_type, f, false);
-      if (t.ty_basic == TUNION)
-        break;
+      if (t.ty_basic == TUNION) break;
     }
     frame_close(f);
-    if (!nesting)
-      frame_close(f);
+    if (!nesting) frame_close(f);
     return;
   }
   frame_close(f);
@@ -438,8 +405,7 @@ void emit_init(symbol *sy) {
   if (is_scalar(&sy->sy_type) && !(q & QUAL_CONST)) {
     int t = next_token();
     bool braced = t == TK_LBRACE;
-    if (!braced)
-      lex_push_back(t);
+    if (!braced) lex_push_back(t);
     tree_node *v = expr_value(EXPR_ARG, nullptr);
     emit_symbol_position(f, sy);
     std::fprintf(f, "[i %s\n", symbol_name(sy));
@@ -447,16 +413,14 @@ void emit_init(symbol *sy) {
     if (c) {
       emit_init_expr(c, f);
       std::fputs("]\n", f);
-      if (cfg_load_enabled() && unit_cfg_init_hook)
-        unit_cfg_init_hook(sy, c);
+      if (cfg_load_enabled() && unit_cfg_init_hook) unit_cfg_init_hook(sy, c);
       tree_free(c);
     } else {
       std::fputs("]\n", f);
     }
     if (braced) {
       t = next_token();
-      if (t != TK_RBRACE)
-        alert_msg(316);
+      if (t != TK_RBRACE) alert_msg(316);
     }
     return;
   }
@@ -466,7 +430,8 @@ void emit_init(symbol *sy) {
   if (n < 0) {
     alert_msg(241);
     lex_skip_statement();
-  } else if (sy->sy_type.ty_modif == MARRAY && sy->sy_type.ty_dimexpr && is_zero_const(sy->sy_type.ty_dimexpr)) {
+  } else if (sy->sy_type.ty_modif == MARRAY && sy->sy_type.ty_dimexpr &&
+             is_zero_const(sy->sy_type.ty_dimexpr)) {
     uint32_t code = sy->sy_type.ty_dimexpr->tn_type.ty_basic;
     tree_free(sy->sy_type.ty_dimexpr);
     sy->sy_type.ty_dimexpr = int_leaf(n, code ? code : TINDEX);
@@ -494,15 +459,13 @@ static bool constant_value(uint8_t mode, int64_t *v) {
   tree_node *t = expr_value(mode, nullptr);
   bool ok = t && fold_int(t, v);
   tree_free(t);
-  if (!ok)
-    alert_msg(236);
+  if (!ok) alert_msg(236);
   return ok;
 }
 
 // In the iar mode "@" outside the installation's own files is reported.
 static void iar_at_check(void) {
-  if (!cmode_is(CMODE_IAR))
-    return;
+  if (!cmode_is(CMODE_IAR)) return;
   static const char *root = nullptr;
   static bool root_known = false;
   static const char *last_file = nullptr;
@@ -515,8 +478,7 @@ static void iar_at_check(void) {
     last_file = lex_file;
     outside = !(root && lex_file && cache_startsWith(lex_file, root));
   }
-  if (outside)
-    alert_msgOnce(1441);
+  if (outside) alert_msgOnce(1441);
 }
 
 // The function's type gets qualifier bits as a qualified link to a FAKE
@@ -530,8 +492,7 @@ void qualify_function_type(type_record *tp, uint64_t bits) {
   }
   symbol *fake = sym_new_fake();
   symbol *d = sym_declare(fake, TYPEDEF, tp, nullptr);
-  if (d)
-    fake = d;
+  if (d) fake = d;
   type_record link = type_of_basic(TLINK);
   link.ty_link = fake;
   link.ty_qualif = bits;
@@ -544,20 +505,17 @@ static bool fill_test(const symbol *sy) {
     const type_record *r = t;
     while (r->ty_modif == MARRAY && r->ty_basic == TLINK && r->ty_ref == 0 && r->ty_link)
       r = linked_type(r);
-    if (r->ty_qualif & qual_rom_bits)
-      return true;
+    if (r->ty_qualif & qual_rom_bits) return true;
   }
   while (t->ty_modif == MARRAY) {
-    if (t->ty_ref)
-      return false;
+    if (t->ty_ref) return false;
     if (t->ty_basic == TLINK && t->ty_link) {
       t = linked_type(t);
       continue;
     }
     break;
   }
-  if (t->ty_modif != MARRAY && t->ty_ref)
-    return false;
+  if (t->ty_modif != MARRAY && t->ty_ref) return false;
   return (t->ty_qualif & QUAL_CONST) != 0;
 }
 
@@ -568,10 +526,10 @@ static bool has_sfr(const symbol *sy) {
 // Object placement after "@" (or "=" of a special-function register).
 // Returns the next token.
 static int object_placement(symbol *sy, int t) {
-  if (t == TK_AT)
-    iar_at_check();
+  if (t == TK_AT) iar_at_check();
   bool sfr = has_sfr(sy);
-  bool bit = sy->sy_type.ty_ref == 0 && sy->sy_type.ty_modif == MNORM && sy->sy_type.ty_basic == TBIT;
+  bool bit =
+      sy->sy_type.ty_ref == 0 && sy->sy_type.ty_modif == MNORM && sy->sy_type.ty_basic == TBIT;
   int u = next_token();
   if (u == TK_IDENT && bit) {
     symbol *base = lex_symbol;
@@ -584,8 +542,7 @@ static int object_placement(symbol *sy, int t) {
     }
     int64_t b = 0;
     if (constant_value(EXPR_BITADDR, &b)) {
-      if (b < 0 || b >= 8 * type_size(&base->sy_type))
-        alert_msg(1280, "bit");
+      if (b < 0 || b >= 8 * type_size(&base->sy_type)) alert_msg(1280, "bit");
     }
     sy->sy_pragma = static_cast<uint32_t>(b);
     return next_token();
@@ -615,8 +572,7 @@ static int object_placement(symbol *sy, int t) {
         if (a >= 0x20 && a <= 0x2F) {
           sy->sy_pragma = static_cast<uint32_t>(a * 8 + b - 0x100);
         } else if (a >= 0x80 && a <= 0xF8) {
-          if (a % 8)
-            alert_msg(1280, "bit");
+          if (a % 8) alert_msg(1280, "bit");
           sy->sy_pragma = static_cast<uint32_t>(a + b);
         } else {
           alert_msg(1280, "bit");
@@ -633,7 +589,8 @@ static int object_placement(symbol *sy, int t) {
 static int function_qualifiers(symbol *sy, int t) {
   while (t == TK_QUAL) {
     uint64_t bits = lex_qualbits;
-    if ((qual_compact_bits && bits == qual_compact_bits) || (qual_large_bits && bits == qual_large_bits) ||
+    if ((qual_compact_bits && bits == qual_compact_bits) ||
+        (qual_large_bits && bits == qual_large_bits) ||
         (qual_small_bits && bits == qual_small_bits)) {
     } else if (qual_ram_bits && bits == qual_ram_bits) {
       alert_msg(1508);
@@ -645,14 +602,12 @@ static int function_qualifiers(symbol *sy, int t) {
       int64_t n = 0;
       bool ok = constant_value(EXPR_ARG, &n);
       qualify_function(sy, qual_interrupt_bits);
-      if (ok)
-        place_at(sy, n * 8 + 3);
+      if (ok) place_at(sy, n * 8 + 3);
     } else if (qual_using_bits && bits == qual_using_bits) {
       int64_t n = 0;
       if (constant_value(EXPR_ARG, &n)) {
         if (n >= 1 && n <= 3) {
-          if (qual_bank_bits[n])
-            qualify_function(sy, qual_bank_bits[n]);
+          if (qual_bank_bits[n]) qualify_function(sy, qual_bank_bits[n]);
         } else if (n != 0) {
           alert_msg(1279, static_cast<unsigned>(n));
         }
@@ -668,15 +623,15 @@ static int function_qualifiers(symbol *sy, int t) {
 // The __address__ attribute places the symbol.
 static void address_attribute(symbol *sy) {
   attr_use *use = attr_find(sy, "__address__");
-  if (!use)
-    return;
+  if (!use) return;
   struct attr_value *v = attr_value(use, 0);
-  if (v && v->av_first)
-    place_at(sy, v->av_first->an_value);
+  if (v && v->av_first) place_at(sy, v->av_first->an_value);
   vec_remove(sy->sy_attrs, use);
 }
 
-static bool explicit_extern(uint32_t cls, uint32_t flags) { return cls == EXTERN && (flags & SCLASS); }
+static bool explicit_extern(uint32_t cls, uint32_t flags) {
+  return cls == EXTERN && (flags & SCLASS);
+}
 
 // Returns true when the declaration ended in a function body.
 static bool function_steps(symbol *sy, int *tp, bool first, uint32_t cls) {
@@ -684,44 +639,38 @@ static bool function_steps(symbol *sy, int *tp, bool first, uint32_t cls) {
   if (t == TK_AT) {
     iar_at_check();
     int64_t a = 0;
-    if (constant_value(EXPR_ARG, &a))
-      place_at(sy, a);
+    if (constant_value(EXPR_ARG, &a)) place_at(sy, a);
     t = next_token();
   }
   if (first && t != OP_ARGLINK && t != TK_SEMI && cls != TYPEDEF) {
     const type_record *ft = &sy->sy_type;
-    stmt_return_exempt = ft->ty_ref == 0 &&
-                         (ft->ty_basic == TINT || ft->ty_basic == TVOID || ft->ty_basic == TLINK);
+    stmt_return_exempt =
+        ft->ty_ref == 0 && (ft->ty_basic == TINT || ft->ty_basic == TVOID || ft->ty_basic == TLINK);
     const type_record *rt = function_type(ft);
-    if (rt && rt->ty_ref == 0 && (rt->ty_basic == TSTRUCT || rt->ty_basic == TUNION) && rt->ty_tag &&
-        !(rt->ty_tag->sy_flags & DEFINED))
+    if (rt && rt->ty_ref == 0 && (rt->ty_basic == TSTRUCT || rt->ty_basic == TUNION) &&
+        rt->ty_tag && !(rt->ty_tag->sy_flags & DEFINED))
       alert_msg(198, rt->ty_tag->sy_name);
     lex_push_back(t);
-    if (xref_symbol(sy))
-      report_conflict(sy);
+    if (xref_symbol(sy)) report_conflict(sy);
     emit_var(sy, pcode_body);
     current_function = sy;
     function_definition();
     return true;
   }
   attr_dropInterrupts(sy->sy_attrs);
-  if (decl_oldstyle_head && !(decl_oldstyle_head->sy_flags & ARGDECL))
-    alert_msg(313);
-  if (sy->sy_sclass != EXTERN)
-    emit_var(sy, nullptr);
+  if (decl_oldstyle_head && !(decl_oldstyle_head->sy_flags & ARGDECL)) alert_msg(313);
+  if (sy->sy_sclass != EXTERN) emit_var(sy, nullptr);
   *tp = t;
   return false;
 }
 
 static void add_declared_object(symbol *sy) {
-  if (!unit_declared_objects)
-    unit_declared_objects = vec_new();
+  if (!unit_declared_objects) unit_declared_objects = vec_new();
   vec_addNotPresent(unit_declared_objects, sy);
 }
 
 static int object_steps(symbol *sy, int t, uint32_t cls, uint32_t flags) {
-  if (t == TK_AT || (t == OP_ASSIGN && has_sfr(sy)))
-    t = object_placement(sy, t);
+  if (t == TK_AT || (t == OP_ASSIGN && has_sfr(sy))) t = object_placement(sy, t);
   bool ext = explicit_extern(cls, flags);
   if (t == OP_ASSIGN) {
     if (ext) {
@@ -733,17 +682,14 @@ static int object_steps(symbol *sy, int t, uint32_t cls, uint32_t flags) {
       tree_free(expr_value(EXPR_ARG, nullptr));
       return next_token();
     }
-    if (sy->sy_flags & INITIALISED)
-      report_conflict(sy);
+    if (sy->sy_flags & INITIALISED) report_conflict(sy);
     sy->sy_flags |= INITIALISED;
-    if (!xref_symbol(sy))
-      emit_var(sy, nullptr);
+    if (!xref_symbol(sy)) emit_var(sy, nullptr);
     emit_init(sy);
     return next_token();
   }
   if (ext && sy->sy_sclass == EXTERN) {
-    if (!opt_lean_pcode && !is_function(&sy->sy_type))
-      add_declared_object(sy);
+    if (!opt_lean_pcode && !is_function(&sy->sy_type)) add_declared_object(sy);
     return t;
   }
   if (!xref_symbol(sy)) {
@@ -766,8 +712,8 @@ void external_declaration(void) {
   vector *attrs = vec_new();
   section_entry *secslot = nullptr;
   decl_default_class = AUTO;
-  uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs, &secslot, EXTERN,
-                                          nullptr);
+  uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs,
+                                          &secslot, EXTERN, nullptr);
   int t = next_token();
   if (t == TK_SEMI) {
     vec_destroy(attrs);
@@ -781,8 +727,8 @@ void external_declaration(void) {
     decl_param_head = nullptr;
     vector *dattrs = vec_new();
     section_entry *dsec = nullptr;
-    symbol *sy = declarator_declare(cls, &base, opt_lex_types ? &lex : nullptr, flags & ~DEFINED, nullptr,
-                                    dattrs, false, nullptr, &dsec);
+    symbol *sy = declarator_declare(cls, &base, opt_lex_types ? &lex : nullptr, flags & ~DEFINED,
+                                    nullptr, dattrs, false, nullptr, &dsec);
     vec_destroy(dattrs);
     t = next_token();
     if (sy) {
@@ -793,8 +739,7 @@ void external_declaration(void) {
         }
         if (unit_pending_inline) {
           uint64_t inl = qualifier_lookup("inline");
-          if (inl)
-            qualify_function(sy, inl);
+          if (inl) qualify_function(sy, inl);
           unit_pending_inline = false;
         }
       }
@@ -809,8 +754,7 @@ void external_declaration(void) {
         section_apply(sy, dsec);
       }
       bool fn = is_function(&sy->sy_type);
-      if ((sy->sy_flags & TYPED) && !(fn && t == TK_SEMI))
-        wrap_mintvg(&sy->sy_type);
+      if ((sy->sy_flags & TYPED) && !(fn && t == TK_SEMI)) wrap_mintvg(&sy->sy_type);
       if ((sy->sy_flags & TYPED) && !fn && !(flags & SCLASS) && !type_complete(&sy->sy_type)) {
         alert_msgOnce(1442);
         sy->sy_flags &= ~DEFINED;
@@ -833,18 +777,14 @@ void external_declaration(void) {
       lex_push_back(t);
       continue;
     }
-    if (t == OP_ARGLINK)
-      continue;
-    if (t == TK_SEMI)
-      break;
+    if (t == OP_ARGLINK) continue;
+    if (t == TK_SEMI) break;
     alert_msg(314);
     if (t == TK_TYPE) {
       lex_push_back(t);
     } else {
-      while (t != TK_EOF && t != TK_SEMI && t != TK_RBRACE)
-        t = next_token();
-      if (t == TK_EOF)
-        lex_push_back(t);
+      while (t != TK_EOF && t != TK_SEMI && t != TK_RBRACE) t = next_token();
+      if (t == TK_EOF) lex_push_back(t);
     }
     break;
   }
@@ -854,8 +794,7 @@ void external_declaration(void) {
 void translation_unit(void) {
   for (;;) {
     int t = next_token();
-    if (t == TK_EOF)
-      break;
+    if (t == TK_EOF) break;
     if (t == TK_ASM) {
       asm_statement();
       continue;
@@ -868,8 +807,7 @@ void translation_unit(void) {
       stmt_orlo_asm_handler();
       continue;
     }
-    if (t == TK_EXTENSION)
-      continue;
+    if (t == TK_EXTENSION) continue;
     lex_push_back(t);
     external_declaration();
     echo_pending();
@@ -877,11 +815,9 @@ void translation_unit(void) {
   if (!opt_lean_pcode && unit_declared_objects) {
     for (uint32_t i = 0; i < vec_size(unit_declared_objects); i++) {
       symbol *sy = static_cast<symbol *>(vec_elementAt(unit_declared_objects, i));
-      if (!(sy->sy_flags & WRITTEN) && type_complete(&sy->sy_type))
-        emit_var(sy, nullptr);
+      if (!(sy->sy_flags & WRITTEN) && type_complete(&sy->sy_type)) emit_var(sy, nullptr);
     }
   }
-  if (opt_printf_features)
-    emit_function_params();
+  if (opt_printf_features) emit_function_params();
   sym_flush_level();
 }

@@ -21,59 +21,59 @@ struct cfg_value;
 // a register is CFG_PROGRAMMED or CFG_UNPROG (the assembler also uses 0 for
 // a register programmed through its settings).
 enum : uint32_t {
-    CFG_BYNAME = 0,
-    CFG_LITERAL = 1,
-    CFG_PROGRAMMED = 1,
-    CFG_UNPROG = 2,
+  CFG_BYNAME = 0,
+  CFG_LITERAL = 1,
+  CFG_PROGRAMMED = 1,
+  CFG_UNPROG = 2,
 };
 
 // One configuration word (CWORD record).
 struct cfg_register {
-    uint64_t address;
-    uint64_t mask;              // implemented bits
-    uint64_t defvalue;          // default (erased) value
-    uint64_t value;             // current value; the default after reading
-    hash_table *settings_tab;   // every name of every setting (31 buckets)
-    vector *settings;           // cfg_setting records in file order
-    uint32_t state;             // CFG_UNPROG, CFG_PROGRAMMED
-    vector *names;              // the CWORD names (may be empty)
-    const char *name;           // display name set by the programs, or NULL
-    uint32_t written;           // the parser's mark: its record has been written
+  uint64_t address;
+  uint64_t mask;             // implemented bits
+  uint64_t defvalue;         // default (erased) value
+  uint64_t value;            // current value; the default after reading
+  hash_table *settings_tab;  // every name of every setting (31 buckets)
+  vector *settings;          // cfg_setting records in file order
+  uint32_t state;            // CFG_UNPROG, CFG_PROGRAMMED
+  vector *names;             // the CWORD names (may be empty)
+  const char *name;          // display name set by the programs, or NULL
+  uint32_t written;          // the parser's mark: its record has been written
 };
 
 // One field of a configuration word (CSETTING record).
 struct cfg_setting {
-    vector *names;
-    const char *name;           // display name: the name last programmed with
-    const char *description;
-    uint64_t mask;              // bits within the word (never 0)
-    hash_table *values_tab;     // every name of every value (7 buckets)
-    vector *values;             // cfg_value records in file order
-    uint8_t flag;               // left to the programs (the parser's "written" mark)
-    uint32_t how;               // CFG_BYNAME, CFG_LITERAL, CFG_UNPROG
-    cfg_register *reg;          // owning register
-    union {
-        cfg_value *value;       // how == CFG_BYNAME
-        uint64_t literal;       // how == CFG_LITERAL: the field value (at bit 0)
-    } cur;
+  vector *names;
+  const char *name;  // display name: the name last programmed with
+  const char *description;
+  uint64_t mask;           // bits within the word (never 0)
+  hash_table *values_tab;  // every name of every value (7 buckets)
+  vector *values;          // cfg_value records in file order
+  uint8_t flag;            // left to the programs (the parser's "written" mark)
+  uint32_t how;            // CFG_BYNAME, CFG_LITERAL, CFG_UNPROG
+  cfg_register *reg;       // owning register
+  union {
+    cfg_value *value;  // how == CFG_BYNAME
+    uint64_t literal;  // how == CFG_LITERAL: the field value (at bit 0)
+  } cur;
 };
 
 // One named value of a setting (CVALUE record), in the word's bit positions.
 struct cfg_value {
-    vector *names;
-    const char *name;           // display name: the name last used
-    const char *description;
-    uint64_t value;
-    uint8_t flag;               // left to the programs
-    cfg_setting *setting;       // owning setting
+  vector *names;
+  const char *name;  // display name: the name last used
+  const char *description;
+  uint64_t value;
+  uint8_t flag;          // left to the programs
+  cfg_setting *setting;  // owning setting
 };
 
 // A conditional message (CMSG record).
 struct cfg_cmsg {
-    uint32_t msgno;
-    vector *settings;           // cfg_setting, one per pair
-    vector *values;             // cfg_value, one per setting
-    uint32_t issued;
+  uint32_t msgno;
+  vector *settings;  // cfg_setting, one per pair
+  vector *values;    // cfg_value, one per setting
+  uint32_t issued;
 };
 
 // The configuration data file in use (string cache), or NULL.

@@ -28,14 +28,14 @@ struct vector;
 // Families
 
 enum : int {
-    CHIP_FAMILY_NONE = 0,     // undecided (no device yet, or architecture ANY)
-    CHIP_FAMILY_KOR = 1,      // mid-range and baseline
-    CHIP_FAMILY_KOR18 = 2,
+  CHIP_FAMILY_NONE = 0,  // undecided (no device yet, or architecture ANY)
+  CHIP_FAMILY_KOR = 1,   // mid-range and baseline
+  CHIP_FAMILY_KOR18 = 2,
 };
 
 // The device's own family, from its architecture mask.
-bool isKOR18(const chip_info *ci);   // mask in 128 .. 1024
-bool isKOR(const chip_info *ci);     // mask in 1 .. 64
+bool isKOR18(const chip_info *ci);  // mask in 128 .. 1024
+bool isKOR(const chip_info *ci);    // mask in 1 .. 64
 
 // The family of the process; decided from `ci` when still undecided (a NULL
 // record or architecture ANY leaves it undecided).

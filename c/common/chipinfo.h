@@ -32,23 +32,23 @@ struct ivtenable_rec;
 // One row of the architecture table: ARCH values are matched against the
 // names, letter case ignored.
 struct chip_arch {
-    uint32_t a_mask;
-    const char *a_name;
+  uint32_t a_mask;
+  const char *a_name;
 };
 
 // Architecture mask bits.
 enum : uint32_t {
-    CHIP_ARCH_KOR12 = 1u,         // baseline
-    CHIP_ARCH_KOR12E = 2u,        // enhanced baseline
-    CHIP_ARCH_KOR12IE = 4u,       // enhanced baseline with interrupts
-    CHIP_ARCH_KOR14 = 8u,         // mid-range
-    CHIP_ARCH_KOR14E = 16u,       // enhanced mid-range
-    CHIP_ARCH_KOR14EX = 32u,      // enhanced mid-range
-    CHIP_ARCH_KOR18 = 128u,
-    CHIP_ARCH_KOR18X = 256u,      // KOR18 with extended data memory
-    CHIP_ARCH_KOR18V = 512u,      // KOR18 with an interrupt vector table
-    CHIP_ARCH_KOR18XV = 768u,     // both of the above
-    CHIP_ARCH_ANY = 0xFFFFFFFFu,  // no family
+  CHIP_ARCH_KOR12 = 1u,     // baseline
+  CHIP_ARCH_KOR12E = 2u,    // enhanced baseline
+  CHIP_ARCH_KOR12IE = 4u,   // enhanced baseline with interrupts
+  CHIP_ARCH_KOR14 = 8u,     // mid-range
+  CHIP_ARCH_KOR14E = 16u,   // enhanced mid-range
+  CHIP_ARCH_KOR14EX = 32u,  // enhanced mid-range
+  CHIP_ARCH_KOR18 = 128u,
+  CHIP_ARCH_KOR18X = 256u,      // KOR18 with extended data memory
+  CHIP_ARCH_KOR18V = 512u,      // KOR18 with an interrupt vector table
+  CHIP_ARCH_KOR18XV = 768u,     // both of the above
+  CHIP_ARCH_ANY = 0xFFFFFFFFu,  // no family
 };
 
 // The architecture row of a name (letter case ignored), or NULL.
@@ -64,85 +64,85 @@ const chip_arch *chip_findArch(const char *name);
 // range vector is a vector of mem_range records (each with an empty link,
 // owned by the device).
 struct chip_info {
-    // header
-    char *c_name;               // the device name: the section read (owned copy)
-    const char *c_alias;        // ALIAS inside the section (string cache), or NULL
-    const char *c_file;         // path of the chip information file (string cache)
-    const char *c_make;         // MAKE inside the section (string cache), or NULL
-    const chip_arch *c_arch;    // the architecture
-    hash_table *c_globals;      // key name -> vector of value texts, global lines
-    hash_table *c_keys;         // the same for the device's own section
+  // header
+  char *c_name;             // the device name: the section read (owned copy)
+  const char *c_alias;      // ALIAS inside the section (string cache), or NULL
+  const char *c_file;       // path of the chip information file (string cache)
+  const char *c_make;       // MAKE inside the section (string cache), or NULL
+  const chip_arch *c_arch;  // the architecture
+  hash_table *c_globals;    // key name -> vector of value texts, global lines
+  hash_table *c_keys;       // the same for the device's own section
 
-    // device fields
-    const char *c_procid;       // first PROCID value (string cache)
-    const char *c_errata;       // first ERRATA value (KOR18)
-    const char *c_familyName;   // first FAMILY value (KOR18)
-    uint32_t c_ramsize;         // RAMSIZE (KOR18)
-    uint32_t c_romtop;          // ROMSIZE - 1, 0 for 0 (KOR18)
-    mem_range c_extmem;         // EXTMEM (KOR18)
-    mem_range c_common;         // COMMON (KOR18)
-    mem_range c_sfrcommon;      // SFRCOMMON (KOR18)
-    mem_range c_cfgmem;         // CFGMEM (KOR18)
-    mem_range c_useridmem;      // USERIDMEM (KOR18)
-    mem_range c_devidmem;       // DEVIDMEM (KOR18)
-    mem_range c_eeprom;         // EEPROM (both families)
-    vector *c_proba2ram;        // PROBA2RAM (KOR18)
-    vector *c_proba2rom;        // PROBA2ROM (KOR18)
-    vector *c_voltrixram;       // VOLTRIXRAM (KOR18)
-    vector *c_voltrixrom;       // VOLTRIXROM (KOR18)
-    vector *c_gprbanks;         // GPRBANKS (KOR18)
-    vector *c_sfrbanks;         // SFRBANKS (KOR18)
-    mem_range *c_volsfrs;       // VOLSFRS, sorted and merged (both)
-    uint32_t c_flashRead;       // FLASH_READ (mid-range)
-    uint32_t c_flashWrite;      // FLASH_WRITE (mid-range), FLASH_EW write size (KOR18)
-    uint32_t c_flashErase;      // FLASH_ERASE (mid-range), FLASH_EW erase size (KOR18)
-    uint32_t c_stackdepth;      // STACKDEPTH (31 for KOR18 when absent or 0)
-    uint8_t c_plib;             // PLIB flag (KOR18)
-    uint32_t c_pcbits;          // PCBITS
-    uint32_t c_eeadrbits;       // EEADRBITS
-    uint32_t c_bsrbits;         // BSRBITS (KOR18)
-    uint32_t c_flashtype;       // CHIP_FLASHTYPE_* (mid-range)
-    uint8_t c_banks;            // BANKS (mid-range)
-    uint8_t c_rambankCount;     // number of RAMBANK ranges (mid-range)
-    uint64_t c_romsize;         // ROMSIZE, a size (mid-range)
-    uint64_t c_databank;        // DATABANK (mid-range)
-    uint8_t c_sparebit;         // SPAREBIT (mid-range)
-    uint64_t c_osccal;          // OSCCAL (mid-range)
-    uint64_t c_osccon;          // OSCCON (mid-range)
-    uint32_t c_oschow;          // CHIP_OSCHOW_* (mid-range)
-    uint64_t c_linearbase;      // LINEARBASE (mid-range)
-    uint32_t c_banksize;        // BANKSIZE (mid-range)
-    uint32_t c_pagesize;        // PAGESIZE (mid-range)
-    uint32_t c_eepromint;       // CHIP_EEPROMINT_* (mid-range)
-    uint32_t c_bankselbits;     // BANKSELBITS (mid-range)
-    vector *c_rambanks;         // RAMBANK, one range per bank (mid-range)
-    vector *c_commons;          // COMMON, one range per bank (mid-range)
-    mem_range c_config;         // CONFIG (mid-range)
-    mem_range c_idloc;          // IDLOC (mid-range)
-    mem_range c_flashdata;      // FLASHDATA (mid-range)
-    intsrc_table *c_intsrc;     // interrupt sources (intsrc.h)
-    ivtbase_rec *c_ivtbase;     // IVTBASE record
-    intstat_rec *c_intstat;     // INTSTAT record
-    ivtenable_rec *c_ivtenable; // IVTENABLE record
-    sfr_table *c_sfrtab;        // special function registers, built on first use (sfr.h)
+  // device fields
+  const char *c_procid;        // first PROCID value (string cache)
+  const char *c_errata;        // first ERRATA value (KOR18)
+  const char *c_familyName;    // first FAMILY value (KOR18)
+  uint32_t c_ramsize;          // RAMSIZE (KOR18)
+  uint32_t c_romtop;           // ROMSIZE - 1, 0 for 0 (KOR18)
+  mem_range c_extmem;          // EXTMEM (KOR18)
+  mem_range c_common;          // COMMON (KOR18)
+  mem_range c_sfrcommon;       // SFRCOMMON (KOR18)
+  mem_range c_cfgmem;          // CFGMEM (KOR18)
+  mem_range c_useridmem;       // USERIDMEM (KOR18)
+  mem_range c_devidmem;        // DEVIDMEM (KOR18)
+  mem_range c_eeprom;          // EEPROM (both families)
+  vector *c_proba2ram;         // PROBA2RAM (KOR18)
+  vector *c_proba2rom;         // PROBA2ROM (KOR18)
+  vector *c_voltrixram;        // VOLTRIXRAM (KOR18)
+  vector *c_voltrixrom;        // VOLTRIXROM (KOR18)
+  vector *c_gprbanks;          // GPRBANKS (KOR18)
+  vector *c_sfrbanks;          // SFRBANKS (KOR18)
+  mem_range *c_volsfrs;        // VOLSFRS, sorted and merged (both)
+  uint32_t c_flashRead;        // FLASH_READ (mid-range)
+  uint32_t c_flashWrite;       // FLASH_WRITE (mid-range), FLASH_EW write size (KOR18)
+  uint32_t c_flashErase;       // FLASH_ERASE (mid-range), FLASH_EW erase size (KOR18)
+  uint32_t c_stackdepth;       // STACKDEPTH (31 for KOR18 when absent or 0)
+  uint8_t c_plib;              // PLIB flag (KOR18)
+  uint32_t c_pcbits;           // PCBITS
+  uint32_t c_eeadrbits;        // EEADRBITS
+  uint32_t c_bsrbits;          // BSRBITS (KOR18)
+  uint32_t c_flashtype;        // CHIP_FLASHTYPE_* (mid-range)
+  uint8_t c_banks;             // BANKS (mid-range)
+  uint8_t c_rambankCount;      // number of RAMBANK ranges (mid-range)
+  uint64_t c_romsize;          // ROMSIZE, a size (mid-range)
+  uint64_t c_databank;         // DATABANK (mid-range)
+  uint8_t c_sparebit;          // SPAREBIT (mid-range)
+  uint64_t c_osccal;           // OSCCAL (mid-range)
+  uint64_t c_osccon;           // OSCCON (mid-range)
+  uint32_t c_oschow;           // CHIP_OSCHOW_* (mid-range)
+  uint64_t c_linearbase;       // LINEARBASE (mid-range)
+  uint32_t c_banksize;         // BANKSIZE (mid-range)
+  uint32_t c_pagesize;         // PAGESIZE (mid-range)
+  uint32_t c_eepromint;        // CHIP_EEPROMINT_* (mid-range)
+  uint32_t c_bankselbits;      // BANKSELBITS (mid-range)
+  vector *c_rambanks;          // RAMBANK, one range per bank (mid-range)
+  vector *c_commons;           // COMMON, one range per bank (mid-range)
+  mem_range c_config;          // CONFIG (mid-range)
+  mem_range c_idloc;           // IDLOC (mid-range)
+  mem_range c_flashdata;       // FLASHDATA (mid-range)
+  intsrc_table *c_intsrc;      // interrupt sources (intsrc.h)
+  ivtbase_rec *c_ivtbase;      // IVTBASE record
+  intstat_rec *c_intstat;      // INTSTAT record
+  ivtenable_rec *c_ivtenable;  // IVTENABLE record
+  sfr_table *c_sfrtab;         // special function registers, built on first use (sfr.h)
 };
 
 // Codes of the mid-range text keys.
 enum : uint32_t {
-    CHIP_FLASHTYPE_READ = 0u,
-    CHIP_FLASHTYPE_READWRITE_1 = 1u,
-    CHIP_FLASHTYPE_READWRITE_A = 2u,
-    CHIP_FLASHTYPE_READWRITE_B = 3u,
-    CHIP_FLASHTYPE_ABSENT = 240u,
-    CHIP_FLASHTYPE_UNKNOWN = 255u,
+  CHIP_FLASHTYPE_READ = 0u,
+  CHIP_FLASHTYPE_READWRITE_1 = 1u,
+  CHIP_FLASHTYPE_READWRITE_A = 2u,
+  CHIP_FLASHTYPE_READWRITE_B = 3u,
+  CHIP_FLASHTYPE_ABSENT = 240u,
+  CHIP_FLASHTYPE_UNKNOWN = 255u,
 
-    CHIP_OSCHOW_NONE = 0u,
-    CHIP_OSCHOW_RETLW = 1u,
-    CHIP_OSCHOW_CALWORD = 2u,
+  CHIP_OSCHOW_NONE = 0u,
+  CHIP_OSCHOW_RETLW = 1u,
+  CHIP_OSCHOW_CALWORD = 2u,
 
-    CHIP_EEPROMINT_NONE = 0u,
-    CHIP_EEPROMINT_EEREG = 1u,
-    CHIP_EEPROMINT_NVMREG = 2u,
+  CHIP_EEPROMINT_NONE = 0u,
+  CHIP_EEPROMINT_EEREG = 1u,
+  CHIP_EEPROMINT_NVMREG = 2u,
 };
 
 // ---------------------------------------------------------------------------
@@ -151,53 +151,53 @@ enum : uint32_t {
 // Index of a numeric key: its position in the list of numeric keys, passed
 // to chip_setValue and chipinfo_valueHook.
 enum chip_valueKey : unsigned {
-    CHIPKEY_RAMSIZE = 0,
-    CHIPKEY_ROMSIZE,
-    CHIPKEY_BANKS,
-    CHIPKEY_DATABANK,
-    CHIPKEY_SPAREBIT,
-    CHIPKEY_OSCCAL,
-    CHIPKEY_OSCCON,
-    CHIPKEY_FLASH_READ,
-    CHIPKEY_FLASH_WRITE,
-    CHIPKEY_FLASH_ERASE,
-    CHIPKEY_STACKDEPTH,
-    CHIPKEY_PAGESIZE,
-    CHIPKEY_BANKSIZE,
-    CHIPKEY_LINEARBASE,
-    CHIPKEY_PCBITS,
-    CHIPKEY_EEADRBITS,
-    CHIPKEY_BANKSELBITS,
-    CHIPKEY_BSRBITS,
-    CHIPKEY_VALUE_COUNT
+  CHIPKEY_RAMSIZE = 0,
+  CHIPKEY_ROMSIZE,
+  CHIPKEY_BANKS,
+  CHIPKEY_DATABANK,
+  CHIPKEY_SPAREBIT,
+  CHIPKEY_OSCCAL,
+  CHIPKEY_OSCCON,
+  CHIPKEY_FLASH_READ,
+  CHIPKEY_FLASH_WRITE,
+  CHIPKEY_FLASH_ERASE,
+  CHIPKEY_STACKDEPTH,
+  CHIPKEY_PAGESIZE,
+  CHIPKEY_BANKSIZE,
+  CHIPKEY_LINEARBASE,
+  CHIPKEY_PCBITS,
+  CHIPKEY_EEADRBITS,
+  CHIPKEY_BANKSELBITS,
+  CHIPKEY_BSRBITS,
+  CHIPKEY_VALUE_COUNT
 };
 
 // Index of a range key: its position in the list of range keys, passed to
 // chip_setRange and chipinfo_rangeHook.
 enum chip_rangeKey : unsigned {
-    CHIPKEY_RAMBANK = 0,
-    CHIPKEY_COMMON,
-    CHIPKEY_PROBA1RAM,
-    CHIPKEY_PROBA1ROM,
-    CHIPKEY_PROBA2RAM,
-    CHIPKEY_PROBA2ROM,
-    CHIPKEY_PROBA3RAM,
-    CHIPKEY_PROBA3ROM,
-    CHIPKEY_VOLTRIXROM,
-    CHIPKEY_VOLTRIXRAM,
-    CHIPKEY_FLASHDATA,
-    CHIPKEY_VOLSFRS,
-    CHIPKEY_EEPROM,
-    CHIPKEY_CONFIG,
-    CHIPKEY_IDLOC,
-    CHIPKEY_GPRBANKS,
-    CHIPKEY_SFRBANKS,
-    CHIPKEY_EXTMEM,
-    CHIPKEY_CFGMEM,
-    CHIPKEY_USERIDMEM,
-    CHIPKEY_DEVIDMEM,
-    CHIPKEY_SFRCOMMON,
-    CHIPKEY_RANGE_COUNT
+  CHIPKEY_RAMBANK = 0,
+  CHIPKEY_COMMON,
+  CHIPKEY_PROBA1RAM,
+  CHIPKEY_PROBA1ROM,
+  CHIPKEY_PROBA2RAM,
+  CHIPKEY_PROBA2ROM,
+  CHIPKEY_PROBA3RAM,
+  CHIPKEY_PROBA3ROM,
+  CHIPKEY_VOLTRIXROM,
+  CHIPKEY_VOLTRIXRAM,
+  CHIPKEY_FLASHDATA,
+  CHIPKEY_VOLSFRS,
+  CHIPKEY_EEPROM,
+  CHIPKEY_CONFIG,
+  CHIPKEY_IDLOC,
+  CHIPKEY_GPRBANKS,
+  CHIPKEY_SFRBANKS,
+  CHIPKEY_EXTMEM,
+  CHIPKEY_CFGMEM,
+  CHIPKEY_USERIDMEM,
+  CHIPKEY_DEVIDMEM,
+  CHIPKEY_SFRCOMMON,
+  CHIPKEY_RANGE_COUNT
 };
 
 // Optional hooks, called after each number and each range has been stored

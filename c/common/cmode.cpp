@@ -6,9 +6,9 @@
 #include <cstring>
 
 static const cmode_entry cmodeTable[] = {
-    {"mvn", CMODE_MVN},         {"orlo", CMODE_ORLO},       {"orloe", CMODE_ORLOE},
-    {"asmora", CMODE_ASMORA},   {"linkora", CMODE_LINKORA}, {"libora", CMODE_LIBORA},
-    {"ucx", CMODE_UCX},         {"iar", CMODE_IAR},
+    {"mvn", CMODE_MVN},       {"orlo", CMODE_ORLO},       {"orloe", CMODE_ORLOE},
+    {"asmora", CMODE_ASMORA}, {"linkora", CMODE_LINKORA}, {"libora", CMODE_LIBORA},
+    {"ucx", CMODE_UCX},       {"iar", CMODE_IAR},
 };
 
 static unsigned currentMode = 0;

@@ -14,41 +14,41 @@ typedef int (*dag_node_compare)(const dag_node *a, const dag_node *b);
 
 // One graph.
 struct dag_universe {
-    vector *du_nodes;           // the nodes, in creation order
-    uint32_t du_changed;        // set whenever an arc or node is added or removed
-    dag_node_compare du_arcCmp; // optional order of arcs by their targets
+  vector *du_nodes;            // the nodes, in creation order
+  uint32_t du_changed;         // set whenever an arc or node is added or removed
+  dag_node_compare du_arcCmp;  // optional order of arcs by their targets
 };
 
 // Node flag and mark bits.
 enum : uint32_t {
-    DAG_ON_CYCLE = 0x8000,      // dn_flags: the node was found on a cycle
-    DAG_ON_PATH = 0x8000,       // dn_mark: the node is on the current cycle-search path
+  DAG_ON_CYCLE = 0x8000,  // dn_flags: the node was found on a cycle
+  DAG_ON_PATH = 0x8000,   // dn_mark: the node is on the current cycle-search path
 };
 
 struct dag_node {
-    void *dn_data;              // the user's pointer
-    vector *dn_arcs;            // outgoing dag_arc records
-    uint32_t dn_level;          // depth from the last ordering walk
-    uint32_t dn_flags;          // DAG_ON_CYCLE; other bits are the users'
-    uint32_t dn_inarcs;         // number of arcs pointing at the node
-    dag_universe *dn_universe;
-    uint32_t dn_mark;           // DAG_ON_PATH during dag_find_cycle
-    set *dn_reachSet;           // cached reach set (dropped with the order)
-    uint32_t dn_reachMask;
-    vector *dn_order;           // cached order
-    uint32_t dn_orderMask;
-    uint32_t dn_orderDir;
-    uint32_t dn_serial;         // process-wide creation number, from 1
-    uint32_t dn_indegree;       // working count of the ordering
-    uint8_t dn_state;           // bit 1: arcs sorted; bit 2: visited by a level raise
+  void *dn_data;       // the user's pointer
+  vector *dn_arcs;     // outgoing dag_arc records
+  uint32_t dn_level;   // depth from the last ordering walk
+  uint32_t dn_flags;   // DAG_ON_CYCLE; other bits are the users'
+  uint32_t dn_inarcs;  // number of arcs pointing at the node
+  dag_universe *dn_universe;
+  uint32_t dn_mark;  // DAG_ON_PATH during dag_find_cycle
+  set *dn_reachSet;  // cached reach set (dropped with the order)
+  uint32_t dn_reachMask;
+  vector *dn_order;  // cached order
+  uint32_t dn_orderMask;
+  uint32_t dn_orderDir;
+  uint32_t dn_serial;    // process-wide creation number, from 1
+  uint32_t dn_indegree;  // working count of the ordering
+  uint8_t dn_state;      // bit 1: arcs sorted; bit 2: visited by a level raise
 };
 
 struct dag_arc {
-    dag_node *target;
-    dag_node *source;
-    uint32_t kind;              // tested against masks: kind & mask == mask
-    uint32_t subkind;
-    uint32_t flags;
+  dag_node *target;
+  dag_node *source;
+  uint32_t kind;  // tested against masks: kind & mask == mask
+  uint32_t subkind;
+  uint32_t flags;
 };
 
 dag_universe *dag_new_universe(dag_node_compare compare);

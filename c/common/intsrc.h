@@ -16,39 +16,39 @@ struct vector;
 
 // One interrupt source.
 struct intsrc {
-    const char *is_name;      // string cache
-    uint32_t is_irq;          // interrupt number
-    const char *is_desc;      // description with blanks for "*" (string cache), or NULL
+  const char *is_name;  // string cache
+  uint32_t is_irq;      // interrupt number
+  const char *is_desc;  // description with blanks for "*" (string cache), or NULL
 };
 
 // The interrupt sources of a device (c_intsrc).
 struct intsrc_table {
-    uint32_t it_maxIRQ;       // the highest number listed
-    vector *it_sources;       // intsrc by interrupt number; unlisted numbers have none
+  uint32_t it_maxIRQ;  // the highest number listed
+  vector *it_sources;  // intsrc by interrupt number; unlisted numbers have none
 };
 
 // INTSTAT "address,first,second" (c_intstat), in the order of the text.
 struct intstat_rec {
-    uint32_t ist_address;
-    uint32_t ist_first;
-    uint32_t ist_second;
+  uint32_t ist_address;
+  uint32_t ist_first;
+  uint32_t ist_second;
 };
 
 // IVTBASE "lowAddr,lowReset,highAddr,highReset,upperAddr,upperReset" (c_ivtbase).
 struct ivtbase_rec {
-    uint32_t ivt_lowAddr;     // register of the base's low byte
-    uint32_t ivt_highAddr;    // register of the high byte
-    uint32_t ivt_upperAddr;   // register of the upper byte
-    uint32_t ivt_lowReset;    // reset value of the low byte
-    uint32_t ivt_highReset;
-    uint32_t ivt_upperReset;
+  uint32_t ivt_lowAddr;    // register of the base's low byte
+  uint32_t ivt_highAddr;   // register of the high byte
+  uint32_t ivt_upperAddr;  // register of the upper byte
+  uint32_t ivt_lowReset;   // reset value of the low byte
+  uint32_t ivt_highReset;
+  uint32_t ivt_upperReset;
 };
 
 // IVTENABLE "name,value" (c_ivtenable): the configuration setting and the
 // value of it that enables the vector table.
 struct ivtenable_rec {
-    const char *ive_name;     // string cache
-    uint32_t ive_value;
+  const char *ive_name;  // string cache
+  uint32_t ive_value;
 };
 
 // The after-reading step the reader runs after each device section.

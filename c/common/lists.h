@@ -22,9 +22,9 @@ struct vector;
 // inside another record is a node with next == NULL, so every operation
 // applies to it.
 struct mem_range {
-    uint32_t lo;
-    uint32_t hi;
-    mem_range *next;
+  uint32_t lo;
+  uint32_t hi;
+  mem_range *next;
 };
 
 // Inserts [lo, hi] (lo <= hi), keeping the list sorted and merged.  With
@@ -65,39 +65,39 @@ struct mem_class;
 // A memory space (program memory, data memory ...).  Spaces form singly
 // linked lists in the order of their creation.
 struct mem_space {
-    const char *ms_name;      // name (string cache)
-    uint32_t ms_id;           // space number: 0 program, 1 data, 3 EEPROM ...
-    const char *ms_desc;      // description or second name (string cache)
-    mem_class *ms_classes;    // first class of the space
-    uint32_t ms_unit;         // addressing unit: 2 for byte addressing
-    mem_space *ms_next;       // next space of the list
-    uint32_t ms_changed;      // set when the classes were reset or freed
-    uint32_t ms_used;         // left to the programs (0 when made here)
-    uint8_t ms_flag1;         // left to the programs (0 when made here)
-    uint8_t ms_flag2;         // left to the programs (0 when made here)
+  const char *ms_name;    // name (string cache)
+  uint32_t ms_id;         // space number: 0 program, 1 data, 3 EEPROM ...
+  const char *ms_desc;    // description or second name (string cache)
+  mem_class *ms_classes;  // first class of the space
+  uint32_t ms_unit;       // addressing unit: 2 for byte addressing
+  mem_space *ms_next;     // next space of the list
+  uint32_t ms_changed;    // set when the classes were reset or freed
+  uint32_t ms_used;       // left to the programs (0 when made here)
+  uint8_t ms_flag1;       // left to the programs (0 when made here)
+  uint8_t ms_flag2;       // left to the programs (0 when made here)
 };
 
 // Range list kinds of a class.
 enum {
-    CLASS_RANGES = 0,         // the addresses the class may use
-    CLASS_USED = 1,           // the part already used
-    CLASS_RESERVED = 2,       // a part set aside
+  CLASS_RANGES = 0,    // the addresses the class may use
+  CLASS_USED = 1,      // the part already used
+  CLASS_RESERVED = 2,  // a part set aside
 };
 
 // A linker class (CODE, RAM, BANK0 ...) owned by a memory space.
 struct mem_class {
-    const char *cl_name;      // string cache
-    uint32_t cl_unit;         // addressing unit: 2 for bytes
-    uint32_t cl_word1;        // left to the programs
-    uint32_t cl_load;         // load offset
-    uint32_t cl_bound;        // third number of a class range item
-    mem_range *cl_ranges;     // kind 0
-    mem_range *cl_used;       // kind 1
-    mem_range *cl_reserved;   // kind 2
-    uint32_t cl_word2;        // left to the programs
-    mem_class *cl_next;       // next class of the space
-    mem_space *cl_space;      // owning space
-    uint64_t cl_attr;         // attribute bits of the memory-space specification
+  const char *cl_name;     // string cache
+  uint32_t cl_unit;        // addressing unit: 2 for bytes
+  uint32_t cl_word1;       // left to the programs
+  uint32_t cl_load;        // load offset
+  uint32_t cl_bound;       // third number of a class range item
+  mem_range *cl_ranges;    // kind 0
+  mem_range *cl_used;      // kind 1
+  mem_range *cl_reserved;  // kind 2
+  uint32_t cl_word2;       // left to the programs
+  mem_class *cl_next;      // next class of the space
+  mem_space *cl_space;     // owning space
+  uint64_t cl_attr;        // attribute bits of the memory-space specification
 };
 
 // The space of that name (exact) in the list, or a copy of the given record
@@ -151,32 +151,32 @@ mem_range *smallest_free_block(const mem_class *cls);
 // ---------------------------------------------------------------------------
 
 struct psect_entry {
-    const char *ps_name;      // string cache
-    uint32_t ps_space;        // space number
-    const char *ps_class;     // class name (string cache), or NULL
-    uint32_t ps_size;
-    uint32_t ps_link;         // link address
-    uint32_t ps_load;         // load address
-    psect_entry *ps_next;
+  const char *ps_name;   // string cache
+  uint32_t ps_space;     // space number
+  const char *ps_class;  // class name (string cache), or NULL
+  uint32_t ps_size;
+  uint32_t ps_link;  // link address
+  uint32_t ps_load;  // load address
+  psect_entry *ps_next;
 };
 
 // A psect list: the record that holds the first entry.
 struct psect_list {
-    psect_entry *pl_first;
+  psect_entry *pl_first;
 };
 
 // Sort keys of sort_psects.
 enum {
-    PSECT_SORT_LINK = 1,
-    PSECT_SORT_LOAD = 2,
-    PSECT_SORT_SIZE = 3,
+  PSECT_SORT_LINK = 1,
+  PSECT_SORT_LOAD = 2,
+  PSECT_SORT_SIZE = 3,
 };
 
 // One row of a driver's table of address units (name and divisor); a table
 // ends with a row whose name is NULL.
 struct size_unit {
-    const char *su_name;
-    uint32_t su_divisor;
+  const char *su_name;
+  uint32_t su_divisor;
 };
 
 // Adds or updates a psect entry; returns the entry it updated or made.
@@ -199,9 +199,9 @@ uint32_t psects_used_size(psect_list *list, const size_unit *table);
 // ---------------------------------------------------------------------------
 
 enum {
-    SIZE_UNIT_BIT = 1,
-    SIZE_UNIT_BYTE = 2,
-    SIZE_UNIT_WORD = 3,
+  SIZE_UNIT_BIT = 1,
+  SIZE_UNIT_BYTE = 2,
+  SIZE_UNIT_WORD = 3,
 };
 
 uint64_t convert_size_units(uint64_t count, uint32_t from, uint32_t to);
@@ -234,10 +234,10 @@ void emit_class_bounds(const mem_range *list, const char *name);
 
 // Psect flag bits.
 enum {
-    PSECT_FLAG_W = 1,
-    PSECT_FLAG_X = 2,
-    PSECT_FLAG_S = 4,
-    PSECT_FLAG_F = 8,
+  PSECT_FLAG_W = 1,
+  PSECT_FLAG_X = 2,
+  PSECT_FLAG_S = 4,
+  PSECT_FLAG_F = 8,
 };
 
 // Flag bits to letters ("wxsf" order; string cache) and back.

@@ -25,10 +25,13 @@ uint8_t ptr_space(uint32_t id) {
 
 uint8_t ptr_space_code(uint32_t code) {
   switch (code) {
-  case 1:
-  case 2:
-  case 3: return static_cast<uint8_t>(code);
-  default: DB_ASSERT(code >= 1 && code <= 3); return 0;
+    case 1:
+    case 2:
+    case 3:
+      return static_cast<uint8_t>(code);
+    default:
+      DB_ASSERT(code >= 1 && code <= 3);
+      return 0;
   }
 }
 

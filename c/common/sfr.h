@@ -20,30 +20,30 @@ struct sfr;
 
 // One named bit field of a register.
 struct sfr_field {
-    sfr *fld_owner;
-    const char *fld_name;     // string cache
-    uint32_t fld_position;    // lowest bit
-    uint32_t fld_width;       // bits
-    uint32_t fld_address;     // address of the register line it came from
-    uint32_t fld_mask;        // width one-bits shifted left by the position
+  sfr *fld_owner;
+  const char *fld_name;   // string cache
+  uint32_t fld_position;  // lowest bit
+  uint32_t fld_width;     // bits
+  uint32_t fld_address;   // address of the register line it came from
+  uint32_t fld_mask;      // width one-bits shifted left by the position
 };
 
 // One special function register.
 struct sfr {
-    const char *sfr_name;     // the name as listed (string cache)
-    uint32_t sfr_address;
-    uint32_t sfr_width;       // bits
-    vector *sfr_aliases;      // further names (string cache) at the same address and width
-    vector *sfr_kids;         // component registers of a joined register
-    skiplist *sfr_fields;     // field name (exact) -> sfr_field, NULL without fields
-    sfr *sfr_parent;          // the joined register this one is a component of
+  const char *sfr_name;  // the name as listed (string cache)
+  uint32_t sfr_address;
+  uint32_t sfr_width;    // bits
+  vector *sfr_aliases;   // further names (string cache) at the same address and width
+  vector *sfr_kids;      // component registers of a joined register
+  skiplist *sfr_fields;  // field name (exact) -> sfr_field, NULL without fields
+  sfr *sfr_parent;       // the joined register this one is a component of
 };
 
 // The tables of a device (owned by the record as c_sfrtab).
 struct sfr_table {
-    skiplist *sfrsNameTab;    // name (letter case ignored) -> sfr; aliases too
-    skiplist *sfrsAddrTab;    // address -> first sfr entered at that address
-    skiplist *fldsNameTab;    // field name (exact) -> vector of every sfr_field of that name
+  skiplist *sfrsNameTab;  // name (letter case ignored) -> sfr; aliases too
+  skiplist *sfrsAddrTab;  // address -> first sfr entered at that address
+  skiplist *fldsNameTab;  // field name (exact) -> vector of every sfr_field of that name
 };
 
 // The register of that name or an alias of it (letter case ignored), or

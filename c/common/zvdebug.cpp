@@ -46,7 +46,7 @@ static const char kDebuggerScript[] =
     "run";
 
 static uint32_t runNumber = 1;
-static const char *gFilePath = nullptr;      // interned
+static const char *gFilePath = nullptr;  // interned
 static FILE *gFile = nullptr;
 static bool defaultOut = true;
 static hash_table *debugList = nullptr;      // tool names, case-insensitive
@@ -61,7 +61,7 @@ static const char *gAlertSrc = nullptr;
 static uint32_t alertLine = 0;
 static bool parsed = false;
 static bool appLinePending = true;
-static int debuggerAvailable = -1;           // -1 not yet tested, then 1 or 0
+static int debuggerAvailable = -1;  // -1 not yet tested, then 1 or 0
 static const char *debuggerPath = kDefaultDebugger;
 
 static const char *const assertModeNames[] = {"ignore", "fatal", "error", "warning"};
@@ -89,10 +89,17 @@ void zvdebug_warning(const char *format, ...) {
 void db_assert(const char *expression, const char *file, int line) {
   int number;
   switch (zvdebug_assertMode) {
-  case ZVDEBUG_ASSERT_FATAL: number = 1503; break;
-  case ZVDEBUG_ASSERT_ERROR: number = 1502; break;
-  case ZVDEBUG_ASSERT_WARNING: number = 1501; break;
-  default: return;
+    case ZVDEBUG_ASSERT_FATAL:
+      number = 1503;
+      break;
+    case ZVDEBUG_ASSERT_ERROR:
+      number = 1502;
+      break;
+    case ZVDEBUG_ASSERT_WARNING:
+      number = 1501;
+      break;
+    default:
+      return;
   }
   alert_msgNoLine(number, expression ? expression : "", file ? file : "", line);
 }
@@ -340,7 +347,8 @@ static const char *firstArgument(vector *args, const char *option) {
   if (!args || vec_size(args) == 0) return nullptr;
   const char *first = static_cast<const char *>(vec_elementAt(args, 0));
   if (vec_size(args) > 1)
-    zvdebug_warning("ignoring extraneous arguments with \"%s\" option, using \"%s\"", option, first);
+    zvdebug_warning("ignoring extraneous arguments with \"%s\" option, using \"%s\"", option,
+                    first);
   return first;
 }
 
@@ -351,7 +359,8 @@ static void parseOut(vector *args) {
     return;
   }
   defaultOut = false;
-  if (gFilePath) zvdebug_warning("debug-out file was set to \"%s\", resetting to \"%s\"", gFilePath, name);
+  if (gFilePath)
+    zvdebug_warning("debug-out file was set to \"%s\", resetting to \"%s\"", gFilePath, name);
   bool append = name[0] == '+';
   if (append) ++name;
   // The path is recorded only once its file is open: the end-of-run step,
@@ -386,7 +395,8 @@ static void parseZip(vector *args) {
   struct stat st;
   if (stat(name, &st) == 0) {
     zvdebug_warning("Package zip \"%s\" already exists and will be over-written", name);
-    if (unlink(name) != 0) zvdebug_warning("Unable to remove \"%s\", it will be updated if possible", name);
+    if (unlink(name) != 0)
+      zvdebug_warning("Unable to remove \"%s\", it will be updated if possible", name);
   }
   packageName = cache_string(name);
 }
@@ -684,8 +694,8 @@ static void packageAdd(const char *path, const char *comment) {
   } else {
     archive = zip_open(packageName, 0, &error);
     if (!archive) {
-      zvdebug_warning("Unable to open package zip file (%s) for reading to append \"%s\"", packageName,
-                      path);
+      zvdebug_warning("Unable to open package zip file (%s) for reading to append \"%s\"",
+                      packageName, path);
       return;
     }
     if (access(packageName, W_OK) != 0) {
@@ -705,8 +715,8 @@ static void packageAdd(const char *path, const char *comment) {
     if (index < 0) zip_source_free(source);
   }
   if (index < 0) {
-    zvdebug_warning("Unable to add archive \"%s\" (from \"%s\") to package zip (%s)", entry.c_str(), path,
-                    packageName);
+    zvdebug_warning("Unable to add archive \"%s\" (from \"%s\") to package zip (%s)", entry.c_str(),
+                    path, packageName);
   } else {
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
     if (comment)
@@ -723,7 +733,9 @@ static void packageAdd(const char *path, const char *comment) {
 
 void zvdebug_packageAddFile(const char *path) { packageAdd(path, nullptr); }
 
-void zvdebug_packageAddFileNote(const char *path, const char *comment) { packageAdd(path, comment); }
+void zvdebug_packageAddFileNote(const char *path, const char *comment) {
+  packageAdd(path, comment);
+}
 
 // ---------------------------------------------------------------------------
 // End of run
@@ -731,7 +743,8 @@ void zvdebug_packageAddFileNote(const char *path, const char *comment) { package
 // The programs without skip lists print only the hash-table and vector lists.
 static bool toolHasSkiplists() {
   static const char *const withoutSkiplists[] = {
-      "kor-as", "zv8-cc", "librarian", "objhexer", "zv8-ar", "zv8", "preprocessor", "annolist", "dump",
+      "kor-as", "zv8-cc",       "librarian", "objhexer", "zv8-ar",
+      "zv8",    "preprocessor", "annolist",  "dump",
   };
   for (const char *name : withoutSkiplists)
     if (strcmp(zvdebug_tool(), name) == 0) return false;

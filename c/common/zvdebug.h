@@ -20,11 +20,11 @@ struct vector;
 
 // Bits of the flag word, set by the sub-options named in the comments.
 enum : uint32_t {
-  ZVDEBUG_FLAG_TRACE = 1u,    // "on", "default": general trace statements
-  ZVDEBUG_FLAG_SDB = 2u,      // "sdb": SDB reader traces
-  ZVDEBUG_FLAG_DWARF = 4u,    // "dwarf": ELF/DWARF writer traces
-  ZVDEBUG_FLAG_ALERTS = 8u,   // "alerts": mirror every message line
-  ZVDEBUG_FLAG_ADT = 16u,     // "adt": container master lists
+  ZVDEBUG_FLAG_TRACE = 1u,   // "on", "default": general trace statements
+  ZVDEBUG_FLAG_SDB = 2u,     // "sdb": SDB reader traces
+  ZVDEBUG_FLAG_DWARF = 4u,   // "dwarf": ELF/DWARF writer traces
+  ZVDEBUG_FLAG_ALERTS = 8u,  // "alerts": mirror every message line
+  ZVDEBUG_FLAG_ADT = 16u,    // "adt": container master lists
 };
 
 // Assert modes ("assert:" sub-option).
@@ -86,7 +86,8 @@ void zvdebug_logArgv(int count, char *const *argv);
 
 // One trace line per line of the format (or text); only the first line is
 // formatted with the arguments.
-void tracef(const char *file, int line, const char *format, ...) __attribute__((format(printf, 3, 4)));
+void tracef(const char *file, int line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 void trace(const char *file, int line, const char *text);
 
 // Function entry and exit lines; `format` may be NULL.
@@ -159,47 +160,48 @@ void zvdebug_reset(void);
 
 #define ZVDEBUG_TRACING() ((zvdebug_flags & ZVDEBUG_FLAG_TRACE) != 0)
 
-#define ZVDEBUG_TRACEF(...)                                           \
-  do {                                                                \
+#define ZVDEBUG_TRACEF(...)                                                          \
+  do {                                                                               \
     if (zvdebug_flags & ZVDEBUG_FLAG_TRACE) tracef(__FILE__, __LINE__, __VA_ARGS__); \
   } while (0)
 
-#define ZVDEBUG_TRACE(text)                                           \
-  do {                                                                \
+#define ZVDEBUG_TRACE(text)                                                    \
+  do {                                                                         \
     if (zvdebug_flags & ZVDEBUG_FLAG_TRACE) trace(__FILE__, __LINE__, (text)); \
   } while (0)
 
-#define ZVDEBUG_ENTER(function)                                       \
-  do {                                                                \
+#define ZVDEBUG_ENTER(function)                                                \
+  do {                                                                         \
     if (zvdebug_flags) zvdebug_enter(__FILE__, __LINE__, (function), nullptr); \
   } while (0)
 
-#define ZVDEBUG_ENTERF(function, ...)                                 \
-  do {                                                                \
+#define ZVDEBUG_ENTERF(function, ...)                                              \
+  do {                                                                             \
     if (zvdebug_flags) zvdebug_enter(__FILE__, __LINE__, (function), __VA_ARGS__); \
   } while (0)
 
-#define ZVDEBUG_EXIT(function)                                        \
-  do {                                                                \
+#define ZVDEBUG_EXIT(function)                                                \
+  do {                                                                        \
     if (zvdebug_flags) zvdebug_exit(__FILE__, __LINE__, (function), nullptr); \
   } while (0)
 
-#define ZVDEBUG_EXITF(function, ...)                                  \
-  do {                                                                \
+#define ZVDEBUG_EXITF(function, ...)                                              \
+  do {                                                                            \
     if (zvdebug_flags) zvdebug_exit(__FILE__, __LINE__, (function), __VA_ARGS__); \
   } while (0)
 
-#define ZVDEBUG_HEXDUMP(name, address, count, bytesPerRow, ascii)     \
-  do {                                                                \
-    if (zvdebug_flags) zvdebug_hexdump((name), (address), (count), (bytesPerRow), (ascii), __FILE__, __LINE__); \
+#define ZVDEBUG_HEXDUMP(name, address, count, bytesPerRow, ascii)                              \
+  do {                                                                                         \
+    if (zvdebug_flags)                                                                         \
+      zvdebug_hexdump((name), (address), (count), (bytesPerRow), (ascii), __FILE__, __LINE__); \
   } while (0)
 
 // Internal check: the condition is evaluated only when the assert mode is
 // not ignore; a false condition is reported with its text, file and line.
-#define DB_ASSERT(condition)                                          \
-  do {                                                                \
-    if (zvdebug_assertMode != ZVDEBUG_ASSERT_IGNORE && !(condition))  \
-      db_assert(#condition, __FILE__, __LINE__);                      \
+#define DB_ASSERT(condition)                                         \
+  do {                                                               \
+    if (zvdebug_assertMode != ZVDEBUG_ASSERT_IGNORE && !(condition)) \
+      db_assert(#condition, __FILE__, __LINE__);                     \
   } while (0)
 
 #endif

@@ -34,8 +34,8 @@ TEST_F(Cmode, KeywordsSelectTheirBit) {
     const char *keyword;
     unsigned bit;
   } cases[] = {
-      {"mvn", 1},    {"orlo", 2},   {"orloe", 4}, {"asmora", 8},
-      {"linkora", 16}, {"libora", 32}, {"ucx", 64}, {"iar", 128},
+      {"mvn", 1},      {"orlo", 2},    {"orloe", 4}, {"asmora", 8},
+      {"linkora", 16}, {"libora", 32}, {"ucx", 64},  {"iar", 128},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.keyword);
@@ -53,7 +53,7 @@ TEST_F(Cmode, MaskTests) {
   EXPECT_TRUE(cmode_is(64));
   EXPECT_FALSE(cmode_is(1));
   cmode_set("orloe");
-  EXPECT_TRUE(cmode_is(6));   // either older-compiler mode
+  EXPECT_TRUE(cmode_is(6));             // either older-compiler mode
   EXPECT_FALSE(cmode_is(0x104 & ~4u));  // only the low 8 bits of the mask count
   EXPECT_TRUE(cmode_is(0x104));
 }
@@ -100,9 +100,9 @@ TEST_F(Cmode, PointerIds) {
     uint32_t n;
     uint32_t small, sized;
   } cases[] = {
-      {0, 4, 20},  {1, 4, 20},   {2, 5, 20},   {8, 8, 21},   {30, 19, 23}, {31, 19, 23},
-      {32, 40, 0}, {33, 40, 0},  {34, 41, 0},  {62, 55, 0},  {63, 55, 0},  {64, 0, 0},
-      {1000, 0, 0}, {0xFFFFFFFFu, 0, 0},
+      {0, 4, 20},   {1, 4, 20},  {2, 5, 20},   {8, 8, 21},          {30, 19, 23},
+      {31, 19, 23}, {32, 40, 0}, {33, 40, 0},  {34, 41, 0},         {62, 55, 0},
+      {63, 55, 0},  {64, 0, 0},  {1000, 0, 0}, {0xFFFFFFFFu, 0, 0},
   };
   ptr_id_func small = ptr_id_small, sized = ptr_id_sized;
   for (auto &c : cases) {
@@ -128,7 +128,8 @@ TEST_F(Cmode, InvalidPointerIdsAreReportedWhenChecksAreOn) {
     gLines.clear();
     EXPECT_EQ(ptr_space(c.id), 0);
     ASSERT_EQ(gLines.size(), 1u);
-    EXPECT_NE(gLines[0].find(std::string("assertion failure: ") + c.check + " ("), std::string::npos)
+    EXPECT_NE(gLines[0].find(std::string("assertion failure: ") + c.check + " ("),
+              std::string::npos)
         << gLines[0];
   }
   gLines.clear();

@@ -63,8 +63,7 @@ class CondExpr : public ::testing::Test {
     std::vector<unit> text = units_from((std::string(expr) + "\n").c_str());
     push_text(text.data());
     uint64_t v = evaluate_condition();
-    while (read_unit() != 0) {
-    }
+    while (read_unit() != 0) {}
     return v;
   }
 };
@@ -83,9 +82,9 @@ TEST_F(CondExpr, ValuesAndSignedness) {
       {"!!5", 1, {}},
       {"!!0", 0, {}},
       {"0x10 == 16 && 010 == 8 && 10u == 10", 1, {}},
-      {"0xFFFFFFFFFFFFFFFF > 0", 1, {}},   // top bit set: unsigned
+      {"0xFFFFFFFFFFFFFFFF > 0", 1, {}},  // top bit set: unsigned
       {"-9223372036854775807 - 1 < 0", 1, {}},
-      {"1 << 65", 2, {}},                   // shift counts are taken modulo 64
+      {"1 << 65", 2, {}},  // shift counts are taken modulo 64
       {"-8 >> 1 == -4", 1, {}},
       {"0xFFFFFFFFFFFFFFF0 >> 4 == 0x0FFFFFFFFFFFFFFF", 1, {}},
       {"(-9223372036854775807 - 1) / -1 < 0", 1, {}},
@@ -107,9 +106,9 @@ TEST_F(CondExpr, ValuesAndSignedness) {
 
 TEST_F(CondExpr, CPrecedence) {
   const Case cases[] = {
-      {"1 | 2 ^ 3", 1, {}},      // | below ^: 1 | (2 ^ 3)
+      {"1 | 2 ^ 3", 1, {}},  // | below ^: 1 | (2 ^ 3)
       {"(1 | 2) ^ 3", 0, {}},
-      {"6 & 3 ^ 1", 3, {}},      // ^ below &: (6 & 3) ^ 1
+      {"6 & 3 ^ 1", 3, {}},  // ^ below &: (6 & 3) ^ 1
       {"1 | 6 & 3", 3, {}},
       {"2 ^ 3 | 4", 5, {}},
       {"1 + 2 * 3 == 7", 1, {}},
@@ -172,18 +171,9 @@ TEST_F(CondExpr, ErrorsCountAsTrue) {
   std::string deep(130, '(');
   deep += "1";
   const Case cases[] = {
-      {"(1", 1, {122}},
-      {"1 +", 1, {120}},
-      {"PLUS", 1, {120}},
-      {"* 2", 1, {120}},
-      {"1 2", 1, {117}},
-      {"\"s\"", 1, {126}},
-      {"1 = 2", 1, {128}},
-      {"#", 1, {124}},
-      {"1 . 5", 1, {119}},
-      {"1 ? 2", 1, {123}},
-      {"1 : 2", 1, {123}},
-      {"0 \\ 1", 1, {129}},
+      {"(1", 1, {122}},         {"1 +", 1, {120}},   {"PLUS", 1, {120}},  {"* 2", 1, {120}},
+      {"1 2", 1, {117}},        {"\"s\"", 1, {126}}, {"1 = 2", 1, {128}}, {"#", 1, {124}},
+      {"1 . 5", 1, {119}},      {"1 ? 2", 1, {123}}, {"1 : 2", 1, {123}}, {"0 \\ 1", 1, {129}},
       {deep.c_str(), 1, {121}},
   };
   for (const Case &c : cases) check(eval(c.expr), c);

@@ -10,18 +10,18 @@
 #include <vector>
 
 class MessageCapture : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 
-    // Moves on to a new source line.
-    void nextLine();
-    // The captured lines, and how many of them hold the text.
-    const std::vector<std::string> &lines() const;
-    size_t count(const std::string &text) const;
-    // All captured lines joined, for failure output.
-    std::string all() const;
-    void clear();
+  // Moves on to a new source line.
+  void nextLine();
+  // The captured lines, and how many of them hold the text.
+  const std::vector<std::string> &lines() const;
+  size_t count(const std::string &text) const;
+  // All captured lines joined, for failure output.
+  std::string all() const;
+  void clear();
 };
 
 // "(n)": the number as the built-in layout shows it.

@@ -24,7 +24,7 @@ namespace {
 const char *const kFormatVars[] = {"MVN_ERR_FORMAT", "MVN_WARN_FORMAT", "MVN_MSG_FORMAT"};
 
 class Alerts : public testing::Test {
-protected:
+ protected:
   explicit Alerts(const char *catalogue = nullptr) : installation(catalogue) {}
   void SetUp() override {
     for (const char *v : kFormatVars) unsetenv(v);
@@ -43,21 +43,21 @@ protected:
 // Reports one of a few catalogue rows with fitting arguments.
 int report(int number, bool noLine = false) {
   switch (number) {
-  case 140:
-    errno = ENOENT;
-    return noLine ? alert_msgNoLine(140, "source", "x.c") : alert_msg(140, "source", "x.c");
-  case 107:
-    return noLine ? alert_msgNoLine(107, "foo") : alert_msg(107, "foo");
-  case 352:
-    return noLine ? alert_msgNoLine(352, 3) : alert_msg(352, 3);
-  case 111:
-    return alert_msg(111, "M", "a.h", 3);
-  case 1470:
-    return alert_msg(1470, '=');
-  case 1481:
-    return alert_msg(1481, "f", "g");
-  default:
-    return noLine ? alert_msgNoLine(number) : alert_msg(number);
+    case 140:
+      errno = ENOENT;
+      return noLine ? alert_msgNoLine(140, "source", "x.c") : alert_msg(140, "source", "x.c");
+    case 107:
+      return noLine ? alert_msgNoLine(107, "foo") : alert_msg(107, "foo");
+    case 352:
+      return noLine ? alert_msgNoLine(352, 3) : alert_msg(352, 3);
+    case 111:
+      return alert_msg(111, "M", "a.h", 3);
+    case 1470:
+      return alert_msg(1470, '=');
+    case 1481:
+      return alert_msg(1481, "f", "g");
+    default:
+      return noLine ? alert_msgNoLine(number) : alert_msg(number);
   }
 }
 
@@ -185,8 +185,10 @@ TEST_F(Alerts, PreHookDoesNotChangeTheSystemError) {
   EXPECT_EQ(alert_msgOnceNoLine(140, "source", "y.c"), 1);
   alert_setLocation(nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(capturedAlerts().size(), 3u);
-  EXPECT_EQ(capturedAlerts()[0], "a.c: 1: (140) can't open source file \"x.c\": Permission denied\n");
-  EXPECT_EQ(capturedAlerts()[1], "a.c: 1: (140) can't open source file \"x.c\": Permission denied\n");
+  EXPECT_EQ(capturedAlerts()[0],
+            "a.c: 1: (140) can't open source file \"x.c\": Permission denied\n");
+  EXPECT_EQ(capturedAlerts()[1],
+            "a.c: 1: (140) can't open source file \"x.c\": Permission denied\n");
   EXPECT_EQ(capturedAlerts()[2],
             "Non line specific message: (140) can't open source file \"y.c\": Permission denied\n");
 }
@@ -210,10 +212,12 @@ TEST_P(Threshold, WarningsBelowAreHidden) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Alerts, Threshold,
-                         testing::Values(ThresholdCase{0, 1481, false}, ThresholdCase{0, 1470, false},
-                                         ThresholdCase{0, 107, true}, ThresholdCase{0, 111, true},
-                                         ThresholdCase{-1, 1481, true}, ThresholdCase{-9, 1289, true},
-                                         ThresholdCase{2, 111, false}, ThresholdCase{5, 140, true}));
+                         testing::Values(ThresholdCase{0, 1481, false},
+                                         ThresholdCase{0, 1470, false}, ThresholdCase{0, 107, true},
+                                         ThresholdCase{0, 111, true}, ThresholdCase{-1, 1481, true},
+                                         ThresholdCase{-9, 1289, true},
+                                         ThresholdCase{2, 111, false},
+                                         ThresholdCase{5, 140, true}));
 
 TEST_F(Alerts, SetWarningLevelReturnsThePreviousThreshold) {
   EXPECT_EQ(alert_setWarningLevel(-9), 0);
@@ -325,8 +329,10 @@ TEST_F(Alerts, LookupOfCatalogueRows) {
       {917, ALERT_ERROR, 0, "argument too long"},
       {1470, ALERT_WARNING, -5, "trigraph sequence \"??%c\" replaced"},
       {1501, ALERT_WARNING, 0, "assertion failure: %s (%s:%d) "},
-      {999, ALERT_ERROR, 0, "An error, warning or message was generated, but no description is available"},
-      {-3, ALERT_ERROR, 0, "An error, warning or message was generated, but no description is available"},
+      {999, ALERT_ERROR, 0,
+       "An error, warning or message was generated, but no description is available"},
+      {-3, ALERT_ERROR, 0,
+       "An error, warning or message was generated, but no description is available"},
   };
   for (const auto &row : rows) {
     alert_record *r = alert_lookup(row.number);
@@ -372,7 +378,8 @@ TEST_F(Alerts, ErrorLimitEndsTheProgramAfterTheLimit) {
         alert_setCleanup(cleanupToStderr);
         for (int i = 0; i < 30; ++i) alert_msg(917);
       },
-      testing::ExitedWithCode(1), "#20:\\(917\\) argument too long\n#21:too many errors \\(21\\)\nCLEANUP\\(1\\)\n$");
+      testing::ExitedWithCode(1),
+      "#20:\\(917\\) argument too long\n#21:too many errors \\(21\\)\nCLEANUP\\(1\\)\n$");
 }
 
 TEST_F(Alerts, ErrorLimitZero) {
@@ -395,7 +402,8 @@ TEST_F(Alerts, FatalEndsThroughCleanup) {
         fprintf(stderr, "not reached\n");
       },
       testing::ExitedWithCode(1),
-      "^#1:\\(141\\) can't open command file \"x.cmd\": No such file or directory\nCLEANUP\\(1\\)\n$");
+      "^#1:\\(141\\) can't open command file \"x.cmd\": No such file or "
+      "directory\nCLEANUP\\(1\\)\n$");
 }
 
 TEST_F(Alerts, WarningsDoNotCountTowardsTheLimit) {
@@ -424,19 +432,23 @@ TEST_P(Typed, KindAndLevel) {
   EXPECT_EQ(alert_msgf(5, c.type, "text %d", 9), c.printed ? 1 : 0);
   EXPECT_EQ(alert_errorCount(), c.counted ? 1u : 0u);
   EXPECT_EQ(alert_warningCount(), 0u);
-  if (c.printed) EXPECT_EQ(capturedAlerts().at(0), c.expected);
-  else EXPECT_TRUE(capturedAlerts().empty());
+  if (c.printed)
+    EXPECT_EQ(capturedAlerts().at(0), c.expected);
+  else
+    EXPECT_TRUE(capturedAlerts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Alerts, Typed,
-    testing::Values(TypedCase{"E", 0, true, true, "(5) text 9\n"}, TypedCase{"e", 0, true, true, "(5) text 9\n"},
-                    TypedCase{"M", 0, true, false, "text 9\n"},
-                    TypedCase{"3", 0, true, false, "(5) text 9 (warning)\n"},
-                    TypedCase{"-1", 0, false, false, ""}, TypedCase{"-1", -1, true, false, "(5) text 9 (warning)\n"},
-                    TypedCase{"-x", 0, true, false, "(5) text 9 (warning)\n"},
-                    TypedCase{"W", 0, true, false, "(5) text 9 (warning)\n"},
-                    TypedCase{"E", 11, false, false, ""}, TypedCase{"F", 11, false, false, ""}));
+INSTANTIATE_TEST_SUITE_P(Alerts, Typed,
+                         testing::Values(TypedCase{"E", 0, true, true, "(5) text 9\n"},
+                                         TypedCase{"e", 0, true, true, "(5) text 9\n"},
+                                         TypedCase{"M", 0, true, false, "text 9\n"},
+                                         TypedCase{"3", 0, true, false, "(5) text 9 (warning)\n"},
+                                         TypedCase{"-1", 0, false, false, ""},
+                                         TypedCase{"-1", -1, true, false, "(5) text 9 (warning)\n"},
+                                         TypedCase{"-x", 0, true, false, "(5) text 9 (warning)\n"},
+                                         TypedCase{"W", 0, true, false, "(5) text 9 (warning)\n"},
+                                         TypedCase{"E", 11, false, false, ""},
+                                         TypedCase{"F", 11, false, false, ""}));
 
 TEST_F(Alerts, PrintfHasNumberZero) {
   EXPECT_EQ(alert_printf("E", "bad %s", "thing"), 1);
@@ -490,7 +502,8 @@ TEST_F(Alerts, OutputHookKeepsStandardErrorClean) {
   alert_setFunc(nullptr);
   testing::internal::CaptureStderr();
   report(107);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "(107) illegal # directive \"foo\" (warning)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "(107) illegal # directive \"foo\" (warning)\n");
 }
 
 TEST_F(Alerts, LongTextsAreCut) {
@@ -543,7 +556,7 @@ const char kMalformed[] =
     "104   E  two blanks before the text\n";
 
 class MalformedCatalogue : public Alerts {
-protected:
+ protected:
   MalformedCatalogue() : Alerts(kMalformed) {}
 };
 
@@ -553,13 +566,14 @@ TEST_F(MalformedCatalogue, RowsAreReportedAndReadingGoesOn) {
   free(r);
   std::vector<std::string> expected;
   for (int line : {3, 4, 5, 6, 7, 8})
-    expected.push_back("Malformed error information on line " + std::to_string(line) + ", in file " +
-                       installation.messages + "\n\n");
+    expected.push_back("Malformed error information on line " + std::to_string(line) +
+                       ", in file " + installation.messages + "\n\n");
   EXPECT_EQ(capturedAlerts(), expected);
   EXPECT_EQ(alert_errorCount(), 0u);
 
   r = alert_lookup(102);  // no text: not stored
-  EXPECT_STREQ(r->a_text, "An error, warning or message was generated, but no description is available");
+  EXPECT_STREQ(r->a_text,
+               "An error, warning or message was generated, but no description is available");
   free(r);
   r = alert_lookup(104);
   EXPECT_STREQ(r->a_text, " two blanks before the text");
@@ -601,13 +615,14 @@ TEST_F(Alerts, OutsideMessagesFileReplacesTextsSafely) {
     uint32_t type;
     const char *text;
   } rows[] = {
-      {140, ALERT_ERROR, "cannot open the %s file \"%s\" (%m)"},      // types stay the catalogue's
-      {917, ALERT_ERROR, "argument too long"},                      // takes an argument the code never passes
+      {140, ALERT_ERROR, "cannot open the %s file \"%s\" (%m)"},  // types stay the catalogue's
+      {917, ALERT_ERROR, "argument too long"},  // takes an argument the code never passes
       {111, ALERT_WARNING, "macro %s redefined at %s line %d"},
-      {107, ALERT_WARNING, "illegal # directive \"%s\""},           // %n
+      {107, ALERT_WARNING, "illegal # directive \"%s\""},            // %n
       {1470, ALERT_WARNING, "trigraph sequence \"??%c\" replaced"},  // a string for a character
-      {141, ALERT_FATAL, "can't open %s file \"%s\": %m"},          // positional arguments
-      {5000, ALERT_ERROR, "An error, warning or message was generated, but no description is available"},
+      {141, ALERT_FATAL, "can't open %s file \"%s\": %m"},           // positional arguments
+      {5000, ALERT_ERROR,
+       "An error, warning or message was generated, but no description is available"},
   };
   for (const auto &row : rows) {
     alert_record *r = alert_lookup(row.number);
@@ -618,13 +633,14 @@ TEST_F(Alerts, OutsideMessagesFileReplacesTextsSafely) {
   EXPECT_EQ(report(107), 1);
   EXPECT_EQ(capturedAlerts().at(0), "(107) illegal # directive \"foo\" (warning)\n");
   EXPECT_EQ(report(140), 1);
-  EXPECT_EQ(capturedAlerts().at(1), "(140) cannot open the source file \"x.c\" (No such file or directory)\n");
+  EXPECT_EQ(capturedAlerts().at(1),
+            "(140) cannot open the source file \"x.c\" (No such file or directory)\n");
 }
 
 // --- finding the messages file ---------------------------------------------------------
 
 class NoInstallation : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     reg_reset();
     alert_reset();
@@ -649,7 +665,8 @@ TEST_F(NoInstallation, BuiltInCatalogueThroughATemporaryFile) {
   free(r);
   std::string path = alert_messageFile();
   EXPECT_EQ(path.rfind("/tmp/zv", 0), 0u) << path;
-  std::string builtin(reinterpret_cast<const char *>(alert_builtinCatalogue), alert_builtinCatalogueSize);
+  std::string builtin(reinterpret_cast<const char *>(alert_builtinCatalogue),
+                      alert_builtinCatalogueSize);
   EXPECT_EQ(readFile(path), builtin);
 
   // A copy that vanished is written again.
@@ -671,7 +688,8 @@ TEST_F(NoInstallation, FirstReportShowsTheCallersSystemError) {
     errno = EACCES;
     EXPECT_EQ(c.report(140, "source", "x.c"), 1) << c.name;
     ASSERT_EQ(capturedAlerts().size(), 1u) << c.name;
-    EXPECT_EQ(capturedAlerts()[0], "(140) can't open source file \"x.c\": Permission denied\n") << c.name;
+    EXPECT_EQ(capturedAlerts()[0], "(140) can't open source file \"x.c\": Permission denied\n")
+        << c.name;
   }
 }
 

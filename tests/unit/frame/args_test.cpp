@@ -101,8 +101,7 @@ TEST(Reader, StandardInputLineByLine) {
   // A word never spans two lines and the quote state starts afresh on
   // each line (so the second quote opens a new quote); a file without a
   // final newline adds no empty word; an empty line is one empty word.
-  EXPECT_EQ(readStdin("-a 'b\nc' d\n\n-e"),
-            (std::vector<std::string>{"-a", "b", "c d", "", "-e"}));
+  EXPECT_EQ(readStdin("-a 'b\nc' d\n\n-e"), (std::vector<std::string>{"-a", "b", "c d", "", "-e"}));
 }
 
 TEST(Reader, NoPromptWhenStandardInputIsAFile) {
@@ -143,7 +142,8 @@ TEST(Reader, LineLongerThanAPieceIsOneLine) {
 TEST(Reader, ArgumentsWrittenWithEscapesArriveUnchanged) {
   // One argument per line, a backslash before blanks, quotes and
   // backslashes: every argument, an empty one included, comes back as is.
-  const std::vector<std::string> args = {"plain", "", "with blank", "it's", "\"q\"", "back\\slash", "  "};
+  const std::vector<std::string> args = {"plain",       "",  "with blank", "it's", "\"q\"",
+                                         "back\\slash", "  "};
   std::string file;
   for (const std::string &a : args) {
     for (char c : a) {
@@ -172,7 +172,7 @@ TEST(Reader, ManyWordsKeepTheirOrder) {
 }
 
 class LongWords : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     alert_reset();
     captureAlerts();
@@ -183,7 +183,8 @@ protected:
 
 TEST_F(LongWords, LimitIsAccepted) {
   std::string word(OSDEP_MAX_WORD, 'k');
-  EXPECT_EQ(words(osdep_getargs((word + " next").c_str(), "p")), (std::vector<std::string>{word, "next"}));
+  EXPECT_EQ(words(osdep_getargs((word + " next").c_str(), "p")),
+            (std::vector<std::string>{word, "next"}));
   EXPECT_TRUE(capturedAlerts().empty());
   EXPECT_FALSE(alert_errorsOccurred());
 }

@@ -15,10 +15,14 @@
 
 namespace {
 
-std::string le16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string le16(unsigned v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 std::string le32(unsigned v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
-std::string record(unsigned type, const std::string &body) { return le16(static_cast<unsigned>(body.size())) + char(type) + body; }
+std::string record(unsigned type, const std::string &body) {
+  return le16(static_cast<unsigned>(body.size())) + char(type) + body;
+}
 std::string badHeader(unsigned length, unsigned type) { return le16(length) + char(type); }
 
 // A module of object records: a TEXT record and the END record.
@@ -38,12 +42,14 @@ std::string library(const std::vector<Member> &members) {
   for (const Member &m : members) {
     std::string symbols;
     for (const std::string &s : m.symbols) symbols += std::string(1, 'D') + s + '\0';
-    directory += le16(static_cast<unsigned>(symbols.size())) + le16(static_cast<unsigned>(m.symbols.size())) +
-                 le32(static_cast<unsigned>(m.body.size())) + le32(0x5f000000u) + m.name + '\0' + symbols;
+    directory += le16(static_cast<unsigned>(symbols.size())) +
+                 le16(static_cast<unsigned>(m.symbols.size())) +
+                 le32(static_cast<unsigned>(m.body.size())) + le32(0x5f000000u) + m.name + '\0' +
+                 symbols;
     bodies += m.body;
   }
-  return le16(static_cast<unsigned>(directory.size() + 4)) + le16(static_cast<unsigned>(members.size())) +
-         directory + bodies;
+  return le16(static_cast<unsigned>(directory.size() + 4)) +
+         le16(static_cast<unsigned>(members.size())) + directory + bodies;
 }
 
 std::string elf(unsigned cls, unsigned machine) {
@@ -67,10 +73,18 @@ struct IdCase {
   file_id expected;
 };
 
-std::string twoObjects() { return library({{"a.obj", {"_a", "_b"}, objectModule()}, {"b.obj", {"_c"}, objectModule()}}); }
-std::string twoPcode() { return library({{"a.p1", {"_a"}, pcodeModule()}, {"b.p1", {}, pcodeModule()}}); }
-std::string mixed() { return library({{"a.obj", {"_a"}, objectModule()}, {"b.p1", {"_b"}, pcodeModule()}}); }
-std::string neither() { return library({{"a.obj", {"_a"}, "garbage that is no module at all, long enough"}}); }
+std::string twoObjects() {
+  return library({{"a.obj", {"_a", "_b"}, objectModule()}, {"b.obj", {"_c"}, objectModule()}});
+}
+std::string twoPcode() {
+  return library({{"a.p1", {"_a"}, pcodeModule()}, {"b.p1", {}, pcodeModule()}});
+}
+std::string mixed() {
+  return library({{"a.obj", {"_a"}, objectModule()}, {"b.p1", {"_b"}, pcodeModule()}});
+}
+std::string neither() {
+  return library({{"a.obj", {"_a"}, "garbage that is no module at all, long enough"}});
+}
 std::string validObject() { return objectModule(); }
 std::string pcode() { return pcodeModule(); }
 std::string tooLong() { return badHeader(513, 1) + std::string(513, 'x') + record(6, ""); }
@@ -91,8 +105,10 @@ TEST_P(Identify, Kind) {
   const IdCase &c = GetParam();
   ScratchDir dir;
   std::string path = dir.file(c.file);
-  if (c.make) writeFile(path, c.make());
-  else if (c.contents) writeFile(path, c.contents);
+  if (c.make)
+    writeFile(path, c.make());
+  else if (c.contents)
+    writeFile(path, c.contents);
   EXPECT_EQ(fileid(path.c_str()), c.expected) << std::hex << fileid(path.c_str());
 }
 
@@ -162,7 +178,10 @@ TEST(FileId, LibraryProbe) {
       {"a.LIB", twoObjects(), 0},
       {"a.txt", twoObjects(), 0},
       {"a.lib", twoObjects().substr(0, 3), 0},
-      {"a.lib", le16(0) + le16(1) + le16(0) + le16(0) + le32(4) + le32(0) + std::string(1, '\0') + objectModule(), 0},
+      {"a.lib",
+       le16(0) + le16(1) + le16(0) + le16(0) + le32(4) + le32(0) + std::string(1, '\0') +
+           objectModule(),
+       0},
       {"a.lib", library({}), 0},
   };
   for (const auto &c : cases) {
@@ -209,7 +228,7 @@ TEST(FileId, Probes) {
 TEST(FileId, KindTests) {
   EXPECT_TRUE(fileid_is_asm_fid(0x200209));
   EXPECT_TRUE(fileid_is_asm_fid(0x400000020d));
-  EXPECT_TRUE(fileid_is_asm_fid(0x801209));  // a missing .s file is still assembly
+  EXPECT_TRUE(fileid_is_asm_fid(0x801209));      // a missing .s file is still assembly
   EXPECT_FALSE(fileid_is_asm_fid(0x800000209));  // .inc
   EXPECT_FALSE(fileid_is_asm_fid(0x1203));
   EXPECT_TRUE(fileid_is_c_fid(0x1203));
@@ -228,14 +247,16 @@ TEST(FileId, ExtensionList) {
     const char *list;
     const char *expected;
   } cases[] = {
-      {"a.lib", "lib:lpp:a", "lib"}, {"a.a", "lib:lpp:a", "a"},   {"a.LIB", "lib:lpp:a", nullptr},
-      {"a.lpp", "x,y;lpp", "lpp"},   {"a", "lib:lpp:a", nullptr}, {"a.", "lib:lpp:a", nullptr},
+      {"a.lib", "lib:lpp:a", "lib"},  {"a.a", "lib:lpp:a", "a"},   {"a.LIB", "lib:lpp:a", nullptr},
+      {"a.lpp", "x,y;lpp", "lpp"},    {"a", "lib:lpp:a", nullptr}, {"a.", "lib:lpp:a", nullptr},
       {"a.li", "lib:lpp:a", nullptr}, {"d.lib/x", "lib", nullptr},
   };
   for (const auto &c : cases) {
     const char *r = valid_ext(c.path, c.list);
-    if (c.expected) EXPECT_STREQ(r, c.expected) << c.path;
-    else EXPECT_EQ(r, nullptr) << c.path;
+    if (c.expected)
+      EXPECT_STREQ(r, c.expected) << c.path;
+    else
+      EXPECT_EQ(r, nullptr) << c.path;
   }
 }
 

@@ -35,7 +35,9 @@ std::string readFile(const std::string &path) {
 
 void makeDirs(const std::string &path) { ASSERT_EQ(osdep_mkdirs(path.c_str()), 0) << path; }
 
-std::string testCatalogue() { return std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/msgs/en_msgs.txt"; }
+std::string testCatalogue() {
+  return std::string(ZV_TEST_SOURCE_DIR) + "/fixtures/msgs/en_msgs.txt";
+}
 
 TestInstallation::TestInstallation(const char *catalogue) {
   inst = dir.file("inst");

@@ -16,7 +16,7 @@ namespace {
 std::string view(const char *s) { return s ? s : "<null>"; }
 
 class Installation : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     reg_reset();
     inst = dir.file("inst");
@@ -34,7 +34,8 @@ protected:
 };
 
 TEST_F(Installation, Kinds) {
-  const char *names[] = {nullptr, nullptr, "bin", "docs", "include", "etc", "kor", "zep", "asmorax", "kor-as"};
+  const char *names[] = {nullptr, nullptr, "bin", "docs",    "include",
+                         "etc",   "kor",   "zep", "asmorax", "kor-as"};
   EXPECT_EQ(view(zvinstdir(ZVINSTDIR_INSTALL)), inst);
   EXPECT_EQ(view(zvinstdir(ZVINSTDIR_VERSION)), ver);
   for (int kind = ZVINSTDIR_BIN; kind < ZVINSTDIR_LAST; ++kind)
@@ -122,9 +123,9 @@ TEST(Languages, Names) {
   struct {
     const char *name;
     int code;
-  } cases[] = {{"de", 7},      {"DE", 7},       {"Deutsch", 7}, {"german", 7},   {"Francais", 12}, {"fr", 12},
-               {"FRENCH", 12}, {"English", 9},  {"en", 9},      {"Klingon", 255}, {"", 255},       {nullptr, 255},
-               {"Germa", 255}, {"German;", 255}};
+  } cases[] = {{"de", 7},  {"DE", 7},      {"Deutsch", 7}, {"german", 7},   {"Francais", 12},
+               {"fr", 12}, {"FRENCH", 12}, {"English", 9}, {"en", 9},       {"Klingon", 255},
+               {"", 255},  {nullptr, 255}, {"Germa", 255}, {"German;", 255}};
   for (const auto &c : cases) EXPECT_EQ(lang_fromName(c.name), c.code) << view(c.name);
   EXPECT_STREQ(lang_code(7), "de");
   EXPECT_STREQ(lang_code(12), "fr");
@@ -142,7 +143,10 @@ TEST(Version, TextAndBanner) {
   fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
   alert_setComponent(nullptr);
-  EXPECT_EQ(out.rfind("\nProduct:\tZV8\nComponent:\tcode generator\nVersion:\t2.29 \nBuild date:\t", 0), 0u) << out;
+  EXPECT_EQ(
+      out.rfind("\nProduct:\tZV8\nComponent:\tcode generator\nVersion:\t2.29 \nBuild date:\t", 0),
+      0u)
+      << out;
   size_t release = out.find("\nRelease:\t\nBuild number:\t");
   ASSERT_NE(release, std::string::npos) << out;
   std::string stamp = out.substr(release + strlen("\nRelease:\t\nBuild number:\t"));

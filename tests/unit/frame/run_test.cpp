@@ -14,7 +14,8 @@
 namespace {
 
 int sh(const char *script) {
-  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(script), nullptr};
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(script),
+                  nullptr};
   return osdep_execute("/bin/sh", argv);
 }
 
@@ -51,7 +52,8 @@ TEST(Execute, ProgramThatCannotBeStarted) {
 }
 
 TEST(Execute, NoSearchOfPath) {
-  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>("exit 0"), nullptr};
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>("exit 0"),
+                  nullptr};
   EXPECT_EQ(osdep_execute("sh", argv), -1);
 }
 

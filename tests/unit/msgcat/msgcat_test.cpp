@@ -116,7 +116,7 @@ char kindOf(const std::string &type, int &level) {
 }
 
 class Catalogue : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     text = new std::string(readFile(kStagedCatalogue));
     lines = new std::vector<std::string>(splitLines(*text));
@@ -204,7 +204,8 @@ TEST_F(Catalogue, EveryLineAfterTheHeaderIsAWellFormedRow) {
 TEST_F(Catalogue, HoldsExactlyTheCatalogueNumbers) {
   std::set<int> expected = expectedNumbers();
   std::set<int> present;
-  for (const Row &row : *rows) EXPECT_TRUE(present.insert(row.number).second) << "row " << row.number << " twice";
+  for (const Row &row : *rows)
+    EXPECT_TRUE(present.insert(row.number).second) << "row " << row.number << " twice";
   for (int n : expected) EXPECT_TRUE(present.count(n)) << "row " << n << " is missing";
   for (int n : present) EXPECT_TRUE(expected.count(n)) << "row " << n << " does not belong";
   EXPECT_EQ(1276u, rows->size());
@@ -238,8 +239,8 @@ TEST_F(Catalogue, WarningsByLevel) {
   // 0; that puts three more rows at level 0, and three fewer at level -1,
   // than the distribution the levels were chosen for.
   const std::map<int, int> expected = {
-      {-9, 1}, {-5, 3},   {-4, 5}, {-3, 5},  {-2, 10}, {-1, 25}, {0, 204}, {1, 14},
-      {2, 16}, {3, 8},    {4, 15}, {5, 7},   {6, 3},   {8, 13},  {9, 10},
+      {-9, 1}, {-5, 3}, {-4, 5}, {-3, 5}, {-2, 10}, {-1, 25}, {0, 204}, {1, 14},
+      {2, 16}, {3, 8},  {4, 15}, {5, 7},  {6, 3},   {8, 13},  {9, 10},
   };
   EXPECT_EQ(expected, counts);
 }
@@ -255,7 +256,8 @@ TEST_F(Catalogue, RowsTheSupportLibraryReliesOn) {
       {1, "M", "too many errors (%u)"},
       {2, "M", "error/warning (%u) generated but no description available"},
       {3, "M", "malformed error information on line * in file *"},
-      {4, "F", "ZV8 has encountered an internal error and must quit; contact Vendrel support with details"},
+      {4, "F",
+       "ZV8 has encountered an internal error and must quit; contact Vendrel support with details"},
       {140, "E", "can't open %s file \"%s\": %m"},
       {141, "F", "can't open %s file \"%s\": %m"},
       {296, "F", "out of memory"},
@@ -278,7 +280,8 @@ TEST_F(Catalogue, RowsTheSupportLibraryReliesOn) {
 }
 
 TEST_F(Catalogue, BuiltinCopyIsTheStagedFile) {
-  std::string builtin(reinterpret_cast<const char *>(alert_builtinCatalogue), alert_builtinCatalogueSize);
+  std::string builtin(reinterpret_cast<const char *>(alert_builtinCatalogue),
+                      alert_builtinCatalogueSize);
   EXPECT_EQ(*text, builtin);
   EXPECT_EQ(0, alert_builtinCatalogue[alert_builtinCatalogueSize]);
 }
@@ -288,7 +291,7 @@ TEST_F(Catalogue, BuiltinCopyIsTheStagedFile) {
 // current directory when no installation holds one, and the built-in copy
 // when that is missing too.
 class CatalogueLookups : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char buf[4096];
     ASSERT_NE(nullptr, getcwd(buf, sizeof buf));
@@ -360,9 +363,10 @@ TEST_F(CatalogueLookups, InstalledFileAndBuiltinCopyAgree) {
   EXPECT_EQ(3, described) << "the lookups see the catalogue's levels";
   EXPECT_EQ(ALERT_FATAL, installed[296].a_type);
   EXPECT_STREQ("out of memory", installed[296].a_text);
-  EXPECT_STREQ("  internal error encountered creating DWARF information; contact Vendrel "
-               "support with details",
-               installed[1521].a_text);
+  EXPECT_STREQ(
+      "  internal error encountered creating DWARF information; contact Vendrel "
+      "support with details",
+      installed[1521].a_text);
   for (alert_record &r : installed) free(const_cast<char *>(r.a_text));
   for (alert_record &r : builtin) free(const_cast<char *>(r.a_text));
 }

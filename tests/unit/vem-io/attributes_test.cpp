@@ -20,8 +20,7 @@ using Attributes = VemIo;
 // Reads one attribute construct from `text` and returns its uses.
 vector *read_uses(int *token = nullptr) {
   int tok = next_token();
-  if (token)
-    *token = tok;
+  if (token) *token = tok;
   vector *list = vec_new();
   attr_takeList(list, nullptr);
   return list;
@@ -126,7 +125,7 @@ TEST_F(Attributes, InterruptSpecifierWithSourceNames) {
 TEST_F(Attributes, InterruptWithoutParenthesisIsTheQualifier) {
   attr_define("__interrupt,.k");
   source("__interrupt x");
-  EXPECT_EQ(next_token(), TK_IDENT);   // no qualifier of that name is defined here
+  EXPECT_EQ(next_token(), TK_IDENT);  // no qualifier of that name is defined here
   EXPECT_STREQ(lex_name, "__interrupt");
 }
 
@@ -205,8 +204,7 @@ TEST_P(FatalAttributes, EndTheRun) {
   EXPECT_EXIT(
       {
         alert_setFunc(nullptr);
-        for (const char *s : c.specs)
-          attr_define(s);
+        for (const char *s : c.specs) attr_define(s);
         if (c.source) {
           source(c.source);
           next_token();
@@ -239,10 +237,11 @@ TEST_F(Attributes, FormRecords) {
     attr_use u{};
     u.au_name = n;
     attr_writeForm(&u, pcode_out);
-    attr_writeForm(&u, pcode_out);   // once per definition
+    attr_writeForm(&u, pcode_out);  // once per definition
   }
   EXPECT_EQ(output(),
-            "[t ~ __address__ i ]\n[t ~ __interrupt . k ]\n[t ~ __sec__ p __name__ s ]\n[t ~ __nums__ . i ]\n");
+            "[t ~ __address__ i ]\n[t ~ __interrupt . k ]\n[t ~ __sec__ p __name__ s ]\n[t ~ "
+            "__nums__ . i ]\n");
 }
 
 TEST_F(Attributes, UseRecordsAndTheDeclarationToken) {
@@ -250,7 +249,8 @@ TEST_F(Attributes, UseRecordsAndTheDeclarationToken) {
   attr_define("address,i");
   attr_define("unsupported,s");
   open_streams();
-  source("__attribute__((deprecated, address(16))) __attribute__((deprecated, unsupported(\"x\")))");
+  source(
+      "__attribute__((deprecated, address(16))) __attribute__((deprecated, unsupported(\"x\")))");
   vector *first = vec_new();
   next_token();
   attr_takeList(first, nullptr);
@@ -264,7 +264,9 @@ TEST_F(Attributes, UseRecordsAndTheDeclarationToken) {
   EXPECT_STREQ(emit_attr_list(first, pcode_out), "~T1T2");
   EXPECT_STREQ(emit_attr_list(second, pcode_out), "~T1");
   EXPECT_STREQ(emit_attr_list(nullptr, pcode_out), "~T0");
-  EXPECT_EQ(output(), "[t ~ __deprecated__ ]\n[t T1 __deprecated__ ]\n[t ~ __address__ i ]\n[t T2 __address__ 16 ]\n");
+  EXPECT_EQ(output(),
+            "[t ~ __deprecated__ ]\n[t T1 __deprecated__ ]\n[t ~ __address__ i ]\n[t T2 "
+            "__address__ 16 ]\n");
 }
 
 TEST_F(Attributes, InterruptUseRecordCarriesTheSpecifier) {

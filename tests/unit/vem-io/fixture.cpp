@@ -24,15 +24,13 @@ void keep_line(const char *line) { captured.emplace_back(line); }
 
 std::string read_stream(FILE *f) {
   std::string s;
-  if (!f)
-    return s;
+  if (!f) return s;
   std::fflush(f);
   long end = std::ftell(f);
   std::rewind(f);
   char buf[4096];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    s.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   std::fseek(f, end, SEEK_SET);
   return s;
 }
@@ -40,12 +38,10 @@ std::string read_stream(FILE *f) {
 std::string read_file(const char *name) {
   std::string s;
   FILE *f = name ? std::fopen(name, "rb") : nullptr;
-  if (!f)
-    return s;
+  if (!f) return s;
   char buf[4096];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    s.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   std::fclose(f);
   return s;
 }
@@ -78,11 +74,9 @@ void VemIo::TearDown() {
   alert_setPreHook(nullptr);
   alert_setFunc(nullptr);
   pcode_close_temps();
-  if (pcode_out)
-    std::fclose(pcode_out);
+  if (pcode_out) std::fclose(pcode_out);
   pcode_out = nullptr;
-  if (input_)
-    std::fclose(input_);
+  if (input_) std::fclose(input_);
   input_ = nullptr;
 }
 
@@ -91,23 +85,20 @@ const std::vector<std::string> &VemIo::lines() { return captured; }
 size_t VemIo::count(int number) {
   size_t n = 0;
   for (const std::string &l : captured)
-    if (l.find(msgno(number)) != std::string::npos)
-      ++n;
+    if (l.find(msgno(number)) != std::string::npos) ++n;
   return n;
 }
 
 std::string VemIo::all() {
   std::string s;
-  for (const std::string &l : captured)
-    s += l;
+  for (const std::string &l : captured) s += l;
   return s;
 }
 
 void VemIo::clear() { captured.clear(); }
 
 void VemIo::source(const std::string &text) {
-  if (input_)
-    std::fclose(input_);
+  if (input_) std::fclose(input_);
   input_ = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), input_);
   std::rewind(input_);
@@ -118,8 +109,7 @@ void VemIo::source(const std::string &text) {
 
 std::vector<int> VemIo::tokens() {
   std::vector<int> v;
-  for (int t = next_token(); t != TK_EOF; t = next_token())
-    v.push_back(t);
+  for (int t = next_token(); t != TK_EOF; t = next_token()) v.push_back(t);
   return v;
 }
 
@@ -131,8 +121,7 @@ void VemIo::open_streams() {
 std::string VemIo::output() { return read_stream(pcode_out); }
 
 std::string VemIo::body() {
-  if (pcode_body)
-    std::fflush(pcode_body);
+  if (pcode_body) std::fflush(pcode_body);
   return read_file(pcode_body_name);
 }
 

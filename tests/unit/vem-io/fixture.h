@@ -14,7 +14,7 @@ struct symbol;
 struct type_record;
 
 class VemIo : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 

@@ -34,10 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
         token_case{"a < = b", {TK_IDENT, OP_LT, OP_ASSIGN, TK_IDENT}},
         token_case{"a <<= b >> = c", {TK_IDENT, OP_SHLASG, TK_IDENT, OP_SHRASG, TK_IDENT}},
         token_case{"a +\n= b", {TK_IDENT, OP_ADD, OP_ASSIGN, TK_IDENT}},
-        token_case{"a&&b||!c!=d==e", {TK_IDENT, OP_LAND, TK_IDENT, OP_LOR, OP_NOT, TK_IDENT, OP_NE,
-                                       TK_IDENT, OP_EQ, TK_IDENT}},
-        token_case{"p->q.r++ --s", {TK_IDENT, OP_ARROW, TK_IDENT, OP_MEMBER, TK_IDENT, OP_PREINC,
-                                     OP_PREDEC, TK_IDENT}},
+        token_case{"a&&b||!c!=d==e",
+                   {TK_IDENT, OP_LAND, TK_IDENT, OP_LOR, OP_NOT, TK_IDENT, OP_NE, TK_IDENT, OP_EQ,
+                    TK_IDENT}},
+        token_case{
+            "p->q.r++ --s",
+            {TK_IDENT, OP_ARROW, TK_IDENT, OP_MEMBER, TK_IDENT, OP_PREINC, OP_PREDEC, TK_IDENT}},
         token_case{"{ } ; ( ) [ ] ? : , ~ ^ | & % / * - +",
                    {TK_LBRACE, TK_RBRACE, TK_SEMI, OP_LPAREN, OP_RPAREN, OP_LBRACKET, OP_RBRACKET,
                     OP_QUEST, OP_COLON, OP_ARGLINK, OP_COMPL, OP_XOR, OP_OR, OP_AND, OP_MOD, OP_DIV,
@@ -48,20 +50,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Keywords, TokenSequences,
-    ::testing::Values(
-        token_case{"static int sizeof while", {TK_SCLASS, TK_TYPE, TK_SIZEOF, TK_WHILE}},
-        token_case{"bit sfr __bit _Bool", {TK_IDENT, TK_IDENT, TK_IDENT, TK_IDENT}},
-        token_case{"__int24 __uint24 __extension__ _asm _endasm __config",
-                   {TK_TYPE, TK_TYPE, TK_EXTENSION, TK__ASM, TK__ENDASM, TK_CONFIG}},
-        token_case{"const volatile Int", {TK_QUAL, TK_QUAL, TK_IDENT}}));
+    ::testing::Values(token_case{"static int sizeof while",
+                                 {TK_SCLASS, TK_TYPE, TK_SIZEOF, TK_WHILE}},
+                      token_case{"bit sfr __bit _Bool", {TK_IDENT, TK_IDENT, TK_IDENT, TK_IDENT}},
+                      token_case{"__int24 __uint24 __extension__ _asm _endasm __config",
+                                 {TK_TYPE, TK_TYPE, TK_EXTENSION, TK__ASM, TK__ENDASM, TK_CONFIG}},
+                      token_case{"const volatile Int", {TK_QUAL, TK_QUAL, TK_IDENT}}));
 
 TEST_F(Lexer, KeywordsThatDependOnOptions) {
   opt_bit_type = true;
   boolEnabled = true;
   opt_builtins = true;
-  source("bit __bit _Bool __builtin_ittype __builtin_unique_id __builtin_enum_label __builtin_other");
-  EXPECT_EQ(tokens(), (std::vector<int>{TK_TYPE, TK_TYPE, TK_TYPE, TK_ITTYPE, TK_UNIQUEID, TK_ENUMLABEL,
-                                        TK_IDENT}));
+  source(
+      "bit __bit _Bool __builtin_ittype __builtin_unique_id __builtin_enum_label __builtin_other");
+  EXPECT_EQ(tokens(), (std::vector<int>{TK_TYPE, TK_TYPE, TK_TYPE, TK_ITTYPE, TK_UNIQUEID,
+                                        TK_ENUMLABEL, TK_IDENT}));
   opt_strict = true;
   source("bit");
   EXPECT_EQ(tokens(), std::vector<int>{TK_IDENT});
@@ -150,30 +153,20 @@ TEST_P(Numbers, ValueTypeAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Numbers,
     ::testing::Values(
-        number_case{"1x10", 16, TINT, 0},   // hexadecimal whatever the digits were
-        number_case{"0x1F", 31, TINT, 0},
-        number_case{"0XfF", 255, TINT, 0},
-        number_case{"0b101", 5, TINT, 0},
-        number_case{"0B2", 0, TINT, 223},
-        number_case{"0b", 0, TINT, 222},
-        number_case{"0xg", 0, TINT, 221},
-        number_case{"017", 15, TINT, 0},
-        number_case{"08", 0, TINT, 223},
-        number_case{"32767", 32767, TINT, 0},
-        number_case{"65535", 65535, TLONG, 0},
-        number_case{"0xFFFF", 65535, TINT | 1, 0},
-        number_case{"0x10000", 65536, TLONG, 0},
-        number_case{"40000U", 40000, TINT | 1, 0},
-        number_case{"70000u", 70000, TLONG | 1, 0},
+        number_case{"1x10", 16, TINT, 0},  // hexadecimal whatever the digits were
+        number_case{"0x1F", 31, TINT, 0}, number_case{"0XfF", 255, TINT, 0},
+        number_case{"0b101", 5, TINT, 0}, number_case{"0B2", 0, TINT, 223},
+        number_case{"0b", 0, TINT, 222}, number_case{"0xg", 0, TINT, 221},
+        number_case{"017", 15, TINT, 0}, number_case{"08", 0, TINT, 223},
+        number_case{"32767", 32767, TINT, 0}, number_case{"65535", 65535, TLONG, 0},
+        number_case{"0xFFFF", 65535, TINT | 1, 0}, number_case{"0x10000", 65536, TLONG, 0},
+        number_case{"40000U", 40000, TINT | 1, 0}, number_case{"70000u", 70000, TLONG | 1, 0},
         number_case{"3000000000", 3000000000LL, TLONG | 1, 0},
-        number_case{"0x80000000", 0x80000000LL, TLONG | 1, 0},
-        number_case{"5L", 5, TLONG, 0},
-        number_case{"5LU", 5, TLONG | 1, 0},
-        number_case{"5UL", 5, TLONG | 1, 0},
+        number_case{"0x80000000", 0x80000000LL, TLONG | 1, 0}, number_case{"5L", 5, TLONG, 0},
+        number_case{"5LU", 5, TLONG | 1, 0}, number_case{"5UL", 5, TLONG | 1, 0},
         number_case{"3000000000L", 3000000000LL, TLONG | 1, 0},
         // long long is not there without -O: the constant stays long.
-        number_case{"5LL", 5, TLONG, 1516},
-        number_case{"10f", 10, TINT, 1499}));
+        number_case{"5LL", 5, TLONG, 1516}, number_case{"10f", 10, TINT, 1499}));
 
 TEST_F(Lexer, LongLongConstantsWithTheOption) {
   opt_long_long = true;
@@ -281,24 +274,21 @@ TEST_P(Strings, BytesAndMessages) {
   EXPECT_EQ(std::string(lex_str, lex_strlen), c.bytes);
   EXPECT_EQ(lex_str[lex_strlen], '\0');
   EXPECT_EQ(lines().size(), c.messages.size()) << all();
-  for (int m : c.messages)
-    EXPECT_EQ(count(m), 1u) << all();
+  for (int m : c.messages) EXPECT_EQ(count(m), 1u) << all();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Strings,
-    ::testing::Values(
-        string_case{"\"abc\"", "abc", {}},
-        string_case{"\"a\\tb\\\"c\\\\\"", "a\tb\"c\\", {}},
-        string_case{"\"\\0x\"", std::string("\0x", 2), {}},
-        string_case{"\"ab\" \"cd\"", "abcd", {}},
-        string_case{"\"ab\"\n\"cd\"", "abcd", {336}},
-        string_case{"\"ab\\\ncd\"", "abcd", {}},
-        string_case{"\"ab\\\r\ncd\"", "abcd", {}},
-        string_case{"\"ab\n", "ab", {311}},
-        string_case{"\"\xE9t\xE9\"", "\xE9t\xE9", {228}},
-        // Line markers between the pieces are followed.
-        string_case{"\"a\"\n# 7 \"x.h\"\n\"b\"", "ab", {336}}));
+INSTANTIATE_TEST_SUITE_P(Cases, Strings,
+                         ::testing::Values(string_case{"\"abc\"", "abc", {}},
+                                           string_case{"\"a\\tb\\\"c\\\\\"", "a\tb\"c\\", {}},
+                                           string_case{"\"\\0x\"", std::string("\0x", 2), {}},
+                                           string_case{"\"ab\" \"cd\"", "abcd", {}},
+                                           string_case{"\"ab\"\n\"cd\"", "abcd", {336}},
+                                           string_case{"\"ab\\\ncd\"", "abcd", {}},
+                                           string_case{"\"ab\\\r\ncd\"", "abcd", {}},
+                                           string_case{"\"ab\n", "ab", {311}},
+                                           string_case{"\"\xE9t\xE9\"", "\xE9t\xE9", {228}},
+                                           // Line markers between the pieces are followed.
+                                           string_case{"\"a\"\n# 7 \"x.h\"\n\"b\"", "ab", {336}}));
 
 TEST_F(Lexer, DoubleByteStringsKeepTheSecondByte) {
   source("\"\x82\\\"");
@@ -312,7 +302,7 @@ TEST_F(Lexer, DoubleByteStringsKeepTheSecondByte) {
 struct marker_case {
   const char *text;
   const char *file;
-  uint32_t line;   // of the identifier after the marker
+  uint32_t line;  // of the identifier after the marker
 };
 
 class LineMarkers : public VemIo, public ::testing::WithParamInterface<marker_case> {};
@@ -331,15 +321,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LineMarkers,
     ::testing::Values(
         marker_case{"# 12 \"src/a.c\"\nx", "src/a.c", 12},
-        marker_case{"#12 \"a.c\" 1 3\nx", "a.c", 12},
-        marker_case{"# 12 \"<built-in>\"\nx", "", 12},
-        marker_case{"# 3 \"<command line>\"\nx", "", 3},
-        marker_case{"# 40\nx", "t.c", 40},
+        marker_case{"#12 \"a.c\" 1 3\nx", "a.c", 12}, marker_case{"# 12 \"<built-in>\"\nx", "", 12},
+        marker_case{"# 3 \"<command line>\"\nx", "", 3}, marker_case{"# 40\nx", "t.c", 40},
         // Quotes and backslashes in the name come escaped.
         marker_case{"# 5 \"my \\\"q\\\".c\"\nx", "my \"q\".c", 5},
         marker_case{"# 5 \"C:\\\\src\\\\b.c\"\nx", "C:\\src\\b.c", 5},
-        marker_case{"# 2 \"a.c\"\n\n\n# 9 \"b.h\"\n\nx", "b.h", 10},
-        marker_case{"x", "t.c", 1}));
+        marker_case{"# 2 \"a.c\"\n\n\n# 9 \"b.h\"\n\nx", "b.h", 10}, marker_case{"x", "t.c", 1}));
 
 TEST_F(Lexer, EmptyMarkerNameIsTheInputName) {
   vem_input_name = "in.pre";

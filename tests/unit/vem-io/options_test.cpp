@@ -30,8 +30,7 @@ bool parse(std::vector<std::string> args) {
   words = std::move(args);
   words.insert(words.begin(), "vem");
   argv.clear();
-  for (std::string &a : words)
-    argv.push_back(a.data());
+  for (std::string &a : words) argv.push_back(a.data());
   argv.push_back(nullptr);
   return parse_options(static_cast<int>(words.size()), argv.data());
 }
@@ -66,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Options end at the first file argument.
                       file_case{{"a.pre", "-B"}, "a.pre", "-B", nullptr}));
 
-class UnknownOptions : public VemIo, public ::testing::WithParamInterface<std::vector<std::string>> {};
+class UnknownOptions : public VemIo,
+                       public ::testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(UnknownOptions, ReportedWithTheWholeArgument) {
   const std::vector<std::string> &args = GetParam();
@@ -76,14 +76,12 @@ TEST_P(UnknownOptions, ReportedWithTheWholeArgument) {
   EXPECT_NE(all().find("unknown option \"" + bad + "\""), std::string::npos) << all();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnknownOptions,
-                         ::testing::Values(std::vector<std::string>{"-K"},
-                                           std::vector<std::string>{"-Xfoo"},
-                                           std::vector<std::string>{"-"},
-                                           std::vector<std::string>{"--nosuch"},
-                                           std::vector<std::string>{"--leanvemx"},
-                                           std::vector<std::string>{"--irq=5"},
-                                           std::vector<std::string>{"in.pre", "-"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnknownOptions,
+    ::testing::Values(std::vector<std::string>{"-K"}, std::vector<std::string>{"-Xfoo"},
+                      std::vector<std::string>{"-"}, std::vector<std::string>{"--nosuch"},
+                      std::vector<std::string>{"--leanvemx"}, std::vector<std::string>{"--irq=5"},
+                      std::vector<std::string>{"in.pre", "-"}));
 
 // Options and the settings they change.
 struct setting_case {
@@ -105,16 +103,20 @@ TEST_P(Settings, OptionChangesItsSetting) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Settings,
     ::testing::Values(
-        setting_case{"defaults", {}, [] {
+        setting_case{"defaults",
+                     {},
+                     [] {
                        return opt_lean_pcode && !opt_shroud && opt_ident_length == 31 &&
                               opt_whole_program && opt_legacy_config && opt_empty_is_void &&
                               opt_error_limit == 20 && !boolEnabled && !opt_long_long;
                      }},
         setting_case{"rich", {"--richvem"}, [] { return !opt_lean_pcode; }},
         setting_case{"lean_again", {"--richvem", "--leanvem"}, [] { return opt_lean_pcode; }},
-        setting_case{"shroud_lib", {"--shroud", "--lib"}, [] { return opt_shroud && opt_lib_build; }},
+        setting_case{
+            "shroud_lib", {"--shroud", "--lib"}, [] { return opt_shroud && opt_lib_build; }},
         setting_case{"mintvg", {"--mintvg"}, [] { return !opt_whole_program; }},
-        setting_case{"constauto", {"--constauto", "-r"}, [] { return opt_const_auto && opt_const_static; }},
+        setting_case{
+            "constauto", {"--constauto", "-r"}, [] { return opt_const_auto && opt_const_static; }},
         setting_case{"builtins", {"-RI"}, [] { return opt_builtins && !opt_const_static; }},
         setting_case{"builtins_lower", {"-ri"}, [] { return opt_builtins; }},
         setting_case{"bool_on", {"--bool=1"}, [] { return boolEnabled; }},
@@ -125,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         setting_case{"lextypes_on", {"--lextypes=on"}, [] { return opt_lex_types; }},
         setting_case{"lextypes_other", {"--lextypes=yes"}, [] { return !opt_lex_types; }},
         setting_case{"emax", {"--emax=5"}, [] { return opt_error_limit == 5; }},
-        setting_case{"fipath", {"--fipath=/tmp/f"}, [] { return opt_fipath && !std::strcmp(opt_fipath, "/tmp/f"); }},
+        setting_case{"fipath",
+                     {"--fipath=/tmp/f"},
+                     [] { return opt_fipath && !std::strcmp(opt_fipath, "/tmp/f"); }},
         setting_case{"cmode", {"--cmode=ucx"}, [] { return cmode_get() == CMODE_UCX; }},
         setting_case{"letters",
                      {"-b", "-j", "-l", "-m", "-u", "-v", "-D", "-Y", "-Y"},
@@ -133,27 +137,42 @@ INSTANTIATE_TEST_SUITE_P(
                        return opt_bit_type && opt_int24 && opt_list_lines && opt_main_exit &&
                               opt_unsigned_char && opt_no_string_tails && opt_bitfield_pack == 2;
                      }},
-        setting_case{"echo_and_strict", {"-S", "-strict"}, [] { return opt_source_echo && opt_strict; }},
+        setting_case{
+            "echo_and_strict", {"-S", "-strict"}, [] { return opt_source_echo && opt_strict; }},
         setting_case{"echo_lower", {"-sx"}, [] { return opt_source_echo && !opt_strict; }},
-        setting_case{"printf_features", {"-fp"}, [] { return opt_printf_features && !opt_persistent_far; }},
-        setting_case{"persistent_far", {"-Fx"}, [] { return opt_persistent_far && !opt_printf_features; }},
+        setting_case{
+            "printf_features", {"-fp"}, [] { return opt_printf_features && !opt_persistent_far; }},
+        setting_case{
+            "persistent_far", {"-Fx"}, [] { return opt_persistent_far && !opt_printf_features; }},
         setting_case{"layout_1", {"-E"}, [] { return opt_layout_mode == 1; }},
         setting_case{"layout_3", {"-E3"}, [] { return opt_layout_mode == 3; }},
         setting_case{"ident_low", {"-N10"}, [] { return opt_ident_length == 31; }},
         setting_case{"ident_high", {"-N1000"}, [] { return opt_ident_length == 255; }},
         setting_case{"ident_mid", {"-N100"}, [] { return opt_ident_length == 100; }},
-        setting_case{"xref_default", {"-C"}, [] { return vem_args.vf_xref && !vem_args.vf_xref_name; }},
-        setting_case{"xref_named", {"-Cx.crf"},
-                     [] { return vem_args.vf_xref && !std::strcmp(vem_args.vf_xref_name, "x.crf"); }},
-        setting_case{"strings_pragma", {"-Gstrings,const"}, [] { return lex_string_qualifiers == QUAL_CONST; }},
-        setting_case{"init_copy", {"-I=const"}, [] { return opt_init_copy && qual_init_list == QUAL_CONST; }},
-        setting_case{"auto_static_lists", {"-Avolatile", "-Hconst"},
-                     [] { return (qual_auto_list & QUAL_VOLATILE) && (qual_static_list & QUAL_CONST); }},
+        setting_case{
+            "xref_default", {"-C"}, [] { return vem_args.vf_xref && !vem_args.vf_xref_name; }},
+        setting_case{
+            "xref_named",
+            {"-Cx.crf"},
+            [] { return vem_args.vf_xref && !std::strcmp(vem_args.vf_xref_name, "x.crf"); }},
+        setting_case{"strings_pragma",
+                     {"-Gstrings,const"},
+                     [] { return lex_string_qualifiers == QUAL_CONST; }},
+        setting_case{"init_copy",
+                     {"-I=const"},
+                     [] { return opt_init_copy && qual_init_list == QUAL_CONST; }},
+        setting_case{
+            "auto_static_lists",
+            {"-Avolatile", "-Hconst"},
+            [] { return (qual_auto_list & QUAL_VOLATILE) && (qual_static_list & QUAL_CONST); }},
         setting_case{"qualifier", {"-QN_,0,near"}, [] { return qualifier_lookup("__near") != 0; }},
-        setting_case{"attribute", {"-Taddress,i"}, [] { return attr_lookupDef("__address__") != nullptr; }},
-        setting_case{"irq", {"--irq=5,TMR0", "--ivtbase=8"},
+        setting_case{
+            "attribute", {"-Taddress,i"}, [] { return attr_lookupDef("__address__") != nullptr; }},
+        setting_case{"irq",
+                     {"--irq=5,TMR0", "--ivtbase=8"},
                      [] { return isp_hasINTSRC("TMR0") && isp_getINTSRC("TMR0") == 5; }},
-        setting_case{"disl", {"--disl=1390,0,x"},
+        setting_case{"disl",
+                     {"--disl=1390,0,x"},
                      [] { return alert_getMessageState(1390) == ALERT_STATE_HIDE; }}),
     [](const ::testing::TestParamInfo<setting_case> &i) { return std::string(i.param.name); });
 
@@ -191,8 +210,7 @@ TEST_P(SizeLists, SetTheTypeSizeTable) {
   const size_case &c = GetParam();
   EXPECT_TRUE(parse(c.args));
   EXPECT_EQ(count(210), c.error ? 1u : 0u) << all();
-  if (c.error)
-    return;
+  if (c.error) return;
   EXPECT_EQ(type_size_table[TS_INT].ts_size, c.int_size);
   EXPECT_EQ(type_size_table[TS_INT].ts_max, c.int_max);
   EXPECT_EQ(type_size_table[TS_LONG].ts_size, c.long_size);
@@ -284,7 +302,8 @@ TEST_P(XrefNames, ExtensionOfTheFileNameReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, XrefNames,
-                         ::testing::Values(xref_case{"a.pre", "a.crf"}, xref_case{"file", "file.crf"},
+                         ::testing::Values(xref_case{"a.pre", "a.crf"},
+                                           xref_case{"file", "file.crf"},
                                            xref_case{"obj/main.x.pre", "obj/main.x.crf"},
                                            // A dot in a directory name is no extension.
                                            xref_case{"dir.x/file", "dir.x/file.crf"},

@@ -41,8 +41,7 @@ type_record function_of(uint32_t ret, std::vector<type_record> params) {
   t.ty_modif = MFUNC;
   t.ty_ftnflags = FTN_PARENS;
   t.ty_params = new_param_list(static_cast<uint16_t>(params.size()));
-  for (size_t i = 0; i < params.size(); i++)
-    t.ty_params->pl_types[i] = params[i];
+  for (size_t i = 0; i < params.size(); i++) t.ty_params->pl_types[i] = params[i];
   return t;
 }
 
@@ -75,10 +74,8 @@ class PositionRecords : public VemIo, public ::testing::WithParamInterface<posit
 TEST_P(PositionRecords, WrittenOnlyWhenThePositionChanges) {
   const position_case &c = GetParam();
   open_streams();
-  for (auto &p : c.to_body)
-    emit_position(cache_string(p.first), p.second, pcode_body);
-  for (auto &p : c.to_output)
-    emit_position(cache_string(p.first), p.second, pcode_out);
+  for (auto &p : c.to_body) emit_position(cache_string(p.first), p.second, pcode_body);
+  for (auto &p : c.to_output) emit_position(cache_string(p.first), p.second, pcode_out);
   EXPECT_EQ(body(), c.body);
   EXPECT_EQ(output(), c.output);
 }
@@ -128,7 +125,8 @@ TEST_F(PcodeWriter, LibraryBuildNamesFilesRelativeToTheInstallation) {
   emit_position(cache_string("/elsewhere/x.h"), 4, pcode_body);
   EXPECT_EQ(body(), "\"\"12 include/stdio.h\n\"\"3 src/a.c\n\"\"4 /elsewhere/x.h\n");
   ASSERT_EQ(lines().size(), 1u);
-  EXPECT_NE(lines()[0].find("LIB BUILD: absolute path (/elsewhere/x.h) is not in the compiler installation"),
+  EXPECT_NE(lines()[0].find(
+                "LIB BUILD: absolute path (/elsewhere/x.h) is not in the compiler installation"),
             std::string::npos);
   zvinstdir_reset();
 }
@@ -151,7 +149,8 @@ TEST_F(PcodeWriter, DeclarationRecords) {
   emit_var(f, nullptr);
   symbol *g = declared("g", EXTERN, function_of(TINT, {type_of_basic(TVOID)}));
   emit_var(g, nullptr);
-  symbol *v = declared("v", EXTERN, function_of(TINT, {type_of_basic(TINT), type_of_basic(TELLIPSIS)}));
+  symbol *v =
+      declared("v", EXTERN, function_of(TINT, {type_of_basic(TINT), type_of_basic(TELLIPSIS)}));
   emit_var(v, nullptr);
 
   symbol *x = declared("x", EXTERN, array_of(TCHAR, 4), DEFINED);
@@ -159,7 +158,7 @@ TEST_F(PcodeWriter, DeclarationRecords) {
   symbol *port = declared("port", EXTERN, type_of_basic(TCHAR | 1), DEFINED | NOWARN);
   port->sy_pragma = 0x100;
   emit_var(port, nullptr);
-  emit_var(port, nullptr);   // written once
+  emit_var(port, nullptr);  // written once
 
   std::string out = output();
   EXPECT_NE(out.find("[v _a `i ~T0 @X0 -> 0 `x e ]\n"), std::string::npos) << out;
@@ -256,7 +255,8 @@ TEST_F(PcodeWriter, RecursiveStructIsWrittenOnce) {
   type_add_pointer(&self);
   sym_member_mode = true;
   symbol *next = sym_declare(sym_lookup("next"), SUMEM, &self, tag);
-  symbol *val = sym_declare(sym_lookup("val"), SUMEM, &(const type_record &)type_of_basic(TINT), tag);
+  symbol *val =
+      sym_declare(sym_lookup("val"), SUMEM, &(const type_record &)type_of_basic(TINT), tag);
   sym_member_mode = false;
   tag->sy_list = next;
   next->sy_list = val;
@@ -391,7 +391,7 @@ TEST_F(PcodeWriter, LabelsPragmasAndBlocks) {
   emit_scope_mark(true);
   emit_named_label(fn);
   emit_function_end();
-  emit_label(70000);   // label numbers are not cut to 16 bits
+  emit_label(70000);  // label numbers are not cut to 16 bits
   emit_pragma(pcode_body, "w %s", "direct");
   emit_exit_label(2);
   emit_scope_mark(false);

@@ -32,7 +32,7 @@ TEST_F(Sections, TakingMovesTheCurrentSectionIntoTheSlot) {
   EXPECT_EQ(slot->se_number, 2u);
   EXPECT_EQ(count(1430), 1u) << all();
   EXPECT_NE(all().find("section redefined from \"one\" to \"two\""), std::string::npos);
-  section_take(&slot);   // nothing current: the slot is cleared without a message
+  section_take(&slot);  // nothing current: the slot is cleared without a message
   EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(count(1430), 1u);
 }
@@ -42,7 +42,7 @@ TEST_F(Sections, AttachedOnlyToFileScopeObjectsAndFunctions) {
   section_entry *two = find_section(cache_string("two"));
   symbol *g = declared("g", EXTERN, type_of_basic(TINT));
   section_apply(g, one);
-  section_apply(g, nullptr);   // no section keeps the one given before
+  section_apply(g, nullptr);  // no section keeps the one given before
   EXPECT_EQ(g->sy_section, one);
   section_apply(g, two);
   EXPECT_EQ(g->sy_section, two);

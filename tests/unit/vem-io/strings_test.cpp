@@ -31,8 +31,7 @@ void write_literal(const literal &l) {
   t->tn_strlab = static_cast<uint16_t>(l.label);
   t->tn_strlen = static_cast<uint16_t>(std::strlen(l.bytes));
   emit_string(t, l.bytes, l.qualifiers);
-  if (l.used)
-    mark_string_used(l.label);
+  if (l.used) mark_string_used(l.label);
   node_free(t);
 }
 
@@ -41,8 +40,7 @@ TEST_P(StringPooling, RecordsAtTheEndOfTheFile) {
   opt_no_string_tails = c.no_tails;
   open_streams();
   std::fputs("[e 1 ]\n", pcode_body);
-  for (const literal &l : c.strings)
-    write_literal(l);
+  for (const literal &l : c.strings) write_literal(l);
   pcode_finish();
   EXPECT_EQ(output(), std::string("[e 1 ]\n") + c.records);
 }
@@ -50,31 +48,45 @@ TEST_P(StringPooling, RecordsAtTheEndOfTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringPooling,
     ::testing::Values(
-        pooling_case{"tail_shared", {{3, "abc", 0, true}, {4, "c", 0, true}}, false,
+        pooling_case{"tail_shared",
+                     {{3, "abc", 0, true}, {4, "c", 0, true}},
+                     false,
                      "[a 3 97 98 ]\n[a 4 99 0 ]\n"},
-        pooling_case{"tails_kept_whole_with_V", {{3, "abc", 0, true}, {4, "c", 0, true}}, true,
+        pooling_case{"tails_kept_whole_with_V",
+                     {{3, "abc", 0, true}, {4, "c", 0, true}},
+                     true,
                      "[a 3 97 98 99 0 ]\n[a 4 99 0 ]\n"},
-        pooling_case{"equal_strings_smaller_label_first", {{5, "hi", 0, true}, {3, "hi", 0, true}}, false,
+        pooling_case{"equal_strings_smaller_label_first",
+                     {{5, "hi", 0, true}, {3, "hi", 0, true}},
+                     false,
                      "[a 3 ]\n[a 5 104 105 0 ]\n"},
         pooling_case{"unused_strings_dropped",
-                     {{1, "abc", 0, false}, {2, "xyz", 0, true}, {3, "c", 0, true}}, false,
+                     {{1, "abc", 0, false}, {2, "xyz", 0, true}, {3, "c", 0, true}},
+                     false,
                      "[a 2 120 121 122 0 ]\n[a 3 99 0 ]\n"},
         pooling_case{"no_string_used", {{1, "abc", 0, false}, {2, "c", 0, false}}, false, ""},
-        pooling_case{"single_string_then_empty_line", {{1, "ok", 0, true}}, false,
-                     "[a 1 111 107 0 ]\n\n"},
+        pooling_case{
+            "single_string_then_empty_line", {{1, "ok", 0, true}}, false, "[a 1 111 107 0 ]\n\n"},
         // Larger qualifier words first, each record carrying its letters.
-        pooling_case{"qualifiers_first", {{1, "a", 0, true}, {2, "b", 1, true}}, false,
+        pooling_case{"qualifiers_first",
+                     {{1, "a", 0, true}, {2, "b", 1, true}},
+                     false,
                      "[a 2C 98 0 ]\n[a 1 97 0 ]\n"},
         // A tail is not shared with a string of other qualifiers: the
         // const string's bytes may live in another memory than the other's.
-        pooling_case{"tail_not_shared_across_qualifiers", {{1, "abc", 1, true}, {2, "c", 0, true}}, false,
+        pooling_case{"tail_not_shared_across_qualifiers",
+                     {{1, "abc", 1, true}, {2, "c", 0, true}},
+                     false,
                      "[a 1C 97 98 99 0 ]\n[a 2 99 0 ]\n"},
         // Bytes compare as signed values from the end: 0xE9 sorts below 'a'.
-        pooling_case{"signed_bytes_from_the_end", {{1, "\xE9", 0, true}, {2, "a", 0, true}}, false,
+        pooling_case{"signed_bytes_from_the_end",
+                     {{1, "\xE9", 0, true}, {2, "a", 0, true}},
+                     false,
                      "[a 2 97 0 ]\n[a 1 233 0 ]\n"},
         // A string comes right before its own tails, so chains share.
         pooling_case{"chain_of_tails",
-                     {{1, "c", 0, true}, {2, "abc", 0, true}, {3, "bc", 0, true}}, false,
+                     {{1, "c", 0, true}, {2, "abc", 0, true}, {3, "bc", 0, true}},
+                     false,
                      "[a 2 97 ]\n[a 3 98 ]\n[a 1 99 0 ]\n"}),
     [](const ::testing::TestParamInfo<pooling_case> &i) { return std::string(i.param.name); });
 

@@ -82,8 +82,8 @@ const FoldCase fold_cases[] = {
     {"1 << 15 in a 16-bit int", [] { return bin(OP_SHL, k(1), k(15)); }, true, -32768},
     {"1 << 16 in a 16-bit int", [] { return bin(OP_SHL, k(1), k(16)); }, true, 0},
     {"1L << 16", [] { return bin(OP_SHL, k(1, TLONG), k(16)); }, true, 65536},
-    {"(char)1 << 8: the left operand is promoted", [] { return bin(OP_SHL, cast(TCHAR, k(1)), k(8)); },
-     true, 256},
+    {"(char)1 << 8: the left operand is promoted",
+     [] { return bin(OP_SHL, cast(TCHAR, k(1)), k(8)); }, true, 256},
     {"~0u", [] { return un(OP_COMPL, k(0, UINT)); }, true, 65535},
     {"~0", [] { return un(OP_COMPL, k(0)); }, true, -1},
     {"~(unsigned char)0 is an int", [] { return un(OP_COMPL, cast(UCHAR, k(0))); }, true, -1},
@@ -114,8 +114,7 @@ TEST_F(ConstEval, FoldsAsTheTargetComputes) {
     tree_node *t = c.build();
     int64_t v = 0;
     EXPECT_EQ(fold_int(t, &v), c.ok) << c.what;
-    if (c.ok)
-      EXPECT_EQ(v, c.value) << c.what;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.what;
     tree_free(t);
   }
   EXPECT_EQ(all(), "");
@@ -133,7 +132,8 @@ TEST_F(ConstEval, WidthsFollowTheTypeSizeTable) {
       {"-1 < 0u with a 32-bit int", bin(OP_LT, k(-1), k(0, UINT)), 0},
       {"~0u with a 32-bit int", un(OP_COMPL, k(0, UINT)), 4294967295LL},
       {"sizeof(int) * 2", bin(OP_MUL, size_of(TINT), k(2)), 8},
-      {"-1L < 0u: long no longer holds every unsigned int", bin(OP_LT, k(-1, TLONG), k(0, UINT)), 1},
+      {"-1L < 0u: long no longer holds every unsigned int", bin(OP_LT, k(-1, TLONG), k(0, UINT)),
+       1},
   };
   for (const Case &c : cases) {
     int64_t v = 0;
@@ -215,7 +215,8 @@ TEST_F(ConstEval, ConstantExpressionTest) {
       {"&extern + 1", bin(OP_ADD, un(OP_ADDR, ident(ex)), k(1)), true},
       {"&auto", un(OP_ADDR, ident(au)), false},
       {"*&static is the value of a variable", un(OP_INDIR, un(OP_ADDR, ident(st))), false},
-      {"&*(&static + 1)", un(OP_ADDR, un(OP_INDIR, bin(OP_ADD, un(OP_ADDR, ident(st)), k(1)))), true},
+      {"&*(&static + 1)", un(OP_ADDR, un(OP_INDIR, bin(OP_ADD, un(OP_ADDR, ident(st)), k(1)))),
+       true},
       {"*pointer", un(OP_INDIR, ident(cp)), false},
       {"a pointer to const is no constant", ident(cp), false},
       {"sizeof auto", un(OP_SIZEOF, ident(au)), true},

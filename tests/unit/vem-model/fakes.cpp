@@ -38,19 +38,16 @@ void emit_pragma(FILE *stream, const char *format, ...) {
 bool attr_has(const symbol *sy, const char *name) { return attr_find(sy, name) != nullptr; }
 
 attr_use *attr_find(const symbol *sy, const char *name) {
-  if (!sy || !sy->sy_attrs)
-    return nullptr;
+  if (!sy || !sy->sy_attrs) return nullptr;
   for (uint32_t i = 0; i < vec_size(sy->sy_attrs); ++i) {
     attr_use *u = static_cast<attr_use *>(vec_elementAt(sy->sy_attrs, i));
-    if (std::strcmp(u->au_name, name) == 0)
-      return u;
+    if (std::strcmp(u->au_name, name) == 0) return u;
   }
   return nullptr;
 }
 
 struct attr_value *attr_value(const attr_use *use, uint32_t k) {
-  if (!use || !use->au_values || k >= vec_size(use->au_values))
-    return nullptr;
+  if (!use || !use->au_values || k >= vec_size(use->au_values)) return nullptr;
   return static_cast<struct attr_value *>(vec_elementAt(use->au_values, k));
 }
 
@@ -71,8 +68,7 @@ void fake_add_attribute(symbol *sy, const char *name, const char *text) {
 // Type descriptions: the basic names only.
 static std::string describe(const type_record *tp) {
   std::string s;
-  for (int i = ref_levels(tp->ty_ref); i > 0; --i)
-    s += "pointer to ";
+  for (int i = ref_levels(tp->ty_ref); i > 0; --i) s += "pointer to ";
   return s + type_code_name(tp->ty_basic);
 }
 

@@ -40,15 +40,13 @@ size_t VemModel::count(int number) { return count_text(msgno(number)); }
 size_t VemModel::count_text(const std::string &text) {
   size_t n = 0;
   for (const std::string &l : captured)
-    if (l.find(text) != std::string::npos)
-      ++n;
+    if (l.find(text) != std::string::npos) ++n;
   return n;
 }
 
 std::string VemModel::all() {
   std::string s;
-  for (const std::string &l : captured)
-    s += l;
+  for (const std::string &l : captured) s += l;
   return s;
 }
 
@@ -66,8 +64,7 @@ symbol *VemModel::declare(const char *name, uint32_t sclass, const type_record &
 }
 
 symbol *VemModel::typedef_of(const char *name, const type_record &t) {
-  if (!name)
-    return sym_fake_typedef(&t);
+  if (!name) return sym_fake_typedef(&t);
   return sym_declare(sym_lookup(name), TYPEDEF, &t, nullptr);
 }
 
@@ -85,8 +82,7 @@ symbol *VemModel::make_struct(const char *tag, const std::vector<type_record> &m
     m->sy_pos = pos;
     m = sym_declare(m, SUMEM, &members[i], t);
     m->sy_index = static_cast<uint16_t>(i);
-    if (!is_union)
-      pos += static_cast<uint32_t>(type_size(&members[i]));
+    if (!is_union) pos += static_cast<uint32_t>(type_size(&members[i]));
     if (last)
       last->sy_list = m;
     else
@@ -106,8 +102,7 @@ type_record VemModel::basic(uint32_t code, uint64_t qualif) {
 }
 
 type_record VemModel::pointer_to(type_record t, int levels) {
-  for (int i = 0; i < levels; ++i)
-    t.ty_ref = static_cast<uint16_t>((t.ty_ref << 1) | 1);
+  for (int i = 0; i < levels; ++i) t.ty_ref = static_cast<uint16_t>((t.ty_ref << 1) | 1);
   return t;
 }
 
@@ -124,8 +119,7 @@ type_record VemModel::function_returning(type_record t, std::vector<type_record>
   t.ty_ftnflags = FTN_PARENS;
   if (has_list) {
     param_list *pl = new_param_list(static_cast<uint16_t>(params.size()));
-    for (size_t i = 0; i < params.size(); ++i)
-      pl->pl_types[i] = params[i];
+    for (size_t i = 0; i < params.size(); ++i) pl->pl_types[i] = params[i];
     t.ty_params = pl;
   }
   return t;

@@ -14,7 +14,7 @@
 #include "types.h"
 
 class VemModel : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 

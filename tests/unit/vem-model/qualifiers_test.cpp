@@ -11,7 +11,7 @@
 namespace {
 
 class Qualifiers : public VemModel {
-protected:
+ protected:
   void TearDown() override {
     cmode_set("");
     VemModel::TearDown();
@@ -35,7 +35,8 @@ TEST_F(Qualifiers, DefinitionSetsLetterFlagsSizeMessageAndLists) {
   const qual_row *far = qualifier_row(qualifier_lookup("far"));
   ASSERT_NE(far, nullptr);
   EXPECT_EQ(far->q_letter, 'F');
-  EXPECT_EQ(far->q_flags, QUAL_UNDERSCORE | QUAL_MATCH | QUAL_UNIVERSAL | QUAL_NODESC | QUAL_NOSTRING);
+  EXPECT_EQ(far->q_flags,
+            QUAL_UNDERSCORE | QUAL_MATCH | QUAL_UNIVERSAL | QUAL_NODESC | QUAL_NOSTRING);
   EXPECT_EQ(far->q_size, 3);
   EXPECT_EQ(far->q_bits, uint64_t(1) << 2);
   EXPECT_EQ(qual_far_bits, far->q_bits);
@@ -90,7 +91,8 @@ TEST_F(Qualifiers, UnderscoreSpellings) {
     opt_strict = c.strict;
     std::string def = std::string("F") + c.flags + ",0";
     qualifier_define("far", def.c_str());
-    EXPECT_EQ(qualifier_lookup("far") != 0, c.far_ok) << "strict " << c.strict << " flags '" << c.flags << "'";
+    EXPECT_EQ(qualifier_lookup("far") != 0, c.far_ok)
+        << "strict " << c.strict << " flags '" << c.flags << "'";
     EXPECT_EQ(qualifier_lookup("__far") != 0, c.underscored_ok)
         << "strict " << c.strict << " flags '" << c.flags << "'";
   }
@@ -288,18 +290,17 @@ TEST_F(Qualifiers, WholeProgramWrapping) {
 // "-Q<letter><flags>,<message>,<name>".
 TEST_F(Qualifiers, TheDriversRows) {
   const char *rows[][2] = {
-      {"const", "Cu,0"},         {"near", "N_,0"},          {"interrupt", "I_,0"},
-      {"persistent", "S_,0"},    {"inline", "T_,0"},        {"__pack", "Q,0"},
-      {"reentrant", "R_,0"},     {"software", "R_,0"},      {"nonreentrant", "J_,0"},
-      {"compiled", "J_,0"},      {"__discrete", "U,0"},     {"__mintvg", "Ax,0"},
-      {"eeprom", "E_,0"},        {"low_priority", "L_,0"},  {"high_priority", "H_,0"},
+      {"const", "Cu,0"},          {"near", "N_,0"},         {"interrupt", "I_,0"},
+      {"persistent", "S_,0"},     {"inline", "T_,0"},       {"__pack", "Q,0"},
+      {"reentrant", "R_,0"},      {"software", "R_,0"},     {"nonreentrant", "J_,0"},
+      {"compiled", "J_,0"},       {"__discrete", "U,0"},    {"__mintvg", "Ax,0"},
+      {"eeprom", "E_,0"},         {"low_priority", "L_,0"}, {"high_priority", "H_,0"},
       {"__invariant", "00,1512"}, {"__stable", "00,1512"},  {"restrict", "00,0"},
-      {"bank0", "W_s,0"},        {"bank1", "X_s,0"},        {"bank2", "Y_s,0"},
-      {"bank3", "Z_s,0"},        {"bdata", "B_,0"},         {"far", "Fu_,0"},
-      {"__rom", "Pu,0"},         {"__ram", "Mu,0"},
+      {"bank0", "W_s,0"},         {"bank1", "X_s,0"},       {"bank2", "Y_s,0"},
+      {"bank3", "Z_s,0"},         {"bdata", "B_,0"},        {"far", "Fu_,0"},
+      {"__rom", "Pu,0"},          {"__ram", "Mu,0"},
   };
-  for (const auto &r : rows)
-    qualifier_define(r[0], r[1]);
+  for (const auto &r : rows) qualifier_define(r[0], r[1]);
   EXPECT_EQ(all(), "");
   EXPECT_EQ(qualifier_count(), 27) << "const is the same row again";
   EXPECT_EQ(qualifier_lookup("const"), QUAL_CONST);
@@ -310,12 +311,13 @@ TEST_F(Qualifiers, TheDriversRows) {
   EXPECT_EQ(qualifier_lookup("__pack"), qual_pack_bits);
   EXPECT_EQ(qualifier_lookup("__interrupt"), qual_interrupt_bits);
   EXPECT_EQ(qualifier_lookup("____pack"), 0u);
-  for (uint64_t role : {qual_near_bits, qual_interrupt_bits, qual_persistent_bits, qual_reentrant_bits,
-                        qual_mintvg_bits, qual_bank_bits[1], qual_bank_bits[2], qual_bank_bits[3],
-                        qual_far_bits, qual_rom_bits, qual_ram_bits, qual_pack_bits})
+  for (uint64_t role :
+       {qual_near_bits, qual_interrupt_bits, qual_persistent_bits, qual_reentrant_bits,
+        qual_mintvg_bits, qual_bank_bits[1], qual_bank_bits[2], qual_bank_bits[3], qual_far_bits,
+        qual_rom_bits, qual_ram_bits, qual_pack_bits})
     EXPECT_NE(role, 0u);
-  EXPECT_EQ(qual_static_list, qual_bank_bits[1] | qual_bank_bits[2] | qual_bank_bits[3] |
-                                  qualifier_lookup("bank0"));
+  EXPECT_EQ(qual_static_list,
+            qual_bank_bits[1] | qual_bank_bits[2] | qual_bank_bits[3] | qualifier_lookup("bank0"));
   clear();
   next_line();
   qualifier_lookup("__stable");

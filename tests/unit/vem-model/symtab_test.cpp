@@ -14,10 +14,9 @@
 namespace {
 
 class Symtab : public VemModel {
-protected:
+ protected:
   void TearDown() override {
-    while (sym_level > 0)
-      scope_leave();
+    while (sym_level > 0) scope_leave();
     sym_flush_level();
     VemModel::TearDown();
   }
@@ -84,7 +83,6 @@ TEST_F(Symtab, RedeclarationsAtFileLevel) {
   EXPECT_EQ(count(1098), 0u);
 }
 
-
 TEST_F(Symtab, ConflictingRedeclarationsAreFatal) {
   struct Case {
     const char *what;
@@ -121,8 +119,7 @@ TEST_F(Symtab, ConflictNamesTheEarlierDeclaration) {
         alert_setFunc(nullptr);
         report_conflict(x);
       },
-      ::testing::ExitedWithCode(1),
-      "conflicting declarations for variable \"x\" \\(first.c:12\\)");
+      ::testing::ExitedWithCode(1), "conflicting declarations for variable \"x\" \\(first.c:12\\)");
 }
 
 TEST_F(Symtab, ShadowingInBlocks) {
@@ -234,7 +231,8 @@ TEST_F(Symtab, ReportsWhenAScopeCloses) {
   symbol *sf = declare("helper", STATIC, function_returning(basic(TINT), {basic(TVOID)}));
   sf->sy_flags |= DEFINED;
   sf->sy_line = 7;
-  symbol *isr = declare("isr", STATIC, function_returning(basic(TVOID, qual_interrupt_bits), {basic(TVOID)}));
+  symbol *isr =
+      declare("isr", STATIC, function_returning(basic(TVOID, qual_interrupt_bits), {basic(TVOID)}));
   isr->sy_flags |= DEFINED;
   symbol *sp = declare("sp", STATIC, pointer_to(basic(TCHAR)));
   sp->sy_line = 9;
@@ -337,21 +335,20 @@ TEST_F(Symtab, PcodeNames) {
   EXPECT_STREQ(symbol_name(in), "_intr");
   EXPECT_EQ(symbol_name(e), symbol_name(e)) << "names are interned";
   opt_shroud = false;
-  for (symbol *x : {a, s, in})
-    x->sy_flags |= USED;
+  for (symbol *x : {a, s, in}) x->sy_flags |= USED;
 }
 
 TEST_F(Symtab, MainAndRootFunctions) {
   qualifier_define("interrupt", "I,0");
   symbol *m = declare("main", EXTERN, function_returning(basic(TINT), {basic(TVOID)}));
-  symbol *isr = declare("isr", EXTERN, function_returning(basic(TVOID, qual_interrupt_bits), {basic(TVOID)}));
+  symbol *isr =
+      declare("isr", EXTERN, function_returning(basic(TVOID, qual_interrupt_bits), {basic(TVOID)}));
   symbol *h = declare("h", EXTERN, function_returning(basic(TVOID), {basic(TVOID)}));
   fake_add_attribute(h, "__interrupt");
   symbol *plain = declare("plain", EXTERN, function_returning(basic(TVOID), {basic(TVOID)}));
   EXPECT_TRUE(is_main(m));
   EXPECT_FALSE(is_root_function(m)) << "not yet defined";
-  for (symbol *s : {m, isr, h, plain})
-    s->sy_flags |= DEFINED;
+  for (symbol *s : {m, isr, h, plain}) s->sy_flags |= DEFINED;
   EXPECT_TRUE(is_root_function(m));
   EXPECT_TRUE(is_root_function(isr));
   EXPECT_TRUE(is_root_function(h));

@@ -62,14 +62,12 @@ TEST_F(Tree, OperatorRows) {
 }
 
 TEST_F(Tree, CodesThatNeverAppearAsInteriorNodesHaveNoSpelling) {
-  const uint32_t unspelled[] = {63, 65, 66, 67, 68, 69, 71, 78, 79, 80, 81, 119,
-                                120, 121, 122, 123, 130, 131, 140, 141, 142};
-  for (uint32_t c : unspelled)
-    EXPECT_EQ(op_row(c)->op_code[0], '\0') << c;
+  const uint32_t unspelled[] = {63,  65,  66,  67,  68,  69,  71,  78,  79,  80, 81,
+                                119, 120, 121, 122, 123, 130, 131, 140, 141, 142};
+  for (uint32_t c : unspelled) EXPECT_EQ(op_row(c)->op_code[0], '\0') << c;
   int spelled = 0;
   for (uint32_t c = OP_FIRST; c <= OP_LAST; ++c)
-    if (op_row(c)->op_code[0])
-      ++spelled;
+    if (op_row(c)->op_code[0]) ++spelled;
   EXPECT_EQ(spelled, 80 - 21);
 }
 

@@ -36,8 +36,7 @@ TEST_F(Types, BasicSizesFollowTheTypeSizeTable) {
       {"pointer", TPOINTER, 2, 3},
       {"void", TVOID, 0, 0},
   };
-  for (const SizeCase &c : cases)
-    EXPECT_EQ(basic_type_size(c.code), c.default_size) << c.what;
+  for (const SizeCase &c : cases) EXPECT_EQ(basic_type_size(c.code), c.default_size) << c.what;
   set_size(TS_INT, 4);
   set_size(TS_LONG, 8);
   set_size(TS_INDEX, 4);
@@ -81,8 +80,7 @@ TEST_F(Types, DerivedSizes) {
       {"pointer to linked int[4]", link_to(arr4, 0, 1), 2},
       {"array of 3 structs", array_of(st, 3), 9},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(type_size(&c.t), c.size) << c.what;
+  for (const Case &c : cases) EXPECT_EQ(type_size(&c.t), c.size) << c.what;
 }
 
 TEST_F(Types, ResolveMergesWhatNothingIsLostBy) {
@@ -208,8 +206,7 @@ TEST_F(Types, WholeProgramLinksAreExpandedForIdentity) {
 
 TEST_F(Types, PointerLevels) {
   type_record t = basic(TINT);
-  for (int i = 0; i < 16; ++i)
-    type_add_pointer(&t);
+  for (int i = 0; i < 16; ++i) type_add_pointer(&t);
   EXPECT_EQ(count(256), 0u);
   EXPECT_EQ(ref_levels(t.ty_ref), 16);
   type_add_pointer(&t);
@@ -292,13 +289,11 @@ TEST_F(Types, Completeness) {
       {"pointer to undefined struct", pointer_to(incomplete), true},
       {"recursive struct", node_t, true},
       {"struct holding an undefined struct", holder_t, false},
-      {"function taking an undefined struct", function_returning(basic(TINT), {incomplete}),
-       false},
+      {"function taking an undefined struct", function_returning(basic(TINT), {incomplete}), false},
       {"undefined enum", enum_t, false},
       {"array of int", array_of(basic(TINT), 2), true},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(type_complete(&c.t), c.complete) << c.what;
+  for (const Case &c : cases) EXPECT_EQ(type_complete(&c.t), c.complete) << c.what;
   en->sy_flags |= DEFINED;
   EXPECT_TRUE(type_complete(&enum_t));
 }
@@ -323,8 +318,8 @@ TEST_F(Types, Predicates) {
       {"const typedef'd array (qualified link)", link_to(A, QUAL_CONST), 1, 0, 0, 0, 0, 0, 0, 0, 0},
       {"function", F->sy_type, 0, 1, 0, 0, 0, 0, 0, 0, 0},
       {"pointer to function", fp, 0, 0, 1, 0, 1, 0, 0, 0, 1},
-      {"function returning pointer", function_returning(pointer_to(basic(TINT)), {}), 0, 1, 0, 0,
-       0, 0, 0, 0, 0},
+      {"function returning pointer", function_returning(pointer_to(basic(TINT)), {}), 0, 1, 0, 0, 0,
+       0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(is_array(&c.t), c.array) << c.what;
@@ -369,8 +364,7 @@ TEST_F(Types, QualifierCompatibility) {
       {"far source to a default pointer of another size", 0, far, false},
       {"interrupt on one side only", irq, 0, false},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(qualifiers_compatible(c.dst, c.src), c.ok) << c.what;
+  for (const Case &c : cases) EXPECT_EQ(qualifiers_compatible(c.dst, c.src), c.ok) << c.what;
   // A far pointer as large as the default pointer converts freely.
   opt_pointer_size = 3;
   EXPECT_TRUE(qualifiers_compatible(0, far));
@@ -397,8 +391,7 @@ TEST_F(Types, PointerCompatibility) {
       {"int (*)(int) <- int (*)(int)", link_to(F, 0, 1), link_to(F, 0, 1), true},
       {"int (*)(int) <- int (*)(char)", link_to(F, 0, 1), link_to(G, 0, 1), false},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(pointer_compatible(&c.dst, &c.src), c.ok) << c.what;
+  for (const Case &c : cases) EXPECT_EQ(pointer_compatible(&c.dst, &c.src), c.ok) << c.what;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 const uint32_t UCHAR = TCHAR + 1, USHORT = TSHORT + 1, UINT = TINT + 1, ULONG = TLONG + 1;
 
 class Typing : public VemModel {
-protected:
+ protected:
   void SetUp() override {
     VemModel::SetUp();
     qualifier_define("far", "F_4,0");
@@ -68,13 +68,13 @@ TEST_F(Typing, UsualArithmeticConversions) {
     bool promote;
     uint32_t result;
   } cases[] = {
-      {TDOUBLE, TINT, true, TDOUBLE},     {TFLOAT, TLONG, true, TFLOAT},
-      {TFLOAT, TDOUBLE, false, TDOUBLE},  {TCHAR, TCHAR, true, TINT},
-      {TCHAR, TCHAR, false, TCHAR},       {UCHAR, UCHAR, true, TINT},
-      {USHORT, USHORT, true, UINT},       {TENUM, TENUM, true, TINT},
-      {T_BOOL, TCHAR, true, TINT},        {TLONG, UINT, true, TLONG},
-      {ULONG, TLONG, true, ULONG},        {TSHORTLONG, UINT, true, TSHORTLONG},
-      {TINT, UINT, true, UINT},           {TINDEX, TINT, true, TINDEX},
+      {TDOUBLE, TINT, true, TDOUBLE},    {TFLOAT, TLONG, true, TFLOAT},
+      {TFLOAT, TDOUBLE, false, TDOUBLE}, {TCHAR, TCHAR, true, TINT},
+      {TCHAR, TCHAR, false, TCHAR},      {UCHAR, UCHAR, true, TINT},
+      {USHORT, USHORT, true, UINT},      {TENUM, TENUM, true, TINT},
+      {T_BOOL, TCHAR, true, TINT},       {TLONG, UINT, true, TLONG},
+      {ULONG, TLONG, true, ULONG},       {TSHORTLONG, UINT, true, TSHORTLONG},
+      {TINT, UINT, true, UINT},          {TINDEX, TINT, true, TINDEX},
   };
   for (const Case &k : cases)
     EXPECT_EQ(arith_result(k.x, k.y, k.promote), k.result) << k.x << " " << k.y;
@@ -128,7 +128,9 @@ TEST_F(Typing, Diagnostics) {
     return n;
   };
   const DiagCase cases[] = {
-      {"u < -1: the constant is not reported", [&](Typing &) { return B(OP_LT, id(u), k(-1)); }, {}},
+      {"u < -1: the constant is not reported",
+       [&](Typing &) { return B(OP_LT, id(u), k(-1)); },
+       {}},
       {"i < 10u", [&](Typing &) { return B(OP_LT, id(i), k(10, UINT)); }, {355}},
       {"i < u", [&](Typing &) { return B(OP_LT, id(i), id(u)); }, {373}},
       {"i + u: not sign-dependent", [&](Typing &) { return B(OP_ADD, id(i), id(u)); }, {373}},
@@ -158,18 +160,21 @@ TEST_F(Typing, Diagnostics) {
       {"d % 2", [&](Typing &) { return B(OP_MOD, id(d), k(2)); }, {205}},
       {"~d", [&](Typing &) { return B(OP_COMPL, id(d), nullptr); }, {205}},
       {"!s", [&](Typing &) { return B(OP_NOT, id(s), nullptr); }, {199}},
-      {"i = ctrl: reading a write-only object", [&](Typing &) { return B(OP_ASSIGN, id(i), id(ctrl)); },
+      {"i = ctrl: reading a write-only object",
+       [&](Typing &) { return B(OP_ASSIGN, id(i), id(ctrl)); },
        {1418}},
       {"ctrl = 1: writing it", [&](Typing &) { return B(OP_ASSIGN, id(ctrl), k(1)); }, {}},
       {"&ctrl: taking its address", [&](Typing &) { return B(OP_ADDR, id(ctrl), nullptr); }, {}},
       {"ctrl |= 1: reading it", [&](Typing &) { return B(OP_ORASG, id(ctrl), k(1)); }, {1418}},
       {"i /= 300", [&](Typing &) { return B(OP_DIVASG, id(i), k(300)); }, {}},
-      {"s.m0 of a struct", [&](Typing &) {
+      {"s.m0 of a struct",
+       [&](Typing &) {
          sym_member_mode = true;
          symbol *m = sym_lookup("S_m0");
          sym_member_mode = false;
          return B(OP_MEMBER, id(s), id(m));
-       }, {}},
+       },
+       {}},
       {"i.x", [&](Typing &) { return B(OP_MEMBER, id(i), id(i)); }, {196}},
       {"s.nosuch", [&](Typing &) { return B(OP_MEMBER, id(s), id(sym_lookup("nosuch"))); }, {255}},
       {"s.1", [&](Typing &) { return B(OP_MEMBER, id(s), k(1)); }, {197}},
@@ -180,10 +185,9 @@ TEST_F(Typing, Diagnostics) {
     tree_node *t = dc.build(*this);
     EXPECT_NE(t, nullptr) << dc.what;
     std::vector<int> got;
-    for (int n : {181, 182, 196, 197, 198, 199, 201, 202, 205, 206, 207, 208, 209, 255, 355, 356,
-                  357, 358, 359, 362, 363, 364, 366, 373, 981, 1418, 2029, 2030})
-      for (size_t k2 = count(n); k2 > 0; --k2)
-        got.push_back(n);
+    for (int n : {181, 182, 196, 197, 198, 199, 201, 202, 205, 206, 207, 208,  209,  255,
+                  355, 356, 357, 358, 359, 362, 363, 364, 366, 373, 981, 1418, 2029, 2030})
+      for (size_t k2 = count(n); k2 > 0; --k2) got.push_back(n);
     EXPECT_EQ(got, dc.messages) << dc.what << ": " << all();
     tree_free(t);
   }
@@ -493,12 +497,19 @@ TEST_F(Typing, SmallestTypes) {
     int64_t v;
     uint32_t code;
   } cases[] = {
-      {0, UCHAR},        {127, UCHAR},       {255, UCHAR},     {256, USHORT},
-      {-1, TCHAR},       {-128, TSHORT},     {-127, TCHAR},    {-32767, TSHORT},
-      {-40000, TSHORTLONG}, {70000, tounsign(TSHORTLONG)}, {-3000000000LL, TLONGLONG},
+      {0, UCHAR},
+      {127, UCHAR},
+      {255, UCHAR},
+      {256, USHORT},
+      {-1, TCHAR},
+      {-128, TSHORT},
+      {-127, TCHAR},
+      {-32767, TSHORT},
+      {-40000, TSHORTLONG},
+      {70000, tounsign(TSHORTLONG)},
+      {-3000000000LL, TLONGLONG},
   };
-  for (const Case &k : cases)
-    EXPECT_EQ(smallest_type_code(k.v), k.code) << k.v;
+  for (const Case &k : cases) EXPECT_EQ(smallest_type_code(k.v), k.code) << k.v;
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ void VemPragma::TearDown() {
   lex_asm_handler = nullptr;
   lex_capture_handler = nullptr;
   pcode_echo_handler = nullptr;
-  for (const std::string &f : files_)
-    unlink(f.c_str());
+  for (const std::string &f : files_) unlink(f.c_str());
 }
 
 std::string VemPragma::parse(const std::string &source, const char *file) {
@@ -67,8 +66,7 @@ std::vector<int> VemPragma::numbers() const { return vemtest_numbers(); }
 
 bool VemPragma::has_message(const std::string &text) const {
   for (const std::string &l : vemtest_messages())
-    if (l.find(text) != std::string::npos)
-      return true;
+    if (l.find(text) != std::string::npos) return true;
   return false;
 }
 
@@ -124,14 +122,12 @@ std::vector<std::string> VemPragma::pragma_records(const std::string &pcode) {
 std::vector<std::string> VemPragma::lines_from(const std::string &pcode, const std::string &from) {
   std::vector<std::string> v;
   size_t p = pcode.find(from);
-  if (p == std::string::npos)
-    return v;
+  if (p == std::string::npos) return v;
   p = pcode.rfind('\n', p);
   p = p == std::string::npos ? 0 : p + 1;
   while (p < pcode.size()) {
     size_t e = pcode.find('\n', p);
-    if (e == std::string::npos)
-      e = pcode.size();
+    if (e == std::string::npos) e = pcode.size();
     v.push_back(pcode.substr(p, e - p));
     p = e + 1;
   }

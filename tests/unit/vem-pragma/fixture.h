@@ -9,7 +9,7 @@
 #include <vector>
 
 class VemPragma : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 
@@ -48,7 +48,7 @@ protected:
   // The lines of a p-code file from the line holding `from` on.
   static std::vector<std::string> lines_from(const std::string &pcode, const std::string &from);
 
-private:
+ private:
   std::vector<std::string> files_;
 };
 

@@ -11,7 +11,7 @@
 namespace {
 
 class LegacyConfig : public VemPragma {
-protected:
+ protected:
   // A small device: two byte-wide words without settings, a word with
   // settings, and four ID locations of 7 bits.
   void use_test_device() {
@@ -30,7 +30,9 @@ protected:
                                 "CWORD:200002:7F:7F:IDLOC2\n"
                                 "CWORD:200003:7F:7F:IDLOC3\n"));
   }
-  std::vector<std::string> records_of(const std::string &source) { return pragma_records(parse(source)); }
+  std::vector<std::string> records_of(const std::string &source) {
+    return pragma_records(parse(source));
+  }
 };
 
 using strings = std::vector<std::string>;
@@ -44,7 +46,8 @@ TEST_F(LegacyConfig, PragmaByNameAndByValue) {
 
 TEST_F(LegacyConfig, SecondSettingOfAFieldConflicts) {
   use_device("16f84a");
-  strings r = records_of("#pragma config FOSC=HS\n#pragma config FOSC=HS\n#pragma config FOSC=XT\n");
+  strings r =
+      records_of("#pragma config FOSC=HS\n#pragma config FOSC=HS\n#pragma config FOSC=XT\n");
   EXPECT_EQ(r, (strings{"[p x FOSC=HS ]"}));
   EXPECT_EQ(numbers(), (std::vector<int>{1389}));
   EXPECT_TRUE(has_message("attempt to reprogram configuration setting \"FOSC\" with XT (is HS)"));
@@ -56,10 +59,8 @@ TEST_F(LegacyConfig, PragmaErrors) {
     const char *source;
     std::vector<int> numbers;
   } cases[] = {
-      {"#pragma config NOSUCH=1\n", {1363}},
-      {"#pragma config FOSC=FAST\n", {1363}},
-      {"#pragma config FOSC HS\n", {1361, 1361}},
-      {"#pragma config =HS\n", {1361, 1361}},
+      {"#pragma config NOSUCH=1\n", {1363}},      {"#pragma config FOSC=FAST\n", {1363}},
+      {"#pragma config FOSC HS\n", {1361, 1361}}, {"#pragma config =HS\n", {1361, 1361}},
       {"#pragma config CONFIG=high\n", {1363}},
   };
   int n = 0;
@@ -91,8 +92,9 @@ TEST_F(LegacyConfig, LiteralFieldValues) {
 
 TEST_F(LegacyConfig, RegisterWithoutSettingsOnce) {
   use_test_device();
-  strings r = records_of("#pragma config CONFIG1L=0x34\n#pragma config CONFIG1L=52\n"
-                         "#pragma config CONFIG1L=0x35\n");
+  strings r = records_of(
+      "#pragma config CONFIG1L=0x34\n#pragma config CONFIG1L=52\n"
+      "#pragma config CONFIG1L=0x35\n");
   EXPECT_EQ(r, (strings{"[p x CONFIG1L=0x34 ]"}));
   EXPECT_EQ(numbers(), (std::vector<int>{1389}));
 }
@@ -125,10 +127,12 @@ TEST_F(LegacyConfig, MacroWordsGiveThePragmaRecords) {
 TEST_F(LegacyConfig, MacroWordsThatAreNotMapped) {
   use_device("16f84a");
   use_cfgmap("16f84a");
-  strings r = records_of("__config(\"__CONFIG\", \"kor\", \"FOSC_HS & 0x3F & WDTE_NONE\");\nint after;\n");
+  strings r =
+      records_of("__config(\"__CONFIG\", \"kor\", \"FOSC_HS & 0x3F & WDTE_NONE\");\nint after;\n");
   EXPECT_EQ(r, (strings{"[p x FOSC=HS ]"}));
   EXPECT_EQ(numbers(), (std::vector<int>{0, 0}));
-  EXPECT_TRUE(has_message("Cannot use literal values (0x3F) with __CONFIG(), use __PROG_CONFIG() instead"));
+  EXPECT_TRUE(
+      has_message("Cannot use literal values (0x3F) with __CONFIG(), use __PROG_CONFIG() instead"));
   EXPECT_TRUE(has_message("Unknown macro (WDTE_NONE) used in __CONFIG()"));
 }
 
@@ -143,8 +147,9 @@ TEST_F(LegacyConfig, MacroMapLines) {
                              "BOTH=WDTE=ON\n"
                              "NOVALUE:OSC\n"
                              "NOSETTING:=HS\n" +
-                                 std::string(600, 'X') + ":OSC=LP\n"
-                                                         "AFTERLONG:WDTE=OFF\n"));
+                                 std::string(600, 'X') +
+                                 ":OSC=LP\n"
+                                 "AFTERLONG:WDTE=OFF\n"));
   EXPECT_TRUE(has_message("macro (NOVALUE) mapping missing pragma config value"));
   EXPECT_TRUE(has_message("macro (NOSETTING) mapping missing pragma config setting"));
   clear_messages();
@@ -153,9 +158,11 @@ TEST_F(LegacyConfig, MacroMapLines) {
             (strings{"[p x WDTE=ON ]", "[p x OSC=HS ]"}));
   EXPECT_TRUE(numbers().empty()) << ::testing::PrintToString(messages());
   use_test_device();
-  EXPECT_EQ(records_of("__config(\"__CONFIG\", \"kor\", \"TRIMMED\");\n"), (strings{"[p x OSC=LP ]"}));
+  EXPECT_EQ(records_of("__config(\"__CONFIG\", \"kor\", \"TRIMMED\");\n"),
+            (strings{"[p x OSC=LP ]"}));
   use_test_device();
-  EXPECT_EQ(records_of("__config(\"__CONFIG\", \"kor\", \"AFTERLONG\");\n"), (strings{"[p x WDTE=OFF ]"}));
+  EXPECT_EQ(records_of("__config(\"__CONFIG\", \"kor\", \"AFTERLONG\");\n"),
+            (strings{"[p x WDTE=OFF ]"}));
   // Only the first map of a run is read.
   use_cfgmap_file(write_file("second.cfgmap", "SECOND:OSC=HS\n"));
   use_test_device();
@@ -194,12 +201,14 @@ TEST_F(LegacyConfig, IdLocations) {
   use_test_device();
   alert_setWarningLevel(-1);
   EXPECT_EQ(records_of("__config(\"__IDLOC\", \"kor18\", \"12G4\");\n"),
-            (strings{"[p x IDLOC0=0x1 ]", "[p x IDLOC1=0x2 ]", "[p x IDLOC2=0x0 ]", "[p x IDLOC3=0x4 ]"}));
+            (strings{"[p x IDLOC0=0x1 ]", "[p x IDLOC1=0x2 ]", "[p x IDLOC2=0x0 ]",
+                     "[p x IDLOC3=0x4 ]"}));
   EXPECT_EQ(numbers(), (std::vector<int>{1436}));
   EXPECT_TRUE(has_message("\"G\" is not a valid nibble"));
   use_test_device();
   EXPECT_EQ(records_of("__config(\"__IDLOC7\", \"kor\", 0x81, 2, 'A', 4);\n"),
-            (strings{"[p x IDLOC0=0x1 ]", "[p x IDLOC1=0x2 ]", "[p x IDLOC2=0x41 ]", "[p x IDLOC3=0x4 ]"}));
+            (strings{"[p x IDLOC0=0x1 ]", "[p x IDLOC1=0x2 ]", "[p x IDLOC2=0x41 ]",
+                     "[p x IDLOC3=0x4 ]"}));
   use_test_device();
   EXPECT_EQ(records_of("__config(\"__IDLOC7\", \"kor\", 5, 6);\n"),
             (strings{"[p x IDLOC0=0x5 ]", "[p x IDLOC1=0x6 ]"}));
@@ -220,7 +229,9 @@ TEST_F(LegacyConfig, StatementErrors) {
       {"__config(\"__CONFIG\", \"kor\", (1, 2));\n", {318}, nullptr},
       {"__config(\"__IDLOC7\", \"kor\", 1, 2, 3, 4, 5);\n", {194, 312}, nullptr},
       {"__config(\"__FOO\", \"kor\", 1, (2, 3));\n", {0}, "Unknown config statement (__FOO, kor)"},
-      {"__config(\"__CONFIG\", \"mips\", \"A\");\n", {0}, "Unknown config statement (__CONFIG, mips)"},
+      {"__config(\"__CONFIG\", \"mips\", \"A\");\n",
+       {0},
+       "Unknown config statement (__CONFIG, mips)"},
   };
   for (const auto &c : cases) {
     use_test_device();
@@ -235,10 +246,11 @@ TEST_F(LegacyConfig, StatementErrors) {
 
 TEST_F(LegacyConfig, InitialisedRegisters) {
   use_test_device();
-  strings r = records_of("unsigned char CONFIG1L = 0x55;\n"
-                         "unsigned char CONFIG2 = 0x0C;\n"
-                         "unsigned char IDLOC0[1] = { 1 };\n"
-                         "void f(void) { unsigned char CONFIG1H = 3; }\n");
+  strings r = records_of(
+      "unsigned char CONFIG1L = 0x55;\n"
+      "unsigned char CONFIG2 = 0x0C;\n"
+      "unsigned char IDLOC0[1] = { 1 };\n"
+      "void f(void) { unsigned char CONFIG1H = 3; }\n");
   EXPECT_EQ(r, (strings{"[p x CONFIG1L=0x55 ]", "[p x FOSC=HS ]", "[p x WDTE=OFF ]"}));
   EXPECT_TRUE(numbers().empty()) << ::testing::PrintToString(messages());
 }

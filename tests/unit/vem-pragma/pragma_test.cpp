@@ -15,31 +15,43 @@ namespace {
 
 struct pragma_case {
   const char *name;
-  const char *mode;                    // compatibility mode, or nullptr for the default
-  const char *source;                  // the unit
-  std::vector<std::string> records;    // pragma records that must be in the p-code, in order
-  std::vector<int> numbers;            // the messages, in order (0: unnumbered)
+  const char *mode;                  // compatibility mode, or nullptr for the default
+  const char *source;                // the unit
+  std::vector<std::string> records;  // pragma records that must be in the p-code, in order
+  std::vector<int> numbers;          // the messages, in order (0: unnumbered)
 };
 
 // Every pragma's main form and its errors.  A function f is declared where
 // the function-list pragmas need one.
 const pragma_case cases[] = {
     // Message states.
-    {"warning push and pop", nullptr, "#pragma warning push\n#pragma warning pop\n",
-     {"[p k ]", "[p o ]"}, {}},
+    {"warning push and pop",
+     nullptr,
+     "#pragma warning push\n#pragma warning pop\n",
+     {"[p k ]", "[p o ]"},
+     {}},
     // A number list is one token of the record: the code generator reads
     // the token after the letter as the whole list.
     {"warning disable", nullptr, "#pragma warning disable 350, 373\n", {"[p n 350,373 ]"}, {}},
-    {"warning disable list in parentheses", nullptr, "#pragma warning disable (350 373)\n",
-     {"[p n 350,373 ]"}, {}},
-    {"warning disable unknown number", nullptr, "#pragma warning disable 999999\n",
-     {"[p n 999999 ]"}, {1409}},
+    {"warning disable list in parentheses",
+     nullptr,
+     "#pragma warning disable (350 373)\n",
+     {"[p n 350,373 ]"},
+     {}},
+    {"warning disable unknown number",
+     nullptr,
+     "#pragma warning disable 999999\n",
+     {"[p n 999999 ]"},
+     {1409}},
     {"warning disable without numbers", nullptr, "#pragma warning disable\n", {}, {1412}},
     {"warning enable all", nullptr, "#pragma warning enable\n", {"[p y ]"}, {}},
     {"warning enable numbers", nullptr, "#pragma warning enable 350\n", {"[p y 350 ]"}, {}},
     {"warning enable list", nullptr, "#pragma warning enable 350 373\n", {"[p y 350,373 ]"}, {}},
-    {"warning enable unknown number", nullptr, "#pragma warning enable 99999\n",
-     {"[p y 99999 ]"}, {1409}},
+    {"warning enable unknown number",
+     nullptr,
+     "#pragma warning enable 99999\n",
+     {"[p y 99999 ]"},
+     {1409}},
     {"warning error", nullptr, "#pragma warning error 350 373\n", {"[p e 350,373 ]"}, {}},
     {"warning warning", nullptr, "#pragma warning warning 350,\t373\n", {"[p g 350,373 ]"}, {}},
     {"warning unknown subcommand", nullptr, "#pragma warning frob 1\n", {}, {335}},
@@ -50,8 +62,11 @@ const pragma_case cases[] = {
     {"pack with a word", nullptr, "#pragma pack two\n", {}, {212}},
     {"return_offset", nullptr, "#pragma return_offset 3\n", {"[p r 3 ]"}, {}},
     {"return_offset without number", nullptr, "#pragma return_offset\n", {}, {213}},
-    {"interrupt_level then a further pragma", nullptr, "#pragma interrupt_level 1 2 pack 4\n",
-     {"[p l 1 ]", "[p l 2 ]", "[p p 4 ]"}, {}},
+    {"interrupt_level then a further pragma",
+     nullptr,
+     "#pragma interrupt_level 1 2 pack 4\n",
+     {"[p l 1 ]", "[p l 2 ]", "[p p 4 ]"},
+     {}},
     {"interrupt_level above 7", nullptr, "#pragma interrupt_level 9\n", {"[p l 9 ]"}, {332}},
     {"interrupt_level without number", nullptr, "#pragma interrupt_level\n", {}, {214}},
     {"strings with no qualifier", nullptr, "#pragma strings frob\n", {}, {333}},
@@ -64,10 +79,17 @@ const pragma_case cases[] = {
     {"text", nullptr, "#pragma text boot\n", {"[p s text=boot ]"}, {}},
     {"text without argument", nullptr, "#pragma text\n", {}, {216}},
     {"addrqual", nullptr, "#pragma addrqual require\n", {"[p addrqual require ]"}, {}},
-    {"addrqual with a bad mode", nullptr, "#pragma addrqual sometimes\n",
-     {"[p addrqual sometimes ]"}, {1378}},
+    {"addrqual with a bad mode",
+     nullptr,
+     "#pragma addrqual sometimes\n",
+     {"[p addrqual sometimes ]"},
+     {1378}},
     {"addrqual without mode", nullptr, "#pragma addrqual\n", {}, {1377}},
-    {"stack_size", nullptr, "#pragma stack_size USR_MODE,100 pack 1\n", {"[p b USR_MODE,100 ]", "[p p 1 ]"}, {}},
+    {"stack_size",
+     nullptr,
+     "#pragma stack_size USR_MODE,100 pack 1\n",
+     {"[p b USR_MODE,100 ]", "[p p 1 ]"},
+     {}},
     {"stack_size without argument", nullptr, "#pragma stack_size\n", {}, {217}},
     {"zv", nullptr, "#pragma zv opt=1 more\n", {"[p z opt=1 more ]"}, {}},
     {"zv without words", nullptr, "#pragma zv\n", {}, {1378}},
@@ -75,8 +97,11 @@ const pragma_case cases[] = {
     {"dump with one word", nullptr, "#pragma dump quals\n", {}, {1377}},
 
     // Function lists.
-    {"regsused", nullptr, "void f(void);\n#pragma regsused f wreg,status\n",
-     {"[p u _f wreg,status ]"}, {}},
+    {"regsused",
+     nullptr,
+     "void f(void);\n#pragma regsused f wreg,status\n",
+     {"[p u _f wreg,status ]"},
+     {}},
     {"callname", nullptr, "void f(void);\n#pragma callname f other\n", {"[p c _f other ]"}, {}},
     {"callsizes", nullptr, "void f(void);\n#pragma callsizes f 4 2\n", {"[p a _f 4 2 ]"}, {}},
     {"regsused of no function", nullptr, "int v;\n#pragma regsused v wreg\n", {}, {254}},
@@ -101,10 +126,16 @@ const pragma_case cases[] = {
     {"libnum without number", nullptr, "#pragma libnum\n", {}, {1377}},
     {"mintvg_subsets", nullptr, "#pragma mintvg_subsets 2\n", {"[p mintvg_subsets 2 ]"}, {}},
     {"mintvg_subsets without number", nullptr, "#pragma mintvg_subsets\n", {}, {1377}},
-    {"mintvg_subsets after libnum", nullptr, "#pragma libnum 1\n#pragma mintvg_subsets 2\n",
-     {"[p libnum 1 ]", "[p mintvg_subsets 2 ]"}, {0}},
-    {"tvg after mintvg_subsets", nullptr, "#pragma mintvg_subsets 1\n#pragma tvg on\n",
-     {"[p mintvg_subsets 1 ]"}, {0}},
+    {"mintvg_subsets after libnum",
+     nullptr,
+     "#pragma libnum 1\n#pragma mintvg_subsets 2\n",
+     {"[p libnum 1 ]", "[p mintvg_subsets 2 ]"},
+     {0}},
+    {"tvg after mintvg_subsets",
+     nullptr,
+     "#pragma mintvg_subsets 1\n#pragma tvg on\n",
+     {"[p mintvg_subsets 1 ]"},
+     {0}},
 
     // Unknown names.
     {"unknown pragma", nullptr, "#pragma frobnicate 1\n", {}, {335}},
@@ -129,8 +160,7 @@ class PragmaCases : public VemPragma, public ::testing::WithParamInterface<pragm
 
 TEST_P(PragmaCases, RecordsAndMessages) {
   const pragma_case &c = GetParam();
-  if (c.mode)
-    set_mode(c.mode);
+  if (c.mode) set_mode(c.mode);
   std::string pcode = parse(c.source);
   std::vector<std::string> records = pragma_records(pcode);
   EXPECT_EQ(records, c.records) << pcode;
@@ -221,8 +251,7 @@ TEST_F(PragmaState, StreamsAndPositions) {
 
 TEST_F(PragmaState, FunctionListWritesTheDeclarationFirstAndKeepsWhatFits) {
   std::string source = "void f(void);\n#pragma regsused f";
-  for (int i = 0; i < 80; i++)
-    source += (i ? "," : " ") + ("r" + std::to_string(i));
+  for (int i = 0; i < 80; i++) source += (i ? "," : " ") + ("r" + std::to_string(i));
   source += "\n";
   // "u _f r0,r1,...": the text stays below 254 characters, so the list
   // ends with r63 (250 characters); r64 would make it 254.
@@ -248,7 +277,8 @@ TEST_F(PragmaState, FunctionListNamesTheFunctionAsWrittenUnderShroud) {
 
 // printf_check makes calls of the function format-checked.
 TEST_F(PragmaState, PrintfCheckChecksTheCalls) {
-  const char *calls = "int myprintf(const char *, ...);\nvoid f(void) { myprintf(\"%d\", \"x\"); }\n";
+  const char *calls =
+      "int myprintf(const char *, ...);\nvoid f(void) { myprintf(\"%d\", \"x\"); }\n";
   parse(calls);
   EXPECT_TRUE(numbers().empty()) << ::testing::PrintToString(messages());
   parse(std::string("#pragma printf_check myprintf const\n") + calls);
@@ -303,10 +333,11 @@ TEST_F(PragmaState, FastcallNamesNeedTheForeignMode) {
 TEST_F(PragmaState, IarOneShotFlagsApplyToTheNextFunction) {
   define_qualifier("T_,0,inline");
   set_mode("iar");
-  opt_lean_pcode = false;   // declaration records of declared functions too
-  std::string pcode = parse("#pragma __printf_args\n#pragma inline\nint pf(const char *, ...);\n"
-                            "int other(const char *, ...);\n"
-                            "void f(void) { pf(\"%d\", \"x\"); other(\"%d\", \"x\"); }\n");
+  opt_lean_pcode = false;  // declaration records of declared functions too
+  std::string pcode = parse(
+      "#pragma __printf_args\n#pragma inline\nint pf(const char *, ...);\n"
+      "int other(const char *, ...);\n"
+      "void f(void) { pf(\"%d\", \"x\"); other(\"%d\", \"x\"); }\n");
   EXPECT_EQ(numbers(), (std::vector<int>{328})) << ::testing::PrintToString(messages());
   EXPECT_NE(pcode.find("[v _pf `TF"), std::string::npos) << pcode;
   EXPECT_NE(pcode.find("[v _other `(i"), std::string::npos) << pcode;
@@ -328,7 +359,7 @@ TEST_F(PragmaState, PragmaOperatorIsAPragmaLine) {
 
 struct section_case {
   const char *source;
-  const char *record;          // the section record, or nullptr for none
+  const char *record;  // the section record, or nullptr for none
   std::vector<std::string> errors;
 };
 
@@ -336,15 +367,20 @@ const section_case section_cases[] = {
     {"#pragma code mycode=0x200\n", "[p S c 0 0 mycode @ 512 ]", {}},
     {"#pragma udata overlay access data1 = 010\n", "[p S u 1 1 data1 @ 8 ]", {}},
     {"#pragma idata\n", "[p S i 0 0  ]", {}},
-    {"#pragma romdata access rsect\n", "[p S r 0 1 rsect ]",
+    {"#pragma romdata access rsect\n",
+     "[p S r 0 1 rsect ]",
      {"access attribute can't be used with a ROM section"}},
-    {"#pragma code access c1\n", "[p S c 0 1 c1 ]", {"access attribute can't be used with a ROM section"}},
+    {"#pragma code access c1\n",
+     "[p S c 0 1 c1 ]",
+     {"access attribute can't be used with a ROM section"}},
     {"#pragma udata 9bad\n", nullptr, {"section name in pragma (9bad) not valid"}},
     {"#pragma udata _9ok\n", "[p S u 0 0 _9ok ]", {}},
     {"#pragma udata = 5\n", nullptr, {"Syntax error in section pragma"}},
     {"#pragma udata u1 = zz\n", "[p S u 0 0 u1 ]", {"Syntax error in section pragma"}},
     {"#pragma udata u1 =\n", "[p S u 0 0 u1 ]", {"Syntax error in section pragma"}},
-    {"#pragma udata u1 = 99999999999999999999\n", "[p S u 0 0 u1 ]", {"Syntax error in section pragma"}},
+    {"#pragma udata u1 = 99999999999999999999\n",
+     "[p S u 0 0 u1 ]",
+     {"Syntax error in section pragma"}},
     {"#pragma udata u1 u2\n", nullptr, {"Syntax error in section pragma"}},
     {"#pragma udata u1 ; \n", nullptr, {"lexical error in pragma"}},
 };
@@ -381,19 +417,30 @@ const interrupt_case interrupt_cases[] = {
     {"#pragma interrupt isr\n", "[p I 1 isr () () () () () ]", {}},
     {"#pragma interrupt isr save=PROD, section(\".tmpdata\"), myvar nosave=TBLPTR, "
      "section(\"MATH_DATA\") tmp1\n",
-     "[p I 1 isr (tmp1) (PROD,myvar) (.tmpdata) (TBLPTR) (MATH_DATA) ]", {}},
-    {"#pragma interruptlow lisr nosave=WREG,BSR,STATUS,FSR0\n", "[p I 0 lisr () () () (WREG,BSR,STATUS,FSR0) () ]",
+     "[p I 1 isr (tmp1) (PROD,myvar) (.tmpdata) (TBLPTR) (MATH_DATA) ]",
      {}},
-    {"#pragma interrupt isr nosave=WREG\n", "[p I 1 isr () () () () () ]", {"Invalid nosave location"}},
-    {"#pragma interrupt isr nosave=MATH_DATA\n", "[p I 1 isr () () () () () ]", {"Invalid nosave location"}},
-    {"#pragma interrupt isr nosave=section(mine)\n", "[p I 1 isr () () () () () ]",
+    {"#pragma interruptlow lisr nosave=WREG,BSR,STATUS,FSR0\n",
+     "[p I 0 lisr () () () (WREG,BSR,STATUS,FSR0) () ]",
+     {}},
+    {"#pragma interrupt isr nosave=WREG\n",
+     "[p I 1 isr () () () () () ]",
      {"Invalid nosave location"}},
-    {"#pragma interrupt isr t1 t2\n", "[p I 1 isr (t2) () () () () ]", {"Redfined interrupt temp section"}},
+    {"#pragma interrupt isr nosave=MATH_DATA\n",
+     "[p I 1 isr () () () () () ]",
+     {"Invalid nosave location"}},
+    {"#pragma interrupt isr nosave=section(mine)\n",
+     "[p I 1 isr () () () () () ]",
+     {"Invalid nosave location"}},
+    {"#pragma interrupt isr t1 t2\n",
+     "[p I 1 isr (t2) () () () () ]",
+     {"Redfined interrupt temp section"}},
     {"#pragma interrupt isr save=,x\n", nullptr, {"Syntax error in interrupt pragma"}},
     {"#pragma interrupt isr save=x,\n", nullptr, {"Syntax error in interrupt pragma"}},
     {"#pragma interrupt isr save x\n", nullptr, {"Syntax error in interrupt pragma"}},
     {"#pragma interrupt = isr\n", nullptr, {"Syntax error in interrupt pragma"}},
-    {"#pragma interrupt isr save=section(.tmpdata\n", nullptr, {"Syntax error in interrupt pragma"}},
+    {"#pragma interrupt isr save=section(.tmpdata\n",
+     nullptr,
+     {"Syntax error in interrupt pragma"}},
 };
 
 class InterruptPragmas : public VemPragma, public ::testing::WithParamInterface<interrupt_case> {};
@@ -422,8 +469,9 @@ TEST_F(PragmaState, InterruptPragmaQualifiesTheFunction) {
   define_qualifier("I_,0,interrupt");
   define_qualifier("L_,0,low_priority");
   set_mode("orlo");
-  std::string pcode = parse("void hi(void);\n#pragma interrupt hi\n#pragma interruptlow lo\n"
-                            "void hi(void) { }\nvoid lo(void) { }\n");
+  std::string pcode = parse(
+      "void hi(void);\n#pragma interrupt hi\n#pragma interruptlow lo\n"
+      "void hi(void) { }\nvoid lo(void) { }\n");
   EXPECT_TRUE(numbers().empty()) << ::testing::PrintToString(messages());
   EXPECT_NE(pcode.find("[v $root$_hi "), std::string::npos) << pcode;
   EXPECT_NE(pcode.find("[v $root$_lo "), std::string::npos) << pcode;
@@ -436,8 +484,7 @@ TEST(PragmaTokens, KindsAndWords) {
   std::vector<int> kinds, wkinds;
   for (const pragma_token &k : t) {
     kinds.push_back(k.pt_kind);
-    if (k.pt_kind == PT_WORD || k.pt_kind == PT_DOTWORD)
-      wkinds.push_back(k.pt_wkind);
+    if (k.pt_kind == PT_WORD || k.pt_kind == PT_DOTWORD) wkinds.push_back(k.pt_wkind);
   }
   EXPECT_EQ(kinds, (std::vector<int>{PT_WORD, PT_EQUALS, PT_DOTWORD, PT_COMMA, PT_WORD, PT_LPAREN,
                                      PT_QUOTE, PT_WORD, PT_QUOTE, PT_RPAREN, PT_WORD, PT_WORD,
@@ -450,10 +497,9 @@ TEST(PragmaTokens, IdentifierTest) {
   struct {
     const char *text;
     bool ok;
-  } cases[] = {{"abc", true}, {"a_1", true}, {"_", true}, {"_9$", true}, {"9a", false},
-               {"", false},   {"a-b", false}, {".x", false}};
-  for (const auto &c : cases)
-    EXPECT_EQ(is_identifier(c.text), c.ok) << c.text;
+  } cases[] = {{"abc", true}, {"a_1", true}, {"_", true},    {"_9$", true},
+               {"9a", false}, {"", false},   {"a-b", false}, {".x", false}};
+  for (const auto &c : cases) EXPECT_EQ(is_identifier(c.text), c.ok) << c.text;
 }
 
 }  // namespace

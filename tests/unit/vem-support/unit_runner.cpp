@@ -28,8 +28,7 @@ std::string read_all(FILE *f) {
   std::string text;
   char buf[4096];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    text.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   return text;
 }
 
@@ -61,7 +60,8 @@ void vemtest_endParser(void) {
   alert_setFunc(nullptr);
 }
 
-std::string vemtest_runUnit(const std::string &source, const char *file, void (*before_unit)(void)) {
+std::string vemtest_runUnit(const std::string &source, const char *file,
+                            void (*before_unit)(void)) {
   FILE *in = std::tmpfile();
   std::fputs(source.c_str(), in);
   std::rewind(in);
@@ -73,8 +73,7 @@ std::string vemtest_runUnit(const std::string &source, const char *file, void (*
   pcode_open_temps(nullptr);
   pcode_out = out;
   emit_header(out);
-  if (before_unit)
-    before_unit();
+  if (before_unit) before_unit();
   translation_unit();
   pcode_finish();
   std::string text = read_all(out);
@@ -90,8 +89,7 @@ std::vector<int> vemtest_numbers(void) {
   std::vector<int> v;
   for (const std::string &l : lines) {
     size_t p = l.find(": (");
-    if (p != std::string::npos)
-      v.push_back(std::atoi(l.c_str() + p + 3));
+    if (p != std::string::npos) v.push_back(std::atoi(l.c_str() + p + 3));
   }
   return v;
 }

@@ -33,11 +33,9 @@ std::vector<int> VemSyntax::numbers() const { return vemtest_numbers(); }
 
 std::string VemSyntax::expression_after(const std::string &pcode, const std::string &marker) {
   size_t m = pcode.find(marker);
-  if (m == std::string::npos)
-    return "(marker not found)";
+  if (m == std::string::npos) return "(marker not found)";
   size_t e = pcode.find("[e ", m + marker.size());
-  if (e == std::string::npos)
-    return "(no expression)";
+  if (e == std::string::npos) return "(no expression)";
   size_t end = pcode.find(" ]", e);
   return pcode.substr(e + 3, end - e - 3);
 }

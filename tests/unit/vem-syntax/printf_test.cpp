@@ -18,14 +18,11 @@ namespace {
 void printf_check_pragma(const char *text) {
   const char *word = "printf_check";
   size_t n = std::strlen(word);
-  if (std::strncmp(text, word, n) != 0)
-    return;
+  if (std::strncmp(text, word, n) != 0) return;
   const char *name = text + n;
-  while (*name == ' ' || *name == '\t')
-    ++name;
+  while (*name == ' ' || *name == '\t') ++name;
   std::string s(name);
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-    s.pop_back();
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
   sym_lookup(s.c_str())->sy_flags |= PRINTFCHECK;
 }
 
@@ -45,7 +42,7 @@ struct format_case {
 };
 
 class PrintfFormat : public VemSyntax, public ::testing::WithParamInterface<format_case> {
-protected:
+ protected:
   void SetUp() override {
     VemSyntax::SetUp();
     lex_pragma_handler = printf_check_pragma;
@@ -62,26 +59,24 @@ TEST_P(PrintfFormat, Messages) {
   EXPECT_EQ(numbers(), c.numbers) << c.call;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, PrintfFormat,
-    ::testing::Values(
-        format_case{"printf(\"%d %s\", 1, \"x\");", {}},
-        format_case{"printf(\"%c%d\", c, c);", {}},
-        format_case{"printf(\"%ld %s\", l, fmt);", {}},
-        format_case{"printf(\"%n %ln\", ip, lp);", {}},
-        format_case{"printf(\"%hn\", sp);", {973, 325}},
-        format_case{"printf(\"%d %s\", 1);", {331}},
-        format_case{"printf(\"%ld\", 1);", {326}},
-        format_case{"printf(\"%lld\", 1);", {327}},
-        format_case{"printf(\"%d\", 1.5);", {328}},
-        format_case{"printf(\"%f\", 1);", {329}},
-        format_case{"printf(\"%s\", 1);", {330}},
-        format_case{"printf(\"%n\", sp);", {330}},
-        format_case{"printf(\"%d\", 1, 2, 3);", {324, 324}},
-        format_case{"printf(\"%q\", 1);", {975, 325}},
-        format_case{"printf(\"%5\", 1);", {969, 325}},
-        // Without a literal format nothing can be checked.
-        format_case{"printf(fmt, 1.0);", {}}));
+INSTANTIATE_TEST_SUITE_P(Arguments, PrintfFormat,
+                         ::testing::Values(format_case{"printf(\"%d %s\", 1, \"x\");", {}},
+                                           format_case{"printf(\"%c%d\", c, c);", {}},
+                                           format_case{"printf(\"%ld %s\", l, fmt);", {}},
+                                           format_case{"printf(\"%n %ln\", ip, lp);", {}},
+                                           format_case{"printf(\"%hn\", sp);", {973, 325}},
+                                           format_case{"printf(\"%d %s\", 1);", {331}},
+                                           format_case{"printf(\"%ld\", 1);", {326}},
+                                           format_case{"printf(\"%lld\", 1);", {327}},
+                                           format_case{"printf(\"%d\", 1.5);", {328}},
+                                           format_case{"printf(\"%f\", 1);", {329}},
+                                           format_case{"printf(\"%s\", 1);", {330}},
+                                           format_case{"printf(\"%n\", sp);", {330}},
+                                           format_case{"printf(\"%d\", 1, 2, 3);", {324, 324}},
+                                           format_case{"printf(\"%q\", 1);", {975, 325}},
+                                           format_case{"printf(\"%5\", 1);", {969, 325}},
+                                           // Without a literal format nothing can be checked.
+                                           format_case{"printf(fmt, 1.0);", {}}));
 
 // The feature bits each call collects are kept on the function and, with
 // -fp, written at the end of the unit.

@@ -60,9 +60,10 @@ int main(int argc, char **argv) {
   if (zvdebug_flags) zvdebug_logArgv(argc - 1, argv + 1);
 
   const char *tool = zvdebug_tool();
-  int kind = (strcmp(tool, "zv8") == 0 || strcmp(tool, "zv8-cc") == 0 || strcmp(tool, "kor-as") == 0)
-                 ? DBC_ZV8
-                 : DBC_DRIVER;
+  int kind =
+      (strcmp(tool, "zv8") == 0 || strcmp(tool, "zv8-cc") == 0 || strcmp(tool, "kor-as") == 0)
+          ? DBC_ZV8
+          : DBC_DRIVER;
   int status = 0;
   int force = 0;
   for (int i = 1; i < last; ++i) {

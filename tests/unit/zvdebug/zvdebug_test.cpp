@@ -88,8 +88,8 @@ struct ParseCase {
   const char *option;
   uint32_t flags;
   uint32_t assertMode;
-  const char *traceFile;                 // the file that must exist, or ""
-  std::vector<const char *> warnings;    // exact warning lines, in order
+  const char *traceFile;               // the file that must exist, or ""
+  std::vector<const char *> warnings;  // exact warning lines, in order
 };
 
 TEST_F(Zvdebug, ParseOptionTable) {
@@ -111,21 +111,46 @@ TEST_F(Zvdebug, ParseOptionTable) {
        0,
        "code generator-3.out",
        {"ZVDEBUG (warning): ignoring extraneous arguments with \"num\" option, using \"3\"\n"}},
-      {"--zvdebug=numbers", 0, 0, "", {"ZVDEBUG (warning): option \"num\", must have an argument\n"}},
+      {"--zvdebug=numbers",
+       0,
+       0,
+       "",
+       {"ZVDEBUG (warning): option \"num\", must have an argument\n"}},
       {"--zvdebug=sdb,dwarf,alerts,adt", 30, 0, "code generator-1.out", {}},
       {"--zvdebug=assert:Error", 0, 2, "", {}},
       {"--zvdebug=assert:fatal", 0, 1, "", {}},
       {"--zvdebug=assert:WARNING", 0, 3, "", {}},
-      {"--zvdebug=assert:err", 0, 0, "", {"ZVDEBUG (warning): unknown argument (err) given to assert option\n"}},
-      {"--zvdebug=assert", 0, 0, "", {"ZVDEBUG (warning): option \"assert\", must have an argument\n"}},
+      {"--zvdebug=assert:err",
+       0,
+       0,
+       "",
+       {"ZVDEBUG (warning): unknown argument (err) given to assert option\n"}},
+      {"--zvdebug=assert",
+       0,
+       0,
+       "",
+       {"ZVDEBUG (warning): option \"assert\", must have an argument\n"}},
       {"--zvdebug=assert:error:fatal",
        0,
        2,
        "",
-       {"ZVDEBUG (warning): ignoring extraneous arguments with \"assert\" option, using \"error\"\n"}},
-      {"--zvdebug=bogus,on", 1, 0, "code generator-1.out", {"ZVDEBUG (warning): unknown option \"bogus\"\n"}},
-      {"--zvdebug=debug", 0, 0, "", {"ZVDEBUG (warning): option \"debug\", must have at least one argument\n"}},
-      {"--zvdebug=out", 0, 0, "", {"ZVDEBUG (warning): option \"out\", must have a filename argument\n"}},
+       {"ZVDEBUG (warning): ignoring extraneous arguments with \"assert\" option, using "
+        "\"error\"\n"}},
+      {"--zvdebug=bogus,on",
+       1,
+       0,
+       "code generator-1.out",
+       {"ZVDEBUG (warning): unknown option \"bogus\"\n"}},
+      {"--zvdebug=debug",
+       0,
+       0,
+       "",
+       {"ZVDEBUG (warning): option \"debug\", must have at least one argument\n"}},
+      {"--zvdebug=out",
+       0,
+       0,
+       "",
+       {"ZVDEBUG (warning): option \"out\", must have a filename argument\n"}},
       {"--zvdebug=out:trace.txt", 0, 0, "trace.txt", {}},
       {"--zvdebug=out:a.txt,on,out:b.txt",
        1,
@@ -220,30 +245,38 @@ TEST_F(Zvdebug, ProgramsWithoutSkipListsPrintNoSkipListReport) {
 // Hand-on options
 
 struct ChildCase {
-  const char *option;          // the parent's option, or nullptr for none
+  const char *option;  // the parent's option, or nullptr for none
   int kind;
   std::vector<const char *> callees;  // child options built in this order
-  const char *expected;        // the last one, or nullptr for none
+  const char *expected;               // the last one, or nullptr for none
 };
 
 TEST_F(Zvdebug, ChildOptionTable) {
   const ChildCase cases[] = {
       {nullptr, DBC_DRIVER, {"cprep"}, nullptr},
-      {"--zvdebug=on,assert:error", DBC_DRIVER, {"cprep", "cprep"},
+      {"--zvdebug=on,assert:error",
+       DBC_DRIVER,
+       {"cprep", "cprep"},
        "--zvdebug=default,on,assert:error,num:2"},
-      {"--zvdebug=on", DBC_DRIVER, {"/inst/kor/bin/CPREP", "/inst/kor/bin/cprep", "/inst/kor/bin/Cprep"},
+      {"--zvdebug=on",
+       DBC_DRIVER,
+       {"/inst/kor/bin/CPREP", "/inst/kor/bin/cprep", "/inst/kor/bin/Cprep"},
        "--zvdebug=default,on,num:3"},
       {"--zvdebug=on", DBC_DRIVER, {"cprep", "vem"}, "--zvdebug=default,on,num:1"},
       {"--zvdebug=zip", DBC_DRIVER, {"vem"}, "--zvdebug=zip:+zv8_package.zip"},
       {"--zvdebug=zip:+p.zip,on", DBC_DRIVER, {"vem"}, "--zvdebug=default,on,zip:+p.zip,num:1"},
       {"--zvdebug=out:t.txt", DBC_DRIVER, {"vem"}, "--zvdebug=out:+t.txt"},
       {"--zvdebug=on,out:t.txt", DBC_DRIVER, {"vem"}, "--zvdebug=default,on,out:+t.txt,num:1"},
-      {"--zvdebug=sdb,dwarf,alerts,adt", DBC_DRIVER, {"tarvish"},
+      {"--zvdebug=sdb,dwarf,alerts,adt",
+       DBC_DRIVER,
+       {"tarvish"},
        "--zvdebug=sdb,dwarf,alerts,adt,num:1"},
       {"--zvdebug=assert:warning", DBC_DRIVER, {"vem"}, "--zvdebug=assert:warning"},
       {"--zvdebug=assert:ignore", DBC_DRIVER, {"vem"}, nullptr},
       {"--zvdebug=on,debug:cgkor18", DBC_DRIVER, {"cgkor18"}, "--zvdebug=default,on,num:1"},
-      {"--zvdebug=on,debug:cgkor18:korc18", DBC_ZV8, {"driver"},
+      {"--zvdebug=on,debug:cgkor18:korc18",
+       DBC_ZV8,
+       {"driver"},
        "--zvdebug=default,on,debug:cgkor18,num:1"},
       {"--zvdebug=debug:korc18:korc", DBC_ZV8, {"driver"}, nullptr},
       {"--zvdebug=debug:cprep:cprep", DBC_ZV8, {"driver"}, "--zvdebug=debug:cprep"},
@@ -330,7 +363,8 @@ TEST_F(ZvdebugTrace, IndentStopsAtZero) {
 }
 
 TEST_F(ZvdebugTrace, Hexdump) {
-  const unsigned char bytes[20] = {'A', 'b', 0, 0x7F, ' ', 'z', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, '0', '1', 0xFF, '~'};
+  const unsigned char bytes[20] = {'A', 'b', 0, 0x7F, ' ', 'z', 1,   2,   3,    4,
+                                   5,   6,   7, 8,    9,   10,  '0', '1', 0xFF, '~'};
   char p0[32], p16[32];
   snprintf(p0, sizeof p0, "%p", static_cast<const void *>(bytes));
   snprintf(p16, sizeof p16, "%p", static_cast<const void *>(bytes + 16));
@@ -344,8 +378,9 @@ TEST_F(ZvdebugTrace, Hexdump) {
   std::string expected;
   expected += std::string(prefix) + "Hexdump: five (" + p0 + ") | 41 62 00 7F 20 | A b . .  \n";
   expected += std::string(prefix) + "Hexdump: twenty (" + p0 + ")\n";
-  expected += std::string(prefix) + p0 +
-              " | 41 62 00 7F 20 7A 01 02 03 04 05 06 07 08 09 0A | A b . .   z . . . . . . . . . .\n";
+  expected +=
+      std::string(prefix) + p0 +
+      " | 41 62 00 7F 20 7A 01 02 03 04 05 06 07 08 09 0A | A b . .   z . . . . . . . . . .\n";
   expected += std::string(prefix) + p16 + " | 30 31 FF 7E" + std::string(36, ' ') + " | 0 1 . ~\n";
   char p2[32];
   snprintf(p2, sizeof p2, "%p", static_cast<const void *>(bytes + 2));
@@ -430,7 +465,8 @@ TEST_F(Zvdebug, CheckInWarningAndErrorModes) {
     EXPECT_EQ(evaluations, 1);
     ASSERT_EQ(gLines.size(), 1u);
     EXPECT_NE(gLines[0].find(c.number), std::string::npos) << gLines[0];
-    EXPECT_NE(gLines[0].find(std::string(__FILE__) + ":" + std::to_string(line) + ") "), std::string::npos)
+    EXPECT_NE(gLines[0].find(std::string(__FILE__) + ":" + std::to_string(line) + ") "),
+              std::string::npos)
         << gLines[0];
     EXPECT_EQ(alert_errorsOccurred(), c.error);
   }
@@ -556,7 +592,9 @@ TEST_F(Zvdebug, ZipOptionReplacesOrExtendsAnArchive) {
   zvdebug_reset();
   gLines.clear();
   zvdebug_parseOption("--zvdebug=zip");
-  EXPECT_EQ(joined(), "ZVDEBUG (warning): Package zip \"zv8_package.zip\" already exists and will be over-written\n");
+  EXPECT_EQ(joined(),
+            "ZVDEBUG (warning): Package zip \"zv8_package.zip\" already exists and will be "
+            "over-written\n");
   EXPECT_FALSE(exists("zv8_package.zip"));
   zvdebug_packageAddFile("b.c");
   ArchiveContents fresh = readArchive("zv8_package.zip");
@@ -583,14 +621,18 @@ TEST_F(Zvdebug, ZipOptionReplacesOrExtendsAnArchive) {
 TEST_F(Zvdebug, SecondZipIsIgnored) {
   zvdebug_parseOption("--zvdebug=zip:one.zip,zip:two.zip");
   EXPECT_STREQ(zvdebug_packageName(), "one.zip");
-  EXPECT_EQ(joined(), "ZVDEBUG (warning): Zip file already set to \"one.zip\", ignoring addtional zip options\n");
+  EXPECT_EQ(
+      joined(),
+      "ZVDEBUG (warning): Zip file already set to \"one.zip\", ignoring addtional zip options\n");
 }
 
 TEST_F(Zvdebug, ArchiveFailuresAreWarnings) {
   writeFile("a.c", "a\n");
   zvdebug_parseOption("--zvdebug=zip:no/such/dir/p.zip");
   zvdebug_packageAddFile("a.c");
-  EXPECT_EQ(joined(), "ZVDEBUG (warning): Unable to init package zip file (no/such/dir/p.zip) to add \"a.c\"\n");
+  EXPECT_EQ(
+      joined(),
+      "ZVDEBUG (warning): Unable to init package zip file (no/such/dir/p.zip) to add \"a.c\"\n");
 
   zvdebug_reset();
   gLines.clear();
@@ -598,7 +640,8 @@ TEST_F(Zvdebug, ArchiveFailuresAreWarnings) {
   zvdebug_parseOption("--zvdebug=zip:+junk.zip");
   zvdebug_packageAddFile("a.c");
   EXPECT_EQ(joined(),
-            "ZVDEBUG (warning): Unable to open package zip file (junk.zip) for reading to append \"a.c\"\n");
+            "ZVDEBUG (warning): Unable to open package zip file (junk.zip) for reading to append "
+            "\"a.c\"\n");
   EXPECT_EQ(readFile("junk.zip"), "this is no archive");
 }
 
@@ -644,9 +687,13 @@ std::string makeFakeDebugger(const std::string &dir) {
   std::string path = dir + "/fake-lldb";
   writeFile(path,
             "#!/bin/sh\n"
-            "echo \"$@\" > \"" + dir + "/debugger.args\"\n"
-            "cat \"$2\" > \"" + dir + "/debugger.script\"\n"
-            "exit 5\n");
+            "echo \"$@\" > \"" +
+                dir +
+                "/debugger.args\"\n"
+                "cat \"$2\" > \"" +
+                dir +
+                "/debugger.script\"\n"
+                "exit 5\n");
   chmod(path.c_str(), 0755);
   return path;
 }
