@@ -11,6 +11,49 @@ function(zv_layout_tree)
   endforeach()
 endfunction()
 
+# Build switches, applied per target by the helpers below (never globally):
+#   ZV_WERROR    compiler warnings are errors
+#   ZV_SANITIZE  a list of sanitizers, e.g. "address;undefined"
+option(ZV_WERROR "treat compiler warnings as errors" OFF)
+set(ZV_SANITIZE "" CACHE STRING "sanitizers to build with, e.g. address;undefined")
+
+# zv_target_flags(<target>): the warning and sanitizer flags of the project.
+function(zv_target_flags target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(ZV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(ZV_SANITIZE)
+    string(REPLACE ";" "," sanitizers "${ZV_SANITIZE}")
+    target_compile_options(${target} PRIVATE
+      -fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all
+      # the sanitizers' instrumentation makes GCC's flow analysis report
+      # uninitialised values that are not there
+      -Wno-maybe-uninitialized)
+    get_target_property(kind ${target} TYPE)
+    if(kind STREQUAL "STATIC_LIBRARY")
+      target_link_options(${target} INTERFACE -fsanitize=${sanitizers})
+    else()
+      target_link_options(${target} PRIVATE -fsanitize=${sanitizers})
+    endif()
+  endif()
+endfunction()
+
+# zv_library(<name> SOURCES <files...> [INCLUDES <dirs...>] [LIBS <libraries...>])
+# A static library of the tool chain; INCLUDES become its public include
+# directories and LIBS its public dependencies.
+function(zv_library name)
+  cmake_parse_arguments(P "" "" "SOURCES;INCLUDES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${P_SOURCES})
+  if(P_INCLUDES)
+    target_include_directories(${name} PUBLIC ${P_INCLUDES})
+  endif()
+  if(P_LIBS)
+    target_link_libraries(${name} PUBLIC ${P_LIBS})
+  endif()
+  zv_target_flags(${name})
+endfunction()
+
 # zv_program(<name> DEST <dir below the version directory>
 #            SOURCES <files...> [LIBS <libraries...>])
 # Builds a program of the tool chain straight into the staged installation
@@ -22,6 +65,7 @@ function(zv_program name)
   endif()
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  zv_target_flags(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${ZV_VERSION_DIR}/${P_DEST}")
 endfunction()
@@ -33,6 +77,7 @@ function(zv_test_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  zv_target_flags(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
   set_property(GLOBAL APPEND PROPERTY ZV_TEST_PROGRAMS ${name})
@@ -44,6 +89,7 @@ function(zv_unit_test name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS} GTest::gtest GTest::gtest_main)
+  zv_target_flags(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/unit")
   target_compile_definitions(${name} PRIVATE

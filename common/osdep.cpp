@@ -13,7 +13,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -98,8 +100,10 @@ struct TempRecord {
   char *path;
   TempRecord *next;
 };
-TempRecord *tempList = nullptr;  // newest first
-int keepTemps = 0;
+// Newest first; published with one atomic store, so that the signal
+// clean-up can walk it at any moment.
+std::atomic<TempRecord *> tempList{nullptr};
+volatile sig_atomic_t keepTemps = 0;
 bool handlerRegistered = false;
 }  // namespace
 
@@ -110,8 +114,13 @@ static void recordTemp(const char *path) {
   }
   TempRecord *r = static_cast<TempRecord *>(mem_calloc(sizeof *r));
   r->path = dupOrDie(path, strlen(path));
-  r->next = tempList;
-  tempList = r;
+  r->next = tempList.load();
+  tempList.store(r);
+}
+
+void osdep_forEachTempPath(void (*action)(const char *path)) {
+  if (keepTemps) return;
+  for (TempRecord *r = tempList.load(); r; r = r->next) action(r->path);
 }
 
 char *osdep_tempFileSuffix(const char *suffix) {
@@ -135,8 +144,7 @@ char *osdep_tempFile(void) { return osdep_tempFileSuffix(nullptr); }
 void osdep_keepTemps(int flag) { keepTemps = flag; }
 
 void osdep_atexit(void) {
-  TempRecord *r = tempList;
-  tempList = nullptr;
+  TempRecord *r = tempList.exchange(nullptr);
   while (r) {
     TempRecord *next = r->next;
     if (!keepTemps) {

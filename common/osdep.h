@@ -72,6 +72,11 @@ void osdep_keepTemps(int flag);
 // with atexit() when the first path is recorded.
 void osdep_atexit(void);
 
+// Calls `action` for every recorded temporary path, newest first, unless
+// temporary files are kept.  Async-signal-safe as long as `action` is: the
+// signal clean-up (sigclean.h) removes the paths with it.
+void osdep_forEachTempPath(void (*action)(const char *path));
+
 // Removes a directory with everything below it: 0 on success, -1 when the
 // path is not an existing directory or something cannot be removed.
 int osdep_removeTree(const char *path);

@@ -114,7 +114,9 @@ TEST_F(ConstEval, FoldsAsTheTargetComputes) {
     tree_node *t = c.build();
     int64_t v = 0;
     EXPECT_EQ(fold_int(t, &v), c.ok) << c.what;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.what;
+    }
     tree_free(t);
   }
   EXPECT_EQ(all(), "");
