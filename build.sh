@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 BUILD_DIR=${BUILD_DIR:-build}
 
 packages=(g++ cmake ninja-build pkg-config python3 googletest libgtest-dev
-          llvm-15-tools libelf-dev libtclap-dev libzip-dev zip unzip)
+          llvm-15-tools libelf-dev libtclap-dev libzip-dev zip unzip
+          bison binutils srecord)
 
 install_packages() {
   local missing=()
