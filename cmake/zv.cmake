@@ -14,7 +14,11 @@ endfunction()
 # Build switches, applied per target by the helpers below (never globally):
 #   ZV_WERROR    compiler warnings are errors
 #   ZV_SANITIZE  a list of sanitizers, e.g. "address;undefined"
+#   ZV_FUZZ      build the libFuzzer targets of tests/fuzz (needs clang);
+#                every target is then instrumented for coverage, address
+#                and undefined-behaviour checks
 option(ZV_WERROR "treat compiler warnings as errors" OFF)
+option(ZV_FUZZ "build the libFuzzer targets (configure with clang)" OFF)
 set(ZV_SANITIZE "" CACHE STRING "sanitizers to build with, e.g. address;undefined")
 
 # zv_target_flags(<target>): the warning and sanitizer flags of the project.
@@ -23,13 +27,18 @@ function(zv_target_flags target)
   if(ZV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  if(ZV_SANITIZE)
-    string(REPLACE ";" "," sanitizers "${ZV_SANITIZE}")
+  set(sanitize "${ZV_SANITIZE}")
+  if(ZV_FUZZ)
+    list(APPEND sanitize fuzzer-no-link address undefined)
+    list(REMOVE_DUPLICATES sanitize)
+  endif()
+  if(sanitize)
+    string(REPLACE ";" "," sanitizers "${sanitize}")
     target_compile_options(${target} PRIVATE
       -fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all
       # the sanitizers' instrumentation makes GCC's flow analysis report
       # uninitialised values that are not there
-      -Wno-maybe-uninitialized)
+      $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
     get_target_property(kind ${target} TYPE)
     if(kind STREQUAL "STATIC_LIBRARY")
       target_link_options(${target} INTERFACE -fsanitize=${sanitizers})
@@ -99,4 +108,17 @@ function(zv_unit_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/unit"
     PROPERTIES LABELS unit TIMEOUT 300)
+endfunction()
+
+# zv_fuzz_target(<name> SOURCES <files...> [LIBS <libraries...>])
+# A libFuzzer target (only with ZV_FUZZ).  It lands in <build>/tests/fuzz;
+# bench/fuzz.sh runs it on its seed corpus tests/fuzz/corpus/<name>.
+function(zv_fuzz_target name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  zv_target_flags(${name})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fuzz")
 endfunction()
