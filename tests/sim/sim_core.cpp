@@ -238,6 +238,11 @@ const OpDesc *decode(const Sim &sim, uint16_t word) {
   return i == noOp ? nullptr : &opTable[i];
 }
 
+// The instruction word at a byte address of the program space.
+uint16_t wordAt(const Sim &sim, uint32_t a) {
+  return uint16_t(sim_readProg(sim, a) | sim_readProg(sim, a + 1) << 8);
+}
+
 // ---------------------------------------------------------------------------
 // Operand fields
 
@@ -421,9 +426,7 @@ struct Core {
     s.s_stopWord = progWord(addr);
   }
 
-  uint16_t progWord(uint32_t a) const {
-    return uint16_t(sim_readProg(s, a) | sim_readProg(s, a + 1) << 8);
-  }
+  uint16_t progWord(uint32_t a) const { return wordAt(s, a); }
 
   // Return stack.  A push onto a full stack stops the run.
   bool push(uint32_t ret) {
@@ -1013,10 +1016,7 @@ std::string operands(const Sim &sim, const OpDesc &op, uint32_t at, const Words 
 }
 
 Words wordsAt(const Sim &sim, uint32_t at) {
-  auto word = [&](uint32_t a) {
-    return uint16_t(sim_readProg(sim, a) | sim_readProg(sim, a + 1) << 8);
-  };
-  return {word(at), word(at + 2), word(at + 4)};
+  return {wordAt(sim, at), wordAt(sim, at + 2), wordAt(sim, at + 4)};
 }
 
 }  // namespace
@@ -1149,7 +1149,7 @@ SimStop sim_run(Sim &sim, uint64_t maxCycles) {
   }
   sim.s_stop = SimStop::Timeout;
   sim.s_stopPc = sim.s_pc;
-  sim.s_stopWord = uint16_t(sim_readProg(sim, sim.s_pc) | sim_readProg(sim, sim.s_pc + 1) << 8);
+  sim.s_stopWord = wordAt(sim, sim.s_pc);
   return sim.s_stop;
 }
 

@@ -181,6 +181,12 @@ class SimFixture : public testing::Test {
     device(chip);
     load(code);
   }
+  // The same with the extended instruction set switched on.
+  void startExtended(const char *chip, const enc::Code &code) {
+    device(chip);
+    sim.s_xinstSet = true;
+    load(code);
+  }
   uint32_t reg(const char *name) {
     std::optional<uint32_t> a = sim_regAddress(sim, name);
     EXPECT_TRUE(a.has_value()) << name;

@@ -213,6 +213,16 @@ class VectorTable : public Interrupts {
     }
     poke(sfr(INTCON), GIEH | GIEL);
   }
+  // A source of the test's own: flag bit 0 and enable bit 1 of 0x3F00.
+  void addSource(int irq) {
+    SimIrqSource extra;
+    extra.iq_name = "EXTRA";
+    extra.iq_flagAddr = extra.iq_enableAddr = 0x3F00;
+    extra.iq_flagBit = 0;
+    extra.iq_enableBit = 1;
+    extra.iq_irq = irq;
+    sim.s_sources.push_back(extra);
+  }
 };
 
 TEST_F(VectorTable, EntriesHoldTheHandlerAddressShiftedRight) {
@@ -243,12 +253,7 @@ TEST_F(VectorTable, BaseFromIvtbase) {
 TEST_F(VectorTable, LowerIrqFirstAmongEquals) {
   // A source added after TX1 (IRQ 4) but with IRQ 3 wins over it.
   device("18F4X128");
-  SimIrqSource extra;
-  extra.iq_name = "EXTRA";
-  extra.iq_flagAddr = extra.iq_enableAddr = 0x3F00;
-  extra.iq_enableBit = 1;
-  extra.iq_irq = 3;
-  sim.s_sources.push_back(extra);
+  addSource(3);
   load(Code() << bra(-1));
   sim_loadWords(sim, 0x08 + 2 * 3, {uint16_t(0x500 >> 2), uint16_t(0x600 >> 2)});
   poke(0x3F00, 0x03);
@@ -290,12 +295,7 @@ TEST_F(VectorTable, TwoVectorsWhenTheTableIsOff) {
 
 TEST_F(VectorTable, ASourceWithoutEntryStops) {
   device("18F4X128");
-  SimIrqSource extra;
-  extra.iq_name = "EXTRA";
-  extra.iq_flagAddr = extra.iq_enableAddr = 0x3F00;
-  extra.iq_flagBit = 0;
-  extra.iq_enableBit = 1;
-  sim.s_sources.push_back(extra);
+  addSource(-1);
   load(Code() << bra(-1));
   poke(0x3F00, 0x03);
   poke(sfr(INTCON), GIEH);

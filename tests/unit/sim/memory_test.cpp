@@ -184,9 +184,7 @@ TEST_F(Memory, IndexedLiteralOffsetAddressing) {
   Code c;
   c << lfsr(2, 0x200) << fda(ADDWF, 0x05) << fba(BSF, 0x03, 1) << fa(MOVWF, 0x5F) << fa(MOVWF, 0x60)
     << fa(MOVWF, 0x05, BANKED);
-  device("18F2A64");
-  sim.s_xinstSet = true;
-  load(c);
+  startExtended("18F2A64", c);
   poke("BSR", 1);
   poke("WREG", 0x10);
   poke(0x205, 0x01);
@@ -203,9 +201,7 @@ TEST_F(Memory, ExtendedInstructions) {
   Code c;
   c << lfsr(2, 0x280) << movsf(2, 0x150) << movss(1, 3) << lit(PUSHL, 0x42) << addfsr(0, 0x10)
     << subfsr(1, 0x3F) << addfsr(2, 0x04);
-  device("18F2A64");
-  sim.s_xinstSet = true;
-  load(c);
+  startExtended("18F2A64", c);
   poke(0x282, 0x9A);
   poke(0x281, 0x7B);
   steps(7);
@@ -218,9 +214,8 @@ TEST_F(Memory, ExtendedInstructions) {
 }
 
 TEST_F(Memory, AddulnkAndSubulnkReturn) {
-  device("18F2A64");
-  sim.s_xinstSet = true;
-  load(Code() << rcall(2) << rcall(3) << SLEEP << lit(ADDULNK, 0x05) << NOP << lit(SUBULNK, 0x03));
+  startExtended("18F2A64", Code() << rcall(2) << rcall(3) << SLEEP << lit(ADDULNK, 0x05) << NOP
+                                  << lit(SUBULNK, 0x03));
   steps(2);
   EXPECT_EQ(sim.s_pc, 0x02u);
   EXPECT_EQ(fsr(2), 0x005u);
@@ -231,9 +226,7 @@ TEST_F(Memory, AddulnkAndSubulnkReturn) {
 }
 
 TEST_F(Memory, MovsflOnExtendedDataMemory) {
-  device("18F4X128");
-  sim.s_xinstSet = true;
-  load(Code() << lfsr(2, 0x1000, true) << movsfl(0x7F, 0x3FE8));
+  startExtended("18F4X128", Code() << lfsr(2, 0x1000, true) << movsfl(0x7F, 0x3FE8));
   poke(0x107F, 0x4D);
   steps(2);
   EXPECT_EQ(w(), 0x4D);

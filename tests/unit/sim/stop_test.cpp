@@ -212,6 +212,19 @@ TEST_F(Stops, Disassembly) {
     sim_loadWords(sim, 0x100, c.words);
     EXPECT_EQ(sim_disassemble(sim, 0x100), c.text);
   }
+  // In extended mode access operands below 0x60 are FSR2 offsets.
+  sim.s_xinstSet = true;
+  sim_reset(sim);
+  const Case extended[] = {
+      {{fda(ADDWF, 0x05)}, "addwf [0x05], f"},
+      {{fda(ADDWF, 0x60)}, "addwf 0x60, f, a"},
+      {movsf(3, 0x123), "movsf [0x03], 0x123"},
+      {movss(1, 2), "movss [0x01], [0x02]"},
+  };
+  for (const Case &c : extended) {
+    sim_loadWords(sim, 0x100, c.words);
+    EXPECT_EQ(sim_disassemble(sim, 0x100), c.text);
+  }
 }
 
 }  // namespace
