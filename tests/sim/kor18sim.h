@@ -142,7 +142,8 @@ struct Sim {
   std::optional<bool> s_mvecSet;        // vector table on/off, else from the HEX
   bool s_xinst = false;                 // the extended set is on
   bool s_mvec = false;                  // interrupts go through the table
-  uint8_t s_ramFill = 0x5A;             // RAM content after reset
+  uint8_t s_ramFill = 0x5A;             // RAM after reset: not 0, so that a variable
+                                        // the start-up code fails to clear shows
   std::ostream *s_trace = nullptr;      // one line per instruction when set
   SimStop s_stop = SimStop::None;       // how the last step ended
   uint32_t s_stopPc = 0;                // address of the instruction that stopped
