@@ -211,7 +211,7 @@ struct Cursor {
   std::string name() {
     if (!ok()) return {};
     const uint8_t *start = body.data() + pos;
-    const void *nul = memchr(start, 0, left());
+    const void *nul = left() ? memchr(start, 0, left()) : nullptr;
     if (!nul) {
       status = OBJ_DECODE_NO_NUL;
       pos = body.size();
@@ -477,6 +477,7 @@ ObjDecodeStatus objfmt_decodeListReloc(std::span<const uint8_t> body, ObjListRel
 }
 
 std::string objfmt_lrText(std::span<const uint8_t> body) {
+  if (body.empty()) return {};
   const void *nul = memchr(body.data(), 0, body.size());
   size_t n = nul ? static_cast<const uint8_t *>(nul) - body.data() : body.size();
   return std::string(reinterpret_cast<const char *>(body.data()), n);

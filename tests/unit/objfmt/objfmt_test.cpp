@@ -234,6 +234,114 @@ TEST(ObjFmtDecode, MalformedBodies) {
   EXPECT_TRUE(objfmt_orderValid(id.order));  // a broken IDENT leaves little-endian
 }
 
+// Empty and cut bodies of every record type decode without reading outside
+// the body (the first input of the reader's fuzz target that failed: an
+// empty LR_TEXT body).
+TEST(ObjFmtDecode, EmptyAndCutBodiesOfEveryType) {
+  using Decode = ObjDecodeStatus (*)(std::span<const uint8_t>);
+  const Decode decoders[] = {
+      [](std::span<const uint8_t> b) {
+        ObjIdent v;
+        return objfmt_decodeIdent(b, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjText v;
+        return objfmt_decodeText(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjPsect v;
+        return objfmt_decodePsect(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjRelocEntry> v;
+        return objfmt_decodeReloc(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjSymEntry> v;
+        return objfmt_decodeSym(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjStart v;
+        return objfmt_decodeStart(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjXpsect v;
+        return objfmt_decodeXpsect(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjSegmentEntry> v;
+        return objfmt_decodeSegment(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjXsymEntry> v;
+        return objfmt_decodeXsym(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjSignatEntry> v;
+        return objfmt_decodeSignat(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjFninfoEntry> v;
+        return objfmt_decodeFninfo(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjFnconf v;
+        return objfmt_decodeFnconf(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjPsectLim v;
+        return objfmt_decodePsectLim(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjListReloc v;
+        return objfmt_decodeListReloc(b, v);
+      },
+      [](std::span<const uint8_t> b) {
+        objfmt_lrText(b);
+        return OBJ_DECODE_OK;
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjLrReloc> v;
+        return objfmt_decodeLrReloc(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjExpr v;
+        return objfmt_decodeCondExpr(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjDabsEntry> v;
+        return objfmt_decodeDabs(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjSpaceBase v;
+        return objfmt_decodeSpaceBase(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        std::vector<ObjFnalign> v;
+        return objfmt_decodeFnalign(b, kLE, v);
+      },
+      [](std::span<const uint8_t> b) {
+        ObjPsectBound v;
+        return objfmt_decodePsectBound(b, kLE, v);
+      },
+  };
+  const Body bodies[] = {{}, {0x11}, {0, 0, 0, 0, 0x11, 0x11, 0x11}};
+  for (const Body &body : bodies) {
+    // Bodies taken from a heap copy of exactly their size, so that a read
+    // past the end is seen by the address checks of a sanitizer build.
+    std::vector<uint8_t> exact(body);
+    for (Decode d : decoders) (void)d(exact);
+  }
+  // The failing input itself, framed as a reader frames it.
+  const Body input = {0x00, 0x00, 0x00, 0x00, 0x00, 0x11, 0x11,
+                      0x11, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00};
+  size_t pos = 0;
+  ObjRecord rec;
+  while (objfmt_readRecordAt(input, pos, rec) != OBJ_READ_EOF)
+    for (Decode d : decoders) (void)d(rec.body);
+  EXPECT_EQ(input.size(), pos);
+}
+
 TEST(ObjFmtDecode, IdentVersion) {
   ObjIdent id;
   const Body withVersion = {0, 1, 2, 3, 0, 1, 'K', 0, 3, 11};
