@@ -37,20 +37,20 @@ AsmExpr expr_const(int64_t value) {
   return e;
 }
 
-AsmExpr expr_symbolRef(AsmSymbol *sym, int64_t offset) {
+static AsmExpr reference(uint8_t kind, AsmSymbol *sym, int64_t offset) {
   AsmExpr e;
-  e.v_rtype = EXPR_SYMBOL;
+  e.v_rtype = kind;
   e.v_sym = sym;
   e.v_offs = offset;
   return e;
 }
 
+AsmExpr expr_symbolRef(AsmSymbol *sym, int64_t offset) {
+  return reference(EXPR_SYMBOL, sym, offset);
+}
+
 AsmExpr expr_psectRel(AsmSymbol *psect, int64_t offset) {
-  AsmExpr e;
-  e.v_rtype = EXPR_PSECT;
-  e.v_sym = psect;
-  e.v_offs = offset;
-  return e;
+  return reference(EXPR_PSECT, psect, offset);
 }
 
 // ---------------------------------------------------------------------------

@@ -228,6 +228,21 @@ struct Cursor {
 
 static const ObjByteOrder kLittleEndian{};
 
+// A body that is a sequence of entries: `read` takes one entry from the
+// cursor; entries read before a fault are kept.
+template <typename Entry, typename Read>
+static ObjDecodeStatus decodeEntries(std::span<const uint8_t> body, const ObjByteOrder &order,
+                                     std::vector<Entry> &out, Read read) {
+  out.clear();
+  Cursor c(body, order);
+  while (c.ok() && !c.atEnd()) {
+    Entry e;
+    read(c, e);
+    if (c.ok()) out.push_back(std::move(e));
+  }
+  return c.status;
+}
+
 ObjDecodeStatus objfmt_decodeIdent(std::span<const uint8_t> body, ObjIdent &out) {
   out = {};
   Cursor c(body, kLittleEndian);
@@ -294,36 +309,24 @@ ObjDecodeStatus objfmt_decodeExpr(std::span<const uint8_t> body, size_t &pos,
 
 ObjDecodeStatus objfmt_decodeReloc(std::span<const uint8_t> body, const ObjByteOrder &order,
                                    std::vector<ObjRelocEntry> &out) {
-  out.clear();
-  Cursor c(body, order);
-  while (c.ok() && !c.atEnd()) {
-    ObjRelocEntry e;
+  return decodeEntries(body, order, out, [](Cursor &c, ObjRelocEntry &e) {
     e.offset = c.u16();
     e.type = c.u8();
-    if (objfmt_relocIsComplex(e.type)) {
-      if (c.ok()) c.status = objfmt_decodeExpr(body, c.pos, order, e.expr);
-    } else {
+    if (!objfmt_relocIsComplex(e.type))
       e.name = c.name();
-    }
-    if (!c.ok()) break;
-    out.push_back(std::move(e));
-  }
-  return c.status;
+    else if (c.ok())
+      c.status = objfmt_decodeExpr(c.body, c.pos, c.order, e.expr);
+  });
 }
 
 ObjDecodeStatus objfmt_decodeSym(std::span<const uint8_t> body, const ObjByteOrder &order,
                                  std::vector<ObjSymEntry> &out) {
-  out.clear();
-  Cursor c(body, order);
-  while (c.ok() && !c.atEnd()) {
-    ObjSymEntry e;
+  return decodeEntries(body, order, out, [](Cursor &c, ObjSymEntry &e) {
     e.value = c.u32();
     e.flags = c.u16();
     e.psect = c.name();
     e.name = c.name();
-    if (c.ok()) out.push_back(std::move(e));
-  }
-  return c.status;
+  });
 }
 
 ObjDecodeStatus objfmt_decodeStart(std::span<const uint8_t> body, const ObjByteOrder &order,
@@ -360,56 +363,38 @@ ObjDecodeStatus objfmt_decodeXpsect(std::span<const uint8_t> body, const ObjByte
 
 ObjDecodeStatus objfmt_decodeSegment(std::span<const uint8_t> body, const ObjByteOrder &order,
                                      std::vector<ObjSegmentEntry> &out) {
-  out.clear();
-  Cursor c(body, order);
-  while (c.ok() && !c.atEnd()) {
-    ObjSegmentEntry e;
+  return decodeEntries(body, order, out, [](Cursor &c, ObjSegmentEntry &e) {
     e.length = c.u32();
     e.load = c.u32();
     e.selector = c.u16();
     e.pad = c.u16();
     e.link = c.u32();
     e.name = c.name();
-    if (c.ok()) out.push_back(std::move(e));
-  }
-  return c.status;
+  });
 }
 
 ObjDecodeStatus objfmt_decodeXsym(std::span<const uint8_t> body, const ObjByteOrder &order,
                                   std::vector<ObjXsymEntry> &out) {
-  out.clear();
-  Cursor c(body, order);
-  while (c.ok() && !c.atEnd()) {
-    ObjXsymEntry e;
+  return decodeEntries(body, order, out, [](Cursor &c, ObjXsymEntry &e) {
     e.value = c.u32();
     e.flags = c.u16();
     e.selector = c.u16();
     e.psect = c.name();
     e.name = c.name();
-    if (c.ok()) out.push_back(std::move(e));
-  }
-  return c.status;
+  });
 }
 
 ObjDecodeStatus objfmt_decodeSignat(std::span<const uint8_t> body, const ObjByteOrder &order,
                                     std::vector<ObjSignatEntry> &out) {
-  out.clear();
-  Cursor c(body, order);
-  while (c.ok() && !c.atEnd()) {
-    ObjSignatEntry e;
+  return decodeEntries(body, order, out, [](Cursor &c, ObjSignatEntry &e) {
     e.signature = c.u16();
     e.name = c.name();
-    if (c.ok()) out.push_back(std::move(e));
-  }
-  return c.status;
+  });
 }
 
 ObjDecodeStatus objfmt_decodeFninfo(std::span<const uint8_t> body, const ObjByteOrder &order,
                                     std::vector<ObjFninfoEntry> &out) {
-  out.clear();
-  Cursor c(body, order);
-  while (c.ok() && !c.atEnd()) {
-    ObjFninfoEntry e;
+  return decodeEntries(body, order, out, [](Cursor &c, ObjFninfoEntry &e) {
     e.kind = c.u8();
     switch (e.kind) {
       case OBJ_FNCALL:
@@ -437,11 +422,10 @@ ObjDecodeStatus objfmt_decodeFninfo(std::span<const uint8_t> body, const ObjByte
         e.sig2 = c.u16();
         break;
       default:
-        return OBJ_DECODE_BAD_KIND;
+        if (c.ok()) c.status = OBJ_DECODE_BAD_KIND;
+        break;
     }
-    if (c.ok()) out.push_back(std::move(e));
-  }
-  return c.status;
+  });
 }
 
 ObjDecodeStatus objfmt_decodeFnconf(std::span<const uint8_t> body, const ObjByteOrder &order,
@@ -485,18 +469,13 @@ std::string objfmt_lrText(std::span<const uint8_t> body) {
 
 ObjDecodeStatus objfmt_decodeLrReloc(std::span<const uint8_t> body, const ObjByteOrder &order,
                                      std::vector<ObjLrReloc> &out) {
-  out.clear();
-  Cursor c(body, order);
-  while (c.ok() && !c.atEnd()) {
-    ObjLrReloc e;
+  return decodeEntries(body, order, out, [](Cursor &c, ObjLrReloc &e) {
     e.value = c.u32();
     e.fieldOffset = c.u8();
     e.type = c.u8();
     e.digits = c.u8();
-    if (c.ok()) c.status = objfmt_decodeExpr(body, c.pos, order, e.expr);
-    if (c.ok()) out.push_back(std::move(e));
-  }
-  return c.status;
+    if (c.ok()) c.status = objfmt_decodeExpr(c.body, c.pos, c.order, e.expr);
+  });
 }
 
 ObjDecodeStatus objfmt_decodeCondExpr(std::span<const uint8_t> body, const ObjByteOrder &order,
@@ -507,17 +486,12 @@ ObjDecodeStatus objfmt_decodeCondExpr(std::span<const uint8_t> body, const ObjBy
 
 ObjDecodeStatus objfmt_decodeDabs(std::span<const uint8_t> body, const ObjByteOrder &order,
                                   std::vector<ObjDabsEntry> &out) {
-  out.clear();
-  Cursor c(body, order);
-  while (c.ok() && !c.atEnd()) {
-    ObjDabsEntry e;
+  return decodeEntries(body, order, out, [](Cursor &c, ObjDabsEntry &e) {
     e.space = c.u8();
     e.address = c.u32();
     e.size = c.u32();
     e.name = c.name();
-    if (c.ok()) out.push_back(std::move(e));
-  }
-  return c.status;
+  });
 }
 
 ObjDecodeStatus objfmt_decodeSpaceBase(std::span<const uint8_t> body, const ObjByteOrder &order,
@@ -563,6 +537,63 @@ ObjDecodeStatus objfmt_decodePsectBound(std::span<const uint8_t> body, const Obj
     out.className = c.name();
   }
   return c.status;
+}
+
+ObjDecodeStatus objfmt_decodeRecord(const ObjRecord &rec, const ObjByteOrder &order,
+                                    ObjDecoded &out) {
+  out = {};
+  out.type = rec.type;
+  std::span<const uint8_t> b = rec.body;
+  switch (rec.type) {
+    case OBJ_TEXT:
+      return objfmt_decodeText(b, order, out.text);
+    case OBJ_PSECT:
+      return objfmt_decodePsect(b, order, out.psect);
+    case OBJ_RELOC:
+      return objfmt_decodeReloc(b, order, out.relocs);
+    case OBJ_SYM:
+      return objfmt_decodeSym(b, order, out.syms);
+    case OBJ_START:
+    case OBJ_SEGSTART:
+      return objfmt_decodeStart(b, order, out.start);
+    case OBJ_END:
+      return OBJ_DECODE_OK;
+    case OBJ_IDENT:
+      return objfmt_decodeIdent(b, out.ident);
+    case OBJ_XPSECT:
+      return objfmt_decodeXpsect(b, order, out.xpsect);
+    case OBJ_SEGMENT:
+      return objfmt_decodeSegment(b, order, out.segments);
+    case OBJ_XSYM:
+      return objfmt_decodeXsym(b, order, out.xsyms);
+    case OBJ_SIGNAT:
+      return objfmt_decodeSignat(b, order, out.signats);
+    case OBJ_FNINFO:
+      return objfmt_decodeFninfo(b, order, out.fninfo);
+    case OBJ_FNCONF:
+      return objfmt_decodeFnconf(b, order, out.fnconf);
+    case OBJ_PSECTLIM:
+      return objfmt_decodePsectLim(b, order, out.psectLim);
+    case OBJ_LISTRELOC:
+      return objfmt_decodeListReloc(b, out.listReloc);
+    case OBJ_LR_TEXT:
+      out.lrText = objfmt_lrText(b);
+      return OBJ_DECODE_OK;
+    case OBJ_LR_RELOC:
+      return objfmt_decodeLrReloc(b, order, out.lrRelocs);
+    case OBJ_COND_EXPR:
+      return objfmt_decodeCondExpr(b, order, out.condExpr);
+    case OBJ_DABS:
+      return objfmt_decodeDabs(b, order, out.dabs);
+    case OBJ_SPACEBASE:
+      return objfmt_decodeSpaceBase(b, order, out.spaceBase);
+    case OBJ_FNALIGN:
+      return objfmt_decodeFnalign(b, order, out.fnalign);
+    case OBJ_PSECTBOUND:
+      return objfmt_decodePsectBound(b, order, out.psectBound);
+    default:
+      return OBJ_DECODE_BAD_TYPE;
+  }
 }
 
 void objfmt_xpsectGates(ObjXpsect &x, ObjVersion v) {

@@ -447,6 +447,7 @@ enum ObjDecodeStatus {
   OBJ_DECODE_SHORT,     // a fixed field runs past the end of the body
   OBJ_DECODE_NO_NUL,    // a name is not ended inside the body
   OBJ_DECODE_BAD_KIND,  // FNINFO kind 0 or above 9 (decoding stops there)
+  OBJ_DECODE_BAD_TYPE,  // objfmt_decodeRecord: a type outside 1..23
 };
 
 ObjDecodeStatus objfmt_decodeIdent(std::span<const uint8_t> body, ObjIdent &out);
@@ -498,6 +499,35 @@ ObjDecodeStatus objfmt_decodeFnalign(std::span<const uint8_t> body, const ObjByt
 // The psect name is read at the offset the first byte gives.
 ObjDecodeStatus objfmt_decodePsectBound(std::span<const uint8_t> body, const ObjByteOrder &order,
                                         ObjPsectBound &out);
+
+// Any record, by its type: the field of `out` for that type is filled
+// (START and SEGSTART share `start`; END has no fields).
+struct ObjDecoded {
+  uint8_t type = 0;
+  ObjIdent ident;
+  ObjText text;
+  ObjPsect psect;
+  std::vector<ObjRelocEntry> relocs;
+  std::vector<ObjSymEntry> syms;
+  ObjStart start;
+  ObjXpsect xpsect;
+  std::vector<ObjSegmentEntry> segments;
+  std::vector<ObjXsymEntry> xsyms;
+  std::vector<ObjSignatEntry> signats;
+  std::vector<ObjFninfoEntry> fninfo;
+  ObjFnconf fnconf;
+  ObjPsectLim psectLim;
+  ObjListReloc listReloc;
+  std::string lrText;
+  std::vector<ObjLrReloc> lrRelocs;
+  ObjExpr condExpr;
+  std::vector<ObjDabsEntry> dabs;
+  ObjSpaceBase spaceBase;
+  std::vector<ObjFnalign> fnalign;
+  ObjPsectBound psectBound;
+};
+ObjDecodeStatus objfmt_decodeRecord(const ObjRecord &rec, const ObjByteOrder &order,
+                                    ObjDecoded &out);
 
 // A complex expression from `pos` (moved past its terminator): codes until
 // OBJ_RC_END or OBJ_RC_GE.  Unknown codes are kept as items without

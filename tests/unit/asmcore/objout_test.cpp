@@ -55,6 +55,12 @@ class ObjOut : public AsmCoreTest {
     for (const ObjRecord &r : recs) t.push_back(r.type);
     return t;
   }
+  // An undefined symbol declared global (EXTRN).
+  AsmSymbol *external(const char *name) {
+    AsmSymbol *s = enter_symbol(name, 0);
+    s->s_flags |= SYM_GLOBAL;
+    return s;
+  }
   AsmSymbol *defined(const char *name, AsmExpr value, uint64_t flags = SYM_GLOBAL) {
     AsmSymbol *s = enter_symbol(name, 0);
     s->s_flags = (s->s_flags & ~SYM_UNDEFINED) | flags;
@@ -128,11 +134,10 @@ TEST_F(ObjOut, PsectRecords) {
 
 TEST_F(ObjOut, SymbolRecords) {
   AsmSymbol *text = psect("text");
-  AsmSymbol *ext = enter_symbol("ext", 0);
-  ext->s_flags |= SYM_GLOBAL | SYM_EXTERN;
+  AsmSymbol *ext = external("ext");
+  ext->s_flags |= SYM_EXTERN;
   sym_addRef(ext);
-  AsmSymbol *unusedExt = enter_symbol("unused_ext", 0);
-  unusedExt->s_flags |= SYM_GLOBAL;
+  external("unused_ext");
   AsmSymbol *localExt = enter_symbol("local_ext", 0);
   localExt->s_flags |= SYM_LOCAL;
   sym_addRef(localExt);
@@ -176,8 +181,7 @@ TEST_F(ObjOut, SymbolRecords) {
 }
 
 TEST_F(ObjOut, ASymbolUsedPast16BitsIsStillWritten) {
-  AsmSymbol *ext = enter_symbol("much_used", 0);
-  ext->s_flags |= SYM_GLOBAL;
+  AsmSymbol *ext = external("much_used");
   for (int i = 0; i < 65536; ++i) sym_addRef(ext);
   begin();
   write_symbols();
@@ -203,8 +207,7 @@ TEST_F(ObjOut, EquCyclesEndWithAnError) {
 
 TEST_F(ObjOut, TextAndRelocations) {
   AsmSymbol *text = psect("text");
-  AsmSymbol *ext = enter_symbol("ext", 0);
-  ext->s_flags |= SYM_GLOBAL;
+  AsmSymbol *ext = external("ext");
   begin();
   obj_beginPsect(text);
   ASSERT_TRUE(obj_putRelocName(objfmt_relocType(OBJ_RELBITS_RPSECT, 11), "text"));
@@ -305,8 +308,7 @@ TEST_F(ObjOut, ComplexOperands) {
   AsmSymbol *text = psect("text");
   asm_symtab.current = text;
   AsmSymbol *x = enter_symbol("x", 0);
-  AsmSymbol *y = enter_symbol("y", 0);
-  y->s_flags |= SYM_GLOBAL;
+  AsmSymbol *y = external("y");
 
   AsmExpr xplus = expr_symbolRef(x, 5);
   EXPECT_EQ(Bytes().u8(32).name("x").u8(3).u32(5).u8(4).b, complexBytes(xplus));
@@ -355,8 +357,7 @@ TEST_F(ObjOut, SelfReferringValuesAreWrittenByName) {
 
 TEST_F(ObjOut, RangeChecks) {
   AsmSymbol *text = psect("text");
-  AsmSymbol *x = enter_symbol("x", 0);
-  x->s_flags |= SYM_GLOBAL;
+  AsmSymbol *x = external("x");
   begin();
   obj_beginPsect(text);
   write_range_check(expr_const(7), expr_const(7), "bit number");  // within: nothing
@@ -699,8 +700,7 @@ TEST_F(ObjOut, WholeObjectRoundTrip) {
   AsmSymbol *mainf = label(text, "_main", 0, true);
   mainf->s_flags |= SYM_FNROOT | SYM_SIGNAT;
   mainf->s_signature = 0x4321;
-  AsmSymbol *ext = enter_symbol("_ext", 0);
-  ext->s_flags |= SYM_GLOBAL;
+  AsmSymbol *ext = external("_ext");
   sym_addRef(ext);
   sym_setInsert(mainf->s_calls, ext);
   asm_obj.fnalignGroups = {{mainf, ext}};

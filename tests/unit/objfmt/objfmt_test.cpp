@@ -238,107 +238,25 @@ TEST(ObjFmtDecode, MalformedBodies) {
 // the body (the first input of the reader's fuzz target that failed: an
 // empty LR_TEXT body).
 TEST(ObjFmtDecode, EmptyAndCutBodiesOfEveryType) {
-  using Decode = ObjDecodeStatus (*)(std::span<const uint8_t>);
-  const Decode decoders[] = {
-      [](std::span<const uint8_t> b) {
-        ObjIdent v;
-        return objfmt_decodeIdent(b, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjText v;
-        return objfmt_decodeText(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjPsect v;
-        return objfmt_decodePsect(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjRelocEntry> v;
-        return objfmt_decodeReloc(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjSymEntry> v;
-        return objfmt_decodeSym(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjStart v;
-        return objfmt_decodeStart(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjXpsect v;
-        return objfmt_decodeXpsect(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjSegmentEntry> v;
-        return objfmt_decodeSegment(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjXsymEntry> v;
-        return objfmt_decodeXsym(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjSignatEntry> v;
-        return objfmt_decodeSignat(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjFninfoEntry> v;
-        return objfmt_decodeFninfo(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjFnconf v;
-        return objfmt_decodeFnconf(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjPsectLim v;
-        return objfmt_decodePsectLim(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjListReloc v;
-        return objfmt_decodeListReloc(b, v);
-      },
-      [](std::span<const uint8_t> b) {
-        objfmt_lrText(b);
-        return OBJ_DECODE_OK;
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjLrReloc> v;
-        return objfmt_decodeLrReloc(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjExpr v;
-        return objfmt_decodeCondExpr(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjDabsEntry> v;
-        return objfmt_decodeDabs(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjSpaceBase v;
-        return objfmt_decodeSpaceBase(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        std::vector<ObjFnalign> v;
-        return objfmt_decodeFnalign(b, kLE, v);
-      },
-      [](std::span<const uint8_t> b) {
-        ObjPsectBound v;
-        return objfmt_decodePsectBound(b, kLE, v);
-      },
-  };
   const Body bodies[] = {{}, {0x11}, {0, 0, 0, 0, 0x11, 0x11, 0x11}};
-  for (const Body &body : bodies) {
-    // Bodies taken from a heap copy of exactly their size, so that a read
-    // past the end is seen by the address checks of a sanitizer build.
-    std::vector<uint8_t> exact(body);
-    for (Decode d : decoders) (void)d(exact);
+  ObjDecoded out;
+  for (unsigned type = 1; type <= 23; ++type) {
+    for (const Body &body : bodies) {
+      // A body of exactly its size, so that a read past the end is seen by
+      // the address checks of a sanitizer build.
+      ObjRecord rec{static_cast<uint8_t>(type), static_cast<uint16_t>(body.size()), body};
+      ObjDecodeStatus st = objfmt_decodeRecord(rec, kLE, out);
+      EXPECT_NE(OBJ_DECODE_BAD_TYPE, st) << type;
+      EXPECT_EQ(type, out.type);
+    }
   }
+  EXPECT_EQ(OBJ_DECODE_BAD_TYPE, objfmt_decodeRecord(ObjRecord{24, 0, {}}, kLE, out));
   // The failing input itself, framed as a reader frames it.
   const Body input = {0x00, 0x00, 0x00, 0x00, 0x00, 0x11, 0x11,
                       0x11, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00};
   size_t pos = 0;
   ObjRecord rec;
-  while (objfmt_readRecordAt(input, pos, rec) != OBJ_READ_EOF)
-    for (Decode d : decoders) (void)d(rec.body);
+  while (objfmt_readRecordAt(input, pos, rec) != OBJ_READ_EOF) objfmt_decodeRecord(rec, kLE, out);
   EXPECT_EQ(input.size(), pos);
 }
 
@@ -541,6 +459,14 @@ TEST(ObjFmtWrite, RecordsToAStream) {
   fclose(out);
   EXPECT_EQ(mem, Body(data, data + size));
   EXPECT_EQ(Body({7, 0, OBJ_PSECT, 0x10, 0, 't', 'e', 'x', 't', 0}), mem);
+  size_t pos = 0;
+  ObjRecord rec;
+  ASSERT_EQ(OBJ_READ_OK, objfmt_readRecordAt(mem, pos, rec));
+  ObjDecoded d;
+  ASSERT_EQ(OBJ_DECODE_OK, objfmt_decodeRecord(rec, kLE, d));
+  EXPECT_EQ(OBJ_PSECT, d.type);
+  EXPECT_EQ("text", d.psect.name);
+  EXPECT_EQ(0x10u, d.psect.flags);
   free(data);
 }
 
