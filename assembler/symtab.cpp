@@ -17,7 +17,9 @@ uint32_t sym_hash(const char *name) {
   return h;
 }
 
+// The chain head of a name; the bucket array is made on first use.
 static AsmSymbol *&bucketOf(const char *name) {
+  if (asm_symtab.buckets.empty()) asm_symtab.buckets.assign(SYM_BUCKETS, nullptr);
   return asm_symtab.buckets[sym_hash(name) % SYM_BUCKETS];
 }
 
@@ -83,7 +85,7 @@ AsmSymbol *enter_symbol(const char *name, uint64_t flags) {
 }
 
 AsmSymbol *find_symbol(const char *name) {
-  if (asm_symtab.buckets.empty()) return nullptr;
+  if (asm_symtab.buckets.empty()) return nullptr;  // before sym_init
   for (AsmSymbol *s = bucketOf(name); s; s = s->s_chain)
     if ((s->s_flags & SYM_LOOKUP_KIND) == 0 && strcmp(s->s_name, name) == 0) return s;
   return nullptr;
