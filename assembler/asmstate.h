@@ -1,0 +1,66 @@
+// asmstate: the program-wide settings, the reader position and the target
+// operations that the assembler core reads.
+//
+// Both assemblers (askor18 for KOR18, askor for the baseline and mid-range
+// cores) link the same core.  What differs between them reaches the core
+// through `asm_target`, which each program fills before it parses; the
+// settings are filled from the command line by the program's main routine,
+// and the reader position by the source-input layer as it reads lines.
+#ifndef ZV_ASMSTATE_H
+#define ZV_ASMSTATE_H
+
+#include <cstdint>
+#include <cstdio>
+
+struct chip_info;
+struct AsmNode;
+
+// Settings of one run, fixed once the options are read.
+struct AsmSettings {
+  const chip_info *chip = nullptr;  // the selected chip, none before selection
+  bool listingRequested = false;    // -L
+  bool listingLive = false;         // listing is being made right now
+  bool optimise = false;            // -O
+  bool positionAsSource = false;    // -V: the assembler position is also the source position
+  bool crossReference = false;      // -C
+  FILE *xrefFile = nullptr;         // the open cross-reference file, when there is one
+};
+extern AsmSettings asm_settings;
+
+// Where the reader is: the line being read and its markers.  Line numbers
+// are counted in full width so that long inputs never wrap.
+struct AsmInputState {
+  const char *fileName = "";         // current file name for messages and nodes (interned)
+  int line = 0;                      // the message line: lines of the current file
+  uint64_t fileLine = 0;             // the physical line of the current file (listing line records)
+  long fileOffset = 0;               // the offset in the current file after the line just read
+  const char *sourceFile = nullptr;  // the C source position of the line directives
+  uint64_t sourceLine = 0;           // 0: none known
+  // Markers of the line just read.
+  bool hasVolatile = false;  // ";volatile"
+  bool hasVolsfr = false;    // ";volsfr"
+  bool hasHash = false;      // ";#": the line is fixed at its C source position
+};
+extern AsmInputState asm_input;
+
+// The operations and constants by which the two assemblers differ.
+struct AsmTarget {
+  uint32_t nameToken = 0;  // the node kind of a label (the grammar's NAME token)
+  // op_flags a ";volsfr" line gives a node (";volatile" gives ASM_OP_VOLATILE).
+  uint32_t volsfrFlags = 0;
+  // Nodes whose op_flags meet this mask are left alone by the optimiser and
+  // the label clean-up.
+  uint32_t leaveAloneMask = 0;
+  // The node an instruction can transfer control to, or none.
+  AsmNode *(*jumpTarget)(AsmNode *node) = nullptr;
+  // Applied to every label that label_before makes (askor only).
+  void (*labelHook)(AsmNode *label) = nullptr;
+};
+extern AsmTarget asm_target;
+
+// Chip-feature query shared by both assemblers: whether the selected chip
+// has any of the architecture bits.  Without a chip: message 814 once per
+// position, and false.
+bool chip_has_arch(uint32_t bits);
+
+#endif
