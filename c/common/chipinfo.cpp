@@ -637,6 +637,55 @@ int chipinfo_parse_ranges(const char *text, void *arg, chipinfo_range_func add,
   }
 }
 
+namespace {
+
+// One number of an address option at *p: "0x" and hexadecimal digits, or
+// hexadecimal digits with an optional "H" suffix.  Advances *p past it.
+bool parse_option_number(const char **p, uint32_t *out) {
+  const char *s = *p;
+  bool prefix = s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  if (prefix) s += 2;
+  if (!isxdigit(static_cast<unsigned char>(*s))) return false;
+  uint64_t v = 0;
+  for (; isxdigit(static_cast<unsigned char>(*s)); ++s) {
+    int c = tolower(static_cast<unsigned char>(*s));
+    v = v * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  if (!prefix && (*s == 'h' || *s == 'H')) ++s;
+  *out = static_cast<uint32_t>(v);
+  *p = s;
+  return true;
+}
+
+}  // namespace
+
+bool chipinfo_parse_hex(const char *text, uint32_t *out) {
+  if (!text) return false;
+  const char *p = text;
+  uint32_t v = 0;
+  if (!parse_option_number(&p, &v) || *p != '\0') return false;
+  *out = v;
+  return true;
+}
+
+bool chipinfo_next_range(const char **cursor, uint32_t *lo, uint32_t *hi) {
+  if (!cursor || !*cursor) return false;
+  const char *p = *cursor;
+  uint32_t a = 0, b = 0;
+  if (!parse_option_number(&p, &a) || *p != '-') return false;
+  ++p;
+  if (!parse_option_number(&p, &b) || a > b) return false;
+  if (*p == ',')
+    ++p;
+  else if (*p != '\0')
+    return false;
+  *lo = a;
+  *hi = b;
+  *cursor = p;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Count check and family checks
 
