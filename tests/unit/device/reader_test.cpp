@@ -424,11 +424,11 @@ TEST(ChipFiles, OptionNumbers) {
     bool ok;
     uint32_t value;
   } cases[] = {
-      {"100", true, 0x100},        {"0x1F", true, 0x1F},   {"0XfF", true, 0xFF},
-      {"1FFh", true, 0x1FF},       {"10H", true, 0x10},    {"FFFFFFFF", true, 0xFFFFFFFFu},
-      {"100000000", false, 0},     {"0x", false, 0},       {"0x10h", false, 0},
-      {"", false, 0},              {"12g", false, 0},      {"-1", false, 0},
-      {" 10", false, 0},           {"h", false, 0},
+      {"100", true, 0x100},    {"0x1F", true, 0x1F}, {"0XfF", true, 0xFF},
+      {"1FFh", true, 0x1FF},   {"10H", true, 0x10},  {"FFFFFFFF", true, 0xFFFFFFFFu},
+      {"100000000", false, 0}, {"0x", false, 0},     {"0x10h", false, 0},
+      {"", false, 0},          {"12g", false, 0},    {"-1", false, 0},
+      {" 10", false, 0},       {"h", false, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
