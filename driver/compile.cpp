@@ -114,7 +114,11 @@ void packageAdd(const char *path) {
   if (path) zvdebug_packageAddFile(path);
 }
 
-bool warnedDepfile = false;
+struct CompileState {
+  const char *cmodeOption = nullptr;
+  bool warnedDepfile = false;
+};
+CompileState compileState;
 
 void cmacroDefines(ArgList *list) {
   arglist_add_define(list, "_TVG_CODE_", nullptr);
@@ -196,8 +200,10 @@ void cmacroDefines(ArgList *list) {
 
 }  // namespace
 
+void compile_reset(void) { compileState = CompileState{}; }
+
 const char *cmode_option(void) {
-  static const char *text = nullptr;
+  const char *&text = compileState.cmodeOption;
   if (!text) {
     MvOption *r = mvopt_find(driver_option_table(), OPTID_CCMODE);
     MvSubOption *s = r ? mvopt_find_suboption(r->suboptions, dopt.ccmode) : nullptr;
@@ -255,8 +261,8 @@ ArgList *run_preprocessor(int tool, const char *base, const char *source, unsign
   if (style & DEP_GCC) {
     if (cprep) {
       arglist_add(list, "-Lgcc");
-      if (dopt.depfile && !warnedDepfile) {
-        warnedDepfile = true;
+      if (dopt.depfile && !compileState.warnedDepfile) {
+        compileState.warnedDepfile = true;
         alert_msg(msg::when_compiling_for_c90_specifying_an);
       }
     } else {

@@ -30,5 +30,7 @@ bool run_annolist(const char *first, const char *second);
 
 // "--cmode=<first name of the --ccmode value>", formed once.
 const char *cmode_option(void);
+// Forgets the formed texts.  For tests.
+void compile_reset(void);
 
 #endif

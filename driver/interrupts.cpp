@@ -94,6 +94,8 @@ void undefints_resolve(void) {
 
 uint64_t ivt_base(void) { return ints.base; }
 
+void interrupts_reset(void) { ints = InterruptState{}; }
+
 const char *undefints_option(void) {
   if (!ints.undefints) {
     const char *name = valueName(dopt.undefints);

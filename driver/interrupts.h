@@ -15,6 +15,8 @@ const char *undefints_option(void);
 const char *ivtinit_option(void);
 // The settled vector-table base (0: the device's default).
 uint64_t ivt_base(void);
+// Forgets the settled texts.  For tests.
+void interrupts_reset(void);
 
 // The chip's configuration data and map files: "<chip>.cfgdata" and
 // "<chip>.cfgmap" (lower case; ALIAS or name when `chip` is NULL) in the

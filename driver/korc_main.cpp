@@ -219,6 +219,8 @@ void compileSources() {
 
 }  // namespace
 
+void driver_main_reset(void) { mainState = MainState{}; }
+
 bool is_c99(void) { return dopt.std == STD_C99; }
 bool is_orlo_mode(void) { return tgt_orlo_mode(); }
 

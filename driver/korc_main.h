@@ -15,5 +15,7 @@
 // configuration.
 bool driver_options(int argc, char **argv);
 void driver_settle(void);
+// Forgets the banner and the stage times.  For tests.
+void driver_main_reset(void);
 
 #endif

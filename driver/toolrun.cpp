@@ -34,8 +34,10 @@ ArgItem *itemOf(llist_node *n) { return static_cast<ArgItem *>(list_node_data(n)
 
 bool isOption(llist_node *n) { return (itemOf(n)->flags & ARG_OPTION) != 0; }
 
+}  // namespace
+
 // Getoption mode: the tool's option items go into its option file.
-void writeOptionFile(const ArgList *list, const char *file) {
+void write_option_file(const ArgList *list, const char *file) {
   FILE *f = fopen(file, "w+");
   if (!f) alert_fatal(msg::can_t_open_option_file_for, file, tool_name(list->tool));
   for (llist_node *n = list_head(list->items); n; n = list_node_next(n))
@@ -46,7 +48,7 @@ void writeOptionFile(const ArgList *list, const char *file) {
 // Setoption mode: the lines of the option file take the places of the
 // tool's option items, in order; surplus option items go, surplus lines
 // follow the last replaced item (or lead the list when it had none).
-void applyOptionFile(ArgList *list, const char *file) {
+void apply_option_file(ArgList *list, const char *file) {
   FILE *f = fopen(file, "r");
   if (!f) alert_fatal(msg::can_t_open_option_file_for, file, tool_name(list->tool));
   std::vector<const char *> lines;
@@ -80,6 +82,8 @@ void applyOptionFile(ArgList *list, const char *file) {
       list_prepend(list->items, new ArgItem{lines[i - 1], 0});
   }
 }
+
+namespace {
 
 // The options every tool but the annotator and the C99 front end receives,
 // in front of the builder's items: -W..., --edf=..., --msgdisable=...,
@@ -151,7 +155,7 @@ bool app_run(ArgList *list) {
   const char *optionFile = toolrun.option_file[list->tool];
 
   if (toolrun.get_mode) {
-    if (optionFile) writeOptionFile(list, optionFile);
+    if (optionFile) write_option_file(list, optionFile);
     arglist_free(list);
     return true;
   }
@@ -160,7 +164,7 @@ bool app_run(ArgList *list) {
     if (!strcmp(optionFile, "off"))
       skip = true;
     else
-      applyOptionFile(list, optionFile);
+      apply_option_file(list, optionFile);
   }
 
   const char *path = nullptr;

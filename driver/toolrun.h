@@ -54,6 +54,13 @@ extern ToolRunState toolrun;
 // files say it is not to run.  Always frees the list.
 bool app_run(ArgList *list);
 
+// The option files of --getoption and --setoption: the list's option items
+// written one a line; or the file's lines put in the places of the option
+// items (surplus items removed, surplus lines after the last replaced item,
+// or in front of everything when the list has no option item).
+void write_option_file(const ArgList *list, const char *file);
+void apply_option_file(ArgList *list, const char *file);
+
 // The text the runner writes on one line of a command file for an
 // argument, such that the tools' argument reader gives the argument back
 // unchanged: a backslash before every backslash, single quote, double quote
