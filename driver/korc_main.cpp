@@ -176,9 +176,11 @@ void setDefaultOutputName() {
   alert_fatal(msg::no_file_arguments_836);
 }
 
+// A test chip without configuration data of its own is built without any;
+// every other chip's configuration data is loaded.
 void configurationData() {
   if (!drv.chip) return;
-  if (chip_isTest(drv.chip) && !config_has_cfgmap()) {
+  if (chip_isTest(drv.chip)) {
     const char *name = drv.chip->c_alias ? drv.chip->c_alias : drv.chip->c_name;
     const char *file = cache_lower(cache_printf("%s.cfgdata", name));
     const char *path = reg_mkpath(REG_DAT, cache_joinPath("cfgdata", file));
@@ -443,6 +445,8 @@ void korc_main(int argc, char **argv) {
   // 30.
   join_stderr();
   if (drv.format_mode) {
+    fflush(stdout);
+    fflush(stderr);
     static char outBuffer[1024], errBuffer[1024];
     setvbuf(stdout, outBuffer, _IOLBF, sizeof outBuffer);
     setvbuf(stderr, errBuffer, _IOLBF, sizeof errBuffer);

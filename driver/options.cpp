@@ -51,21 +51,6 @@ void formatModeOn() {
   alert_setFormatMode(1);
 }
 
-bool hexNumber(const char **p, uint32_t *out) {
-  const char *s = *p;
-  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s += 2;
-  if (!isxdigit(static_cast<unsigned char>(*s))) return false;
-  uint64_t v = 0;
-  for (; isxdigit(static_cast<unsigned char>(*s)); ++s) {
-    int c = tolower(static_cast<unsigned char>(*s));
-    v = v * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    if (v > 0xFFFFFFFFu) return false;
-  }
-  *out = static_cast<uint32_t>(v);
-  *p = s;
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Handlers
 
@@ -342,7 +327,7 @@ void hSerial(MvOption *r, const char *arg) {
   if (!at) return;
   const char *p = at + 1;
   uint32_t address = 0;
-  if (!hexNumber(&p, &address) || length == 0) return;
+  if (!chipinfo_read_hex(&p, &address) || length == 0) return;
   uint64_t last = static_cast<uint64_t>(address) + length - 1;
   if (last > 0xFFFFFFFFu) return;
   tgt_rom_ram_option(r, address, static_cast<uint32_t>(last));
@@ -353,17 +338,17 @@ void hChecksum(MvOption *r, const char *arg) {
   dopt.checksum = cache_string(arg);
   const char *p = arg;
   uint32_t start = 0, end = 0, dest = 0;
-  if (!hexNumber(&p, &start) || *p != '-') {
+  if (!chipinfo_read_hex(&p, &start) || *p != '-') {
     alert_msg(msg::bad_start_address_in, "--checksum");
     return;
   }
   ++p;
-  if (!hexNumber(&p, &end) || *p != '@') {
+  if (!chipinfo_read_hex(&p, &end) || *p != '@') {
     alert_msg(msg::bad_end_address_in, "--checksum");
     return;
   }
   ++p;
-  if (!hexNumber(&p, &dest) || (*p != ',' && *p != '\0')) {
+  if (!chipinfo_read_hex(&p, &dest) || (*p != ',' && *p != '\0')) {
     alert_msg(msg::bad_destination_address_in, "--checksum");
     return;
   }

@@ -264,6 +264,10 @@ int chipinfo_parse_ranges(const char *text, void *arg, chipinfo_range_func add,
 // both); it must fit in 32 bits.  A range is a number, "-" and a number, the
 // first not above the second.
 
+// Reads the number at *cursor: true and *cursor past it, with *out set;
+// false (nothing changed) when no number stands there.
+bool chipinfo_read_hex(const char **cursor, uint32_t *out);
+
 // True when the whole text is one number; *out receives its value.
 bool chipinfo_parse_hex(const char *text, uint32_t *out);
 

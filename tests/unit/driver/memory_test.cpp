@@ -287,7 +287,7 @@ TEST(Memory, ChipWithoutEepromAndWithErrata) {
   EXPECT_EQ("code data config idloc stack", spaceNames());
   // BIGRAM ends at 0xF5F: 0..0xFFF is taken from the constant classes.
   EXPECT_EQ(0u, codeOptions().find("-ACODE=00h-07FFFh -ACONST=00h-07FFFh "
-                                    "-ASMALLCONST=01000h-010FFhx112 -AMEDIUMCONST=01000h-07FFFh"));
+                                   "-ASMALLCONST=01000h-010FFhx112 -AMEDIUMCONST=01000h-07FFFh"));
   // The chip's errata are the preset of --errata.
   EXPECT_EQ(0x10u | 0x4000u, dopt.errata);
 

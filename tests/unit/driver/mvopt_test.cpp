@@ -23,7 +23,8 @@ std::vector<std::string> files;
 std::string helpTopic;
 
 void note(MvOption *r, const char *arg) {
-  applied.push_back(std::string(r->name ? mvopt_display_name(r) : "hook") + "=" + (arg ? arg : "-"));
+  applied.push_back(std::string(r->name ? mvopt_display_name(r) : "hook") + "=" +
+                    (arg ? arg : "-"));
 }
 void hookLow(MvOption *, const char *) { applied.push_back("hook-11"); }
 void hookHigh(MvOption *, const char *) { applied.push_back("hook10000"); }
@@ -72,8 +73,10 @@ struct Table {
   }
 
   Table() {
-    setSubs = {{0x1, "a;alpha", "A", &text, SEL}, {0x2, "b", "B", nullptr, 0},
-               {0x4, "c", "C", nullptr, SEL},     {0x8, "none", "an entry named none", nullptr, 0},
+    setSubs = {{0x1, "a;alpha", "A", &text, SEL},
+               {0x2, "b", "B", nullptr, 0},
+               {0x4, "c", "C", nullptr, SEL},
+               {0x8, "none", "an entry named none", nullptr, 0},
                {}};
     oneSubs = {{0x1, "x", "X", nullptr, 0},
                {static_cast<uint64_t>(-3), "-3", "minus three", nullptr, 0},
@@ -197,14 +200,24 @@ TEST_F(Engine, SuboptionLists) {
     uint32_t count;
     uint64_t result;
   } cases[] = {
-      {1, 0x5, nullptr, 1, 0x0},  {1, 0x5, "+b", 1, 0x7},      {1, 0x5, ",b", 1, 0x7},
-      {1, 0x5, "b", 1, 0x2},      {1, 0x5, "-a", 1, 0x4},      {1, 0x5, "b,-c", 1, 0x2},
-      {1, 0x5, "+b\n-a", 1, 0x6}, {1, 0x5, "b,,c", 1, 0x6},    {1, 0x5, "-all", 2, 0x0},
-      {1, 0x5, "all", 2, ~0ull},  {1, 0x5, nullptr, 2, 0x5},   {1, 0x5, "b", 2, 0x7},
-      {1, 0x2, "default", 1, 0x5}, {1, 0x0, "b,default", 1, 0x7},
+      {1, 0x5, nullptr, 1, 0x0},
+      {1, 0x5, "+b", 1, 0x7},
+      {1, 0x5, ",b", 1, 0x7},
+      {1, 0x5, "b", 1, 0x2},
+      {1, 0x5, "-a", 1, 0x4},
+      {1, 0x5, "b,-c", 1, 0x2},
+      {1, 0x5, "+b\n-a", 1, 0x6},
+      {1, 0x5, "b,,c", 1, 0x6},
+      {1, 0x5, "-all", 2, 0x0},
+      {1, 0x5, "all", 2, ~0ull},
+      {1, 0x5, nullptr, 2, 0x5},
+      {1, 0x5, "b", 2, 0x7},
+      {1, 0x2, "default", 1, 0x5},
+      {1, 0x0, "b,default", 1, 0x7},
       // "none" names an entry of this table (0x8).
       {1, 0x5, "none", 1, 0x8},
-      {2, 0x1, "-3,5", 1, static_cast<uint64_t>(-3)}, {2, 0x1, nullptr, 1, 0x1},
+      {2, 0x1, "-3,5", 1, static_cast<uint64_t>(-3)},
+      {2, 0x1, nullptr, 1, 0x1},
       {2, 0x1, "5", 2, 5},
   };
   for (const auto &c : cases) {
@@ -237,13 +250,10 @@ TEST_F(Engine, SuboptionTexts) {
 }
 
 TEST_F(Engine, ArgumentChecks) {
-  EXPECT_FATAL(t.run({"--chip"}),
-              "\\(924\\) missing argument to \"--chip\" option");
+  EXPECT_FATAL(t.run({"--chip"}), "\\(924\\) missing argument to \"--chip\" option");
   EXPECT_FATAL(t.run({"--chip="}), "\\(924\\)");
-  EXPECT_FATAL(t.run({"-Qx"}),
-              "\\(925\\) extraneous argument to \"-Q\" option");
-  EXPECT_FATAL(t.run({"--once", "--once"}),
-              "\\(926\\) duplicate \"--once\" option");
+  EXPECT_FATAL(t.run({"-Qx"}), "\\(925\\) extraneous argument to \"-Q\" option");
+  EXPECT_FATAL(t.run({"--once", "--once"}), "\\(926\\) duplicate \"--once\" option");
   // Without the once flag an option applies as often as given.
   t.run({"-V", "-V", "-v"});
   EXPECT_EQ(3, t.count);
@@ -266,13 +276,10 @@ TEST_F(Engine, ArgumentKinds) {
     if (a[0] == '+' || a[0] == '-' || a.find('#') != std::string::npos) calls.push_back(a);
   EXPECT_EQ((Strings{"--offset#31", "+0-15", "+32-47", "+0-15", "-16-31", "+32-47"}), calls);
   EXPECT_FATAL(t.run({"--named=zz"}), "\\(923\\)");
-  EXPECT_FATAL(t.run({"--errors=1x"}),
-              "\\(928\\) bad \"--errors\" option value");
+  EXPECT_FATAL(t.run({"--errors=1x"}), "\\(928\\) bad \"--errors\" option value");
   EXPECT_FATAL(t.run({"--offset=0x"}), "\\(928\\)");
-  EXPECT_FATAL(t.run({"--pairs=0-F,F-0"}),
-              "\\(929\\) bad range in \"--pairs\" option");
-  EXPECT_FATAL(t.run({"--ranges=0-F;1-2"}),
-              "\\(930\\) bad range list in \"--ranges\" option");
+  EXPECT_FATAL(t.run({"--pairs=0-F,F-0"}), "\\(929\\) bad range in \"--pairs\" option");
+  EXPECT_FATAL(t.run({"--ranges=0-F;1-2"}), "\\(930\\) bad range list in \"--ranges\" option");
 }
 
 TEST_F(Engine, StopAndHelpRequests) {
@@ -283,8 +290,7 @@ TEST_F(Engine, StopAndHelpRequests) {
   EXPECT_EQ("--set=HELP", helpTopic);
   EXPECT_TRUE(applied.empty());
   // Later on the line "help" is an ordinary suboption item.
-  EXPECT_FATAL(t.run({"--late", "--set=help"}),
-              "\\(923\\) unknown suboption \"help\"");
+  EXPECT_FATAL(t.run({"--late", "--set=help"}), "\\(923\\) unknown suboption \"help\"");
 }
 
 // Input files: every word not beginning with "-", in order; names that
@@ -303,9 +309,8 @@ TEST_F(Engine, InputFilesAndConflicts) {
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.first) + " " + c.second);
     if (c.conflict)
-      EXPECT_FATAL(t.run({c.first, c.second}),
-                  std::string("\\(1296\\) source file \"") + c.second + "\" conflicts with \"" +
-                      c.first + "\"");
+      EXPECT_FATAL(t.run({c.first, c.second}), std::string("\\(1296\\) source file \"") + c.second +
+                                                   "\" conflicts with \"" + c.first + "\"");
     else
       EXPECT_EQ(0, t.run({c.first, c.second}));
   }
@@ -330,18 +335,17 @@ TEST_F(Engine, WordsFromEnvironmentOptionsFileAndCommandFile) {
   unsetenv("ZV8_OPTIONS");
   ASSERT_EQ(0, chdir(cwd.c_str()));
   Strings expected;
-  for (const char *w : {"--e1", "--e2=a b", "--p1=x", "--p2", "--a1", "--e1", "--e2=a b",
-                        "--p1=x", "--p2", "--c1", "--c2", "--a3"})
+  for (const char *w : {"--e1", "--e2=a b", "--p1=x", "--p2", "--a1", "--e1", "--e2=a b", "--p1=x",
+                        "--p2", "--c1", "--c2", "--a3"})
     expected.push_back(std::string("(168) unknown option \"") + w + "\"\n");
   EXPECT_EQ(expected, capturedAlerts());
   EXPECT_EQ((Strings{"g.c", "f.c"}), files);
 }
 
 TEST_F(Engine, CommandFileErrors) {
-  EXPECT_FATAL(t.run({"a.c", "@"}, "ZV8"),
-              "\\(931\\) command file not specified");
+  EXPECT_FATAL(t.run({"a.c", "@"}, "ZV8"), "\\(931\\) command file not specified");
   EXPECT_FATAL(t.run({"@/no/such/cmd"}, "ZV8"),
-              "\\(141\\) can't open command file \"/no/such/cmd\"");
+               "\\(141\\) can't open command file \"/no/such/cmd\"");
 }
 
 TEST_F(Engine, SetvalueKeepsTheMarksInStep) {

@@ -71,19 +71,23 @@ TEST(Options, EffectsAndMessages) {
        "(1371) float type can't be bigger then double type; double has been changed to 32 bits"},
       {{"--float=double", "--double=32"}, [] { return dopt.float_size == SIZE_32; }, nullptr},
       {{"--opt=speed,space"},
-       [] { return (dopt.opt & OPT_SPEED) && !(dopt.opt & OPT_SPACE); }, nullptr},
+       [] { return (dopt.opt & OPT_SPEED) && !(dopt.opt & OPT_SPACE); },
+       nullptr},
       // "all" sets every bit, the stable one too.
-      {{"--opt=all"}, [] { return !(dopt.opt & OPT_SPEED) && (dopt.opt & OPT_SPACE); },
+      {{"--opt=all"},
+       [] { return !(dopt.opt & OPT_SPEED) && (dopt.opt & OPT_SPACE); },
        "(1511) stable/invariant mode optimizations are no longer available"},
       {{"--opt=asm"}, [] { return dopt.opt == 0x10001; }, nullptr},
       {{"--opt"}, [] { return dopt.opt == 0x400100; }, nullptr},
       {{"--opt=+asmfile"}, [] { return dopt.opt == 0x10203; }, nullptr},
       {{"--opt=,asmfile"}, [] { return dopt.opt == 0x10203; }, nullptr},
-      {{"--opt=stable"}, [] { return !(dopt.opt & OPT_STABLE); },
+      {{"--opt=stable"},
+       [] { return !(dopt.opt & OPT_STABLE); },
        "(1511) stable/invariant mode optimizations are no longer available"},
       {{"--opt=none", "--opt=none"}, [] { return dopt.opt == 0x400100; }, nullptr},
       {{"-N=40"}, [] { return dopt.ident_length == 40; }, nullptr},
-      {{"-N20"}, [] { return dopt.ident_length == 255; },
+      {{"-N20"},
+       [] { return dopt.ident_length == 255; },
        "(2046) identifier length must be between 31 and 255; using default length 255"},
       {{"-L-Wl", "-Lfoo"},
        [] {
@@ -106,32 +110,43 @@ TEST(Options, EffectsAndMessages) {
        },
        nullptr},
       {{"--lkrmac=A", "--lkrmac=B=2"},
-       [] { return strings(drv.lkr_macros) == Strings{"-DA=0", "-DB=2"}; }, nullptr},
+       [] {
+         return strings(drv.lkr_macros) == Strings{"-DA=0", "-DB=2"};
+       },
+       nullptr},
       {{"--getoption=link,opts.txt"},
        [] {
          return toolrun.get_mode && dopt.quiet &&
                 std::string(toolrun.option_file[TOOL_LINKER]) == "opts.txt";
        },
        nullptr},
-      {{"--output=elf:multilocs"}, [] { return dopt.elf_flags == 1 && dopt.elf_text == "multilocs"; },
+      {{"--output=elf:multilocs"},
+       [] { return dopt.elf_flags == 1 && dopt.elf_text == "multilocs"; },
        nullptr},
-      {{"--output=elf:bogus"}, [] { return dopt.elf_flags == 0; },
+      {{"--output=elf:bogus"},
+       [] { return dopt.elf_flags == 0; },
        "(1468) unknown ELF/DWARF specification (bogus) in --OUTPUT option"},
-      {{"--output=intel:x"}, [] { return dopt.output == OUTPUT_INTEL; },
+      {{"--output=intel:x"},
+       [] { return dopt.output == OUTPUT_INTEL; },
        "(1313) intel sub-options (\"x\") ignored"},
       {{"--warn=-3,5"}, [] { return static_cast<int64_t>(dopt.warn) == -3; }, nullptr},
-      {{"--codeoffset=0"}, [] { return dopt.codeoffset_given; },
+      {{"--codeoffset=0"},
+       [] { return dopt.codeoffset_given; },
        "(1472) --CODEOFFSET option ignored: duplicate or conflicting option"},
-      {{"--codeoffset=100", "--checksum=0-FF@20000,width=2"}, [] { return true; },
+      {{"--codeoffset=100", "--checksum=0-FF@20000,width=2"},
+       [] { return true; },
        "(1411) additional ROM range out of bounds"},
-      {{"--checksum=0-FF@100,foo=1"}, [] { return true; },
+      {{"--checksum=0-FF@100,foo=1"},
+       [] { return true; },
        "(1236) invalid argument to --checksum: foo=1"},
       {{"--checksum=x"}, [] { return true; }, "(1241) bad start address in --checksum"},
       {{"--checksum=0-x"}, [] { return true; }, "(1242) bad end address in --checksum"},
       {{"--checksum=0-FF@"}, [] { return true; }, "(1243) bad destination address in --checksum"},
-      {{"--strict"}, [] { return dopt.strict; },
+      {{"--strict"},
+       [] { return dopt.strict; },
        "(913) \"--strict\" option can cause compiler errors in some standard header files"},
-      {{"--forcebank"}, [] { return dopt.forcebank == 1; },
+      {{"--forcebank"},
+       [] { return dopt.forcebank == 1; },
        "(1414) option --forcebank is defunct and has no effect"},
       {{"--memorysummary"}, [] { return (dopt.summary & SUMMARY_XML) != 0; }, nullptr},
       {{"--zv8cc"}, [] { return !drv.legacy_ext; }, nullptr},
@@ -163,11 +178,20 @@ TEST(Options, InterruptVectors) {
       {"18F2A64", {"--undefints=reset", "-G"}, "--undefints=reset", "--ivtinit=default", nullptr},
       {"18F4X128", {"--runtime=-ivt"}, "--undefints=reset", "--ivtinit=none", nullptr},
       {"18F4X128", {"--runtime=+ivt:0x100"}, "--undefints=reset", "--ivtinit=100", nullptr},
-      {"18F4X128", {"--runtime=+ivt:0x4"}, "--undefints=reset", "--ivtinit=default",
+      {"18F4X128",
+       {"--runtime=+ivt:0x4"},
+       "--undefints=reset",
+       "--ivtinit=default",
        "(2022) runtime sub-option \"ivt\" specifies a base address (0x4) not supported"},
-      {"18F4X128", {"--runtime=+ivt:xyz"}, "--undefints=reset", "--ivtinit=none",
+      {"18F4X128",
+       {"--runtime=+ivt:xyz"},
+       "--undefints=reset",
+       "--ivtinit=none",
        "(2021) invalid runtime \"ivt\" sub-option argument (xyz)"},
-      {"18F2A64", {"--runtime=+ivt:0x100"}, "--undefints=ignore", "--ivtinit=none",
+      {"18F2A64",
+       {"--runtime=+ivt:0x100"},
+       "--undefints=ignore",
+       "--ivtinit=none",
        "(1309) ignoring invalid runtime \"ivt\" sub-option argument (0x100) using default"},
   };
   for (const auto &c : cases) {
@@ -190,19 +214,25 @@ TEST(Options, FatalOptions) {
     const char *chip;
     const char *message;
   } cases[] = {
-      {{"--std=c99", "--float=24"}, "18F2A64",
+      {{"--std=c99", "--float=24"},
+       "18F2A64",
        "\\(2047\\) 24-bit floating point types are not supported when compiling in C99"},
-      {{"--getoption=vem,a", "--setoption=vem,b"}, "18F2A64",
+      {{"--getoption=vem,a", "--setoption=vem,b"},
+       "18F2A64",
        "\\(895\\) can't request and specify options in the one command"},
-      {{"--setoption=dump,x"}, "18F2A64",
+      {{"--setoption=dump,x"},
+       "18F2A64",
        "\\(905\\) illegal application specified in \"--setoption\" option"},
-      {{"--getoption=vem"}, "18F2A64",
+      {{"--getoption=vem"},
+       "18F2A64",
        "\\(904\\) illegal format specified in \"--getoption\" option"},
       {{"--msgdisable"}, "18F2A64", "\\(906\\) bad \"--msgdisable\" memory option specification"},
       {{"-N=x"}, "18F2A64", "\\(2041\\) missing argument after \"-N\""},
       {{}, nullptr, "\\(902\\) no chip name specified; use \"ZV8 --CHIPINFO\""},
       {{}, "18F999", "\\(922\\) chip \"18F999\" not present in chipinfo file"},
-      {{"--objdir=/no/such/dir"}, "18F2A64", "\\(1180\\) directory \"/no/such/dir\" does not exist"},
+      {{"--objdir=/no/such/dir"},
+       "18F2A64",
+       "\\(1180\\) directory \"/no/such/dir\" does not exist"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);
@@ -257,8 +287,9 @@ TEST(Options, Help) {
   // title are not listed.
   EXPECT_LT(all.find(" -V "), all.find(" --addrqual"));
   EXPECT_FALSE(has(all, "--zvdebug"));
-  EXPECT_TRUE(has(all, "Help for a specific option can be obtained by specifying an argument to "
-                       "--help.\n"));
+  EXPECT_TRUE(has(all,
+                  "Help for a specific option can be obtained by specifying an argument to "
+                  "--help.\n"));
 }
 
 }  // namespace
