@@ -142,7 +142,6 @@ enum : int32_t {
   OPTID_VERBOSE,
   OPTID_WARN,
   OPTID_SUMMARY,
-  OPTID_CHIPINFOHTML,
   OPTID_CHIPINFO,
   OPTID_INFO,
   OPTID_INFOFILE,
@@ -215,7 +214,6 @@ enum : int32_t {
   OPTID_LEANVEM,
   OPTID_FORCEBANK,
   OPTID_LKRMAC,
-  OPTID_MEMMAP,
   // hook records
   OPTID_HOOK_STARTUP = 200,
   OPTID_HOOK_WARN,
@@ -307,7 +305,6 @@ struct DriverState {
   uint64_t start_ms = 0;
   int saved_stdout = -1, saved_stderr = -1;  // the driver's own streams at start
   FILE *error_file = nullptr;                // -E file
-  bool quiet_banner_done = false;
 };
 extern DriverState drv;
 
@@ -347,6 +344,5 @@ const char *ext_asm(void);  // "as" or "s"
 const char *ext_pre(void);  // "pre" or "i"
 
 bool is_c99(void);
-bool is_orlo_mode(void);
 
 #endif

@@ -224,7 +224,6 @@ void compileSources() {
 void driver_main_reset(void) { mainState = MainState{}; }
 
 bool is_c99(void) { return dopt.std == STD_C99; }
-bool is_orlo_mode(void) { return tgt_orlo_mode(); }
 
 uint64_t driver_clock_ms(void) {
   struct timeval tv;
