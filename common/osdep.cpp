@@ -141,6 +141,13 @@ char *osdep_tempFileSuffix(const char *suffix) {
 
 char *osdep_tempFile(void) { return osdep_tempFileSuffix(nullptr); }
 
+char *osdep_tempDir(void) {
+  char buffer[] = "/tmp/zvXXXXXX";
+  if (!mkdtemp(buffer)) return nullptr;
+  recordTemp(buffer);
+  return dupOrDie(buffer, strlen(buffer));
+}
+
 void osdep_keepTemps(int flag) { keepTemps = flag; }
 
 void osdep_atexit(void) {

@@ -64,6 +64,13 @@ void osdep_mainArgs(int *argc, char ***argv, const char *promptName);
 char *osdep_tempFile(void);
 char *osdep_tempFileSuffix(const char *suffix);
 
+// Creates a new private directory "/tmp/zvXXXXXX" (mkdtemp: created
+// exclusively, owner-only), records it for removal with everything below
+// it and returns its path as a new string; NULL when it cannot be created.
+// Names of derived files (a base name with the extensions tools add) go
+// inside such a directory, where no other user can create them first.
+char *osdep_tempDir(void);
+
 // Non-zero keeps every recorded temporary path at exit.
 void osdep_keepTemps(int flag);
 

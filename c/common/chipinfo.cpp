@@ -594,11 +594,12 @@ bool chip_isTest(const chip_info *ci) {
 
 namespace {
 
-// One number of a range adjustment: hexadecimal digits with an optional
-// "0x"; advances *p past it.
-bool parse_adjust_number(const char **p, uint32_t *out) {
+// One hexadecimal number at *p, with an optional "0x"; with `suffix` an "H"
+// may follow digits that have no prefix.  Advances *p past it.
+bool read_hex(const char **p, uint32_t *out, bool suffix) {
   const char *s = *p;
-  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s += 2;
+  bool prefix = s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  if (prefix) s += 2;
   if (!isxdigit(static_cast<unsigned char>(*s))) return false;
   uint64_t v = 0;
   for (; isxdigit(static_cast<unsigned char>(*s)); ++s) {
@@ -606,10 +607,15 @@ bool parse_adjust_number(const char **p, uint32_t *out) {
     v = v * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     if (v > 0xFFFFFFFFu) return false;
   }
+  if (suffix && !prefix && (*s == 'h' || *s == 'H')) ++s;
   *out = static_cast<uint32_t>(v);
   *p = s;
   return true;
 }
+
+// One number of a range adjustment: hexadecimal digits with an optional
+// "0x".
+bool parse_adjust_number(const char **p, uint32_t *out) { return read_hex(p, out, false); }
 
 }  // namespace
 
@@ -635,6 +641,34 @@ int chipinfo_parse_ranges(const char *text, void *arg, chipinfo_range_func add,
     if (*p == '\0') return 1;
     ++p;
   }
+}
+
+bool chipinfo_read_hex(const char **cursor, uint32_t *out) { return read_hex(cursor, out, true); }
+
+bool chipinfo_parse_hex(const char *text, uint32_t *out) {
+  if (!text) return false;
+  const char *p = text;
+  uint32_t v = 0;
+  if (!chipinfo_read_hex(&p, &v) || *p != '\0') return false;
+  *out = v;
+  return true;
+}
+
+bool chipinfo_next_range(const char **cursor, uint32_t *lo, uint32_t *hi) {
+  if (!cursor || !*cursor) return false;
+  const char *p = *cursor;
+  uint32_t a = 0, b = 0;
+  if (!chipinfo_read_hex(&p, &a) || *p != '-') return false;
+  ++p;
+  if (!chipinfo_read_hex(&p, &b) || a > b) return false;
+  if (*p == ',')
+    ++p;
+  else if (*p != '\0')
+    return false;
+  *lo = a;
+  *hi = b;
+  *cursor = p;
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -258,6 +258,25 @@ typedef void (*chipinfo_range_func)(void *arg, uint32_t lo, uint32_t hi);
 int chipinfo_parse_ranges(const char *text, void *arg, chipinfo_range_func add,
                           chipinfo_range_func remove);
 
+// Numbers and ranges of the drivers' address options.  A number is
+// hexadecimal: its digits, optionally marked as the linker marks
+// hexadecimal numbers, by a "0x" prefix or an "H" suffix (either case, not
+// both); it must fit in 32 bits.  A range is a number, "-" and a number, the
+// first not above the second.
+
+// Reads the number at *cursor: true and *cursor past it, with *out set;
+// false (nothing changed) when no number stands there.
+bool chipinfo_read_hex(const char **cursor, uint32_t *out);
+
+// True when the whole text is one number; *out receives its value.
+bool chipinfo_parse_hex(const char *text, uint32_t *out);
+
+// Reads the range at *cursor and the "," that follows it, if any: true and
+// *cursor past them, with *lo and *hi set; false (nothing changed) when no
+// range stands there or it is not followed by "," or the end of the text.
+// A list is read by calling it until the cursor reaches the end.
+bool chipinfo_next_range(const char **cursor, uint32_t *lo, uint32_t *hi);
+
 // ---------------------------------------------------------------------------
 // Reader state and device-level errors, shared with chip.h, sfr.h, intsrc.h
 

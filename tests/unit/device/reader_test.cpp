@@ -416,6 +416,55 @@ TEST(ChipFiles, RangeAdjustments) {
   EXPECT_EQ(0, chipinfo_parse_ranges(nullptr, nullptr, addRange, removeRange));
 }
 
+// Numbers of the drivers' address options: hexadecimal, with the linker's
+// optional "0x" prefix or "H" suffix.
+TEST(ChipFiles, OptionNumbers) {
+  struct Case {
+    const char *text;
+    bool ok;
+    uint32_t value;
+  } cases[] = {
+      {"100", true, 0x100},    {"0x1F", true, 0x1F}, {"0XfF", true, 0xFF},
+      {"1FFh", true, 0x1FF},   {"10H", true, 0x10},  {"FFFFFFFF", true, 0xFFFFFFFFu},
+      {"100000000", false, 0}, {"0x", false, 0},     {"0x10h", false, 0},
+      {"", false, 0},          {"12g", false, 0},    {"-1", false, 0},
+      {" 10", false, 0},       {"h", false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    uint32_t v = 0xDEAD;
+    EXPECT_EQ(c.ok, chipinfo_parse_hex(c.text, &v));
+    EXPECT_EQ(c.ok ? c.value : 0xDEADu, v);
+  }
+  EXPECT_FALSE(chipinfo_parse_hex(nullptr, nullptr));
+}
+
+TEST(ChipFiles, OptionRangeLists) {
+  struct Case {
+    const char *text;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    const char *rest;  // where reading stopped
+  } cases[] = {
+      {"0-FF", {{0, 0xFF}}, ""},
+      {"0x10-1Fh,20-20,300000-30000D", {{0x10, 0x1F}, {0x20, 0x20}, {0x300000, 0x30000D}}, ""},
+      {"10-1F,", {{0x10, 0x1F}}, ""},
+      {"10-1F,20-10", {{0x10, 0x1F}}, "20-10"},
+      {"10-1F;20-2F", {}, "10-1F;20-2F"},
+      {"10", {}, "10"},
+      {"10-", {}, "10-"},
+      {"+10-1F", {}, "+10-1F"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    const char *p = c.text;
+    uint32_t lo = 0, hi = 0;
+    while (*p && chipinfo_next_range(&p, &lo, &hi)) got.emplace_back(lo, hi);
+    EXPECT_EQ(c.ranges, got);
+    EXPECT_STREQ(c.rest, p);
+  }
+}
+
 TEST(ChipFiles, FileLevelFailuresAreFatal) {
   std::string empty = inputPath("empty.ini");
   EXPECT_EXIT(chipinfo_load(empty.c_str(), "X"), testing::ExitedWithCode(1),

@@ -221,6 +221,31 @@ TEST(OsLayer, KeepFlagAndExitHandler) {
   osdep_removeTree(d.c_str());
 }
 
+// A private directory is owner-only, distinct per call, and goes with its
+// contents at exit (in a fresh process, as above).
+TEST(OsLayer, PrivateTemporaryDirectory) {
+  ScratchDir dir;
+  std::string record = dir.file("dirs");
+  EXPECT_EXIT(
+      {
+        char *a = osdep_tempDir();
+        char *b = osdep_tempDir();
+        if (!a || !b || !strcmp(a, b)) exit(3);
+        struct stat st;
+        if (stat(a, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 0777) != 0700) exit(4);
+        if (strncmp(a, "/tmp/zv", 7) != 0) exit(5);
+        writeFile(std::string(a) + "/derived.obj", "x");
+        writeFile(record, std::string(a) + "\n" + b);
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  std::string dirs = readFile(record);
+  size_t nl = dirs.find('\n');
+  ASSERT_NE(nl, std::string::npos);
+  EXPECT_FALSE(osdep_exists(dirs.substr(0, nl).c_str()));
+  EXPECT_FALSE(osdep_exists(dirs.substr(nl + 1).c_str()));
+}
+
 TEST(OsLayer, ExitHandlerRunsAtProcessEnd) {
   ScratchDir dir;
   std::string record = dir.file("paths");

@@ -1,0 +1,459 @@
+// The per-source steps and the command lines of the preprocessor, the
+// parser (or the C99 front end), the assembler and the listing annotator.
+#include "compile.h"
+
+#include "alert.h"
+#include "arglist.h"
+#include "cfgdata.h"
+#include "chip.h"
+#include "driver.h"
+#include "inputs.h"
+#include "interrupts.h"
+#include "msgids.h"
+#include "mvopt.h"
+#include "osdep.h"
+#include "registry.h"
+#include "stringcache.h"
+#include "target.h"
+#include "toolrun.h"
+#include "vector.h"
+#include "zvdebug.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Compatibility modes a qualifier definition is sent in.
+enum : uint64_t {
+  MODES_ALL = ~0ull,
+  MODES_NEVER = 0,
+  MODES_MVN = CCMODE_MVN,
+  MODES_UCX = CCMODE_UCX,
+  MODES_IAR = CCMODE_IAR,
+  MODES_ORLO = CCMODE_ORLO | CCMODE_ORLOE,
+};
+
+// Whether a row depends on the device's EEPROM.
+enum class Eeprom { Any, Without, With };
+
+struct Qualifier {
+  const char *name;
+  char letter;
+  const char *flags;
+  unsigned message;
+  uint64_t modes;
+  bool addressSpace;  // not sent with --addrqual=reject
+  Eeprom eeprom;
+};
+
+const Qualifier kQualifiers[] = {
+    {"__big_endian", '0', "0", 1440, MODES_IAR, false, Eeprom::Any},
+    {"const", 'C', "u", 0, MODES_ALL, false, Eeprom::Any},
+    {"volatile", 'V', "", 0, MODES_NEVER, false, Eeprom::Any},
+    {"near", 'N', "_", 0, MODES_ALL, true, Eeprom::Any},
+    {"interrupt", 'I', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"__irq", 'I', "", 0, MODES_IAR, false, Eeprom::Any},
+    {"__fiq", 'K', "", 0, MODES_IAR, false, Eeprom::Any},
+    {"persistent", 'S', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"__no_init", 'S', "", 0, MODES_IAR, false, Eeprom::Any},
+    {"inline", 'T', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"__pack", 'Q', "", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
+    {"reentrant", 'R', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"software", 'R', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"nonreentrant", 'J', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"compiled", 'J', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"__discrete", 'U', "", 0, MODES_ALL, false, Eeprom::Any},
+    {"__mintvg", 'A', "x", 0, MODES_ALL, false, Eeprom::Any},
+    {"eeprom", 'E', "_0", 1479, MODES_ALL, false, Eeprom::Without},
+    {"eeprom", 'E', "_", 0, MODES_ALL, false, Eeprom::With},
+    {"low_priority", 'L', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"high_priority", 'H', "_", 0, MODES_ALL, false, Eeprom::Any},
+    {"__invariant", '0', "0", 1512, MODES_ALL, false, Eeprom::Any},
+    {"__stable", '0', "0", 1512, MODES_ALL, false, Eeprom::Any},
+    {"restrict", '0', "0", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
+    {"bank0", 'W', "_s", 0, MODES_ALL, true, Eeprom::Any},
+    {"bank1", 'X', "_s", 0, MODES_ALL, true, Eeprom::Any},
+    {"bank2", 'Y', "_s", 0, MODES_ALL, true, Eeprom::Any},
+    {"bank3", 'Z', "_s", 0, MODES_ALL, true, Eeprom::Any},
+    {"bdata", 'B', "_", 0, MODES_MVN, true, Eeprom::Any},
+    {"far", 'F', "u_", 0, MODES_ALL, false, Eeprom::Any},
+    {"rom", 'P', "u", 0, MODES_ORLO, true, Eeprom::Any},
+    {"ram", 'M', "u", 0, MODES_ORLO, true, Eeprom::Any},
+    {"__rom", 'P', "u", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
+    {"__ram", 'M', "u", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
+    {"overlay", 'O', "", 0, MODES_ORLO, false, Eeprom::Any},
+};
+
+// The qualifier definitions for the parser; each preceded by "-Xclang" for
+// the C99 front end.
+void addQualifiers(ArgList *list, bool forFrontEnd) {
+  bool eeprom = drv.chip && chip_hasEEPROM(drv.chip);
+  for (const Qualifier &q : kQualifiers) {
+    if (!(q.modes & dopt.ccmode)) continue;
+    if (q.addressSpace && dopt.addrqual == ADDRQUAL_REJECT) continue;
+    if ((q.eeprom == Eeprom::With && !eeprom) || (q.eeprom == Eeprom::Without && eeprom)) continue;
+    if (forFrontEnd) arglist_add(list, "-Xclang");
+    arglist_addf(list, "-Q%c%s,%u,%s", q.letter, q.flags, q.message, q.name);
+  }
+}
+
+bool isC99() { return is_c99(); }
+
+const char *baseWith(const char *base, const char *ext) { return cache_concat(base, ext); }
+
+// The source base without directory and trailing dot: the name in the
+// prototype file's heading.
+std::string sourceBase(const char *base) {
+  std::string b = osdep_basename(base);
+  if (!b.empty() && b.back() == '.') b.pop_back();
+  return b;
+}
+
+void packageAdd(const char *path) {
+  if (path) zvdebug_packageAddFile(path);
+}
+
+struct CompileState {
+  const char *cmodeOption = nullptr;
+  bool warnedDepfile = false;
+};
+CompileState compileState;
+
+void cmacroDefines(ArgList *list) {
+  arglist_add_define(list, "_TVG_CODE_", nullptr);
+  arglist_add_define(list, "__STACK_COMPILED", "1");
+  arglist_add_define(list, "__STACK_HYBRID", "2");
+  arglist_add_define(list, "__STACK_REENTRANT", "4");
+  const char *stack = dopt.stack == STACK_HYBRID     ? "__STACK_HYBRID"
+                      : dopt.stack == STACK_SOFTWARE ? "__STACK_REENTRANT"
+                      : dopt.stack == STACK_COMPILED ? "__STACK_COMPILED"
+                                                     : "0";
+  arglist_add_define(list, "__STACK", stack);
+  arglist_add_define(list, "__ADDRQUAL_IGNORE", "1");
+  arglist_add_define(list, "__ADDRQUAL_REQUEST", "2");
+  arglist_add_define(list, "__ADDRQUAL_REQUIRE", "4");
+  arglist_add_define(list, "__ADDRQUAL_REJECT", "8");
+  const char *addrqual = dopt.addrqual == ADDRQUAL_IGNORE    ? "__ADDRQUAL_IGNORE"
+                         : dopt.addrqual == ADDRQUAL_REQUEST ? "__ADDRQUAL_REQUEST"
+                         : dopt.addrqual == ADDRQUAL_REQUIRE ? "__ADDRQUAL_REQUIRE"
+                         : dopt.addrqual == ADDRQUAL_REJECT  ? "__ADDRQUAL_REJECT"
+                                                             : nullptr;
+  arglist_add_define(list, "__ADDRQUAL", addrqual);
+  if (dopt.ccmode & (CCMODE_MVN | CCMODE_UCX | CCMODE_IAR)) {
+    for (const char *m : {"__ZV", "__ZV8", "__ZV__", "__ZV8__"})
+      arglist_add_define(list, m, nullptr);
+    arglist_add_define(list, "__ZV8_VERSION", "2290");
+    if (dopt.ccmode & CCMODE_UCX) {
+      arglist_add_define(list, "__UCX__", nullptr);
+    } else if (dopt.ccmode & CCMODE_IAR) {
+      arglist_add_define(list, "__IAR__", nullptr);
+      arglist_add(list, "--include=iar.h");
+    } else {
+      arglist_add_define(list, "MORVEN_C", nullptr);
+    }
+    if (!isC99()) {
+      arglist_add_define(list, "_MVN_VER_MAJOR_", "11");
+      arglist_add_define(list, "_MVN_VER_MINOR_", "29");
+      arglist_add_define(list, "_MVN_VER_PLVL_", "0");
+      arglist_add_define(list, "_MVN_VER_PATCH_", "48");
+    }
+  }
+  if (drv.chip && chip_isTest(drv.chip)) arglist_add_define(list, "_TEST_CHIP_", nullptr);
+  if (dopt.strict) arglist_add_define(list, "__STRICT", nullptr);
+  if (dopt.runtime & RUNTIME_FLP) arglist_add_define(list, "_HAS_FUNCTIONLEVELPROF_", nullptr);
+  arglist_add_define(list, "__CC_NONE", "0x0");
+  arglist_add_define(list, "__CC_RAM", "0x1");
+  arglist_add_define(list, "__CODECOV", dopt.codecov == CODECOV_RAM ? "__CC_RAM" : "__CC_NONE");
+  uint64_t o = dopt.opt;
+  if (o & OPT_SPEED) arglist_add_define(list, "__OPTIMIZE_SPEED__", nullptr);
+  if (o & OPT_SPACE) {
+    arglist_add_define(list, "__OPTIMIZE_SIZE__", nullptr);
+    arglist_add_define(list, "__OPTIMIZE_SPACE__", nullptr);
+  }
+  if (o == 0) arglist_add_define(list, "__OPTIMIZE_NONE__", nullptr);
+  arglist_add_define(list, "__OPTIM_FLAGS",
+                     cache_printf("0x%llX", static_cast<unsigned long long>(o & ~0x10000ull)));
+  static const struct {
+    const char *name;
+    unsigned value;
+  } kOptim[] = {{"__OPTIM_NONE", 0x0},      {"__OPTIM_ASM", 0x1},        {"__OPTIM_ASMFILE", 0x2},
+                {"__OPTIM_SPEED", 0x20000}, {"__OPTIM_3", 0x20000},      {"__OPTIM_SPACE", 0x40000},
+                {"__OPTIM_SIZE", 0x40000},  {"__OPTIM_S", 0x40000},      {"__OPTIM_DEBUG", 0x80000},
+                {"__OPTIM_G", 0x80000},     {"__OPTIM_LOCAL", 0x200000}, {"__OPTIM_1", 0x100},
+                {"__OPTIM_2", 0x200}};
+  for (const auto &k : kOptim) arglist_add_define(list, k.name, cache_printf("0x%X", k.value));
+  const char *level = (o & OPT_NONE)                        ? "0"
+                      : ((o & OPT_LEVEL1) && (o & OPT_ASM)) ? "1"
+                      : (o & OPT_LEVEL2)                    ? "2"
+                      : (o & OPT_SPEED)                     ? "3"
+                      : (o & OPT_SPACE)                     ? "4"
+                                                            : "0";
+  arglist_add_define(list, "__OPTIM_LEVEL", level);
+  const char *clib = "0";
+  if (dopt.runtime & RUNTIME_C90LIB)
+    clib = "1990";
+  else if (dopt.runtime & RUNTIME_CLIB)
+    clib = isC99() ? "1999" : "1990";
+  arglist_add_define(list, "_CLIB_VERSION", clib);
+}
+
+}  // namespace
+
+void compile_reset(void) { compileState = CompileState{}; }
+
+const char *cmode_option(void) {
+  const char *&text = compileState.cmodeOption;
+  if (!text) {
+    MvOption *r = mvopt_find(driver_option_table(), OPTID_CCMODE);
+    MvSubOption *s = r ? mvopt_find_suboption(r->suboptions, dopt.ccmode) : nullptr;
+    std::string name = s ? s->names : "mvn";
+    name = name.substr(0, name.find(';'));
+    text = cache_printf("--cmode=%s", name.c_str());
+  }
+  return text;
+}
+
+ArgList *run_preprocessor(int tool, const char *base, const char *source, unsigned style,
+                          const char *extension) {
+  stage_timer("Preprocessor");
+  bool cprep = tool == TOOL_CPREP;
+  bool asmSource = is_asm_name(source);
+  ArgList *list = arglist_new(tool);
+
+  bool userH = false, userDM = false;
+  for (uint32_t i = 0; i < vec_size(drv.user_prep_options); ++i) {
+    const char *w = static_cast<const char *>(vec_elementAt(drv.user_prep_options, i));
+    if (!strcmp(w, "-dM")) {
+      userDM = true;
+      if (!dopt.pre) continue;
+    }
+    if (!strcmp(w, "-H")) userH = true;
+    arglist_add(list, w);
+  }
+  if ((dopt.info & INFO_HEADERS) && !userH) arglist_add(list, "-H");
+
+  if (!cprep) {
+    if (dopt.pre && (dopt.info & (INFO_DEFINES | INFO_DEFVALS)) && !userDM)
+      arglist_add(list, "-dM");
+    if (dopt.runtime & RUNTIME_CMACROS) {
+      arglist_add(list, "-U__GNUC__");
+      arglist_add_define(list, "__CLANG__", nullptr);
+    }
+    arglist_add(list, asmSource ? "--language=assembler-with-cpp" : "--language=c");
+    arglist_add(list, "-std=c99");
+    if (dopt.ccmode & CCMODE_UCX) arglist_add(list, "-pedantic");
+    for (uint32_t i = 0; i < vec_size(drv.user_parser_options); ++i)
+      arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_parser_options, i)));
+  }
+
+  for (uint32_t i = 0; i < vec_size(drv.prep_options); ++i)
+    arglist_add(list, static_cast<const char *>(vec_elementAt(drv.prep_options, i)));
+
+  if (style & DEP_LIST) {
+    if (cprep) {
+      arglist_add(list, "-Llist");
+    } else {
+      printf("list style depency files are not supported with UCX C mode\n");
+      fflush(stdout);
+    }
+  }
+  if (style & DEP_GCC) {
+    if (cprep) {
+      arglist_add(list, "-Lgcc");
+      if (dopt.depfile && !compileState.warnedDepfile) {
+        compileState.warnedDepfile = true;
+        alert_msg(msg::when_compiling_for_c90_specifying_an);
+      }
+    } else {
+      arglist_add(list, (dopt.dep & DEP_SYS) ? "-MD" : "-MMD");
+      arglist_addf(list, "-MF%s", dopt.depfile ? dopt.depfile : object_file_name(source, "d"));
+    }
+  }
+  if (cprep) {
+    if (drv.format_mode) arglist_add(list, "-E1");
+    if ((style & (DEP_LIST | DEP_GCC)) && !(dopt.dep & DEP_SYS)) arglist_add(list, "--dep_nosys");
+  }
+  if (dopt.runtime & RUNTIME_CMACROS) cmacroDefines(list);
+  if (cprep) arglist_addf(list, "-N%d", asmSource ? 255 : dopt.ident_length);
+  if (cprep)
+    tgt_predefined_macros_info(source, list);
+  else
+    tgt_predefined_macros_prep(source, list);
+  arglist_add(list, source);
+
+  const char *output = nullptr;
+  if (extension)
+    output = baseWith(base, extension);
+  else if (style & DEP_LIST)
+    output = baseWith(base, "dep");
+  else if (style & DEP_GCC)
+    output = object_file_name(source, "d");
+  else if (dopt.pre && dopt.output_name_given)
+    output = output_path(drv.output_name, ext_pre(), nullptr, drv.object_dir);
+  else if (!dopt.pre)
+    output = baseWith(base, ext_pre());
+  if (output) {
+    if (cprep)
+      arglist_add(list, output);
+    else
+      arglist_addf(list, "-o%s", output);
+    packageAdd(output);
+  }
+  if (!asmSource) arglist_add(list, "--include=language_support.h");
+  return list;
+}
+
+bool run_preprocess_only(const char *base, const char *source) {
+  bool c99 = isC99();
+  int tool = c99 ? TOOL_C99 : TOOL_CPREP;
+  if (!dopt.scandep) {
+    unsigned style = c99 && !dopt.pre ? static_cast<unsigned>(dopt.dep) : 0;
+    ArgList *list = run_preprocessor(tool, base, source, style, nullptr);
+    if (c99) arglist_add(list, "-E");
+    if (!c99 && dopt.pre && (dopt.info & (INFO_DEFINES | INFO_DEFVALS))) arglist_add(list, "-dM");
+    if (!app_run(list)) return false;
+    if (c99) return true;
+  }
+  for (unsigned style : {static_cast<unsigned>(DEP_LIST), static_cast<unsigned>(DEP_GCC)}) {
+    if (!(dopt.dep & style)) continue;
+    ArgList *list = run_preprocessor(tool, base, source, style, nullptr);
+    if (c99) arglist_add(list, "-E");
+    if (!app_run(list)) return false;
+  }
+  return true;
+}
+
+bool run_parser(const char *base) {
+  stage_timer("Parser");
+  ArgList *list = arglist_new(TOOL_VEM);
+  arglist_add(list, cmode_option());
+  if (dopt.parser == PARSER_RICH)
+    arglist_add(list, "--richvem");
+  else if (dopt.leanvem)
+    arglist_add(list, "--leanvem");
+  for (const char *t : {"-Tunsupported,s", "-Tdeprecated", "-Taddress,i"}) arglist_add(list, t);
+  arglist_addf(list, "--longlong=%u", 0u);
+  addQualifiers(list, false);
+  arglist_add(list, "-v");
+  arglist_addf(list, "-N%d", dopt.ident_length);
+  if (drv.format_mode) arglist_add(list, "-E1");
+  if (dopt.shroud)
+    arglist_add(list, "--shroud");
+  else if (dopt.asm_only || dopt.asmlist)
+    arglist_add(list, "-S");
+  if (dopt.strict) arglist_add(list, "-strict");
+  if (dopt.proto) arglist_addf(list, "-p%spro", base);
+  if (dopt.ccmode & (CCMODE_MVN | CCMODE_UCX | CCMODE_IAR)) arglist_add(list, "-u");
+  arglist_add(list, "-fp");
+  if (cfg_load_enabled()) {
+    arglist_addf(list, "--cfgdata=%s", config_cfgdata_path(nullptr));
+    if (config_has_cfgmap()) arglist_addf(list, "--cfgmap=%s", config_cfgmap_path(nullptr));
+  } else {
+    arglist_add(list, "--cfgdata=disabled");
+    arglist_add(list, "--cfgmap=disabled");
+  }
+  for (uint32_t i = 0; i < vec_size(drv.user_parser_options); ++i)
+    arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_parser_options, i)));
+  if (dopt.opt & OPT_LOCAL) arglist_add(list, "--mintvg");
+  tgt_parser_options(list);
+  arglist_add(list, baseWith(base, ext_pre()));
+  const char *output = object_file_name(base, tgt_parser_output_ext());
+  arglist_add(list, output);
+  const char *work = temp_new();
+  arglist_add(list, work);
+  bool ok = app_run(list);
+  packageAdd(output);
+  packageAdd(work);
+  if (!ok && dopt.pass1) remove_file(output);
+  if (dopt.proto && !toolrun.get_mode)
+    write_prototypes(baseWith(base, "pro"), sourceBase(base).c_str());
+  return ok;
+}
+
+bool run_assembler(const char *base, const char *source, unsigned flags) {
+  stage_timer("Assembler");
+  ArgList *list = arglist_new(TOOL_ASSEMBLER);
+  bool generated = (flags & (ASM_COMPILER_OUTPUT | ASM_LINK_STARTUP)) != 0;
+  arglist_add(list, cmode_option());
+  if (!generated) arglist_add(list, "-v");
+  if (drv.format_mode) arglist_add(list, "-E1");
+  if (dopt.asm_only) arglist_add(list, "-a");
+  bool optimise = generated ? (dopt.opt & 0x60001) != 0 : (dopt.opt & OPT_ASMFILE) != 0;
+  if (!(flags & ASM_STARTUP) && dopt.codecov == 0 && optimise) arglist_add(list, "-o");
+  if (cfg_load_enabled())
+    arglist_addf(list, "--cfgdata=%s", config_cfgdata_path(nullptr));
+  else
+    arglist_add(list, "--cfgdata=disabled");
+  if (dopt.maxikor) arglist_add(list, "--maxikor");
+  if (flags & ASM_USER) arglist_add(list, "-no_trans");
+  if (drv.chip) arglist_addf(list, "-C%s", chip_INI_path(drv.chip->c_name));
+  arglist_addf(list, "-ver=V%s", version_string());
+  if (!(flags & ASM_STARTUP))
+    for (uint32_t i = 0; i < vec_size(drv.user_asm_options); ++i)
+      arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_asm_options, i)));
+  if (dopt.asmlist) arglist_addf(list, "-l%slst", base);
+  arglist_addf(list, "--opt=%s%s", (dopt.opt & OPT_DEBUG) ? "debug," : "",
+               (dopt.opt & OPT_SPACE)   ? "space"
+               : (dopt.opt & OPT_SPEED) ? "speed"
+                                        : "");
+  tgt_assembler_options(list, (flags & ASM_COMPILER_OUTPUT) != 0, (flags & ASM_STARTUP) != 0);
+  const char *output = baseWith(base, dopt.asm_only ? ext_asm() : ext_obj());
+  arglist_addf(list, "-o%s", output);
+  arglist_add(list, source);
+  bool ok = app_run(list);
+  packageAdd(output);
+  if (flags & ASM_STARTUP) packageAdd(source);
+  packageAdd(baseWith(base, "lst"));
+  packageAdd(baseWith(base, "rlf"));
+  if (!ok && !dopt.asm_only) remove_file(output);
+  return ok;
+}
+
+bool run_annolist(const char *first, const char *second) {
+  ArgList *list = arglist_new(TOOL_ANNOLIST);
+  arglist_add(list, first);
+  arglist_add(list, second);
+  return app_run(list);
+}
+
+bool compile_c_source(const char *source) {
+  // Descriptions of USB devices (".usb") are turned into C by a generator
+  // this driver does not have.
+  if (cache_endsWith(source, ".usb")) alert_fatal(msg::unknown_source_file_type, source);
+  const char *base = object_file_name(source, "");
+  if (dopt.annolist && !dopt.asmlist && !run_annolist(source, baseWith(base, "lst"))) return false;
+  bool c99 = isC99();
+  bool direct = c99 && !dopt.asmlist && !dopt.pre && !(dopt.dep & DEP_STOP) && !dopt.scandep;
+  if (!direct) {
+    if (!run_preprocess_only(base, source)) return false;
+    if (dopt.pre || (dopt.dep & DEP_STOP)) return true;
+    if (!c99) return run_parser(base);
+  }
+  ArgList *list = run_preprocessor(TOOL_C99, base, source, static_cast<unsigned>(dopt.dep), "vem");
+  arglist_add(list, "-S");
+  if (dopt.opt & OPT_LOCAL) {
+    arglist_add(list, "-Xclang");
+    arglist_add(list, "--mintvg");
+  }
+  if (dopt.shroud) {
+    arglist_add(list, "-Xclang");
+    arglist_add(list, "--shroud");
+  }
+  addQualifiers(list, true);
+  tgt_c_preprocessor_options(list);
+  bool ok = app_run(list);
+  if (ok && dopt.asmlist) ok = run_annolist(baseWith(base, ext_pre()), baseWith(base, "vem"));
+  return ok;
+}
+
+bool assemble_source(const char *source, unsigned flags) {
+  const char *base = object_file_name(source, "");
+  if (!dopt.preprocess_asm && !dopt.pre) {
+    if (dopt.dep & DEP_STOP) return true;
+    return run_assembler(base, source, flags);
+  }
+  if (!run_preprocess_only(base, source)) return false;
+  if (dopt.pre || (dopt.dep & DEP_STOP)) return true;
+  return run_assembler(base, baseWith(base, ext_pre()), flags);
+}

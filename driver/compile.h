@@ -1,0 +1,36 @@
+// The per-source steps of a build: each C source to p-code (the
+// preprocessor and the parser, or the C99 front end) and each assembly
+// source to an object, with the command lines of those tools.
+#ifndef ZV_DRIVER_COMPILE_H
+#define ZV_DRIVER_COMPILE_H
+
+struct ArgList;
+
+// Flags of an assembler run.
+enum : unsigned {
+  ASM_STARTUP = 1,
+  ASM_COMPILER_OUTPUT = 2,
+  ASM_SUPPORT = 4,
+  ASM_USER = 8,
+  ASM_LINK_STARTUP = 16,
+};
+
+bool compile_c_source(const char *source);
+bool assemble_source(const char *source, unsigned flags);
+
+// The preprocessor list for cprep (tool 1) or the C99 front end (tool 12).
+// `style` holds the dependency bits of --dep for a dependency run (0 for
+// none); with an extension, the output is the base with that extension.
+ArgList *run_preprocessor(int tool, const char *base, const char *source, unsigned style,
+                          const char *extension);
+bool run_preprocess_only(const char *base, const char *source);
+bool run_parser(const char *base);
+bool run_assembler(const char *base, const char *source, unsigned flags);
+bool run_annolist(const char *first, const char *second);
+
+// "--cmode=<first name of the --ccmode value>", formed once.
+const char *cmode_option(void);
+// Forgets the formed texts.  For tests.
+void compile_reset(void);
+
+#endif

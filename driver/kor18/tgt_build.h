@@ -1,0 +1,15 @@
+// Constants of the KOR18 build of the driver (korc18).  The shared driver
+// sources are compiled once per family with the folder of that family's
+// target first on the include path.
+#ifndef ZV_DRIVER_TGT_BUILD_H
+#define ZV_DRIVER_TGT_BUILD_H
+
+// The family's code generator and assembler (tool indexes 3 and 4).
+#define TGT_CODEGEN_NAME "cgkor18"
+#define TGT_ASSEMBLER_NAME "askor18"
+// The chip database in the data directory.
+#define TGT_CHIP_DATABASE "korc-18.ini"
+// The addressing unit of the program space (2: bytes).
+#define TGT_CODE_SPACE_UNIT 2
+
+#endif
