@@ -13,10 +13,9 @@
 #include "pcode.h"
 #include "vector.h"
 
-// The program model keeps its records until the process ends; what one
-// input leaves behind is dropped by hand below, the rest on purpose.
-extern "C" int __lsan_is_turned_off(void) { return 1; }
-
+// The program model keeps its records until the process ends (the harness
+// turns leak detection off); what one input leaves behind is dropped by
+// hand below, the rest on purpose.
 namespace {
 
 // Frees the trees the stand-ins kept and forgets the input's reader state.

@@ -23,11 +23,7 @@ class Levels : public ModelTest {};
 const uint64_t INTERRUPT = 0x10, LOW_PRIORITY = 0x2000;
 
 CgSymbol *function(const char *name, uint64_t quals = 0) {
-  CgSymbol *s = symLookup(name);
-  s->s_class = CLASS_VAR;
-  s->s_storage = ST_GLOBAL;
-  s->s_type = typeAddQual(typeDerive(cg_types.t_void, T_FTN), quals);
-  return s;
+  return global(name, typeAddQual(typeDerive(cg_types.t_void, T_FTN), quals));
 }
 
 // Enters a function in its level's list as opening its body does.

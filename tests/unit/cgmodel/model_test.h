@@ -10,6 +10,18 @@
 
 #include "cgmodel_harness.h"
 
+#include "cg_symbol.h"
+#include "cg_type.h"
+
+// A global variable or function of that p-code name and type.
+inline CgSymbol *global(const char *name, CgType *type) {
+  CgSymbol *s = symLookup(name);
+  s->s_class = CLASS_VAR;
+  s->s_storage = ST_GLOBAL;
+  s->s_type = type;
+  return s;
+}
+
 class ModelTest : public testing::Test {
  protected:
   void SetUp() override { cgtest_setup(device()); }

@@ -36,14 +36,6 @@ CgNode *binary(CgOp op, CgNode *l, CgNode *r) {
   return n;
 }
 
-CgSymbol *global(const char *name, CgType *type) {
-  CgSymbol *s = symLookup(name);
-  s->s_class = CLASS_VAR;
-  s->s_storage = ST_GLOBAL;
-  s->s_type = type;
-  return s;
-}
-
 TEST_F(Nodes, TokenTableIsSortedAndFindsEverySpelling) {
   for (uint32_t i = 1; i < PCODE_TOKEN_COUNT; ++i)
     EXPECT_LT(strcmp(PcodeTokenTable[i], PcodeTokenTable[i + 1]), 0) << PcodeTokenTable[i];

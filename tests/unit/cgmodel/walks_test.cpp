@@ -65,14 +65,6 @@ CgNode *leafOp(CgOp code) {
   return n;
 }
 
-CgSymbol *global(const char *name, CgType *type) {
-  CgSymbol *s = symLookup(name);
-  s->s_class = CLASS_VAR;
-  s->s_storage = ST_GLOBAL;
-  s->s_type = type;
-  return s;
-}
-
 TEST_F(Walks, SixOrders) {
   // "+"(a, b) named P, and the sequence ";"(a, b) named S.
   struct Case {
