@@ -31,3 +31,5 @@ config.substitutions.append(('%zvkor', os.path.join(version_dir, 'kor')))
 config.substitutions.append(('%zvdat', os.path.join(version_dir, 'kor', 'dat')))
 config.substitutions.append(('%zvinc', os.path.join(version_dir, 'kor', 'include')))
 config.substitutions.append(('%testbin', test_bin))
+# The output folders of all suites (one per suite below it).
+config.substitutions.append(('%zvlitout', os.path.dirname(config.test_exec_root)))

@@ -1,0 +1,14 @@
+// kor18: the state of the KOR18 back end that its hooks share.
+#ifndef CG_KOR18_H
+#define CG_KOR18_H
+
+#include <cstdint>
+
+struct Kor18State {
+  // The fixed interrupt vectors that interrupt functions use, on devices
+  // without a vector table (read by the vector code).
+  uint32_t vectorUseMask;
+};
+extern Kor18State kor18;
+
+#endif

@@ -1,0 +1,174 @@
+// mach: the contract between the generic code generator and a back end.
+//
+// The generic code (program model, tree transformations, points-to
+// analysis, code selection, whole-program pass, debug symbols) never tests
+// the target: it calls the target operations below, which every back end
+// (codegen/kor18, codegen/midrange) defines as plain functions, and it reads
+// the build's constants in cg_target.  The vocabularies of the build (basic
+// types, qualifiers, pointer flags) are the back end's tables declared in
+// cg_type.h and ptrflags.h.
+#ifndef CG_MACH_H
+#define CG_MACH_H
+
+#include <cstdint>
+
+struct mem_class;
+struct vector;
+struct CgBlock;
+struct CgNode;
+struct CgPoint;
+struct CgPsect;
+struct CgSymbol;
+struct CgType;
+struct CgVarspace;
+struct PcodeInput;
+
+// Constants of the build.
+struct CgTargetConstants {
+  uint32_t spacePsectKind;  // kind of a space's compiled-stack psect (the next four follow)
+  uint64_t constQual;       // the const qualifier bit
+  uint32_t autostaticMode;  // the AUTOSTATIC bit of modeWord
+  uint32_t speedOptMode;    // SPEEDOPT
+  uint32_t spaceOptMode;    // SPACEOPT
+  bool pairedBankFlags;     // one pointer flag per pair of banks ("BANK%d/%d")
+  bool plainPtrSizes;       // data pointers are made 2 bytes, 1 once the graph is complete
+  const char *const *librarySources;  // run-time sources whose declarations are library code
+};
+extern const CgTargetConstants cg_target;
+
+// The device's number of data banks (the pointer flags' bank vocabulary).
+uint32_t mach_numBanks(void);
+
+// Legacy-compatible section events (orlo_sectionEvent).
+enum : int {
+  PE_FILESTART = 0,
+  PE_DEFINE = 1,
+  PE_DECLARE = 2,
+  PE_INITIALISE = 3,
+};
+
+// ---------------------------------------------------------------------------
+// Set-up, options and feature summary
+
+void mach_chipSetup(void);
+void mach_chipOptions(vector *options);
+void mach_emitAsmMacros(void);
+bool mach_isVarMemory(mem_class *cls);
+bool mach_setupVarspace(CgVarspace *vs, mem_class *cls);
+bool mach_hasBitSpace(mem_class *cls);
+void mach_initTarget(void);
+void mach_readTargetSetting(PcodeInput *in);
+void mach_printFeatures(void);
+void mach_noteSetjmp(CgSymbol *fn);
+void mach_finish(void);
+bool mach_isLegacyLib(const char *fileName);
+
+// ---------------------------------------------------------------------------
+// Types, pointers and the points-to graph
+
+uint32_t mach_codePtrSize(void);
+uint32_t mach_defaultCodePtrSize(void);
+uint32_t pointSize(CgPoint *point);
+uint32_t pointPtrId(CgPoint *point);
+CgSymbol *mach_constPtrTarget(CgType *target, CgType *ptrType, int64_t value, bool isConst);
+bool mach_constAddrToObjectOk(CgNode *constant);
+void mach_fixConstAddrObject(CgSymbol *object, CgNode *constant);
+void mach_checkPtrQualTargets(CgPoint *point);
+CgSymbol *nullTargetSym(void);
+void mach_enumSize(CgType *type, int64_t lowest, int64_t highest);
+bool mach_reassocOk(CgNode *node);
+bool mach_isConstAddr(CgNode *tree);
+uint32_t mach_nodeWeight(CgNode *tree);
+bool mach_incDecInPlace(CgNode *node);
+bool mach_incDecViaTemp(CgNode *node);
+bool mach_evalPredicate(uint32_t predicate, CgNode *node);
+
+// ---------------------------------------------------------------------------
+// Variable spaces and placement
+
+vector *mach_allVarspaces(void);
+vector *mach_sfrVarspaces(void);
+void mach_addVarspace(CgVarspace *vs, CgVarspace *reference);
+void mach_removeVarspace(CgVarspace *vs);
+bool mach_mayEnclose(CgVarspace *inner, CgVarspace *outer);
+bool mach_qualAllowsSpace(CgVarspace *vs, CgSymbol *sym);
+bool mach_spaceFits(CgVarspace *vs, CgSymbol *sym);
+bool mach_isNotLegacySpace(CgVarspace *vs, CgSymbol *sym);
+bool mach_bigramTooBig(CgSymbol *sym, CgVarspace *vs);
+const char *mach_psectClassFlags(CgPsect *psect);
+void orlo_sectionEvent(int event, CgSymbol *sym);
+CgVarspace *orlo_symSectionSpace(CgSymbol *sym);
+bool orlo_isSection(const char *name);
+void mach_emitLegacyAsmExterns(void);
+
+// ---------------------------------------------------------------------------
+// Functions, calls and frames
+
+// The register a parameter arrives in, 0 for memory.
+uint32_t mach_paramInWreg(CgSymbol *param);
+bool mach_retvalInWreg(CgSymbol *fn);
+bool mach_retvalInMemory(CgType *type, CgSymbol *fn);
+uint32_t mach_retRegBytes(CgSymbol *fn);
+int32_t mach_retvalOffset(CgSymbol *fn);
+void mach_setParSaveSize(CgSymbol *fn);
+uint32_t mach_callRetPad(CgNode *call);
+uint32_t mach_pickRegister(CgSymbol *value, CgBlock *block);
+void emitFuncEntry(CgSymbol *fn);
+void mach_emitFuncExit(CgSymbol *fn);
+void mach_funcLabelHook(CgNode *node);
+uint32_t mach_int_numLevels(void);
+// The level mask of an interrupt function (or of a function that heads a
+// level's call graph for another reason).
+uint32_t int_levelOfFunc(CgSymbol *fn);
+// The target's part of entering a function in the list of its level
+// (vector use, one interrupt function per level where the device needs it).
+void int_noteLevelFunction(CgSymbol *fn, uint32_t level, vector *levelFunctions);
+void int_buildVectorTables(void);
+void int_checkQualifiers(void);
+void int_selectStartupIvt(void);
+bool longLongEnabled(void);
+uint32_t framePtrAddr(void);
+void absInitError(CgSymbol *sym);
+
+// ---------------------------------------------------------------------------
+// Code selection and emission
+
+uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint32_t level);
+const char *mach_regName(uint32_t reg);
+const char *mach_bytePrefix(CgNode *node, uint32_t byteIndex, uint32_t size);
+const char *mach_opMnemonic(uint32_t op, CgNode *node, uint32_t size);
+char putwsize(uint32_t size, const char *what);
+void mach_pushReg(uint32_t reg);
+void mach_popReg(uint32_t reg);
+uint32_t mach_maskByteIndex(CgNode *constant);
+int32_t mach_frameBaseOffset(CgSymbol *sym);
+int32_t mach_checkFrameOffset(int32_t offset, bool fatal);
+void mach_forgetState(void);
+void mach_forgetAll(CgNode *asmTree);
+void bank_forget(void);
+void bank_forgetTail(void);
+bool mach_ccovIsrSpecial(CgSymbol *fn);
+uint32_t mach_delayBaseCycle(void);
+bool mach_delayNeedsBank(void);
+bool mach_needsErrataNop(void);
+void mach_emitErrataNop(void);
+void mach_initRegSets(void);
+
+// ---------------------------------------------------------------------------
+// Assembly output, data and start-up
+
+void mach_setPsect(const void *ignored, bool force);
+void mach_selectPsect(CgSymbol *sym, CgPsect *psect, int ignored);
+void mach_emitLabel(CgSymbol *sym);
+void mach_emitAbsSymbol(CgSymbol *sym);
+void mach_emitSpace(uint32_t bytes);
+void mach_emitVariable(CgSymbol *sym);
+void mach_emitStringBytes(const uint8_t *bytes, uint32_t count);
+void mach_emitFloatConst(uint32_t label, const char *text);
+void mach_beginInitialization(void);
+void mach_clearObjects(const char *description, const char *psectName, int32_t bank, uint32_t size,
+                       bool isBit);
+void emitInitFromRom(vector *spaces);
+void mach_endInitialization(void);
+
+#endif

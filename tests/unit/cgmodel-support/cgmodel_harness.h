@@ -1,0 +1,52 @@
+// The program model inside a test: a fresh model over one of the
+// installation's KOR18 devices and the memory-space options the driver
+// passes for it, message lines collected instead of printed, p-code read
+// from texts and files, and p-code written by the installed cprep and vem.
+#ifndef CGMODEL_HARNESS_H
+#define CGMODEL_HARNESS_H
+
+#include <string>
+#include <vector>
+
+#include "standins.h"
+
+struct chip_info;
+
+// Puts every module of the model (and the stand-ins' log) back to its
+// start-up state and starts collecting message lines.
+void cgtest_reset(void);
+
+// The installation's device of that name (the staged installation).
+chip_info *cgtest_loadChip(const char *name);
+
+// The memory-space options the driver derives from a KOR18 device: code
+// classes, COMRAM, one BANKn class per general-purpose bank, BIGRAM, RAM,
+// ABS1, SFR and EEDATA.
+std::vector<std::string> cgtest_memorySpecs(const chip_info *ci);
+
+// A fresh model for the device: pointer flags and symInit over the given
+// memory-space options (the device's own when none are given).
+void cgtest_setup(const char *chip, const std::vector<std::string> *specs = nullptr);
+
+// The collected message lines and their numbers (0 for a line without one).
+std::vector<std::string> &cgtest_messages(void);
+std::vector<int> cgtest_numbers(void);
+void cgtest_clearMessages(void);
+
+// Reads a p-code file as the code generator reads its inputs: inside a
+// block level of its own.
+void cgtest_readFile(const std::string &path);
+// The same for p-code given as text (written to a temporary file first).
+void cgtest_readText(const std::string &text);
+
+// A fresh directory for the test's files; removed at exit.
+std::string cgtest_tempDir(void);
+
+// Runs the installed cprep and vem on the C source and returns the path of
+// the p-code file; vem gets `vemOptions` before its file names.  Empty when
+// either program failed (their messages are in *log when given).
+std::string cgtest_compile(const std::string &source, const std::string &name,
+                           const std::vector<std::string> &vemOptions = {},
+                           std::string *log = nullptr);
+
+#endif

@@ -1,0 +1,125 @@
+// The reader on p-code of the real front half: small C files go through the
+// installed cprep and vem and are read without a message, and so is every
+// p-code file the parser's own tests keep as its expected output.
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+
+#include "model_test.h"
+
+#include "cg_run.h"
+#include "cg_symbol.h"
+#include "pcode.h"
+#include "vector.h"
+
+namespace {
+
+class FrontEnd : public ModelTest {
+ protected:
+  // Compiles the source, reads its p-code and expects no message.
+  void readSource(const std::string &source, const std::string &name,
+                  const std::vector<std::string> &options = {}) {
+    std::string log;
+    std::string vem = cgtest_compile(source, name, options, &log);
+    ASSERT_FALSE(vem.empty()) << log;
+    cgtest_readFile(vem);
+    EXPECT_EQ("", allMessages()) << name;
+    EXPECT_EQ(0, cg_sym.curlevel);
+    EXPECT_EQ(nullptr, cg_run.curFunc);
+  }
+
+  static std::vector<std::string> functions() {
+    std::vector<std::string> names;
+    vector *list = pcode_reader.function_list;
+    for (uint32_t i = 0; i < vec_size(list); ++i)
+      names.emplace_back(static_cast<CgSymbol *>(vec_elementAt(list, i))->s_lexname);
+    return names;
+  }
+};
+
+TEST_F(FrontEnd, FunctionsGlobalsAndCalls) {
+  readSource(
+      "int counter;\n"
+      "static char name[] = \"sensor\";\n"
+      "int add(int a, int b) { return a + b; }\n"
+      "static long scale(long v) { return v * 3; }\n"
+      "const char *greeting(void) { return \"hello\"; }\n"
+      "int main(void) {\n"
+      "  int i;\n"
+      "  for (i = 0; i < 4; i++) counter = add(counter, i);\n"
+      "  return (int)scale(counter) + name[0];\n"
+      "}\n",
+      "calls");
+  EXPECT_EQ((std::vector<std::string>{"_add", "_scale", "_greeting", "_main"}), functions());
+  EXPECT_EQ(4u, standin_log.opened.size());
+  EXPECT_FALSE(standin_log.strings.empty());
+  EXPECT_FALSE(standin_log.inits.empty());
+}
+
+TEST_F(FrontEnd, StructuresEnumerationsAndSwitches) {
+  readSource(
+      "enum mode { OFF, SLOW = 3, FAST };\n"
+      "struct point { int x; unsigned flags : 3; struct point *next; };\n"
+      "union word { unsigned int w; unsigned char b[2]; };\n"
+      "struct point origin = { 1, 2, 0 };\n"
+      "union word w;\n"
+      "int pick(enum mode m) {\n"
+      "  switch (m) { case OFF: return 0; case SLOW: return origin.x; default: break; }\n"
+      "  { int inner = w.b[1]; if (inner) return inner; }\n"
+      "  return -1;\n"
+      "}\n",
+      "shapes");
+  EXPECT_EQ(std::vector<std::string>{"_pick"}, functions());
+  EXPECT_FALSE(standin_log.structs.empty());
+  EXPECT_FALSE(standin_log.unions.empty());
+  EXPECT_FALSE(standin_log.enums.empty());
+  EXPECT_FALSE(standin_log.names.empty());
+}
+
+TEST_F(FrontEnd, InterruptFunctionAndInlineAssembly) {
+  readSource(
+      "volatile unsigned char ticks;\n"
+      "void interrupt tick(void) { ticks++; }\n"
+      "void low_priority interrupt slow(void) { ticks--; }\n"
+      "void spin(void) {\n"
+      "  asm(\"nop\");\n"
+      "  while (ticks < 10) continue;\n"
+      "}\n"
+      "void main(void) { spin(); }\n",
+      "isr", {"-QI_,0,interrupt", "-QL_,0,low_priority"});
+  EXPECT_EQ((std::vector<std::string>{"_tick", "_slow", "_spin", "_main"}), functions());
+  EXPECT_FALSE(standin_log.asmLines.empty());
+}
+
+TEST_F(FrontEnd, SourceEchoAndLextypes) {
+  readSource(
+      "typedef unsigned char byte;\n"
+      "byte table[3] = { 1, 2, 3 };\n"
+      "byte get(byte i) { return table[i]; }\n",
+      "echo", {"-S", "--lextypes=on"});
+  EXPECT_EQ(std::vector<std::string>{"_get"}, functions());
+}
+
+// The p-code files that the parser's tests compare its output with.
+TEST_F(FrontEnd, ExpectedOutputsOfTheParserTests) {
+  std::string dir = ZV_TEST_SOURCE_DIR "/lit/vem/Inputs";
+  DIR *d = opendir(dir.c_str());
+  ASSERT_NE(nullptr, d);
+  std::vector<std::string> files;
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vem") == 0) files.push_back(name);
+  }
+  closedir(d);
+  std::sort(files.begin(), files.end());
+  EXPECT_GE(files.size(), 5u);
+  for (const std::string &f : files) {
+    cgtest_setup("18F2A64");
+    cgtest_readFile(dir + "/" + f);
+    EXPECT_EQ("", allMessages()) << f;
+    EXPECT_EQ(0, cg_sym.curlevel) << f;
+  }
+}
+
+}  // namespace
