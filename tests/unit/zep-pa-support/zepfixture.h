@@ -10,6 +10,45 @@
 
 namespace zepfx {
 
+// Encodings of the ZEP instructions the fixtures use (registers r0..r31;
+// branch displacements in words, relative to the next instruction).
+namespace op {
+inline uint16_t add(unsigned d, unsigned r) {
+  return 0x0C00 | ((r & 0x10) << 5) | ((d & 0x1F) << 4) | (r & 0xF);
+}
+inline uint16_t sub(unsigned d, unsigned r) {
+  return 0x1800 | ((r & 0x10) << 5) | ((d & 0x1F) << 4) | (r & 0xF);
+}
+inline uint16_t eor(unsigned d, unsigned r) {
+  return 0x2400 | ((r & 0x10) << 5) | ((d & 0x1F) << 4) | (r & 0xF);
+}
+inline uint16_t mov(unsigned d, unsigned r) {
+  return 0x2C00 | ((r & 0x10) << 5) | ((d & 0x1F) << 4) | (r & 0xF);
+}
+inline uint16_t cpse(unsigned d, unsigned r) {
+  return 0x1000 | ((r & 0x10) << 5) | ((d & 0x1F) << 4) | (r & 0xF);
+}
+inline uint16_t ldi(unsigned d, unsigned k) {  // d = 16..31
+  return 0xE000 | ((k & 0xF0) << 4) | (((d - 16) & 0xF) << 4) | (k & 0xF);
+}
+inline uint16_t subi(unsigned d, unsigned k) {
+  return 0x5000 | ((k & 0xF0) << 4) | (((d - 16) & 0xF) << 4) | (k & 0xF);
+}
+inline uint16_t inc(unsigned d) { return 0x9403 | ((d & 0x1F) << 4); }
+inline uint16_t dec(unsigned d) { return 0x940A | ((d & 0x1F) << 4); }
+inline uint16_t lsr(unsigned d) { return 0x9406 | ((d & 0x1F) << 4); }
+inline uint16_t push(unsigned r) { return 0x920F | ((r & 0x1F) << 4); }
+inline uint16_t pop(unsigned d) { return 0x900F | ((d & 0x1F) << 4); }
+inline uint16_t sbrc(unsigned r, unsigned b) { return 0xFC00 | ((r & 0x1F) << 4) | (b & 7); }
+inline uint16_t sbrs(unsigned r, unsigned b) { return 0xFE00 | ((r & 0x1F) << 4) | (b & 7); }
+inline uint16_t rjmp(int k) { return 0xC000 | (static_cast<unsigned>(k) & 0xFFF); }
+inline uint16_t rcall(int k) { return 0xD000 | (static_cast<unsigned>(k) & 0xFFF); }
+inline uint16_t brne(int k) { return 0xF401 | ((static_cast<unsigned>(k) & 0x7F) << 3); }
+inline uint16_t breq(int k) { return 0xF001 | ((static_cast<unsigned>(k) & 0x7F) << 3); }
+constexpr uint16_t nop = 0x0000, ret = 0x9508, ijmp = 0x9409;
+constexpr uint16_t call = 0x940E, jmp = 0x940C;  // first words; the second is the target
+}  // namespace op
+
 // ELF constants the fixtures use.
 constexpr uint32_t kProgbits = 1, kSymtab = 2, kNobits = 8;
 constexpr uint32_t kAlloc = 2, kExec = 4, kWrite = 1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libelf.h>
 #include <tclap/ArgException.h>
 
 #include <filesystem>
@@ -212,6 +213,7 @@ TEST(PaApplication, ReportLineOfTheToolsErrors) {
   EXPECT_EQ(status, 1);
   EXPECT_NE(line.find("tests/unit/zep-pa/files_test@"), std::string::npos) << line;
   EXPECT_NE(line.find(": operator(): a check failed\n"), std::string::npos) << line;
+  elf_errno();  // nothing pending from earlier tests
   testing::internal::CaptureStdout();
   pa::runGuarded([]() -> int { PA_ELF_THROW("elf_getscn"); });
   line = testing::internal::GetCapturedStdout();

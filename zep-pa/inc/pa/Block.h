@@ -101,3 +101,26 @@ struct Section {
 };
 
 }  // namespace pa
+
+namespace pa {
+
+// The block scanner's state over one section; each call of forwardCodeBlock
+// reports the next region through the output fields.
+struct ScannerState {
+  uint32_t offset = 0;
+  const uint8_t *data = nullptr;
+  uint32_t size = 0;
+  uint32_t file = 0, obj = 0, sec = 0;
+  ObjectTables *tables = nullptr;
+  // output
+  const uint8_t *block = nullptr;  // null when the section is exhausted
+  uint32_t length = 0;
+  bool isData = false;
+  bool ignored = false;
+};
+
+// Reports the next region: a code block that ends after its first branch or
+// at a function-symbol boundary, a data region, or a region to leave alone.
+void forwardCodeBlock(ScannerState &s);
+
+}  // namespace pa
