@@ -14,17 +14,18 @@
 namespace pa {
 
 struct Symbol {
-  Address identity;         // (file, obj, symbol-table section, symbol index)
-  const char *name = "";    // interned in the ObjectTables
-  uint32_t size = 0;        // st_size
-  uint32_t section = 0;     // st_shndx
-  uint32_t value = 0;       // st_value with bit 0 cleared
-  uint8_t dataRegion = 0;   // the target's data-symbol answer
-  uint8_t isFunction = 0;   // STT_FUNC
-  uint32_t sectionVma = 0;  // VMA of the start of its section once laid out
-  uint8_t ignored = 0;      // excluded from outlining by name or by the target
-  uint8_t placed = 0;       // its section was laid out
-  uint8_t sizeFixup = 1;    // its size follows the bytes removed inside it
+  Address identity;             // (file, obj, symbol-table section, symbol index)
+  const char *name = "";        // interned in the ObjectTables
+  uint32_t size = 0;            // st_size
+  uint32_t section = 0;         // st_shndx
+  uint32_t value = 0;           // st_value with bit 0 cleared
+  uint8_t dataRegion = 0;       // the target's data-symbol answer
+  uint8_t isFunction = 0;       // STT_FUNC
+  uint32_t sectionVma = 0;      // VMA of the start of its section once laid out
+  uint8_t ignored = 0;          // excluded from outlining by name or by the target
+  uint8_t placed = 0;           // its section was laid out
+  uint8_t sizeFixup = 1;        // its size follows the bytes removed inside it
+  uint8_t isSectionSymbol = 0;  // STT_SECTION
 };
 
 class Relocation {

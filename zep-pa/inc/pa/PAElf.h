@@ -135,3 +135,66 @@ void forEachSymbol(const ElfObject &object, F &&visit) {
 }
 
 }  // namespace pa
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace pa {
+
+// The edits the outline writer makes to one relocatable ELF32 object in
+// place.  Buffers handed to AppendData and InitData must stay alive until
+// Save has run.
+class ElfWriter {
+ public:
+  explicit ElfWriter(const char *path);
+  ~ElfWriter();
+  ElfWriter(const ElfWriter &) = delete;
+  ElfWriter &operator=(const ElfWriter &) = delete;
+
+  void Save();
+
+  // The first section (from index 1) whose header the predicate accepts,
+  // and its index; null when there is none.
+  Elf32_Shdr *FindFirstSection(const std::function<bool(const Elf32_Shdr &)> &accept,
+                               uint32_t &index);
+  // Appends a data block; returns the offset of the new bytes in the section.
+  uint32_t AppendData(uint32_t section, const void *buffer, uint32_t size);
+  void InitData(uint32_t section, void *buffer, uint32_t size, uint32_t align, Elf_Type type);
+  uint32_t CreateSection(const char *name, uint32_t type, uint32_t flags, uint32_t size,
+                         uint32_t entsize, uint32_t align, uint32_t info, uint32_t link,
+                         void *buffer, Elf_Type dataType);
+
+  // A global symbol of no type at value 0 of the section (0: undefined);
+  // returns its index.
+  uint32_t CreateSymbol(const char *name, uint32_t section);
+  void UpdateSymbol(uint32_t index, const std::function<void(GElf_Sym &)> &change);
+
+  void CreateReloc(uint8_t type, uint32_t target, uint32_t offset, uint32_t symbol);
+  void CreateReloc(uint8_t type, uint32_t target, uint32_t offset, uint32_t symbol, int32_t addend);
+  void SetRelocOffset(uint32_t section, uint32_t entry, uint32_t offset);
+  void SetRelocType(uint32_t section, uint32_t entry, uint32_t type);
+  void SetRelocAddend(uint32_t section, uint32_t entry, int32_t addend);
+
+  // Replaces the bytes [offset, offset + oldLength) of the section by the new
+  // ones (not longer) and closes the gap.
+  void ReplaceData(uint32_t section, uint32_t offset, uint32_t oldLength,
+                   const std::vector<uint8_t> &bytes);
+
+ private:
+  uint32_t symtabIndex(Elf32_Shdr *&header);
+  void CreateRelocInternal(bool rela, uint8_t type, uint32_t target, uint32_t offset,
+                           uint32_t symbol, int32_t addend);
+  void SetRelocOffsetInternal(Elf_Scn *scn, uint32_t type, uint32_t entry, uint32_t offset);
+  void SetRelocTypeInternal(Elf_Scn *scn, uint32_t type, uint32_t entry, uint32_t relocType);
+
+  int fd_ = -1;
+  const char *path_;
+  Elf *elf_ = nullptr;
+  std::list<Elf32_Sym> symbols_;
+  std::list<std::vector<uint8_t>> relocations_;
+  std::list<std::string> names_;
+};
+
+}  // namespace pa

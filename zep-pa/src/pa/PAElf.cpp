@@ -259,3 +259,292 @@ const char *GetSymbolName(Elf *handle, const Elf32_Shdr &symtab, const GElf_Sym 
 }
 
 }  // namespace pa
+
+namespace pa {
+
+ElfWriter::ElfWriter(const char *path) : path_(path) {
+  fd_ = ::open(path, O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
+  elf_version(EV_CURRENT);
+  elf_ = elf_begin(fd_, ELF_C_RDWR, nullptr);
+  if (!elf_) {
+    ::close(fd_);
+    PA_ELF_THROW("elf_begin");
+  }
+  Elf_Kind kind = elf_kind(elf_);
+  if (kind != ELF_K_AR && kind != ELF_K_ELF) {
+    elf_end(elf_);
+    ::close(fd_);
+    PA_ELF_THROW("Not an ELF file");
+  }
+  // The existing section headers are read in before any section is added:
+  // libelf reads them all at the first request, and afterwards would look
+  // for the added ones in the file too.
+  if (kind == ELF_K_ELF) {
+    if (Elf_Scn *first = elf_getscn(elf_, 1)) elf32_getshdr(first);
+    elf_errno();
+  }
+}
+
+ElfWriter::~ElfWriter() {
+  elf_end(elf_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ElfWriter::Save() {
+  if (elf_update(elf_, ELF_C_WRITE) == -1) PA_ELF_THROW("elf_update");
+}
+
+Elf32_Shdr *ElfWriter::FindFirstSection(const std::function<bool(const Elf32_Shdr &)> &accept,
+                                        uint32_t &index) {
+  for (Elf_Scn *scn = elf_getscn(elf_, 1); scn; scn = elf_nextscn(elf_, scn)) {
+    Elf32_Shdr *header = elf32_getshdr(scn);
+    if (!header) PA_ELF_THROW("elf32_getshdr");
+    if (accept(*header)) {
+      index = static_cast<uint32_t>(elf_ndxscn(scn));
+      return header;
+    }
+  }
+  elf_errno();  // asking past the last section is no error
+  return nullptr;
+}
+
+uint32_t ElfWriter::AppendData(uint32_t section, const void *buffer, uint32_t size) {
+  Elf_Scn *scn = elf_getscn(elf_, section);
+  if (!scn) PA_ELF_THROW("elf_getscn");
+  Elf_Data *first = elf_getdata(scn, nullptr);
+  if (!first) PA_ELF_THROW("elf_getdata");
+  uint64_t before = 0;
+  for (Elf_Data *d = first; d; d = elf_getdata(scn, d)) before += d->d_size;
+  Elf_Data *data = elf_newdata(scn);
+  if (!data) PA_ELF_THROW("elf_newdata");
+  data->d_align = first->d_align;
+  data->d_off = first->d_off;
+  data->d_type = first->d_type;
+  data->d_version = first->d_version;
+  data->d_buf = const_cast<void *>(buffer);
+  data->d_size = size;
+  return static_cast<uint32_t>(before);
+}
+
+void ElfWriter::InitData(uint32_t section, void *buffer, uint32_t size, uint32_t align,
+                         Elf_Type type) {
+  Elf_Scn *scn = elf_getscn(elf_, section);
+  if (!scn) PA_ELF_THROW("elf_getscn");
+  Elf_Data *data = elf_newdata(scn);
+  if (!data) PA_ELF_THROW("elf_newdata");
+  data->d_buf = buffer;
+  data->d_size = size;
+  data->d_align = align;
+  data->d_type = type;
+  data->d_version = EV_CURRENT;
+}
+
+uint32_t ElfWriter::CreateSection(const char *name, uint32_t type, uint32_t flags, uint32_t size,
+                                  uint32_t entsize, uint32_t align, uint32_t info, uint32_t link,
+                                  void *buffer, Elf_Type dataType) {
+  Elf_Scn *scn = elf_newscn(elf_);
+  if (!scn) PA_ELF_THROW("elf_newscn");
+  Elf32_Shdr *header = elf32_getshdr(scn);
+  if (!header) PA_ELF_THROW("elf32_getshdr");
+  header->sh_type = type;
+  header->sh_flags = flags;
+  header->sh_size = size;
+  header->sh_link = link;
+  header->sh_info = info;
+  header->sh_addralign = align;
+  header->sh_entsize = entsize;
+  size_t strndx = 0;
+  if (elf_getshdrstrndx(elf_, &strndx) != 0) PA_ELF_THROW("elf_getshdrstrndx");
+  Elf_Scn *strscn = elf_getscn(elf_, strndx);
+  if (!strscn) PA_ELF_THROW("elf_getscn");
+  if (!elf32_getshdr(strscn)) PA_ELF_THROW("elf32_getshdr");
+  uint32_t nameOffset =
+      AppendData(static_cast<uint32_t>(strndx), name, static_cast<uint32_t>(std::strlen(name) + 1));
+  header = elf32_getshdr(scn);
+  header->sh_name = nameOffset;
+  size_t index = elf_ndxscn(scn);
+  if (index == 0) PA_ELF_THROW("elf_ndxscn");
+  InitData(static_cast<uint32_t>(index), buffer, size, align, dataType);
+  return static_cast<uint32_t>(index);
+}
+
+uint32_t ElfWriter::symtabIndex(Elf32_Shdr *&header) {
+  uint32_t index = 0;
+  header = FindFirstSection([](const Elf32_Shdr &h) { return h.sh_type == SHT_SYMTAB; }, index);
+  return header ? index : 0;
+}
+
+uint32_t ElfWriter::CreateSymbol(const char *name, uint32_t section) {
+  Elf32_Shdr *symtab = nullptr;
+  uint32_t index = symtabIndex(symtab);
+  if (!symtab) PA_THROW("Unable to find symtab section");
+  uint32_t strtab = symtab->sh_link;
+  Elf_Scn *strscn = elf_getscn(elf_, strtab);
+  if (!strscn) PA_ELF_THROW("elf_getscn");
+  if (!elf32_getshdr(strscn)) PA_ELF_THROW("elf32_getshdr");
+  uint32_t nameOffset = AppendData(strtab, name, static_cast<uint32_t>(std::strlen(name) + 1));
+  Elf32_Sym sym{};
+  sym.st_name = nameOffset;
+  sym.st_info = ELF32_ST_INFO(STB_GLOBAL, STT_NOTYPE);
+  sym.st_shndx = static_cast<Elf32_Half>(section);
+  symbols_.push_back(sym);
+  uint32_t offset = AppendData(index, &symbols_.back(), sizeof(Elf32_Sym));
+  return offset / sizeof(Elf32_Sym);
+}
+
+void ElfWriter::UpdateSymbol(uint32_t index, const std::function<void(GElf_Sym &)> &change) {
+  Elf32_Shdr *symtab = nullptr;
+  uint32_t section = symtabIndex(symtab);
+  if (!symtab) PA_THROW("Unable to find symtab section");
+  Elf_Scn *scn = elf_getscn(elf_, section);
+  if (!scn) PA_ELF_THROW("elf_getscn");
+  Elf_Data *data = elf_getdata(scn, nullptr);
+  if (!data) PA_ELF_THROW("elf_getdata");
+  GElf_Sym sym;
+  if (!gelf_getsym(data, static_cast<int>(index), &sym)) PA_ELF_THROW("gelf_getsym");
+  change(sym);
+  if (!gelf_update_sym(data, static_cast<int>(index), &sym)) PA_ELF_THROW("gelf_getsym");
+  elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+}
+
+void ElfWriter::CreateReloc(uint8_t type, uint32_t target, uint32_t offset, uint32_t symbol) {
+  CreateRelocInternal(false, type, target, offset, symbol, 0);
+}
+
+void ElfWriter::CreateReloc(uint8_t type, uint32_t target, uint32_t offset, uint32_t symbol,
+                            int32_t addend) {
+  CreateRelocInternal(true, type, target, offset, symbol, addend);
+}
+
+void ElfWriter::CreateRelocInternal(bool rela, uint8_t type, uint32_t target, uint32_t offset,
+                                    uint32_t symbol, int32_t addend) {
+  Elf_Scn *targetScn = elf_getscn(elf_, target);
+  if (!targetScn) PA_ELF_THROW("elf_getscn");
+  if (!elf32_getshdr(targetScn)) PA_ELF_THROW("elf32_getshdr");
+  Elf32_Shdr *symtab = nullptr;
+  uint32_t symtabSection = symtabIndex(symtab);
+  if (!symtab) PA_THROW("Unable to find symtab section");
+  uint32_t wanted = rela ? SHT_RELA : SHT_REL;
+  std::vector<uint8_t> entry(rela ? sizeof(Elf32_Rela) : sizeof(Elf32_Rel));
+  if (rela) {
+    Elf32_Rela r{offset, ELF32_R_INFO(symbol, type), addend};
+    std::memcpy(entry.data(), &r, sizeof r);
+  } else {
+    Elf32_Rel r{offset, ELF32_R_INFO(symbol, type)};
+    std::memcpy(entry.data(), &r, sizeof r);
+  }
+  relocations_.push_back(std::move(entry));
+  std::vector<uint8_t> &stored = relocations_.back();
+  uint32_t section = 0;
+  if (FindFirstSection(
+          [&](const Elf32_Shdr &h) { return h.sh_type == wanted && h.sh_info == target; },
+          section)) {
+    AppendData(section, stored.data(), static_cast<uint32_t>(stored.size()));
+    return;
+  }
+  const char *targetName = GetSectionNameInternal(elf_, elf32_getshdr(targetScn)->sh_name);
+  names_.push_back(std::string(rela ? ".rela" : ".rel") + (targetName ? targetName : ""));
+  CreateSection(names_.back().c_str(), wanted, SHF_INFO_LINK, static_cast<uint32_t>(stored.size()),
+                static_cast<uint32_t>(stored.size()), 4, target, symtabSection, stored.data(),
+                rela ? ELF_T_RELA : ELF_T_REL);
+}
+
+namespace {
+
+Elf32_Shdr *relocSection(Elf *elf, uint32_t section, Elf_Scn *&scn) {
+  scn = elf_getscn(elf, section);
+  if (!scn) PA_ELF_THROW("elf_getscn");
+  Elf32_Shdr *header = elf32_getshdr(scn);
+  if (!header) PA_ELF_THROW("elf32_getshdr");
+  return header;
+}
+
+}  // namespace
+
+void ElfWriter::SetRelocOffset(uint32_t section, uint32_t entry, uint32_t offset) {
+  Elf_Scn *scn = nullptr;
+  Elf32_Shdr *header = relocSection(elf_, section, scn);
+  if (header->sh_type != SHT_REL && header->sh_type != SHT_RELA)
+    PA_THROW("address is not in a reloc section");
+  SetRelocOffsetInternal(scn, header->sh_type, entry, offset);
+}
+
+void ElfWriter::SetRelocOffsetInternal(Elf_Scn *scn, uint32_t type, uint32_t entry,
+                                       uint32_t offset) {
+  Elf_Data *data = elf_getdata(scn, nullptr);
+  if (!data) PA_ELF_THROW("elf_getdata");
+  int i = static_cast<int>(entry);
+  if (type == SHT_REL) {
+    GElf_Rel r;
+    if (!gelf_getrel(data, i, &r)) PA_ELF_THROW("elf_getrel");
+    r.r_offset = offset;
+    if (!gelf_update_rel(data, i, &r)) PA_ELF_THROW("elf_updaterel");
+  } else {
+    GElf_Rela r;
+    if (!gelf_getrela(data, i, &r)) PA_ELF_THROW("elf_getrela");
+    r.r_offset = offset;
+    if (!gelf_update_rela(data, i, &r)) PA_ELF_THROW("elf_updaterela");
+  }
+  elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+}
+
+void ElfWriter::SetRelocType(uint32_t section, uint32_t entry, uint32_t type) {
+  Elf_Scn *scn = nullptr;
+  Elf32_Shdr *header = relocSection(elf_, section, scn);
+  if (header->sh_type != SHT_REL && header->sh_type != SHT_RELA)
+    PA_THROW("address is not in a reloc section");
+  SetRelocTypeInternal(scn, header->sh_type, entry, type);
+}
+
+void ElfWriter::SetRelocTypeInternal(Elf_Scn *scn, uint32_t sectionType, uint32_t entry,
+                                     uint32_t type) {
+  Elf_Data *data = elf_getdata(scn, nullptr);
+  if (!data) PA_ELF_THROW("elf_getdata");
+  int i = static_cast<int>(entry);
+  if (sectionType == SHT_REL) {
+    GElf_Rel r;
+    if (!gelf_getrel(data, i, &r)) PA_ELF_THROW("elf_getrel");
+    r.r_info = GELF_R_INFO(GELF_R_SYM(r.r_info), type);
+    if (!gelf_update_rel(data, i, &r)) PA_ELF_THROW("elf_updaterel");
+  } else {
+    GElf_Rela r;
+    if (!gelf_getrela(data, i, &r)) PA_ELF_THROW("elf_getrela");
+    r.r_info = GELF_R_INFO(GELF_R_SYM(r.r_info), type);
+    if (!gelf_update_rela(data, i, &r)) PA_ELF_THROW("elf_updaterela");
+  }
+  elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+}
+
+void ElfWriter::SetRelocAddend(uint32_t section, uint32_t entry, int32_t addend) {
+  Elf_Scn *scn = nullptr;
+  Elf32_Shdr *header = relocSection(elf_, section, scn);
+  if (header->sh_type != SHT_RELA) PA_THROW("address is not in a reloca section");
+  Elf_Data *data = elf_getdata(scn, nullptr);
+  if (!data) PA_ELF_THROW("elf_getdata");
+  GElf_Rela r;
+  int i = static_cast<int>(entry);
+  if (!gelf_getrela(data, i, &r)) PA_ELF_THROW("elf_getrela");
+  r.r_addend = addend;
+  if (!gelf_update_rela(data, i, &r)) PA_ELF_THROW("elf_updaterela");
+  elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+}
+
+void ElfWriter::ReplaceData(uint32_t section, uint32_t offset, uint32_t oldLength,
+                            const std::vector<uint8_t> &bytes) {
+  if (bytes.size() > oldLength) PA_THROW("Replacement cannot be longer than original sequence");
+  Elf_Scn *scn = elf_getscn(elf_, section);
+  if (!scn) PA_ELF_THROW("elf_getscn");
+  Elf_Data *data = elf_getdata(scn, nullptr);
+  if (!data) PA_ELF_THROW("elf_getdata");
+  if (uint64_t{offset} + oldLength > data->d_size)
+    PA_THROW("Cannot replace contents past section length");
+  auto *buf = static_cast<uint8_t *>(data->d_buf);
+  if (!bytes.empty()) std::memcpy(buf + offset, bytes.data(), bytes.size());
+  std::memmove(buf + offset + bytes.size(), buf + offset + oldLength,
+               data->d_size - offset - oldLength);
+  data->d_size -= oldLength - bytes.size();
+  elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+}
+
+}  // namespace pa
