@@ -12,15 +12,6 @@ using zeptest::CodeBuilder;
 
 namespace {
 
-std::string errorOf(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const pa::PAException &e) {
-    return e.what();
-  }
-  return "";
-}
-
 // (offset, size) of every block of a section.
 std::vector<std::pair<uint32_t, uint32_t>> blocksOf(const pa::Section &s) {
   std::vector<std::pair<uint32_t, uint32_t>> out;
@@ -56,13 +47,13 @@ TEST(PaSequence, Lookups) {
       {12, 1, "VMA not found in VMemMap"},
   };
   for (const Case &k : cases)
-    EXPECT_EQ(errorOf([&] { pa::InstSequence(k.vma, k.count, map); }), k.error) << k.vma;
+    EXPECT_EQ(zeptest::errorOf([&] { pa::InstSequence(k.vma, k.count, map); }), k.error) << k.vma;
   pa::InstSequence s(8, 2, map);
   EXPECT_TRUE(s.last.atEnd());
   const uint8_t b[1] = {0};
   pa::DataBlock data(b, 1, &c.model.tables, {}, 100);
   pa::VMemMap dataMap{{100, &data}};
-  EXPECT_EQ(errorOf([&] { pa::InstSequence(100, 1, dataMap); }),
+  EXPECT_EQ(zeptest::errorOf([&] { pa::InstSequence(100, 1, dataMap); }),
             "The found Block is not a BasicBlock");
   pa::InstIterator empty(b, b);
   EXPECT_TRUE(empty == pa::InstIterator(b, nullptr));
@@ -126,7 +117,7 @@ TEST(PaScanner, Regions) {
   {
     CodeBuilder c;
     c.function(1, "f", 0, 4);
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(zeptest::errorOf([&] {
                 c.layOut(1, {op::add(1, 2), op::call});
               }),
               "Instruction extends beyond end of region");
@@ -255,7 +246,8 @@ TEST(PaFunction, EligibilityAndLookup) {
   EXPECT_EQ(bitsOf(*s.blocks[0]), "x..x");
   EXPECT_EQ(bitsOf(*s.blocks[1]), "disabled");
   EXPECT_EQ(pa::Lookup(c.model.functions, 10)->symbol->name, std::string("g"));
-  EXPECT_EQ(errorOf([&] { pa::Lookup(c.model.functions, 14); }), "No function found for VMA = 14");
+  EXPECT_EQ(zeptest::errorOf([&] { pa::Lookup(c.model.functions, 14); }),
+            "No function found for VMA = 14");
 }
 
 }  // namespace

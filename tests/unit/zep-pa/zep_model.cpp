@@ -1,5 +1,10 @@
 #include "zep_model.h"
 
+#include "pa/CommandLine.h"
+#include "pa/FileManager.h"
+#include "pa/PAException.h"
+#include "pa/PAPass.h"
+
 namespace zeptest {
 
 pa::Symbol *CodeBuilder::function(uint32_t sec, const std::string &name, uint32_t value,
@@ -42,6 +47,36 @@ pa::Section &CodeBuilder::layOut(uint32_t sec, const std::vector<uint16_t> &word
   contents.push_back(std::move(bytes));
   const std::vector<uint8_t> &data = contents.back();
   return model.layOutSection(file, obj, sec, data.data(), static_cast<uint32_t>(data.size()));
+}
+
+std::string errorOf(const std::function<void()> &action) {
+  try {
+    action();
+  } catch (const pa::PAException &e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::vector<std::string> outline(const std::string &dir, const std::vector<std::string> &inputs,
+                                 const std::vector<std::string> &archOptions,
+                                 std::vector<std::string> *rewritten,
+                                 const std::vector<std::vector<std::string>> &removed) {
+  pa::OptionValues saved = pa::options;
+  pa::options.archOptions = archOptions;
+  pa::WorkList list;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    pa::addToWorkList(list, inputs[i],
+                      i < removed.size() ? removed[i] : std::vector<std::string>{});
+  pa::FileManager files(list, dir + "/out");
+  files.setKeep(true);
+  std::vector<std::string> changed;
+  pa::run_pa_pass(files, changed);
+  if (rewritten) *rewritten = changed;
+  std::vector<std::string> copies;
+  for (const pa::TempFile &t : files.tempFiles()) copies.push_back(t.tempPath);
+  pa::options = saved;
+  return copies;
 }
 
 }  // namespace zeptest

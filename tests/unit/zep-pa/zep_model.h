@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,16 @@ struct CodeBuilder {
                              int32_t addend = 0);
   pa::Section &layOut(uint32_t sec, const std::vector<uint16_t> &words);
 };
+
+// The message of the tool's exception that the action raises; empty when it
+// raises none.
+std::string errorOf(const std::function<void()> &action);
+
+// Runs the outlining pass over copies of the inputs (made below dir, kept);
+// returns the copies' paths and, when asked, the rewritten ones.
+std::vector<std::string> outline(const std::string &dir, const std::vector<std::string> &inputs,
+                                 const std::vector<std::string> &archOptions,
+                                 std::vector<std::string> *rewritten = nullptr,
+                                 const std::vector<std::vector<std::string>> &removed = {});
 
 }  // namespace zeptest

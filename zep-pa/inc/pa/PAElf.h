@@ -186,8 +186,8 @@ class ElfWriter {
   uint32_t symtabIndex(Elf32_Shdr *&header);
   void CreateRelocInternal(bool rela, uint8_t type, uint32_t target, uint32_t offset,
                            uint32_t symbol, int32_t addend);
-  void SetRelocOffsetInternal(Elf_Scn *scn, uint32_t type, uint32_t entry, uint32_t offset);
-  void SetRelocTypeInternal(Elf_Scn *scn, uint32_t type, uint32_t entry, uint32_t relocType);
+  void ModifyReloc(uint32_t section, uint32_t entry,
+                   const std::function<void(GElf_Addr &, GElf_Xword &)> &change);
 
   int fd_ = -1;
   const char *path_;

@@ -463,54 +463,35 @@ Elf32_Shdr *relocSection(Elf *elf, uint32_t section, Elf_Scn *&scn) {
 }  // namespace
 
 void ElfWriter::SetRelocOffset(uint32_t section, uint32_t entry, uint32_t offset) {
-  Elf_Scn *scn = nullptr;
-  Elf32_Shdr *header = relocSection(elf_, section, scn);
-  if (header->sh_type != SHT_REL && header->sh_type != SHT_RELA)
-    PA_THROW("address is not in a reloc section");
-  SetRelocOffsetInternal(scn, header->sh_type, entry, offset);
-}
-
-void ElfWriter::SetRelocOffsetInternal(Elf_Scn *scn, uint32_t type, uint32_t entry,
-                                       uint32_t offset) {
-  Elf_Data *data = elf_getdata(scn, nullptr);
-  if (!data) PA_ELF_THROW("elf_getdata");
-  int i = static_cast<int>(entry);
-  if (type == SHT_REL) {
-    GElf_Rel r;
-    if (!gelf_getrel(data, i, &r)) PA_ELF_THROW("elf_getrel");
-    r.r_offset = offset;
-    if (!gelf_update_rel(data, i, &r)) PA_ELF_THROW("elf_updaterel");
-  } else {
-    GElf_Rela r;
-    if (!gelf_getrela(data, i, &r)) PA_ELF_THROW("elf_getrela");
-    r.r_offset = offset;
-    if (!gelf_update_rela(data, i, &r)) PA_ELF_THROW("elf_updaterela");
-  }
-  elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);
+  ModifyReloc(section, entry, [&](GElf_Addr &r_offset, GElf_Xword &) { r_offset = offset; });
 }
 
 void ElfWriter::SetRelocType(uint32_t section, uint32_t entry, uint32_t type) {
+  ModifyReloc(section, entry, [&](GElf_Addr &, GElf_Xword &r_info) {
+    r_info = GELF_R_INFO(GELF_R_SYM(r_info), type);
+  });
+}
+
+// Reads an entry of a REL or RELA section, changes its offset or info and
+// writes it back.
+void ElfWriter::ModifyReloc(uint32_t section, uint32_t entry,
+                            const std::function<void(GElf_Addr &, GElf_Xword &)> &change) {
   Elf_Scn *scn = nullptr;
   Elf32_Shdr *header = relocSection(elf_, section, scn);
   if (header->sh_type != SHT_REL && header->sh_type != SHT_RELA)
     PA_THROW("address is not in a reloc section");
-  SetRelocTypeInternal(scn, header->sh_type, entry, type);
-}
-
-void ElfWriter::SetRelocTypeInternal(Elf_Scn *scn, uint32_t sectionType, uint32_t entry,
-                                     uint32_t type) {
   Elf_Data *data = elf_getdata(scn, nullptr);
   if (!data) PA_ELF_THROW("elf_getdata");
   int i = static_cast<int>(entry);
-  if (sectionType == SHT_REL) {
+  if (header->sh_type == SHT_REL) {
     GElf_Rel r;
     if (!gelf_getrel(data, i, &r)) PA_ELF_THROW("elf_getrel");
-    r.r_info = GELF_R_INFO(GELF_R_SYM(r.r_info), type);
+    change(r.r_offset, r.r_info);
     if (!gelf_update_rel(data, i, &r)) PA_ELF_THROW("elf_updaterel");
   } else {
     GElf_Rela r;
     if (!gelf_getrela(data, i, &r)) PA_ELF_THROW("elf_getrela");
-    r.r_info = GELF_R_INFO(GELF_R_SYM(r.r_info), type);
+    change(r.r_offset, r.r_info);
     if (!gelf_update_rela(data, i, &r)) PA_ELF_THROW("elf_updaterela");
   }
   elf_flagdata(data, ELF_C_SET, ELF_F_DIRTY);

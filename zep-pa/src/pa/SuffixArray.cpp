@@ -18,27 +18,28 @@ class TypeBits {
   std::vector<uint64_t> words_;
 };
 
+// The bucket ends (one past each bucket's last slot) or, with starts set,
+// the bucket starts of the symbols of s.
 template <typename Sym>
-void bucketEnds(const Sym *s, size_t n, uint32_t k, std::vector<uint32_t> &b) {
-  b.assign(k + 1, 0);
-  for (size_t i = 0; i < n; ++i) ++b[static_cast<uint32_t>(s[i])];
-  uint32_t sum = 0;
-  for (uint32_t c = 0; c < k; ++c) {
-    sum += b[c];
-    b[c] = sum;
-  }
-}
-
-template <typename Sym>
-void bucketStarts(const Sym *s, size_t n, uint32_t k, std::vector<uint32_t> &b) {
+void buckets(const Sym *s, size_t n, uint32_t k, std::vector<uint32_t> &b, bool starts) {
   b.assign(k + 1, 0);
   for (size_t i = 0; i < n; ++i) ++b[static_cast<uint32_t>(s[i])];
   uint32_t sum = 0;
   for (uint32_t c = 0; c < k; ++c) {
     uint32_t count = b[c];
-    b[c] = sum;
+    b[c] = starts ? sum : sum + count;
     sum += count;
   }
+}
+
+template <typename Sym>
+void bucketEnds(const Sym *s, size_t n, uint32_t k, std::vector<uint32_t> &b) {
+  buckets(s, n, k, b, false);
+}
+
+template <typename Sym>
+void bucketStarts(const Sym *s, size_t n, uint32_t k, std::vector<uint32_t> &b) {
+  buckets(s, n, k, b, true);
 }
 
 template <typename Sym>
