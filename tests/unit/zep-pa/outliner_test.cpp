@@ -168,6 +168,29 @@ TEST(PaOutliner, OverlapBetweenCandidates) {
   EXPECT_EQ(o.stats().gain, 8u);
 }
 
+// Equal values: more occurrences win; with as many, the earlier one does.
+TEST(PaOutliner, OverlapTies) {
+  struct Case {
+    unsigned extraB;  // occurrences of B beyond the overlapping one and two more
+    std::vector<Found> expected;
+  } cases[] = {
+      {0, {{4, {0, 14, 22}}, {4, {32, 40}}}},
+      {1, {{4, {14, 22}}, {4, {6, 32, 40, 48}}}},
+  };
+  for (const Case &c : cases) {
+    pa::CodeOutliner o(4);
+    Runs r;
+    // A = a1 a2 a3 x, B = x b2 b3 b4; they overlap at x in the first run
+    r.offer(o, {w(1), w(2), w(3), w(4), w(5), w(6), w(7)});
+    r.offer(o, {w(1), w(2), w(3), w(4)});
+    r.offer(o, {w(1), w(2), w(3), w(4), w(9)});
+    for (unsigned i = 0; i < 2 + c.extraB; ++i) r.offer(o, {w(4), w(5), w(6), w(7)});
+    Search s;
+    s.run(o);
+    EXPECT_EQ(s.found, c.expected) << c.extraB;
+  }
+}
+
 TEST(PaOutliner, NothingOffered) {
   pa::CodeOutliner o(2);
   pa::verboseOutput = true;
