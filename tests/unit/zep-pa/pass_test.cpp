@@ -126,3 +126,25 @@ TEST(PaPass, LabelsAndLeadingCodeMoveWithTheCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs that once broke the run: a damaged section-name index and code
+// behind a function.  Each ends with the tool's own error or succeeds.
+TEST(PaPass, DamagedInputsEndCleanly) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"shstrndx-zero.o", "No section name string table"},
+      {"gap-function.o", ""},
+  };
+  for (auto [name, error] : cases) {
+    zepfx::ScratchDir d;
+    zepfx::writeFile(d / "in.o", zepfx::readFile(std::string(ZV_TEST_SOURCE_DIR) +
+                                                 "/unit/zep-pa/regress/" + name));
+    testing::internal::CaptureStdout();
+    std::string got = zeptest::errorOf([&] { zeptest::outline(d.path, {d / "in.o"}, {}); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(got, error) << name;
+  }
+}
+
+}  // namespace

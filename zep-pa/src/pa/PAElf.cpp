@@ -358,7 +358,11 @@ uint32_t ElfWriter::CreateSection(const char *name, uint32_t type, uint32_t flag
   if (elf_getshdrstrndx(elf_, &strndx) != 0) PA_ELF_THROW("elf_getshdrstrndx");
   Elf_Scn *strscn = elf_getscn(elf_, strndx);
   if (!strscn) PA_ELF_THROW("elf_getscn");
-  if (!elf32_getshdr(strscn)) PA_ELF_THROW("elf32_getshdr");
+  Elf32_Shdr *strHeader = elf32_getshdr(strscn);
+  if (!strHeader) PA_ELF_THROW("elf32_getshdr");
+  // Names go only into a real string table (a damaged header can name the
+  // null section or a section of another kind).
+  if (strndx == 0 || strHeader->sh_type != SHT_STRTAB) PA_THROW("No section name string table");
   uint32_t nameOffset =
       AppendData(static_cast<uint32_t>(strndx), name, static_cast<uint32_t>(std::strlen(name) + 1));
   header = elf32_getshdr(scn);
@@ -382,7 +386,10 @@ uint32_t ElfWriter::CreateSymbol(const char *name, uint32_t section) {
   uint32_t strtab = symtab->sh_link;
   Elf_Scn *strscn = elf_getscn(elf_, strtab);
   if (!strscn) PA_ELF_THROW("elf_getscn");
-  if (!elf32_getshdr(strscn)) PA_ELF_THROW("elf32_getshdr");
+  Elf32_Shdr *strHeader = elf32_getshdr(strscn);
+  if (!strHeader) PA_ELF_THROW("elf32_getshdr");
+  if (strtab == 0 || strHeader->sh_type != SHT_STRTAB)
+    PA_THROW("No string table for the symbol table");
   uint32_t nameOffset = AppendData(strtab, name, static_cast<uint32_t>(std::strlen(name) + 1));
   Elf32_Sym sym{};
   sym.st_name = nameOffset;
