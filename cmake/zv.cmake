@@ -4,7 +4,7 @@
 # created at configure time so that even empty ones exist in the staged tree
 # (and are installed with it).
 function(zv_layout_tree)
-  foreach(d bin docs include etc zep asmorax kor-as kor-as/bin
+  foreach(d bin docs include etc zep zep/bin asmorax kor-as kor-as/bin
             kor kor/bin kor/lib kor/help kor/include kor/dat kor/sources
             kor/resources kor/docs)
     file(MAKE_DIRECTORY "${ZV_VERSION_DIR}/${d}")
