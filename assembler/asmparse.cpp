@@ -665,8 +665,8 @@ static void asmoptWord(AsmSym word) {
 
 static void includeFile(int kind) {
   const char *name = parse_stringOperand();
-  open_source_file(name);
   parse_newNode(static_cast<uint32_t>(kind), 0)->op_text = name;
+  open_source_file(name);
   parse_advance();
 }
 
