@@ -177,20 +177,20 @@ struct AsmLanguage {
   const KwTable *asmoptTable;
   const KwTable *listTable;
   // Lexer.
-  bool atIsLocation;      // "@" is "$" (KOR18); otherwise "@" digit is octal
-  bool incDecTokens;      // "++" and "--" are tokens of their own
-  bool fsrNeedsEnhanced;  // the FSR register words count only on enhanced chips
+  bool atIsLocation;              // "@" is "$" (KOR18); otherwise "@" digit is octal
+  bool incDecTokens;              // "++" and "--" are tokens of their own
+  bool fsrNeedsEnhanced;          // the FSR register words count only on enhanced chips
   bool doubleUnderscoreKeywords;  // a word beginning "__" is looked up
-  bool asmoraNumbers;     // H'1F' forms and ".10" in the ASMORA mode
+  bool asmoraNumbers;             // H'1F' forms and ".10" in the ASMORA mode
   // Grammar.
-  bool flatPrecedence;        // every binary operator binds alike
-  bool accessQualifiers;      // "c:" and "b:" before a primary and a declared name
-  bool alwaysRecordComments;  // a comment alone is always kept for the next node
-  bool includeWithoutEol;     // INCLUDE opens its file as soon as the name is read
-  bool honourPositionsOnly;   // -Q makes LINE, FILE and line markers no-ops
+  bool flatPrecedence;             // every binary operator binds alike
+  bool accessQualifiers;           // "c:" and "b:" before a primary and a declared name
+  bool alwaysRecordComments;       // a comment alone is always kept for the next node
+  bool includeWithoutEol;          // INCLUDE opens its file as soon as the name is read
+  bool honourPositionsOnly;        // -Q makes LINE, FILE and line markers no-ops
   bool pendingCommentsAfterPsect;  // comments gathered so far go into a psect named
-  bool stackWarnsAsCallstack;  // the OPT control "stack" is reported as "callstack"
-  uint32_t noOptimiseFlag;    // the op_flags bit of ASMOPT off
+  bool stackWarnsAsCallstack;      // the OPT control "stack" is reported as "callstack"
+  uint32_t noOptimiseFlag;         // the op_flags bit of ASMOPT off
   // The flag bits of `optim=` words accepted (a bit per word of 8.113).
   uint32_t optimWords;
   // Parses an instruction statement; the current token is its keyword.

@@ -216,8 +216,7 @@ static int lexWord(int first) {
   bool underscore = word[0] == '_' && !(lg.doubleUnderscoreKeywords && word[1] == '_');
   if (!underscore) {
     hit = kw_lookup(word, *lg.mainTable);
-    if (hit >= 0 && lex_sym(hit) == S_FSR && lg.fsrNeedsEnhanced &&
-        !chip_has_arch(0x10 | 0x20))
+    if (hit >= 0 && lex_sym(hit) == S_FSR && lg.fsrNeedsEnhanced && !chip_has_arch(0x10 | 0x20))
       hit = -1;
     if (hit >= 0) {
       L.value.integer = asm_keywords.tokenValue;

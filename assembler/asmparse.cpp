@@ -238,8 +238,7 @@ static AsmExpr primary() {
       e.v_rtype = EXPR_LOCATION;
       e.v_sym = asm_symtab.current;
       // In a psect of the access bank the location counter lies there too.
-      if (lang().accessQualifiers && asm_symtab.current &&
-          (asm_symtab.current->s_flags & 0x200))
+      if (lang().accessQualifiers && asm_symtab.current && (asm_symtab.current->s_flags & 0x200))
         e.v_access = 1;
       break;
     }
@@ -367,8 +366,8 @@ static void endStatement() {
 static void commentAlone() {
   AsmParseState &P = asm_parse;
   const char *text = P.value.text;
-  bool keep = lang().alwaysRecordComments || asm_settings.textOutput ||
-              asm_settings.listingRequested;
+  bool keep =
+      lang().alwaysRecordComments || asm_settings.textOutput || asm_settings.listingRequested;
   if (keep && asm_settings.optimise && strncmp(text, ";Optim note: uses rts: ", 23) == 0)
     keep = false;
   if (keep) add_comment(text);
@@ -491,8 +490,7 @@ static void dabsDirective(bool linear) {
   }
   (void)P;
   if (linear) {
-    asm_parse.linearRanges.push_back({static_cast<uint8_t>(space),
-                                      static_cast<uint32_t>(address),
+    asm_parse.linearRanges.push_back({static_cast<uint8_t>(space), static_cast<uint32_t>(address),
                                       static_cast<uint32_t>(size), s});
     return;
   }
@@ -514,9 +512,7 @@ static void conditional(AsmSym sym, int kind) {
   }
 }
 
-static bool positionsIgnored() {
-  return lang().honourPositionsOnly && asm_settings.positionsOnly;
-}
+static bool positionsIgnored() { return lang().honourPositionsOnly && asm_settings.positionsOnly; }
 
 static void lineDirective() {
   AsmParseState &P = asm_parse;
@@ -711,8 +707,7 @@ static void optControls() {
       default:
         parse_error();
     }
-    alert_msg(msg::use_of_the_opt_control_is,
-              name.c_str());
+    alert_msg(msg::use_of_the_opt_control_is, name.c_str());
     switch (control) {
       case S_COND:
         parse_advance();
@@ -830,8 +825,7 @@ static void functionInformation(AsmSym sym) {
       AsmSymbol *f = expectName();
       parse_expect(S_COMMA);
       AsmSymbol *other = expectName();
-      sym_setInsert(sym == S_FNCALL ? f->s_calls : sym == S_FNARG ? f->s_args : f->s_breaks,
-                    other);
+      sym_setInsert(sym == S_FNCALL ? f->s_calls : sym == S_FNARG ? f->s_args : f->s_breaks, other);
       return;
     }
     case S_FNINDIR: {
@@ -1018,16 +1012,14 @@ static void psectFlag(AsmSymbol *ps) {
               msg::psect_flag_delta_redefined);
       break;
     case S_PF_PAD:
-      setOnce(p.p_pad, v, ok, msg::argument_to_pad_psect_flag_must,
-              msg::psect_flag_pad_redefined);
+      setOnce(p.p_pad, v, ok, msg::argument_to_pad_psect_flag_must, msg::psect_flag_pad_redefined);
       break;
     case S_PF_SPACE:
       setOnce(p.p_space, v, ok, msg::argument_to_space_psect_flag_must,
               msg::psect_flag_space_redefined);
       break;
     case S_PF_LIMIT:
-      setOnce(p.p_limit, v & 0xFFFF, ok,
-              msg::argument_to_limit_psect_flag_must,
+      setOnce(p.p_limit, v & 0xFFFF, ok, msg::argument_to_limit_psect_flag_must,
               msg::psect_flag_limit_redefined);
       break;
     case S_PF_MERGE: {

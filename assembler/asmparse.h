@@ -55,7 +55,7 @@ struct AsmParseState {
   bool afterEnd = false;  // an END statement was read
   int errorShifts = 0;    // tokens to accept before a syntax error is reported again
   int result = 0;
-  std::vector<AsmConfigSetting> config;             // CONFIG settings, in order
+  std::vector<AsmConfigSetting> config;            // CONFIG settings, in order
   std::vector<AsmLinearReservation> linearRanges;  // DLABS, in order
 };
 extern AsmParseState asm_parse;

@@ -32,9 +32,9 @@ struct AsmSettings {
   bool extendedSet = false;         // --xinst: the KOR18 extended instruction set
   bool noTransform = false;         // -no_trans
   // Set by the source while it is parsed.
-  int radix = 10;         // default radix of numbers (RADIX)
-  int pageWidth = 0;      // LIST c=, PAGEWIDTH, -T
-  int pageLength = 0;     // LIST n=, PAGELENGTH, -F
+  int radix = 10;                  // default radix of numbers (RADIX)
+  int pageWidth = 0;               // LIST c=, PAGEWIDTH, -T
+  int pageLength = 0;              // LIST n=, PAGELENGTH, -F
   const char *title = nullptr;     // TITLE
   const char *subtitle = nullptr;  // SUBTITLE
 };

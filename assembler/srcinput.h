@@ -50,8 +50,8 @@ struct AsmSource {
 
 struct AsmReaderState {
   std::vector<AsmSource> stack;
-  std::string line;  // the current line; a file line's newline is stored as 0
-  size_t pos = 0;    // the read position in `line`
+  std::string line;                     // the current line; a file line's newline is stored as 0
+  size_t pos = 0;                       // the read position in `line`
   std::vector<std::string> inputFiles;  // the command-line files, in order
   size_t nextInput = 0;
   // Source lines of the nodes follow the assembler's line (set by -V, and

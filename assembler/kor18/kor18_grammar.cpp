@@ -235,8 +235,7 @@ struct Instr {
 AsmParseState &P() { return asm_parse; }
 
 void requireExtended() {
-  if (!asm_settings.extendedSet)
-    alert_msg(msg::kor18_extended_instruction_cannot_be_used);
+  if (!asm_settings.extendedSet) alert_msg(msg::kor18_extended_instruction_cannot_be_used);
 }
 
 void archCheck(const Instr &in) {
@@ -533,8 +532,10 @@ void fsrOperation(const Instr &in) {
   bool ok = parse_isConstant(n);
   Instr fixed = in;
   if (in.kind == K18_LFSR) {
-    if (!ok || static_cast<uint64_t>(n.v_offs) > 3) alert_msg(msg::lfsr_instruction_argument_must_be_0);
-    fixed.subop = static_cast<uint16_t>(in.subop | ((static_cast<uint64_t>(n.v_offs) & 0xFFF) << 4));
+    if (!ok || static_cast<uint64_t>(n.v_offs) > 3)
+      alert_msg(msg::lfsr_instruction_argument_must_be_0);
+    fixed.subop =
+        static_cast<uint16_t>(in.subop | ((static_cast<uint64_t>(n.v_offs) & 0xFFF) << 4));
     archCheck(in);
   } else {
     if (!ok || static_cast<uint64_t>(n.v_offs) >= 4)
@@ -687,8 +688,9 @@ void instruction() {
 
 static const KwEntry *entryOf(const AsmNode *node) {
   const KwEntry *e = kor18_findOp(node->op_type, node->op_subop);
-  if (!e) alert_plain("Can't find op (op = %d, subop == %X)\n", static_cast<int>(node->op_type),
-                      static_cast<unsigned>(node->op_subop));
+  if (!e)
+    alert_plain("Can't find op (op = %d, subop == %X)\n", static_cast<int>(node->op_type),
+                static_cast<unsigned>(node->op_subop));
   return e;
 }
 

@@ -299,8 +299,8 @@ constexpr KwEntry kAsmopt[] = {
 };
 
 constexpr KwEntry kList[] = {
-    word("c", K18_LIST_C),  word("t", K18_LIST_T),   word("r", K18_LIST_R),
-    word("n", K18_LIST_N),  word("p", K18_LIST_P),   word("on", K18_LIST_ON),
+    word("c", K18_LIST_C),     word("t", K18_LIST_T), word("r", K18_LIST_R),
+    word("n", K18_LIST_N),     word("p", K18_LIST_P), word("on", K18_LIST_ON),
     word("off", K18_LIST_OFF),
 };
 

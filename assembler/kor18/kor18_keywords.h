@@ -17,7 +17,7 @@
 
 // Architecture masks of the instruction entries.
 enum : uint32_t {
-  K18_ARCH_ALL = 0x380,   // every KOR18 architecture
+  K18_ARCH_ALL = 0x380,  // every KOR18 architecture
   K18_ARCH_KOR18X = 0x100,
 };
 

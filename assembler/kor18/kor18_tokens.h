@@ -14,7 +14,7 @@ enum Kor18Token : uint16_t {
   K18_SUBWF = 258,  // subwf subwfb subfwb
   K18_BCF = 259,    // bcf bsf btg
   K18_COND = 260,   // cond nocond
-  K18_DB = 262,  // db dw ddw
+  K18_DB = 262,     // db dw ddw
   K18_DF = 263,
   K18_COMMA = 264,
   K18_MOVF = 265,

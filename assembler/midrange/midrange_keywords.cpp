@@ -191,20 +191,34 @@ constexpr KwEntry kMain[] = {
 };
 
 constexpr KwEntry kPsectFlags[] = {
-    word("global", KM_PSECT_FLAG, 0x10), word("pure", KM_PSECT_FLAG, 0x20),
-    word("ovrld", KM_PSECT_FLAG, 0x40),  word("abs", KM_PSECT_FLAG, 0x80),
-    word("bit", KM_PSECT_FLAG, 0x400),   word("local", KM_PSECT_FLAG, 0x800),
-    word("inpage", KM_PSECT_FLAG, 0x800), word("note", KM_PSECT_FLAG, 0x1000),
-    word("reloc", KM_PF_RELOC),          word("size", KM_PF_SIZE),
-    word("class", KM_PF_CLASS),          word("space", KM_PF_SPACE),
-    word("delta", KM_PF_DELTA),          word("with", KM_PF_WITH),
-    word("pad", KM_PF_PAD),              word("merge", KM_PF_MERGE),
-    word("split", KM_PF_SPLIT),          word("inline", KM_PF_INLINE),
-    word("keep", KM_PF_KEEP),            word("pa", KM_PF_PA),
-    word("optim", KM_PF_OPTIM),          word("jump", KM_PF_JUMP),
-    word("peep", KM_PF_PEEP),            word("remove", KM_PF_REMOVE),
-    word("group", KM_PF_GROUP),          word("noexec", KM_PF_NOEXEC),
-    word("mintvg", KM_PF_MINTVG),        word("codecov", KM_PF_CODECOV),
+    word("global", KM_PSECT_FLAG, 0x10),
+    word("pure", KM_PSECT_FLAG, 0x20),
+    word("ovrld", KM_PSECT_FLAG, 0x40),
+    word("abs", KM_PSECT_FLAG, 0x80),
+    word("bit", KM_PSECT_FLAG, 0x400),
+    word("local", KM_PSECT_FLAG, 0x800),
+    word("inpage", KM_PSECT_FLAG, 0x800),
+    word("note", KM_PSECT_FLAG, 0x1000),
+    word("reloc", KM_PF_RELOC),
+    word("size", KM_PF_SIZE),
+    word("class", KM_PF_CLASS),
+    word("space", KM_PF_SPACE),
+    word("delta", KM_PF_DELTA),
+    word("with", KM_PF_WITH),
+    word("pad", KM_PF_PAD),
+    word("merge", KM_PF_MERGE),
+    word("split", KM_PF_SPLIT),
+    word("inline", KM_PF_INLINE),
+    word("keep", KM_PF_KEEP),
+    word("pa", KM_PF_PA),
+    word("optim", KM_PF_OPTIM),
+    word("jump", KM_PF_JUMP),
+    word("peep", KM_PF_PEEP),
+    word("remove", KM_PF_REMOVE),
+    word("group", KM_PF_GROUP),
+    word("noexec", KM_PF_NOEXEC),
+    word("mintvg", KM_PF_MINTVG),
+    word("codecov", KM_PF_CODECOV),
 };
 
 constexpr KwEntry kOpt[] = {
@@ -235,9 +249,8 @@ constexpr KwEntry kAsmopt[] = {
 };
 
 constexpr KwEntry kList[] = {
-    word("c", KM_LIST_C),  word("t", KM_LIST_T),   word("r", KM_LIST_R),
-    word("n", KM_LIST_N),  word("p", KM_LIST_P),   word("on", KM_LIST_ON),
-    word("off", KM_LIST_OFF),
+    word("c", KM_LIST_C), word("t", KM_LIST_T),   word("r", KM_LIST_R),     word("n", KM_LIST_N),
+    word("p", KM_LIST_P), word("on", KM_LIST_ON), word("off", KM_LIST_OFF),
 };
 
 constexpr auto kMainHash = kw_makeTable<331>(kMain, true);

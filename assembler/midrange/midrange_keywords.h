@@ -15,7 +15,7 @@
 // Architecture masks of the instruction entries.
 enum : uint32_t {
   KM_ARCH_ALL = 0xFFFFFFFF,
-  KM_ARCH_BASELINE = 1 | 2 | 4,   // KOR12, KOR12E, KOR12IE
+  KM_ARCH_BASELINE = 1 | 2 | 4,    // KOR12, KOR12E, KOR12IE
   KM_ARCH_MIDRANGE = 8 | 16 | 32,  // KOR14, KOR14E, KOR14EX
   KM_ARCH_ENHANCED = 16 | 32,      // KOR14E, KOR14EX
 };

@@ -119,9 +119,9 @@ enum MidrangeToken : uint16_t {
   KM_HASH = 387,
   KM_DOLLAR = 388,
   KM_OPT = 389,
-  KM_INCREMENT = 390,  // "++"
-  KM_DECREMENT = 391,  // "--"
-  KM_FSR = 392,        // fsr0 fsr1
+  KM_INCREMENT = 390,        // "++"
+  KM_DECREMENT = 391,        // "--"
+  KM_FSR = 392,              // fsr0 fsr1
   KM_OPT_ASMOPT = 394,       // asmopt_on asmopt_off
   KM_OPT_ASMOPT_PUSH = 395,  // asmopt_push asmopt_pop
   KM_ASMOPT_ON = 396,

@@ -99,7 +99,8 @@ TEST_F(Lang, KeywordsAreFoundInAnyCaseAndLongWordsAreNone) {
     EXPECT_EQ(hit->kw_token, e.kw_token) << e.kw_name;
   }
   for (const KwEntry &e : midrange_mainEntries()) {
-    if (*e.kw_name) EXPECT_NE(kw_findAnyCase(midrange_mainTable, e.kw_name), nullptr) << e.kw_name;
+    if (!*e.kw_name) continue;
+    EXPECT_NE(kw_findAnyCase(midrange_mainTable, e.kw_name), nullptr) << e.kw_name;
   }
   // A word of any length is looked up safely; one longer than every keyword
   // is none.
@@ -114,8 +115,8 @@ TEST_F(Lang, ReverseLookupsAnswerTheEarlierName) {
     uint32_t subop;
     const char *name;
   } cases[] = {
-      {K18_TBLRD, 0x0009, "tblrd"},  {K18_LFSR, 0xEE20, "lfsr"},  {K18_RETFIE, 0x0013, "return"},
-      {K18_BCC, 0xE600, "bmi"},      {K18_GOTO, 0xEF00, "goto"},  {K18_CALL, 0xED00, nullptr},
+      {K18_TBLRD, 0x0009, "tblrd"}, {K18_LFSR, 0xEE20, "lfsr"}, {K18_RETFIE, 0x0013, "return"},
+      {K18_BCC, 0xE600, "bmi"},     {K18_GOTO, 0xEF00, "goto"}, {K18_CALL, 0xED00, nullptr},
   };
   for (const auto &c : cases) {
     const KwEntry *e = kor18_findOp(c.kind, c.subop);
@@ -140,13 +141,12 @@ TEST_F(Lang, RadixFormsPerAssembler) {
     const char *text;
     int64_t value;
   } cases[] = {
-      {false, false, "0x1F", 31},  {false, false, "$1F", 31},   {false, false, "1Fh", 31},
-      {false, false, "%101", 5},   {false, false, "0b101", 5},  {false, false, "101B", 5},
-      {false, false, "@17", 15},   {false, false, "17q", 15},   {false, false, "10B", 2},
-      {false, false, "0x1e3", 0x1e3},
-      {true, false, "@17", 0x17},  {true, false, "$1F", 31},    {true, false, "1Fh", 31},
-      {true, true, "H'1F'", 31},   {true, true, "D'31'", 31},   {true, true, "B'11111'", 31},
-      {true, true, "O'37'", 31},   {true, true, ".10", 10},
+      {false, false, "0x1F", 31},     {false, false, "$1F", 31},  {false, false, "1Fh", 31},
+      {false, false, "%101", 5},      {false, false, "0b101", 5}, {false, false, "101B", 5},
+      {false, false, "@17", 15},      {false, false, "17q", 15},  {false, false, "10B", 2},
+      {false, false, "0x1e3", 0x1e3}, {true, false, "@17", 0x17}, {true, false, "$1F", 31},
+      {true, false, "1Fh", 31},       {true, true, "H'1F'", 31},  {true, true, "D'31'", 31},
+      {true, true, "B'11111'", 31},   {true, true, "O'37'", 31},  {true, true, ".10", 10},
   };
   for (const auto &c : cases) {
     cmode_set(c.asmora ? "asmora" : "mvn");
@@ -172,7 +172,10 @@ TEST_F(Lang, PrecedencePerAssembler) {
     const char *text;
     int64_t midrange, kor18;
   } cases[] = {
-      {"2+3*4", 14, 20}, {"2&3*4", 8, 8}, {"2*3+4", 10, 10}, {"10-2-3", 5, 5},
+      {"2+3*4", 14, 20},
+      {"2&3*4", 8, 8},
+      {"2*3+4", 10, 10},
+      {"10-2-3", 5, 5},
       {"high 0x1234+1", 0x13, 0x13},
   };
   for (const auto &c : cases) {
