@@ -14,6 +14,7 @@
 
 struct chip_info;
 struct AsmNode;
+struct AsmLanguage;
 
 // Settings of one run, fixed once the options are read.
 struct AsmSettings {
@@ -24,6 +25,18 @@ struct AsmSettings {
   bool positionAsSource = false;    // -V: the assembler position is also the source position
   bool crossReference = false;      // -C
   FILE *xrefFile = nullptr;         // the open cross-reference file, when there is one
+  const char *chipName = nullptr;   // the chip named on the command line (upper case)
+  bool listEverything = false;      // -I: expansions listed, listing never switched off
+  bool textOutput = false;          // -A: assembly text instead of an object file
+  bool positionsOnly = false;       // -Q: line and file directives are ignored (askor)
+  bool extendedSet = false;         // --xinst: the KOR18 extended instruction set
+  bool noTransform = false;         // -no_trans
+  // Set by the source while it is parsed.
+  int radix = 10;                  // default radix of numbers (RADIX)
+  int pageWidth = 0;               // LIST c=, PAGEWIDTH, -T
+  int pageLength = 0;              // LIST n=, PAGELENGTH, -F
+  const char *title = nullptr;     // TITLE
+  const char *subtitle = nullptr;  // SUBTITLE
 };
 extern AsmSettings asm_settings;
 
@@ -55,6 +68,9 @@ struct AsmTarget {
   AsmNode *(*jumpTarget)(AsmNode *node) = nullptr;
   // Applied to every label that label_before makes (askor only).
   void (*labelHook)(AsmNode *label) = nullptr;
+  // The language the parser reads: tokens, keyword tables, lexer dialect
+  // and instruction statements (asmlang.h).
+  const AsmLanguage *language = nullptr;
 };
 extern AsmTarget asm_target;
 
