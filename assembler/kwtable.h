@@ -20,12 +20,12 @@
 
 // One keyword.
 struct KwEntry {
-  const char *kw_name;  // lower case
-  uint16_t kw_token;    // parser token; for instructions and most directives the node kind
-  uint16_t kw_value;    // sub-operation, opcode word, operator code, flag bit, item size
-  uint32_t kw_arch;     // architecture bits of the chips that have the instruction; 0: none
-  uint32_t kw_written;  // askor18: STATUS bits the instruction writes
-  uint32_t kw_read;     // askor18: STATUS bits the instruction reads
+  const char *kw_name = nullptr;  // lower case
+  uint16_t kw_token = 0;    // parser token; for instructions and most directives the node kind
+  uint16_t kw_value = 0;    // sub-operation, opcode word, operator code, flag bit, item size
+  uint32_t kw_arch = 0;     // architecture bits of the chips that have the instruction; 0: none
+  uint32_t kw_written = 0;  // askor18: STATUS bits the instruction writes
+  uint32_t kw_read = 0;     // askor18: STATUS bits the instruction reads
 };
 
 // A searchable table: its slots (NULL for an empty slot) and, for a main

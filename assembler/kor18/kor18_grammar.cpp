@@ -170,7 +170,7 @@ const AsmLanguage kor18_language = {
 void kor18_setTarget() {
   asm_target.nameToken = K18_IDENT;
   asm_target.volsfrFlags = K18_OP_NOOPT;
-  asm_target.leaveAloneMask = K18_OP_NOOPT | ASM_OP_HASH;
+  asm_target.leaveAloneMask = unsigned(K18_OP_NOOPT) | unsigned(ASM_OP_HASH);
   asm_target.language = &kor18_language;
 }
 
