@@ -281,12 +281,12 @@ uint64_t lex_escape(void) {
 
 // A character constant after its opening quote.
 value lex_char(bool skip) {
-  in_quotes = 1;
+  scan.in_quotes = 1;
   uint64_t v = 0;
   unit n = read_unit();
   if (n == '\'' || n == '\n' || n == 0) {
     if (n == '\n') unread_unit();
-    in_quotes = 0;
+    scan.in_quotes = 0;
     return value{0, true};
   }
   v = n == '\\' ? lex_escape() : static_cast<uint64_t>(n);
@@ -300,7 +300,7 @@ value lex_char(bool skip) {
     v = v * 256 + static_cast<uint64_t>(n);
     if (!skip) cp_msg(174, static_cast<int>(n));
   }
-  in_quotes = 0;
+  scan.in_quotes = 0;
   return value{v, true};
 }
 
@@ -353,7 +353,7 @@ int lex_sizeof(value &out) {
   for (;;) {
     c = sizeof_token();
     if (char_class(c) == CL_LETTER) {
-      const char *name = units_text(token_buffer);
+      const char *name = units_text(scan.token_buffer);
       unsigned k = keyword_code(name);
       if (!k) {
         cp_msg(130, name);
@@ -510,8 +510,8 @@ int lex(bool skip, value &out) {
       out = lex_char(skip);
       return TOK_VALUE;
     case CL_LETTER: {
-      const char *name = units_text(token_buffer);
-      if (token_buffer[0] != MARK_NOEXPAND) {
+      const char *name = units_text(scan.token_buffer);
+      if (scan.token_buffer[0] != MARK_NOEXPAND) {
         if (strcmp(name, "defined") == 0) return lex_defined(out);
         if (strcmp(name, "sizeof") == 0) return lex_sizeof(out);
       }

@@ -130,7 +130,7 @@ void end_of_line(void) {
 void push_frame(uint8_t flags) {
   if (cond_depth >= COND_MAX_FRAMES) cp_msg(144);
   cond_stack[cond_depth].flags = flags;
-  cond_stack[cond_depth].line = line_number;
+  cond_stack[cond_depth].line = scan.line_number;
   ++cond_depth;
 }
 
@@ -193,7 +193,7 @@ int handle_line(int pending) {
     digits = true;
     ++i;
   }
-  if (digits) line_number = number - 1;  // the line end brings it to the number
+  if (digits) scan.line_number = number - 1;  // the line end brings it to the number
   while (text[i] == ' ' || text[i] == '\t') ++i;
   if (text[i]) {
     std::vector<unit> name;
@@ -217,7 +217,7 @@ int handle_line(int pending) {
       f->line_name = osdep_wstrdup(name.data());
     }
   }
-  resync_needed = 1;
+  scan.resync_needed = 1;
   end_of_line();
   return pending + 1;
 }
@@ -299,7 +299,7 @@ void handle_include(void) {
     cp_msg(109);
     // The directive ends; the rest of the line is read as text.
     if (char_class(c) == CL_LETTER) {
-      push_text(token_buffer);
+      push_text(scan.token_buffer);
     } else if (c) {
       unread_unit();
     }
@@ -308,12 +308,12 @@ void handle_include(void) {
   bool quoted = c == '"';
   unit close = quoted ? '"' : '>';
   std::string name;
-  in_quotes = 1;
+  scan.in_quotes = 1;
   for (;;) {
     unit u = read_unit();
     if (u == close) break;
     if (u == '\n' || u == 0) {
-      in_quotes = 0;
+      scan.in_quotes = 0;
       if (u) unread_unit();
       cp_msg(109);
       return;
@@ -321,7 +321,7 @@ void handle_include(void) {
     if (is_marker(u)) continue;
     name += static_cast<char>(u & 0xFF);
   }
-  in_quotes = 0;
+  scan.in_quotes = 0;
   if (name.size() > 2055) cp_msg(146);
   if (cmode_is(CMODE_UCX)) {
     for (char ch : name)
@@ -349,14 +349,14 @@ int handle_directive(int pending) {
     name = units_from("line");
   } else {
     scan_identifier(c);
-    name.assign(token_buffer, token_buffer + osdep_wstrlen(token_buffer) + 1);
+    name.assign(scan.token_buffer, scan.token_buffer + osdep_wstrlen(scan.token_buffer) + 1);
     if (cmode_is(CMODE_LINKORA)) osdep_wstrlower(name.data());
     code = directive_lookup(name.data());
   }
   const char *text = units_text(name.data());
   // Where the name was read decides: a "#" that ends the text a
   // function-like macro name read ahead is followed by source text.
-  if (cur_input && cur_input->kind != INPUT_FILE) cp_msg(161, text);
+  if (scan.cur_input && scan.cur_input->kind != INPUT_FILE) cp_msg(161, text);
 
   if (!region_active) {
     switch (code) {
@@ -392,7 +392,7 @@ int handle_directive(int pending) {
       cond_frame *f = frame_for(text, true);
       if (!f) return skip_rest(pending);
       if ((f->flags & COND_OUTER_ACTIVE) && !(f->flags & COND_TAKEN)) {
-        f->line = line_number;
+        f->line = scan.line_number;
         c = skip_blanks();
         if (c == '\n' || c == 0) {
           cp_msg_on_line(c, 108);
@@ -420,7 +420,7 @@ int handle_directive(int pending) {
       cond_frame *f = frame_for(text, false);
       if (!f) return skip_rest(pending);
       // A skipped region ends: a line marker follows.
-      if (!region_active && (f->flags & COND_OUTER_ACTIVE)) resync_needed = 1;
+      if (!region_active && (f->flags & COND_OUTER_ACTIVE)) scan.resync_needed = 1;
       region_active = (f->flags & COND_OUTER_ACTIVE) ? 1 : 0;
       --cond_depth;
       return rest_of_line(pending);
@@ -438,7 +438,7 @@ int handle_directive(int pending) {
         return pending + 1;
       }
       scan_identifier(c);
-      define_or_delete(token_buffer, true);
+      define_or_delete(scan.token_buffer, true);
       return rest_of_line(pending);
     }
 

@@ -359,7 +359,7 @@ int cprep_run(int argc, char **argv) {
   std::vector<unit> name = units_from(main_input_name.c_str());
   std::vector<unit> forced = units_from(forced_text.c_str());
   push_file(stdin, name.data(), forced.data());
-  main_input = cur_input;
+  scan.main_input = scan.cur_input;
   if (opt_html) html_macro_table();
   if (dep_mode == DEP_NONE) write_line_marker();
   run_line_loop();

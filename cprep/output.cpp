@@ -44,12 +44,13 @@ bool same_units(const std::vector<unit> &a, const unit *b) {
 
 // Blank-line rule before a text line.
 void blank_line_rule(int pending) {
-  if ((resync_needed && cur_input && cur_input->kind == INPUT_FILE) || pending >= 5) {
+  if ((scan.resync_needed && scan.cur_input && scan.cur_input->kind == INPUT_FILE) ||
+      pending >= 5) {
     write_line_marker();
   } else {
     for (int i = 0; i < pending; ++i) out_unit('\n');
   }
-  resync_needed = 0;
+  scan.resync_needed = 0;
 }
 
 // In assembler-source mode, a line starting with IFDEF or IFNDEF tests a
@@ -103,7 +104,7 @@ void rewrite_ifdef(void) {
 }
 
 void out_token(void) {
-  for (const unit *t = token_buffer; *t; ++t) out_unit(*t);
+  for (const unit *t = scan.token_buffer; *t; ++t) out_unit(*t);
 }
 
 void out_unit_fn(unit u) { out_unit(u); }
@@ -124,7 +125,7 @@ void text_line(void) {
     if (c == '\n') {
       blank_pending = false;
       out_unit('\n');
-      if (!cur_input || cur_input->kind != INPUT_FILE) resync_needed = 1;
+      if (!scan.cur_input || scan.cur_input->kind != INPUT_FILE) scan.resync_needed = 1;
       return;
     }
     if (c == MARK_SEPARATOR || c == MARK_PASTE) {
@@ -170,15 +171,15 @@ void out_text(const char *text) {
 }
 
 void write_line_marker(void) {
-  uint32_t line = line_number;
+  uint32_t line = scan.line_number;
   if (in_asm_block) {
     out_text("\n#endasm");
     line -= 1;
   }
   out_text("\n# ");
   out_text(std::to_string(line).c_str());
-  if (cur_input && cur_input->kind == INPUT_FILE) {
-    const unit *name = cur_input->line_name ? cur_input->line_name : cur_input->name;
+  if (scan.cur_input && scan.cur_input->kind == INPUT_FILE) {
+    const unit *name = scan.cur_input->line_name ? scan.cur_input->line_name : scan.cur_input->name;
     if (!marker_name_written || !same_units(last_marker_name, name)) {
       last_marker_name.assign(name, name + osdep_wstrlen(name));
       marker_name_written = true;
@@ -187,7 +188,7 @@ void write_line_marker(void) {
   }
   if (in_asm_block) out_text("\n#asm");
   out_unit('\n');
-  resync_needed = 0;
+  scan.resync_needed = 0;
 }
 
 void flush_blank_lines(int pending) { blank_line_rule(pending); }

@@ -36,7 +36,7 @@ const char kRowRanges[] =
     "1029-1062, 1064, 1081-1082, 1085-1091, 1094-1098, 1104, 1109, 1118-1119, 1121, "
     "1137-1139, 1141-1148, 1150-1166, 1168-1183, 1189, 1194-1198, 1200-1265, "
     "1267-1268, 1270-1272, 1274-1293, 1296, 1298-1397, 1401-1457, 1459-1484, "
-    "1486-1522, 2000-2050, 2053-2073, 3040-3043, 3180-3181";
+    "1486-1522, 2000-2050, 2053-2073, 3000-3003, 3040-3043, 3180-3181";
 
 const size_t kHeaderLines = 16;
 const size_t kMaxLine = 255;
@@ -208,7 +208,7 @@ TEST_F(Catalogue, HoldsExactlyTheCatalogueNumbers) {
     EXPECT_TRUE(present.insert(row.number).second) << "row " << row.number << " twice";
   for (int n : expected) EXPECT_TRUE(present.count(n)) << "row " << n << " is missing";
   for (int n : present) EXPECT_TRUE(expected.count(n)) << "row " << n << " does not belong";
-  EXPECT_EQ(1282u, rows->size());
+  EXPECT_EQ(1286u, rows->size());
 }
 
 TEST_F(Catalogue, RowsAreInAscendingOrder) {
@@ -225,7 +225,7 @@ TEST_F(Catalogue, TotalsByType) {
   const struct {
     char kind;
     int count;
-  } expected[] = {{'E', 636}, {'F', 271}, {'M', 36}, {'W', 339}, {'?', 0}};
+  } expected[] = {{'E', 636}, {'F', 274}, {'M', 36}, {'W', 340}, {'?', 0}};
   for (const auto &e : expected) EXPECT_EQ(e.count, counts[e.kind]) << "type " << e.kind;
 }
 
@@ -239,7 +239,7 @@ TEST_F(Catalogue, WarningsByLevel) {
   // 0; that puts three more rows at level 0, and three fewer at level -1,
   // than the distribution the levels were chosen for.
   const std::map<int, int> expected = {
-      {-9, 1}, {-5, 3}, {-4, 5}, {-3, 5}, {-2, 10}, {-1, 25}, {0, 204}, {1, 14},
+      {-9, 1}, {-5, 3}, {-4, 5}, {-3, 5}, {-2, 10}, {-1, 25}, {0, 205}, {1, 14},
       {2, 16}, {3, 8},  {4, 15}, {5, 7},  {6, 3},   {8, 13},  {9, 10},
   };
   EXPECT_EQ(expected, counts);
