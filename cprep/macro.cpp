@@ -413,6 +413,25 @@ struct arg_span {
   size_t length;
 };
 
+// Work texts of expansions, kept for reuse so that an expansion allocates
+// nothing once the pool is warm.
+std::vector<std::vector<unit>> spare_texts;
+
+struct pooled_text {
+  std::vector<unit> v;
+  pooled_text() {
+    if (spare_texts.empty()) return;
+    v.swap(spare_texts.back());
+    spare_texts.pop_back();
+    v.clear();
+  }
+  ~pooled_text() {
+    if (spare_texts.size() < 64) spare_texts.push_back(std::move(v));
+  }
+  pooled_text(const pooled_text &) = delete;
+  pooled_text &operator=(const pooled_text &) = delete;
+};
+
 // True when the identifier in the token buffer names a macro that may not
 // expand here: it keeps MARK_NOEXPAND wherever its text goes, so that it
 // never expands later either.
@@ -516,8 +535,8 @@ void replaced_store(unit u) { replaced_sink->push_back(u); }
 // own as if it were the rest of the input.  Blanks become one space; the end
 // of an expansion stays as MARK_SEPARATOR, so that tokens that were apart
 // stay apart; names that may not expand carry MARK_NOEXPAND.
-std::vector<unit> replace_argument(const unit *text, size_t n) {
-  std::vector<unit> out;
+void replace_argument(const unit *text, size_t n, std::vector<unit> &out) {
+  out.clear();
   input_record *arg = push_isolated(text, n);
   // A space also keeps tokens apart, so it takes the place of a separator.
   auto put_gap = [&out](unit u) {
@@ -565,7 +584,6 @@ std::vector<unit> replace_argument(const unit *text, size_t n) {
   pop_isolated(arg);
   while (!out.empty() && (out.back() == ' ' || out.back() == MARK_SEPARATOR)) out.pop_back();
   count_produced(out.size());
-  return out;
 }
 
 void put_expansion(std::vector<unit> &text, unit u, macro_entry *e) {
@@ -715,7 +733,8 @@ int start_expansion(macro_entry *e) {
   auto append_arg = [&](std::vector<unit> &text, int k) {
     for (size_t i = 0; i < args[k].length; ++i) put_expansion(text, arg_units(k)[i], e);
   };
-  std::vector<unit> text;
+  pooled_text work;
+  std::vector<unit> &text = work.v;
   const unit *b = e->value;
   for (size_t i = 0; b && b[i]; ++i) {
     unit u = b[i];
@@ -762,14 +781,15 @@ int start_expansion(macro_entry *e) {
   // replaced completely before the macro itself is marked as being expanded
   // (so a call of the macro inside its own argument expands).
   unit **replaced = nullptr;
+  pooled_text arg_text;
   for (unit u : text) {
     if (!is_param(u)) continue;
     int k = u - MARK_PARAM;
     if (!arg_exists(k) || k >= e->nparams) continue;
     if (!replaced) replaced = static_cast<unit **>(mem_calloc(e->nparams * sizeof(unit *)));
     if (replaced[k]) continue;
-    std::vector<unit> r = replace_argument(arg_units(k), args[k].length);
-    replaced[k] = dup_units(r.data(), r.size());
+    replace_argument(arg_units(k), args[k].length, arg_text.v);
+    replaced[k] = dup_units(arg_text.v.data(), arg_text.v.size());
   }
   count_produced(text.size());
 

@@ -52,11 +52,26 @@ void subtract_depth(int32_t n) {
   macros.depth = macros.depth > static_cast<uint32_t>(n) ? macros.depth - n : 0;
 }
 
-void free_input(input_record *ip) {
+// Records of ended inputs, kept with their buffers for the next push: an
+// expansion costs no allocation once the pool holds a record of its size.
+std::vector<input_record *> spare_inputs;
+const size_t kSpareInputs = 256;
+const uint32_t kSpareBufferUnits = 4096;
+
+void destroy_input(input_record *ip) {
   free(ip->buffer);
   free(ip->name);
   free(ip->line_name);
   free(ip);
+}
+
+void free_input(input_record *ip) {
+  free(ip->line_name);
+  ip->line_name = nullptr;
+  if (spare_inputs.size() < kSpareInputs && ip->bufsize <= kSpareBufferUnits)
+    spare_inputs.push_back(ip);
+  else
+    destroy_input(ip);
 }
 
 void free_args(input_record *ip) {
@@ -302,12 +317,41 @@ void scanner_init(void) {
 }
 
 input_record *push_input(uint32_t size, const unit *name) {
-  input_record *ip = static_cast<input_record *>(mem_calloc(sizeof *ip));
   if (size < 1) size = 1;
-  ip->bufsize = size;
-  ip->buffer = static_cast<unit *>(mem_calloc(size * sizeof(unit)));
-  static const unit empty[1] = {0};
-  ip->name = osdep_wstrdup(name ? name : empty);
+  input_record *ip;
+  unit *buffer = nullptr, *name_store = nullptr;
+  uint32_t capacity = 0, name_capacity = 0;
+  if (!spare_inputs.empty()) {
+    input_record *old = spare_inputs.back();
+    spare_inputs.pop_back();
+    buffer = old->buffer;
+    capacity = old->bufsize;
+    name_store = old->name;
+    name_capacity = old->namecap;
+    ip = old;
+  } else {
+    ip = static_cast<input_record *>(mem_calloc(sizeof *ip));
+  }
+  memset(static_cast<void *>(ip), 0, sizeof *ip);
+  if (capacity < size) {
+    free(buffer);
+    buffer = static_cast<unit *>(mem_calloc(size * sizeof(unit)));
+    capacity = size;
+  } else {
+    memset(buffer, 0, size * sizeof(unit));
+  }
+  ip->buffer = buffer;
+  ip->bufsize = capacity;
+  uint32_t name_len = name ? static_cast<uint32_t>(osdep_wstrlen(name)) : 0;
+  if (name_capacity < name_len + 1) {
+    free(name_store);
+    name_capacity = name_len + 1;
+    name_store = static_cast<unit *>(mem_calloc(name_capacity * sizeof(unit)));
+  }
+  if (name_len) memcpy(name_store, name, name_len * sizeof(unit));
+  name_store[name_len] = 0;
+  ip->name = name_store;
+  ip->namecap = name_capacity;
   ip->fpos = ip->buffer;
   ip->tpos = ip->buffer;
   ip->kind = INPUT_TEXT;
@@ -369,8 +413,10 @@ void scanner_reset(void) {
     if (ip->stream && ip->stream != stdin) fclose(ip->stream);
     free_args(ip);
     scan.cur_input = ip->parent;
-    free_input(ip);
+    destroy_input(ip);
   }
+  for (input_record *ip : spare_inputs) destroy_input(ip);
+  spare_inputs.clear();
   free(scan.token_buffer);
   scan = ScannerState{};
   if (listed_names) {

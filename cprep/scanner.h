@@ -63,6 +63,7 @@ struct input_record {
   int32_t depth_adjust;  // expansions that ended while this input was current
   int32_t sep_returned;  // the end separator was returned
   uint32_t bufsize;      // units the buffer holds, terminator included
+  uint32_t namecap;      // units the name's storage holds
   unit *buffer;
   input_kind kind;
   bool forced;    // the main input still delivers the forced-include text
