@@ -6,6 +6,7 @@
 #include "condexpr.h"
 #include "hash.h"
 #include "macro.h"
+#include "msgids.h"
 #include "options.h"
 #include "osdep.h"
 #include "output.h"
@@ -236,6 +237,10 @@ int last_open_error = 0;
 int try_include_path(const std::string &path) {
   const char *key = cache_string(path.c_str());
   if (dep_mode != DEP_NONE && hash_haskey(include_table, key)) return 1;
+  // A file that includes itself (directly or through others) would go on
+  // until the system runs out of open files.
+  if (scan.file_depth > MAX_INCLUDE_DEPTH)
+    cp_msg(msg::include_files_nested_too_deeply_more, MAX_INCLUDE_DEPTH);
   errno = 0;
   if (!open_source(path.c_str())) {
     last_open_error = errno;

@@ -7,14 +7,17 @@
 #include "directive.h"
 #include "hash.h"
 #include "macro.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "output.h"
 #include "registry.h"
 #include "report.h"
 #include "scanner.h"
+#include "sigclean.h"
 #include "zvdebug.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -52,6 +55,7 @@ std::string forced_text;
 bool opt_html = false;
 bool asm_mode = false;
 std::string output_name;
+bool discarding_output = false;
 
 namespace {
 
@@ -63,6 +67,27 @@ bool dependency_stream = false;
 std::string created_output;
 int saved_stdout = -1;
 char stderr_buffer[1024];
+
+// Refuses an output that is the input file itself (under any name): opening
+// it for writing would destroy the source before it is read.
+void refuse_input_as_output(const std::string &input, const std::string &output) {
+  struct stat in, out;
+  if (input.empty() || output.empty()) return;
+  if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return;
+  if (S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    cp_msg(msg::input_file_is_also_the_output, input.c_str());
+}
+
+// Opens the main input on standard input; a directory is no source.
+void open_input(const std::string &input) {
+  if (!input.empty() && !freopen(input.c_str(), "r", stdin))
+    cp_msg(msg::can_t_open_file_141, "input", input.c_str());
+  struct stat st;
+  if (fstat(fileno(stdin), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    cp_msg(msg::can_t_open_file_141, "input", input.empty() ? "-" : input.c_str());
+  }
+}
 
 const int kDependencyMessages[] = {109, 110, 140, 141, 146, 147, 168, 1447, 1448, 1449};
 
@@ -204,6 +229,7 @@ void predefine_macros(void) {
 // Points standard output's descriptor at a new temporary file (the text of
 // a -dM run is discarded).
 void discard_stdout(void) {
+  discarding_output = true;
   fflush(stdout);
   char *tmp = osdep_tempFile();
   int fd = tmp ? open(tmp, O_WRONLY) : -1;
@@ -295,11 +321,26 @@ void cleanup(int status) {
   done = true;
   bool keep_output = status == 0 || created_output.empty();
   if (dependency_stream && keep_output) write_dependencies(stdout);
-  fflush(stdout);
-  fclose(stdout);
+  // The last of the output reaches the file here: a write that fails now
+  // fails the run like any other.
+  int write_error = 0;
+  errno = 0;
+  if (fflush(stdout) != 0 && !write_error) write_error = errno ? errno : EIO;
+  if (ferror(stdout) && !write_error && !discarding_output) write_error = EIO;
+  if (fclose(stdout) != 0 && !write_error) write_error = errno ? errno : EIO;
+  if (discarding_output) write_error = 0;
   // A failed run leaves no output file that looks complete.
-  if (!keep_output) osdep_removeOutput(created_output.c_str());
+  if (!keep_output || write_error) osdep_removeOutput(created_output.c_str());
+  osdep_keepOnSignal(created_output.empty() ? nullptr : created_output.c_str());
   zvdebug_finish();
+  if (write_error && status == 0) {
+    errno = write_error;
+    cp_msg_unplaced(msg::error_writing_file, "output", output_display_name());
+  }
+}
+
+const char *output_display_name(void) {
+  return output_name.empty() ? "(stdout)" : output_name.c_str();
 }
 
 int cprep_run(int argc, char **argv) {
@@ -309,6 +350,9 @@ int cprep_run(int argc, char **argv) {
   alert_setFormats("%f: %l: (%n) %s (error)", "%f: %l: (%n) %s (warning)", "%f: %l: %s");
   reg_set_c_stdlib("c90");
   cmode_set("mvn");
+
+  // An interrupted run ends with status 4 and leaves no output behind.
+  osdep_catchSignals(CPREP_STATUS_INTERRUPTED, nullptr);
 
   std::string command_arg;
   if (argc == 2 && argv[1][0] == '@') command_arg = argv[1];
@@ -335,14 +379,19 @@ int cprep_run(int argc, char **argv) {
 
   // -dM: the text is discarded and the listing goes to the output at the
   // end.  A dependency run writes its list as usual.
+  refuse_input_as_output(input, output);
   bool listing = opt_list_macros && dep_mode == DEP_NONE;
   if (listing) {
     discard_stdout();
   } else if (!output.empty()) {
-    if (!freopen(output.c_str(), "w", stdout)) cp_msg(141, "output", output.c_str());
+    // Registered first, so that no moment is left in which the new file
+    // would stay behind after an interrupt.
+    osdep_removeOnSignal(output.c_str());
+    if (!freopen(output.c_str(), "w", stdout))
+      cp_msg(msg::can_t_open_file_141, "output", output.c_str());
     created_output = output;
   }
-  if (!input.empty() && !freopen(input.c_str(), "r", stdin)) cp_msg(141, "input", input.c_str());
+  open_input(input);
 
   if (dep_mode != DEP_NONE) {
     alert_setMaxErrors(1);
@@ -368,12 +417,24 @@ int cprep_run(int argc, char **argv) {
   if (listing) {
     fflush(stdout);
     dup2(saved_stdout, 1);
+    discarding_output = false;
     if (!output.empty()) {
+      osdep_removeOnSignal(output.c_str());
       FILE *f = fopen(output.c_str(), "w");
-      if (!f) cp_msg(141, "output", output.c_str());
+      if (!f) cp_msg(msg::can_t_open_file_141, "output", output.c_str());
       created_output = output;
       list_macros(f);
-      fclose(f);
+      errno = 0;
+      bool failed = fflush(f) != 0 || ferror(f);
+      int error = errno ? errno : EIO;
+      if (fclose(f) != 0 && !failed) {
+        failed = true;
+        error = errno ? errno : EIO;
+      }
+      if (failed) {
+        errno = error;
+        cp_msg_unplaced(msg::error_writing_file, "output", output.c_str());
+      }
     } else {
       list_macros(stdout);
     }

@@ -34,6 +34,14 @@ extern std::string forced_text;                // --include=
 extern bool opt_html;                          // --udf=
 extern bool asm_mode;                          // --cmode=asmora
 extern std::string output_name;                // the output argument ("" for standard output)
+// Standard output goes to a temporary file whose text is discarded (-dM).
+extern bool discarding_output;
+
+// The exit status of a run ended by SIGINT, SIGHUP or SIGTERM.
+#define CPREP_STATUS_INTERRUPTED 4
+
+// The output's name in messages.
+const char *output_display_name(void);
 
 // The whole run; returns the exit status.
 int cprep_run(int argc, char **argv);

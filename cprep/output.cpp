@@ -5,8 +5,10 @@
 #include "directive.h"
 #include "hash.h"
 #include "macro.h"
+#include "msgids.h"
 #include "options.h"
 #include "osdep.h"
+#include "report.h"
 #include "vector.h"
 #include "zvinstdir.h"
 
@@ -163,7 +165,9 @@ void text_line(void) {
 void out_unit(unit u) {
   if (dep_mode != DEP_NONE) return;
   if (is_marker(u) || u == MARK_STRINGIZE || (u >= MARK_PARAM && u <= MARK_PARAM_LAST)) return;
-  putc(u & 0xFF, stdout);
+  // The text of a -dM run is thrown away: only a real output can fail.
+  if (putc_unlocked(u & 0xFF, stdout) == EOF && !discarding_output)
+    cp_msg_unplaced(msg::error_writing_file, "output", output_display_name());
 }
 
 void out_text(const char *text) {

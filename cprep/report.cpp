@@ -36,15 +36,29 @@ std::string echo_prefix;  // the location part of a built-in layout line
 std::string last_echoed_name;
 bool echoed_any_name = false;
 
+// A report about the run rather than the source: no file, line or echo.
+bool unplaced = false;
+
+}  // namespace
+
+namespace {
+
+// Every report of cprep goes through here: the message number is kept for
+// the line writer, which tells the echo and caret lines by it.
+int report(int number, int (*vreport)(int, va_list), va_list ap) {
+  int saved = current_number;
+  current_number = number;
+  int r = vreport(number, ap);
+  current_number = saved;
+  return r;
+}
+
 }  // namespace
 
 int cp_msg(int number, ...) {
   va_list ap;
   va_start(ap, number);
-  int saved = current_number;
-  current_number = number;
-  int r = alert_vmsg(number, ap);
-  current_number = saved;
+  int r = report(number, alert_vmsg, ap);
   va_end(ap);
   return r;
 }
@@ -52,10 +66,18 @@ int cp_msg(int number, ...) {
 int cp_msg_once(int number, ...) {
   va_list ap;
   va_start(ap, number);
-  int saved = current_number;
-  current_number = number;
-  int r = alert_vmsgOnce(number, ap);
-  current_number = saved;
+  int r = report(number, alert_vmsgOnce, ap);
+  va_end(ap);
+  return r;
+}
+
+int cp_msg_unplaced(int number, ...) {
+  va_list ap;
+  va_start(ap, number);
+  bool saved = unplaced;
+  unplaced = true;
+  int r = report(number, alert_vmsg, ap);
+  unplaced = saved;
   va_end(ap);
   return r;
 }
@@ -75,7 +97,7 @@ void report_init(void) {
 void set_message_location(void) {
   echo_possible = false;
   input_record *ip = scan.cur_input;
-  if (!ip) {
+  if (!ip || unplaced) {
     alert_setLocation(nullptr, nullptr, nullptr, nullptr);
     return;
   }
