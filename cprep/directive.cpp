@@ -252,6 +252,14 @@ int try_include_path(const std::string &path) {
 
 }  // namespace
 
+void directive_reset(void) {
+  cond_depth = 0;
+  region_active = 1;
+  in_asm_block = false;
+  if (include_table) hash_destroy(include_table);
+  include_table = nullptr;
+}
+
 uint32_t include_hash(const void *key) {
   const char *p = static_cast<const char *>(key);
   uint32_t h = 0;

@@ -34,5 +34,7 @@ int handle_directive(int pending);
 void handle_include(void);
 int search_include(const char *name, bool quoted);
 uint32_t include_hash(const void *key);
+// Returns the module to its start-up state (no conditionals, no includes).
+void directive_reset(void);
 
 #endif

@@ -777,27 +777,27 @@ int start_expansion(macro_entry *e) {
     put_expansion(text, u, e);
   }
 
-  // The arguments whose parameters stand on their own in the text are
-  // replaced completely before the macro itself is marked as being expanded
-  // (so a call of the macro inside its own argument expands).
-  unit **replaced = nullptr;
-  pooled_text arg_text;
-  for (unit u : text) {
-    if (!is_param(u)) continue;
-    int k = u - MARK_PARAM;
-    if (!arg_exists(k) || k >= e->nparams) continue;
-    if (!replaced) replaced = static_cast<unit **>(mem_calloc(e->nparams * sizeof(unit *)));
-    if (replaced[k]) continue;
-    replace_argument(arg_units(k), args[k].length, arg_text.v);
-    replaced[k] = dup_units(arg_text.v.data(), arg_text.v.size());
-  }
   count_produced(text.size());
-
   input_record *ip = push_input(static_cast<uint32_t>(text.size() + 1), e->name);
   ip->kind = INPUT_EXPANSION;
   ip->macro = e;
   if (!text.empty()) memcpy(ip->buffer, text.data(), text.size() * sizeof(unit));
-  ip->args = replaced;
+
+  // The arguments whose parameters stand on their own in the text are
+  // replaced completely before the macro itself is marked as being expanded
+  // (so a call of the macro inside its own argument expands).  Each is read
+  // as an isolated text above the new expansion, which is not read before
+  // all are done.
+  pooled_text arg_text;
+  for (const unit *u = ip->buffer; *u; ++u) {
+    if (!is_param(*u)) continue;
+    int k = *u - MARK_PARAM;
+    if (!arg_exists(k) || k >= e->nparams) continue;
+    if (!ip->args) ip->args = static_cast<unit **>(mem_calloc(e->nparams * sizeof(unit *)));
+    if (ip->args[k]) continue;
+    replace_argument(arg_units(k), args[k].length, arg_text.v);
+    ip->args[k] = dup_units(arg_text.v.data(), arg_text.v.size());
+  }
   e->in_use++;
   work_top = mark;
   return 1;

@@ -215,6 +215,8 @@ void long_option(const char *arg) {
   }
 }
 
+}  // namespace
+
 void predefine_macros(void) {
   define_text_macro("__STDC__", "1");
   define_dynamic_macro("__LINE__", MACRO_LINE);
@@ -225,6 +227,8 @@ void predefine_macros(void) {
   define_text_macro("__DATE__", ("\"" + text.substr(4, 7) + text.substr(20, 4) + "\"").c_str());
   define_text_macro("__TIME__", ("\"" + text.substr(11, 8) + "\"").c_str());
 }
+
+namespace {
 
 // Points standard output's descriptor at a new temporary file (the text of
 // a -dM run is discarded).
@@ -315,6 +319,26 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
   }
 }
 
+void preprocess_main_input(FILE *stream) {
+  include_table = hash_new(237, include_hash, hash_stringCompare);
+  std::vector<unit> name = units_from(main_input_name.c_str());
+  std::vector<unit> forced = units_from(forced_text.c_str());
+  push_file(stream, name.data(), forced.data());
+  scan.main_input = scan.cur_input;
+  if (opt_html) html_macro_table();
+  if (dep_mode == DEP_NONE) write_line_marker();
+  run_line_loop();
+  if (cond_depth > 0)
+    cp_msg(msg::unterminated_if_n_def_block_from, static_cast<int>(cond_stack[0].line));
+}
+
+void preprocessor_reset(void) {
+  scanner_reset();
+  macro_reset();
+  directive_reset();
+  output_reset();
+}
+
 void cleanup(int status) {
   static bool done = false;
   if (done) return;
@@ -403,17 +427,8 @@ int cprep_run(int argc, char **argv) {
     if (opt_search_report) print_search_list();
   }
 
-  include_table = hash_new(237, include_hash, hash_stringCompare);
   main_input_name = !opt_main_name.empty() ? opt_main_name : input;
-  std::vector<unit> name = units_from(main_input_name.c_str());
-  std::vector<unit> forced = units_from(forced_text.c_str());
-  push_file(stdin, name.data(), forced.data());
-  scan.main_input = scan.cur_input;
-  if (opt_html) html_macro_table();
-  if (dep_mode == DEP_NONE) write_line_marker();
-  run_line_loop();
-
-  if (cond_depth > 0) cp_msg(100, static_cast<int>(cond_stack[0].line));
+  preprocess_main_input(stdin);
   if (listing) {
     fflush(stdout);
     dup2(saved_stdout, 1);

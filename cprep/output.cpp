@@ -197,6 +197,12 @@ void write_line_marker(void) {
 
 void flush_blank_lines(int pending) { blank_line_rule(pending); }
 
+void output_reset(void) {
+  last_marker_name.clear();
+  marker_name_written = false;
+  blank_pending = false;
+}
+
 void run_line_loop(void) {
   for (;;) {
     int pending = 0;

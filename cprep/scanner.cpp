@@ -401,20 +401,26 @@ input_record *push_isolated(const unit *text, size_t n) {
 }
 
 void pop_isolated(input_record *ip) {
-  // Whatever the isolated text started has ended before its end was read.
+  // Whatever was pushed above the isolated text after its end was read ends
+  // with it.
+  while (scan.cur_input && scan.cur_input != ip) end_input();
   if (scan.cur_input != ip) return;
   ip->isolated = false;
   end_input();
 }
 
 void scanner_reset(void) {
+  bool main_on_stack = false;
   while (scan.cur_input) {
     input_record *ip = scan.cur_input;
+    if (ip == scan.main_input) main_on_stack = true;
     if (ip->stream && ip->stream != stdin) fclose(ip->stream);
     free_args(ip);
     scan.cur_input = ip->parent;
     destroy_input(ip);
   }
+  // The main input's record outlives its end.
+  if (scan.main_input && !main_on_stack) destroy_input(scan.main_input);
   for (input_record *ip : spare_inputs) destroy_input(ip);
   spare_inputs.clear();
   free(scan.token_buffer);
