@@ -135,12 +135,17 @@ void unlink_entry(macro_entry *e) {
 }
 
 // Puts `e` into its chain before the first entry of the same hash whose
-// name is not smaller, or at the end of the chain when there is none.
-void link_entry(macro_entry *e) {
+// name is not smaller, or at the end of the chain when there is none; an
+// entry that replaces one of the same name takes its place (`in_place`, the
+// entry that followed it, or NULL at the end).
+void link_entry(macro_entry *e, bool replacing, macro_entry *in_place) {
   uint32_t b = e->hash % MACRO_BUCKETS;
   auto &group = macros.by_hash[e->hash];
-  auto after = group.lower_bound(e->name);
-  macro_entry *succ = after == group.end() ? nullptr : after->second;
+  macro_entry *succ = in_place;
+  if (!replacing) {
+    auto after = group.lower_bound(e->name);
+    succ = after == group.end() ? nullptr : after->second;
+  }
   e->next = succ;
   e->prev = succ ? succ->prev : macros.tail[b];
   if (e->prev)
@@ -170,7 +175,9 @@ uint32_t macro_hash(const unit *name) {
 
 macro_entry *define_or_delete(const unit *name, bool del) {
   macro_entry *old = lookup_macro(name);
+  macro_entry *old_next = nullptr;
   if (old) {
+    old_next = old->next;
     unlink_entry(old);
     free_entry(old);
   }
@@ -179,7 +186,7 @@ macro_entry *define_or_delete(const unit *name, bool del) {
   e->hash = macro_hash(name);
   e->name = osdep_wstrdup(name);
   e->index_hash = index_hash_of(name);
-  link_entry(e);
+  link_entry(e, old != nullptr, old_next);
   input_record *f = current_file_input();
   e->def_file = cache_string(f ? units_text(f->name) : "");
   e->def_line = scan.line_number;
