@@ -534,9 +534,21 @@ int collect_arguments(std::vector<arg_span> &args) {
   return static_cast<int>(args.size());
 }
 
-// Where copy_number and copy_quoted put the units of a replaced argument.
+// Where the units of a replaced argument go.
 std::vector<unit> *replaced_sink = nullptr;
-void replaced_store(unit u) { replaced_sink->push_back(u); }
+
+void replaced_put(unit u) { replaced_sink->push_back(u); }
+
+// A space also keeps tokens apart, so it takes the place of a separator.
+void replaced_gap(unit u) {
+  std::vector<unit> &out = *replaced_sink;
+  if (out.empty() || out.back() == ' ') return;
+  if (out.back() == MARK_SEPARATOR) {
+    if (u == ' ') out.back() = ' ';
+    return;
+  }
+  out.push_back(u);
+}
 
 // The argument text `text` (n units) completely macro-replaced, read on its
 // own as if it were the rest of the input.  Blanks become one space; the end
@@ -545,49 +557,11 @@ void replaced_store(unit u) { replaced_sink->push_back(u); }
 void replace_argument(const unit *text, size_t n, std::vector<unit> &out) {
   out.clear();
   input_record *arg = push_isolated(text, n);
-  // A space also keeps tokens apart, so it takes the place of a separator.
-  auto put_gap = [&out](unit u) {
-    if (out.empty() || out.back() == ' ') return;
-    if (out.back() == MARK_SEPARATOR) {
-      if (u == ' ') out.back() = ' ';
-      return;
-    }
-    out.push_back(u);
-  };
-  unit c = read_unit();
-  for (;;) {
-    if (c == 0) break;
-    if (c == MARK_SEPARATOR || c == MARK_PASTE) {
-      put_gap(MARK_SEPARATOR);
-      c = read_unit();
-      continue;
-    }
-    if (c == '\n' || char_class(c) == CL_BLANK) {
-      put_gap(' ');
-      c = read_unit();
-      continue;
-    }
-    c = check_macro_call(c);
-    int cls = char_class(c);
-    if (cls == CL_BLANK || c == MARK_SEPARATOR || c == '\n' || c == 0) continue;
-    if (pasteable(cls) && paste_tokens(c)) {
-      c = read_unit();
-      continue;
-    }
-    if (cls == CL_LETTER) {
-      if (token_is_disabled()) out.push_back(MARK_NOEXPAND);
-      for (const unit *t = scan.token_buffer; *t; ++t) out.push_back(*t);
-    } else if (cls == CL_DIGIT || cls == CL_DOT) {
-      replaced_sink = &out;
-      copy_number(c, replaced_store);
-    } else if (cls == CL_QUOTE) {
-      replaced_sink = &out;
-      copy_quoted(c, replaced_store);
-    } else {
-      out.push_back(c);
-    }
-    c = read_unit();
-  }
+  std::vector<unit> *outer = replaced_sink;
+  replaced_sink = &out;
+  const token_writer writer{replaced_gap, replaced_put, true};
+  expand_tokens(writer, false);
+  replaced_sink = outer;
   pop_isolated(arg);
   while (!out.empty() && (out.back() == ' ' || out.back() == MARK_SEPARATOR)) out.pop_back();
   count_produced(out.size());
@@ -808,6 +782,42 @@ int start_expansion(macro_entry *e) {
   e->in_use++;
   work_top = mark;
   return 1;
+}
+
+unit expand_tokens(const token_writer &w, bool newline_ends) {
+  unit c = read_unit();
+  for (;;) {
+    if (c == 0) return 0;
+    if (c == '\n' && newline_ends) return c;
+    if (c == MARK_SEPARATOR || c == MARK_PASTE) {
+      w.gap(MARK_SEPARATOR);
+      c = read_unit();
+      continue;
+    }
+    if (c == '\n' || char_class(c) == CL_BLANK) {
+      w.gap(' ');
+      c = read_unit();
+      continue;
+    }
+    c = check_macro_call(c);
+    int cls = char_class(c);
+    if (cls == CL_BLANK || c == MARK_SEPARATOR || c == '\n' || c == 0) continue;
+    if (pasteable(cls) && paste_tokens(c)) {
+      c = read_unit();
+      continue;
+    }
+    if (cls == CL_LETTER) {
+      if (w.paint && token_is_disabled()) w.put(MARK_NOEXPAND);
+      for (const unit *t = scan.token_buffer; *t; ++t) w.put(*t);
+    } else if (cls == CL_DIGIT || cls == CL_DOT) {
+      copy_number(c, w.put);
+    } else if (cls == CL_QUOTE) {
+      copy_quoted(c, w.put);
+    } else {
+      w.put(c);
+    }
+    c = read_unit();
+  }
 }
 
 void push_argument(int k) {

@@ -78,6 +78,18 @@ void handle_define(void);
 unit check_macro_call(unit c);
 int start_expansion(macro_entry *entry);
 void push_argument(int k);
+
+// Where expand_tokens puts what it reads.
+struct token_writer {
+  void (*gap)(unit kind);  // between tokens: ' ' for blanks, MARK_SEPARATOR
+                           // where an expansion ended
+  void (*put)(unit u);     // each unit of a token
+  bool paint;              // names that may not expand get MARK_NOEXPAND
+};
+// Reads the tokens of the input with their macros expanded, up to the end of
+// the input or, with `newline_ends`, a newline (a newline is otherwise a
+// blank); returns the unit that ended it (0 or the newline).
+unit expand_tokens(const token_writer &w, bool newline_ends);
 int paste_tokens(unit c);
 
 // Defines an object-like macro whose value is taken unprocessed (-D and the

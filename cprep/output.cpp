@@ -105,12 +105,6 @@ void rewrite_ifdef(void) {
   push_text(word);
 }
 
-void out_token(void) {
-  for (const unit *t = scan.token_buffer; *t; ++t) out_unit(*t);
-}
-
-void out_unit_fn(unit u) { out_unit(u); }
-
 void flush_blank(void) {
   if (blank_pending) {
     out_unit(' ');
@@ -118,46 +112,24 @@ void flush_blank(void) {
   }
 }
 
+// A blank before the next token is written only when a token follows.
+void text_gap(unit kind) {
+  if (kind == ' ') blank_pending = true;
+}
+
+void text_put(unit u) {
+  flush_blank();
+  out_unit(u);
+}
+
 // The tokens of one text line, up to and including its newline.
 void text_line(void) {
   blank_pending = false;
-  unit c = read_unit();
-  for (;;) {
-    if (c == 0) return;
-    if (c == '\n') {
-      blank_pending = false;
-      out_unit('\n');
-      if (!scan.cur_input || scan.cur_input->kind != INPUT_FILE) scan.resync_needed = 1;
-      return;
-    }
-    if (c == MARK_SEPARATOR || c == MARK_PASTE) {
-      c = read_unit();
-      continue;
-    }
-    if (char_class(c) == CL_BLANK) {
-      blank_pending = true;
-      c = read_unit();
-      continue;
-    }
-    c = check_macro_call(c);
-    int cls = char_class(c);
-    if (cls == CL_BLANK || c == MARK_SEPARATOR || c == '\n' || c == 0) continue;
-    if (pasteable(cls) && paste_tokens(c)) {
-      c = read_unit();
-      continue;
-    }
-    flush_blank();
-    if (cls == CL_LETTER) {
-      out_token();
-    } else if (cls == CL_DIGIT || cls == CL_DOT) {
-      copy_number(c, out_unit_fn);
-    } else if (cls == CL_QUOTE) {
-      copy_quoted(c, out_unit_fn);
-    } else {
-      out_unit(c);
-    }
-    c = read_unit();
-  }
+  const token_writer writer{text_gap, text_put, false};
+  if (expand_tokens(writer, true) != '\n') return;
+  blank_pending = false;
+  out_unit('\n');
+  if (!scan.cur_input || scan.cur_input->kind != INPUT_FILE) scan.resync_needed = 1;
 }
 
 }  // namespace
