@@ -20,11 +20,7 @@
 #include <string>
 #include <vector>
 
-cond_frame cond_stack[COND_MAX_FRAMES];
-int cond_depth = 0;
-int region_active = 1;
-bool in_asm_block = false;
-hash_table *include_table = nullptr;
+DirectiveState directives;
 
 namespace {
 
@@ -129,25 +125,25 @@ void end_of_line(void) {
 }
 
 void push_frame(uint8_t flags) {
-  if (cond_depth >= COND_MAX_FRAMES) cp_msg(144);
-  cond_stack[cond_depth].flags = flags;
-  cond_stack[cond_depth].line = scan.line_number;
-  ++cond_depth;
+  if (directives.cond_depth >= COND_MAX_FRAMES) cp_msg(144);
+  directives.cond_stack[directives.cond_depth].flags = flags;
+  directives.cond_stack[directives.cond_depth].line = scan.line_number;
+  ++directives.cond_depth;
 }
 
 void take_branch(cond_frame &f, bool cond) {
   if (cond) {
-    region_active = 1;
+    directives.region_active = 1;
     f.flags |= COND_TAKEN;
   } else {
-    region_active = 0;
+    directives.region_active = 0;
   }
 }
 
 // #if, #ifdef and #ifndef in a compiled region.
 int handle_if(int code, int pending) {
   push_frame(COND_OUTER_ACTIVE);
-  cond_frame &f = cond_stack[cond_depth - 1];
+  cond_frame &f = directives.cond_stack[directives.cond_depth - 1];
   unit c = skip_blanks();
   if (c == '\n' || c == 0) {
     cp_msg_on_line(c, 108);
@@ -171,11 +167,11 @@ int handle_if(int code, int pending) {
 
 // The frame an #elif, #else or #endif applies to; reports 102 and 101.
 cond_frame *frame_for(const char *name, bool after_else_check) {
-  if (cond_depth == 0) {
+  if (directives.cond_depth == 0) {
     cp_msg(102, name);
     return nullptr;
   }
-  cond_frame *f = &cond_stack[cond_depth - 1];
+  cond_frame *f = &directives.cond_stack[directives.cond_depth - 1];
   if (after_else_check && (f->flags & COND_ELSE_DONE)) {
     cp_msg(101, name);
     return nullptr;
@@ -236,7 +232,7 @@ int last_open_error = 0;
 // Tries one path of the include search.
 int try_include_path(const std::string &path) {
   const char *key = cache_string(path.c_str());
-  if (dep_mode != DEP_NONE && hash_haskey(include_table, key)) return 1;
+  if (dep_mode != DEP_NONE && hash_haskey(directives.include_table, key)) return 1;
   // A file that includes itself (directly or through others) would go on
   // until the system runs out of open files.
   if (scan.file_depth > MAX_INCLUDE_DEPTH)
@@ -246,18 +242,15 @@ int try_include_path(const std::string &path) {
     last_open_error = errno;
     return 0;
   }
-  if (!hash_haskey(include_table, key)) hash_insert(include_table, key, key);
+  if (!hash_haskey(directives.include_table, key)) hash_insert(directives.include_table, key, key);
   return 1;
 }
 
 }  // namespace
 
 void directive_reset(void) {
-  cond_depth = 0;
-  region_active = 1;
-  in_asm_block = false;
-  if (include_table) hash_destroy(include_table);
-  include_table = nullptr;
+  if (directives.include_table) hash_destroy(directives.include_table);
+  directives = DirectiveState{};
 }
 
 uint32_t include_hash(const void *key) {
@@ -371,7 +364,7 @@ int handle_directive(int pending) {
   // function-like macro name read ahead is followed by source text.
   if (scan.cur_input && scan.cur_input->kind != INPUT_FILE) cp_msg(161, text);
 
-  if (!region_active) {
+  if (!directives.region_active) {
     switch (code) {
       case DIR_IF:
       case DIR_IFDEF:
@@ -416,7 +409,7 @@ int handle_directive(int pending) {
         take_branch(*f, evaluate_condition() != 0);
         return rest_of_line(pending);
       }
-      region_active = 0;
+      directives.region_active = 0;
       return skip_rest(pending);
     }
 
@@ -425,7 +418,8 @@ int handle_directive(int pending) {
       if (!f) return skip_rest(pending);
       f->flags |= COND_ELSE_DONE;
       if (f->flags & COND_OUTER_ACTIVE)
-        region_active = (region_active == 0 && !(f->flags & COND_TAKEN)) ? 1 : 0;
+        directives.region_active =
+            (directives.region_active == 0 && !(f->flags & COND_TAKEN)) ? 1 : 0;
       return rest_of_line(pending);
     }
 
@@ -433,9 +427,9 @@ int handle_directive(int pending) {
       cond_frame *f = frame_for(text, false);
       if (!f) return skip_rest(pending);
       // A skipped region ends: a line marker follows.
-      if (!region_active && (f->flags & COND_OUTER_ACTIVE)) scan.resync_needed = 1;
-      region_active = (f->flags & COND_OUTER_ACTIVE) ? 1 : 0;
-      --cond_depth;
+      if (!directives.region_active && (f->flags & COND_OUTER_ACTIVE)) scan.resync_needed = 1;
+      directives.region_active = (f->flags & COND_OUTER_ACTIVE) ? 1 : 0;
+      --directives.cond_depth;
       return rest_of_line(pending);
     }
 
@@ -463,16 +457,16 @@ int handle_directive(int pending) {
       return handle_line(pending);
 
     case DIR_ASM:
-      if (in_asm_block) cp_msg(106);
+      if (directives.in_asm_block) cp_msg(106);
       if (dep_mode == DEP_NONE) write_line_marker();
       skip_line();
       out_text("#asm\n");
-      in_asm_block = true;
+      directives.in_asm_block = true;
       return 0;
 
     case DIR_ENDASM: {
-      if (!in_asm_block) cp_msg(105);
-      in_asm_block = false;
+      if (!directives.in_asm_block) cp_msg(105);
+      directives.in_asm_block = false;
       if (dep_mode != DEP_NONE) {
         skip_line();
         return 1;

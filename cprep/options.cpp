@@ -320,7 +320,7 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
 }
 
 void preprocess_main_input(FILE *stream) {
-  include_table = hash_new(237, include_hash, hash_stringCompare);
+  directives.include_table = hash_new(237, include_hash, hash_stringCompare);
   std::vector<unit> name = units_from(main_input_name.c_str());
   std::vector<unit> forced = units_from(forced_text.c_str());
   push_file(stream, name.data(), forced.data());
@@ -328,8 +328,8 @@ void preprocess_main_input(FILE *stream) {
   if (opt_html) html_macro_table();
   if (dep_mode == DEP_NONE) write_line_marker();
   run_line_loop();
-  if (cond_depth > 0)
-    cp_msg(msg::unterminated_if_n_def_block_from, static_cast<int>(cond_stack[0].line));
+  if (directives.cond_depth > 0)
+    cp_msg(msg::unterminated_if_n_def_block_from, static_cast<int>(directives.cond_stack[0].line));
 }
 
 void preprocessor_reset(void) {

@@ -148,7 +148,7 @@ void out_text(const char *text) {
 
 void write_line_marker(void) {
   uint32_t line = scan.line_number;
-  if (in_asm_block) {
+  if (directives.in_asm_block) {
     out_text("\n#endasm");
     line -= 1;
   }
@@ -162,7 +162,7 @@ void write_line_marker(void) {
       write_marker_name(name);
     }
   }
-  if (in_asm_block) out_text("\n#asm");
+  if (directives.in_asm_block) out_text("\n#asm");
   out_unit('\n');
   scan.resync_needed = 0;
 }
@@ -183,7 +183,7 @@ void run_line_loop(void) {
       unit c = read_unit();
       if (c == MARK_SEPARATOR || c == MARK_PASTE) continue;
       if (char_class(c) == CL_BLANK) {
-        if (in_asm_block) ++leading;
+        if (directives.in_asm_block) ++leading;
         continue;
       }
       if (c == '\n') {
@@ -194,7 +194,7 @@ void run_line_loop(void) {
       if (c == '#') {
         keep_comments_now = false;
         pending = handle_directive(pending);
-        keep_comments_now = opt_keep_comments && region_active;
+        keep_comments_now = opt_keep_comments && directives.region_active;
         leading = 0;
         continue;
       }
@@ -202,7 +202,7 @@ void run_line_loop(void) {
         if (pending && dep_mode == DEP_NONE) out_unit('\n');
         return;
       }
-      if (!region_active) {
+      if (!directives.region_active) {
         unread_unit();
         skip_line();
         ++pending;
@@ -212,7 +212,7 @@ void run_line_loop(void) {
       blank_line_rule(pending);
       unread_unit();
       if (asm_mode) rewrite_ifdef();
-      if (in_asm_block)
+      if (directives.in_asm_block)
         for (int i = 0; i < leading; ++i) out_unit(' ');
       text_line();
       break;
@@ -288,8 +288,8 @@ void write_dependency(FILE *stream, const char *path, bool first) {
 }
 
 void write_dependencies(FILE *stream) {
-  if (!include_table) return;
-  vector *keys = hash_keys(include_table);
+  if (!directives.include_table) return;
+  vector *keys = hash_keys(directives.include_table);
   uint32_t n = vec_size(keys);
   for (uint32_t i = 0; i < n; ++i)
     write_dependency(stream, static_cast<const char *>(vec_elementAt(keys, i)), i == 0);

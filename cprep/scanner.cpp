@@ -621,7 +621,7 @@ void copy_number(unit first, unit_out out) {
       out(c);
     } else if (sign_allowed && (c == '+' || c == '-')) {
       out(c);
-    } else if (in_asm_block && cls == CL_LETTER && c != MARK_NOEXPAND) {
+    } else if (directives.in_asm_block && cls == CL_LETTER && c != MARK_NOEXPAND) {
       out(c);  // assembler numbers such as 0FFh stay whole
     } else {
       break;
