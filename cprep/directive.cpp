@@ -89,7 +89,7 @@ int directive_lookup(const unit *name) {
 int rest_of_line(int pending) {
   unit c = skip_blanks();
   if (c != '\n' && c != 0) {
-    cp_msg(163);
+    cp_msg(msg::unexpected_text_in_control_line_ignored);
     skip_line();
   }
   return pending + 1;
@@ -109,7 +109,7 @@ std::vector<unit> read_rest_of_line(bool skip_leading) {
   while (c != '\n' && c != 0) {
     if (text.size() >= LINE_WORK_UNITS - 1) {
       text.push_back(0);
-      cp_msg(156, units_text(text.data()));
+      cp_msg(msg::work_buffer_overflow, units_text(text.data()));
     }
     text.push_back(c);
     c = read_unit();
@@ -125,7 +125,7 @@ void end_of_line(void) {
 }
 
 void push_frame(uint8_t flags) {
-  if (directives.cond_depth >= COND_MAX_FRAMES) cp_msg(144);
+  if (directives.cond_depth >= COND_MAX_FRAMES) cp_msg(msg::too_many_nested_if_blocks);
   directives.cond_stack[directives.cond_depth].flags = flags;
   directives.cond_stack[directives.cond_depth].line = scan.line_number;
   ++directives.cond_depth;
@@ -146,7 +146,7 @@ int handle_if(int code, int pending) {
   cond_frame &f = directives.cond_stack[directives.cond_depth - 1];
   unit c = skip_blanks();
   if (c == '\n' || c == 0) {
-    cp_msg_on_line(c, 108);
+    cp_msg_on_line(c, msg::if_n_def_without_an_argument);
     f.flags |= COND_TAKEN;  // the region stays compiled, as after any #if error
     return pending + 1;
   }
@@ -156,7 +156,7 @@ int handle_if(int code, int pending) {
     return rest_of_line(pending);
   }
   if (char_class(c) != CL_LETTER) {
-    cp_msg(108);
+    cp_msg(msg::if_n_def_without_an_argument);
     f.flags |= COND_TAKEN;
     return skip_rest(pending);
   }
@@ -168,12 +168,12 @@ int handle_if(int code, int pending) {
 // The frame an #elif, #else or #endif applies to; reports 102 and 101.
 cond_frame *frame_for(const char *name, bool after_else_check) {
   if (directives.cond_depth == 0) {
-    cp_msg(102, name);
+    cp_msg(msg::must_be_in_an_if, name);
     return nullptr;
   }
   cond_frame *f = &directives.cond_stack[directives.cond_depth - 1];
   if (after_else_check && (f->flags & COND_ELSE_DONE)) {
-    cp_msg(101, name);
+    cp_msg(msg::cannot_follow_else, name);
     return nullptr;
   }
   return f;
@@ -276,7 +276,7 @@ int search_include(const char *name, bool quoted) {
       if (slash == std::string::npos) {
         path = name;
       } else {
-        if (slash + 1 + nlen > 32766) cp_msg(146);
+        if (slash + 1 + nlen > 32766) cp_msg(msg::include_filename_too_long);
         path = current.substr(0, slash + 1) + name;
       }
     }
@@ -284,7 +284,7 @@ int search_include(const char *name, bool quoted) {
   }
   if (include_dirs.empty()) return 0;
   for (const std::string &dir : include_dirs) {
-    if (dir.size() + nlen > 32766) cp_msg(146);
+    if (dir.size() + nlen > 32766) cp_msg(msg::include_filename_too_long);
     std::string path;
     if (name[0] == '/')
       path = name;
@@ -302,7 +302,7 @@ void handle_include(void) {
   c = check_macro_call(c);
   while (char_class(c) == CL_BLANK || c == MARK_SEPARATOR) c = read_unit();
   if (c != '<' && c != '"') {
-    cp_msg(109);
+    cp_msg(msg::include_syntax_error);
     // The directive ends; the rest of the line is read as text.
     if (char_class(c) == CL_LETTER) {
       push_text(scan.token_buffer);
@@ -321,17 +321,17 @@ void handle_include(void) {
     if (u == '\n' || u == 0) {
       scan.in_quotes = 0;
       if (u) unread_unit();
-      cp_msg(109);
+      cp_msg(msg::include_syntax_error);
       return;
     }
     if (is_marker(u)) continue;
     name += static_cast<char>(u & 0xFF);
   }
   scan.in_quotes = 0;
-  if (name.size() > 2055) cp_msg(146);
+  if (name.size() > 2055) cp_msg(msg::include_filename_too_long);
   if (cmode_is(CMODE_UCX)) {
     for (char ch : name)
-      if (ch == '\\' || ch == '/') cp_msg_once(1427);
+      if (ch == '\\' || ch == '/') cp_msg_once(msg::machine_dependent_path_specified_in_name);
   }
   last_open_error = 0;
   if (search_include(name.c_str(), quoted)) return;
@@ -340,7 +340,7 @@ void handle_include(void) {
     if (ch == '\\') ch = '/';
   if (forward != name && search_include(forward.c_str(), quoted)) return;
   errno = last_open_error ? last_open_error : ENOENT;
-  cp_msg(141, "include", name.c_str());
+  cp_msg(msg::can_t_open_file_141, "include", name.c_str());
 }
 
 int handle_directive(int pending) {
@@ -362,7 +362,8 @@ int handle_directive(int pending) {
   const char *text = units_text(name.data());
   // Where the name was read decides: a "#" that ends the text a
   // function-like macro name read ahead is followed by source text.
-  if (scan.cur_input && scan.cur_input->kind != INPUT_FILE) cp_msg(161, text);
+  if (scan.cur_input && scan.cur_input->kind != INPUT_FILE)
+    cp_msg(msg::control_line_within_preprocessor_macro_expansion, text);
 
   if (!directives.region_active) {
     switch (code) {
@@ -401,7 +402,7 @@ int handle_directive(int pending) {
         f->line = scan.line_number;
         c = skip_blanks();
         if (c == '\n' || c == 0) {
-          cp_msg_on_line(c, 108);
+          cp_msg_on_line(c, msg::if_n_def_without_an_argument);
           take_branch(*f, true);
           return pending + 1;
         }
@@ -440,7 +441,7 @@ int handle_directive(int pending) {
     case DIR_UNDEF: {
       c = skip_blanks();
       if (char_class(c) != CL_LETTER) {
-        cp_msg_on_line(c, 114);
+        cp_msg_on_line(c, msg::illegal_undef_argument);
         if (c != '\n' && c != 0) skip_line();
         return pending + 1;
       }
@@ -457,7 +458,7 @@ int handle_directive(int pending) {
       return handle_line(pending);
 
     case DIR_ASM:
-      if (directives.in_asm_block) cp_msg(106);
+      if (directives.in_asm_block) cp_msg(msg::nested_asm_directives);
       if (dep_mode == DEP_NONE) write_line_marker();
       skip_line();
       out_text("#asm\n");
@@ -465,7 +466,7 @@ int handle_directive(int pending) {
       return 0;
 
     case DIR_ENDASM: {
-      if (!directives.in_asm_block) cp_msg(105);
+      if (!directives.in_asm_block) cp_msg(msg::no_asm_before_endasm);
       directives.in_asm_block = false;
       if (dep_mode != DEP_NONE) {
         skip_line();
@@ -501,16 +502,16 @@ int handle_directive(int pending) {
     case DIR_ASSERT: {
       c = skip_blanks();
       if (c == '\n' || c == 0) {
-        cp_msg_on_line(c, 108);
+        cp_msg_on_line(c, msg::if_n_def_without_an_argument);
         return pending + 1;
       }
       unread_unit();
-      if (evaluate_condition() == 0) cp_msg(104);
+      if (evaluate_condition() == 0) cp_msg(msg::preprocessor_assert_failure);
       return rest_of_line(pending);
     }
 
     default:
-      cp_msg(107, text);
+      cp_msg(msg::illegal_directive_107, text);
       return rest_of_line(pending);
   }
 }

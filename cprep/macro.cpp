@@ -242,7 +242,7 @@ void handle_define(void) {
   uint32_t def_line = scan.line_number;
   unit c = skip_blanks();
   if (char_class(c) != CL_LETTER) {
-    cp_msg_on_line(c, 112);
+    cp_msg_on_line(c, msg::define_syntax_error);
     if (c != '\n' && c != 0) skip_line();
     return;
   }
@@ -260,7 +260,7 @@ void handle_define(void) {
       c = skip_blanks();
       if (c == ')') break;
       if (char_class(c) != CL_LETTER) {
-        cp_msg_on_line(c, 112);
+        cp_msg_on_line(c, msg::define_syntax_error);
         if (c != '\n' && c != 0) skip_line();
         return;
       }
@@ -272,7 +272,7 @@ void handle_define(void) {
       c = skip_blanks();
       if (c == ',') continue;
       if (c == ')') break;
-      cp_msg_on_line(c, 112);
+      cp_msg_on_line(c, msg::define_syntax_error);
       if (c != '\n' && c != 0) skip_line();
       return;
     }

@@ -95,7 +95,7 @@ void define_option(const char *arg, const char *rest) {
   const char *eq = strchr(rest, '=');
   std::string name = eq ? std::string(rest, eq) : std::string(rest);
   if (name.empty()) {
-    cp_msg(168, arg);
+    cp_msg(msg::unknown_option, arg);
     return;
   }
   define_text_macro(name.c_str(), eq ? eq + 1 : "1");
@@ -103,12 +103,12 @@ void define_option(const char *arg, const char *rest) {
 
 void undef_option(const char *rest) {
   std::vector<unit> name = units_from(rest);
-  if (!define_or_delete(name.data(), true)) cp_msg(177, rest);
+  if (!define_or_delete(name.data(), true)) cp_msg(msg::symbol_in_u_option_was_never, rest);
 }
 
 void error_file_option(const char *name) {
   int fd = open(name, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  if (fd < 0) cp_msg(141, "error", name);
+  if (fd < 0) cp_msg(msg::can_t_open_file_141, "error", name);
   fflush(stderr);
   dup2(fd, 2);
   close(fd);
@@ -117,9 +117,9 @@ void error_file_option(const char *name) {
 
 void dependency_option(const char *rest) {
   int kind = 0;
-  if (!*rest) cp_msg(1448);
+  if (!*rest) cp_msg(msg::no_dependency_file_type_specified_with);
   if (dep_mode != DEP_NONE) {
-    cp_msg(1447, rest);
+    cp_msg(msg::extra_l_option_l_ignored, rest);
     return;
   }
   if (strcmp(rest, "gcc") == 0)
@@ -127,7 +127,7 @@ void dependency_option(const char *rest) {
   else if (strcmp(rest, "list") == 0)
     kind = DEP_LIST;
   else
-    cp_msg(1449, rest);
+    cp_msg(msg::unknown_dependency_file_type, rest);
   dep_mode = kind;
 }
 
@@ -156,7 +156,7 @@ void size_option(const char *arg) {
     if (skip_int24 && i == 3) continue;
     while (*p && !isdigit(static_cast<unsigned char>(*p))) ++p;
     if (!*p) {
-      cp_msg(166, arg);
+      cp_msg(msg::too_few_values_specified_with_option, arg);
       return;
     }
     char *end;
@@ -168,7 +168,7 @@ void size_option(const char *arg) {
       size_table[i].size = static_cast<int16_t>(v);
   }
   while (*p && !isdigit(static_cast<unsigned char>(*p))) ++p;
-  if (*p) cp_msg(167, p);
+  if (*p) cp_msg(msg::too_many_values_specified_with_s, p);
 }
 
 void warning_option(const char *rest) {
@@ -211,7 +211,7 @@ void long_option(const char *arg) {
   } else if (after_prefix(arg, "--zvdebug=")) {
     zvdebug_parseOption(arg);
   } else {
-    cp_msg(168, arg);
+    cp_msg(msg::unknown_option, arg);
   }
 }
 
@@ -237,7 +237,7 @@ void discard_stdout(void) {
   fflush(stdout);
   char *tmp = osdep_tempFile();
   int fd = tmp ? open(tmp, O_WRONLY) : -1;
-  if (fd < 0) cp_msg(141, "output", tmp ? tmp : "/tmp");
+  if (fd < 0) cp_msg(msg::can_t_open_file_141, "output", tmp ? tmp : "/tmp");
   dup2(fd, 1);
   close(fd);
   free(tmp);
@@ -251,7 +251,7 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
     if (a[0] != '-' || a[1] == '\0') {
       files.push_back(a);
       if (files.size() > 2) {
-        cp_msg(110);
+        cp_msg(msg::too_many_file_arguments_usage_cprep);
         cleanup(1);
         exit(1);
       }
@@ -288,7 +288,7 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
         opt_list_includes = true;
         break;
       case 'I':
-        if (include_dirs.size() >= 255) cp_msg(147);
+        if (include_dirs.size() >= 255) cp_msg(msg::too_many_include_directories_specified);
         if (*rest) include_dirs.push_back(rest);
         break;
       case 'L':
@@ -313,7 +313,7 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
         warning_option(rest);
         break;
       default:
-        cp_msg(168, a);
+        cp_msg(msg::unknown_option, a);
         break;
     }
   }
