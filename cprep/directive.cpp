@@ -491,13 +491,13 @@ int handle_directive(int pending) {
       return rest_of_line(pending);
 
     case DIR_INFO:
-      return pending + handle_message(1446);
+      return pending + handle_message(msg::info);
     case DIR_ADVISORY:
-      return pending + handle_message(1445);
+      return pending + handle_message(msg::advisory);
     case DIR_WARNING:
-      return pending + handle_message(162);
+      return pending + handle_message(msg::warning);
     case DIR_ERROR:
-      return pending + handle_message(103);
+      return pending + handle_message(msg::error);
 
     case DIR_ASSERT: {
       c = skip_blanks();
