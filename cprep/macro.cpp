@@ -768,7 +768,11 @@ int start_expansion(macro_entry *e) {
   // replaced completely before the macro itself is marked as being expanded
   // (so a call of the macro inside its own argument expands).  Each is read
   // as an isolated text above the new expansion, which is not read before
-  // all are done.
+  // all are done.  The arguments leave the work area first, so that calls
+  // nested in them collect their own arguments in the same space.
+  pooled_text raw;
+  raw.v.assign(work_area + mark, work_area + work_top);
+  work_top = mark;
   pooled_text arg_text;
   for (const unit *u = ip->buffer; *u; ++u) {
     if (!is_param(*u)) continue;
@@ -776,11 +780,10 @@ int start_expansion(macro_entry *e) {
     if (!arg_exists(k) || k >= e->nparams) continue;
     if (!ip->args) ip->args = static_cast<unit **>(mem_calloc(e->nparams * sizeof(unit *)));
     if (ip->args[k]) continue;
-    replace_argument(arg_units(k), args[k].length, arg_text.v);
+    replace_argument(raw.v.data() + (args[k].start - mark), args[k].length, arg_text.v);
     ip->args[k] = dup_units(arg_text.v.data(), arg_text.v.size());
   }
   e->in_use++;
-  work_top = mark;
   return 1;
 }
 
