@@ -68,14 +68,15 @@ std::string created_output;
 int saved_stdout = -1;
 char stderr_buffer[1024];
 
-// Refuses an output that is the input file itself (under any name): opening
-// it for writing would destroy the source before it is read.
+// Refuses an output that is the input file itself (under any name, or as
+// the file standard input reads): opening it for writing would destroy the
+// source before it is read.
 void refuse_input_as_output(const std::string &input, const std::string &output) {
   struct stat in, out;
-  if (input.empty() || output.empty()) return;
-  if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return;
-  if (S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-    cp_msg(msg::input_file_is_also_the_output, input.c_str());
+  if (output.empty() || stat(output.c_str(), &out) != 0) return;
+  bool known = input.empty() ? fstat(fileno(stdin), &in) == 0 : stat(input.c_str(), &in) == 0;
+  if (known && S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    cp_msg(msg::input_file_is_also_the_output, input.empty() ? "-" : input.c_str());
 }
 
 // Opens the main input on standard input; a directory is no source.
