@@ -54,16 +54,21 @@ void subtract_depth(int32_t n) {
 
 // Records of ended inputs, kept with their buffers for the next push: an
 // expansion costs no allocation once the pool holds a record of its size.
-std::vector<input_record *> spare_inputs;
-const size_t kSpareInputs = 256;
-const uint32_t kSpareBufferUnits = 4096;
-
 void destroy_input(input_record *ip) {
   free(ip->buffer);
   free(ip->name);
   free(ip->line_name);
   free(ip);
 }
+
+struct spare_pool : std::vector<input_record *> {
+  ~spare_pool() {
+    for (input_record *ip : *this) destroy_input(ip);
+  }
+};
+spare_pool spare_inputs;
+const size_t kSpareInputs = 256;
+const uint32_t kSpareBufferUnits = 4096;
 
 void free_input(input_record *ip) {
   free(ip->line_name);
