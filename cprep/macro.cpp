@@ -52,8 +52,12 @@ void body_store(unit u) {
 bool is_param(unit u) { return u >= MARK_PARAM && u <= MARK_PARAM_LAST; }
 
 void free_entry(macro_entry *e) {
-  // An entry still being expanded stays allocated: its expansion refers to it.
-  if (e->in_use > 0) return;
+  // An entry still being expanded stays allocated until its last expansion
+  // ends (macro_release): the expansion refers to it.
+  if (e->in_use > 0) {
+    e->removed = true;
+    return;
+  }
   free(e->value);
   free(e->name);
   free(e);
@@ -784,7 +788,15 @@ int start_expansion(macro_entry *e) {
     ip->args[k] = dup_units(arg_text.v.data(), arg_text.v.size());
   }
   e->in_use++;
+  ip->counted = true;
   return 1;
+}
+
+void macro_release(macro_entry *e) {
+  if (e && e->removed && e->in_use <= 0) {
+    e->in_use = 0;
+    free_entry(e);
+  }
 }
 
 unit expand_tokens(const token_writer &w, bool newline_ends) {

@@ -33,6 +33,7 @@ struct macro_entry {
   unit *name;
   macro_entry *prev;    // the entry before this one in its chain
   uint32_t index_hash;  // hash of the name in the lookup index
+  bool removed;         // taken out of the table while it was being expanded
 };
 
 // Orders unit strings unit by unit (the order of names within a chain).
@@ -96,6 +97,10 @@ int paste_tokens(unit c);
 // predefined macros).
 macro_entry *define_text_macro(const char *name, const char *value);
 macro_entry *define_dynamic_macro(const char *name, int kind);
+
+// Frees an entry that was removed while being expanded, once its last
+// expansion has ended.
+void macro_release(macro_entry *e);
 
 // Removes every macro and returns the module to its start-up state.
 void macro_reset(void);

@@ -100,6 +100,8 @@ void end_input(void) {
     if (--ip->macro->in_use < 0)
       cp_msg(msg::invalid_disable_in_preprocessor_macro, units_text(ip->macro->name));
     free_args(ip);
+    macro_release(ip->macro);
+    ip->macro = nullptr;
   }
   subtract_depth(ip->depth_adjust);
   ip->depth_adjust = 0;
@@ -421,6 +423,12 @@ void scanner_reset(void) {
     if (ip == scan.main_input) main_on_stack = true;
     if (ip->stream && ip->stream != stdin) fclose(ip->stream);
     free_args(ip);
+    if (ip->kind == INPUT_EXPANSION && ip->macro) {
+      // An expansion whose arguments were still being replaced had not
+      // marked its macro yet.
+      if (ip->counted) --ip->macro->in_use;
+      macro_release(ip->macro);
+    }
     scan.cur_input = ip->parent;
     destroy_input(ip);
   }

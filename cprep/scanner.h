@@ -69,6 +69,7 @@ struct input_record {
   bool forced;    // the main input still delivers the forced-include text
   bool isolated;  // a text read on its own: its end is the end of all input
   bool at_end;    // an isolated text returned its end
+  bool counted;   // an expansion: its macro's in-use count includes it
 };
 
 // A NUL byte of a source line, held apart from the 0 that ends the buffer.
