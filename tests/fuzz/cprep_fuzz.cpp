@@ -10,7 +10,6 @@
 #include "report.h"
 #include "scanner.h"
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +25,8 @@ void set_up_messages(void) {
   report_init();
   alert_setCleanup(end_input_run);
   alert_setFormats("%f: %l: (%n) %s (error)", "%f: %l: (%n) %s (warning)", "%f: %l: %s");
-  alert_setMaxErrors(INT_MAX);
+  // The program's own error limit: past it a run ends as cprep's does.
+  alert_setMaxErrors(10);
   alert_setWarningLevel(-9);
 }
 
