@@ -485,13 +485,17 @@ void composeText(Kind kind, unsigned number, const char *format, va_list args) {
   va_end(ap);
 }
 
-void composeLine(Kind kind, unsigned number) {
+// Composes the line with `file` in the places of the current file name and
+// counts those places in `fileUses`.
+void composeLineWith(Kind kind, unsigned number, const char *file, size_t &fileUses) {
+  fileUses = 0;
   std::string &line = lineBuffer;
   line.clear();
   char num[32];
   if (formatMode == 0) {
     if (locFile) {
-      appendBounded(line, noLineActive ? kNoLineFile : locFile);
+      if (!noLineActive) ++fileUses;
+      appendBounded(line, noLineActive ? kNoLineFile : file);
       appendBounded(line, ": ");
     }
     if (locLine && !noLineActive) {
@@ -517,8 +521,10 @@ void composeLine(Kind kind, unsigned number) {
       case 'f':
         if (noLineActive)
           appendBounded(line, kNoLineFile);
-        else if (locFile)
-          appendBounded(line, locFile);
+        else if (locFile) {
+          ++fileUses;
+          appendBounded(line, file);
+        }
         break;
       case 'l':
         if (locLine && !noLineActive) {
@@ -552,6 +558,30 @@ void composeLine(Kind kind, unsigned number) {
       }
     }
   }
+}
+
+// A file name so long that the line could not hold it and the text (a
+// line-marker name, say) is shortened to its end, after "...": the text of
+// the message always stands whole in the line.
+void composeLine(Kind kind, unsigned number) {
+  size_t uses = 0;
+  composeLineWith(kind, number, "", uses);
+  if (uses == 0) return;
+  size_t rest = lineBuffer.size();
+  size_t room = rest < kMaxLine - 1 ? (kMaxLine - 1 - rest) / uses : 0;
+  size_t n = strlen(locFile);
+  if (n <= room) {
+    composeLineWith(kind, number, locFile, uses);
+    return;
+  }
+  std::string shortened;
+  if (room > 3) {
+    shortened = "...";
+    shortened.append(locFile + n - (room - 3));
+  } else {
+    shortened.assign(locFile + n - room);
+  }
+  composeLineWith(kind, number, shortened.c_str(), uses);
 }
 
 void emit(Kind kind, unsigned number, const char *format, va_list args) {

@@ -6,6 +6,7 @@
 
 #include "macro.h"
 #include "options.h"
+#include "msgids.h"
 #include "report.h"
 #include "scanner.h"
 
@@ -281,12 +282,12 @@ uint64_t lex_escape(void) {
 
 // A character constant after its opening quote.
 value lex_char(bool skip) {
-  in_quotes = 1;
+  scan.in_quotes = 1;
   uint64_t v = 0;
   unit n = read_unit();
   if (n == '\'' || n == '\n' || n == 0) {
     if (n == '\n') unread_unit();
-    in_quotes = 0;
+    scan.in_quotes = 0;
     return value{0, true};
   }
   v = n == '\\' ? lex_escape() : static_cast<uint64_t>(n);
@@ -298,9 +299,9 @@ value lex_char(bool skip) {
       break;
     }
     v = v * 256 + static_cast<uint64_t>(n);
-    if (!skip) cp_msg(174, static_cast<int>(n));
+    if (!skip) cp_msg(msg::multi_byte_constant_isn_t_portable, static_cast<int>(n));
   }
-  in_quotes = 0;
+  scan.in_quotes = 0;
   return value{v, true};
 }
 
@@ -345,7 +346,7 @@ unsigned keyword_code(const char *name) {
 int lex_sizeof(value &out) {
   unit c = skip_blanks();
   if (c != '(') {
-    cp_msg(134);
+    cp_msg(msg::syntax_error_in_el_if_sizeof);
     return TOK_FAIL;
   }
   unsigned code = 0;
@@ -353,10 +354,10 @@ int lex_sizeof(value &out) {
   for (;;) {
     c = sizeof_token();
     if (char_class(c) == CL_LETTER) {
-      const char *name = units_text(token_buffer);
+      const char *name = units_text(scan.token_buffer);
       unsigned k = keyword_code(name);
       if (!k) {
-        cp_msg(130, name);
+        cp_msg(msg::unknown_type_in_el_if_sizeof, name);
         return TOK_FAIL;
       }
       code |= k;
@@ -365,13 +366,13 @@ int lex_sizeof(value &out) {
     }
     if (c == '(') {
       if (skip_blanks() != '*' || skip_blanks() != ')') {
-        cp_msg(134);
+        cp_msg(msg::syntax_error_in_el_if_sizeof);
         return TOK_FAIL;
       }
       unit n = skip_blanks();
       if (n == '(') {
         if (skip_blanks() != ')') {
-          cp_msg(134);
+          cp_msg(msg::syntax_error_in_el_if_sizeof);
           return TOK_FAIL;
         }
       } else if (n) {
@@ -383,13 +384,13 @@ int lex_sizeof(value &out) {
     if (c == '*') {
       code |= TC_POINTER;
       if (skip_blanks() != ')') {
-        cp_msg(134);
+        cp_msg(msg::syntax_error_in_el_if_sizeof);
         return TOK_FAIL;
       }
       break;
     }
     if (c == ')') break;
-    cp_msg(134);
+    cp_msg(msg::syntax_error_in_el_if_sizeof);
     return TOK_FAIL;
   }
 
@@ -405,7 +406,7 @@ int lex_sizeof(value &out) {
     if ((code & TC_SHORT) && (code & TC_LONG)) {
       short_long = true;
     } else {
-      cp_msg(131);
+      cp_msg(msg::illegal_type_combination_in_el_if);
       return TOK_FAIL;
     }
   }
@@ -421,7 +422,7 @@ int lex_sizeof(value &out) {
       if (t & (TC_SHORT | TC_LONG)) t &= ~TC_INT;
     }
     if (t == 0) {
-      cp_msg(132);
+      cp_msg(msg::no_type_specified_in_el_if);
       return TOK_FAIL;
     }
     const size_entry *entry = nullptr;
@@ -431,19 +432,19 @@ int lex_sizeof(value &out) {
         break;
       }
     if (!entry) {
-      cp_msg(133, t);
+      cp_msg(msg::unknown_type_code_0x_in_el, t);
       return TOK_FAIL;
     }
     if (code & TC_POINTER) {
       size = entry->pointer_size;
-      cp_msg(1486, static_cast<unsigned>(size));
+      cp_msg(msg::size_of_pointer_cannot_be_determined, static_cast<unsigned>(size));
     } else {
       size = entry->size;
     }
   }
   std::string macro = short_long ? "SHORT_LONG" : last.empty() ? "XXX" : last;
   for (char &ch : macro) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-  cp_msg(2035, macro.c_str());
+  cp_msg(msg::use_of_sizeof_in_preprocessor_expressions, macro.c_str());
   out = value{static_cast<uint64_t>(size), false};
   return TOK_VALUE;
 }
@@ -456,12 +457,12 @@ int lex_defined(value &out) {
     c = skip_blanks();
   }
   if (char_class(c) != CL_LETTER) {
-    cp_msg(127);
+    cp_msg(msg::bad_syntax_for_defined_in_el);
     return TOK_FAIL;
   }
   bool defined = find_macro(c) != nullptr;
   if (paren && skip_blanks() != ')') {
-    cp_msg(127);
+    cp_msg(msg::bad_syntax_for_defined_in_el);
     return TOK_FAIL;
   }
   out = value{defined ? 1u : 0u, true};
@@ -481,7 +482,7 @@ int lex(bool skip, value &out) {
       unit n = read_unit();
       if (n == '\n') continue;
       if (n) unread_unit();
-      cp_msg(129);
+      cp_msg(msg::unexpected_in_if);
       return TOK_FAIL;
     }
     break;
@@ -496,22 +497,22 @@ int lex(bool skip, value &out) {
     case CL_OTHER:
       if (skip) return TOK_FAIL;
       if (c >= MARK_STRINGIZE && c <= MARK_SEPARATOR)
-        cp_msg(1500);
+        cp_msg(msg::invalid_token_in_if_expression);
       else if (c < 128 && isprint(c))
-        cp_msg(124, static_cast<int>(c));
+        cp_msg(msg::illegal_character_in_if, static_cast<int>(c));
       else
-        cp_msg(125, static_cast<int>(c));
+        cp_msg(msg::illegal_character_decimal_in_if, static_cast<int>(c));
       return TOK_FAIL;
     case CL_QUOTE:
       if (c == '"') {
-        cp_msg(126);
+        cp_msg(msg::strings_can_t_be_used_in);
         return TOK_FAIL;
       }
       out = lex_char(skip);
       return TOK_VALUE;
     case CL_LETTER: {
-      const char *name = units_text(token_buffer);
-      if (token_buffer[0] != MARK_NOEXPAND) {
+      const char *name = units_text(scan.token_buffer);
+      if (scan.token_buffer[0] != MARK_NOEXPAND) {
         if (strcmp(name, "defined") == 0) return lex_defined(out);
         if (strcmp(name, "sizeof") == 0) return lex_sizeof(out);
       }
@@ -530,7 +531,7 @@ int lex(bool skip, value &out) {
       n = read_unit();
       if (n == '=') return OP_EQ;
       if (n) unread_unit();
-      cp_msg(128);
+      cp_msg(msg::illegal_operator_in_if);
       return TOK_FAIL;
     case '!':
       n = read_unit();
@@ -565,7 +566,7 @@ int lex(bool skip, value &out) {
       break;
   }
   if (cls <= OP_NONE) return cls;
-  cp_msg(119);
+  cp_msg(msg::invalid_expression_in_if_line);
   return TOK_FAIL;
 }
 
@@ -589,7 +590,8 @@ bool apply_binary(int op, bool skip, std::vector<value> &vals) {
     case OP_DIV:
     case OP_MOD:
       if (b.v == 0) {
-        if (!skip) cp_msg(op == OP_DIV ? 175 : 990);
+        if (!skip)
+          cp_msg(op == OP_DIV ? msg::division_by_zero_in_if_zero : msg::modulus_by_zero_in_if_zero);
         r.v = 0;
       } else if (both) {
         int64_t x = static_cast<int64_t>(a.v), y = static_cast<int64_t>(b.v);
@@ -642,7 +644,7 @@ bool apply_binary(int op, bool skip, std::vector<value> &vals) {
       r.v = a.v || b.v;
       break;
     default:
-      cp_msg(135, op);
+      cp_msg(msg::unknown_operator_in_if, op);
       return false;
   }
   vals.push_back(r);
@@ -662,11 +664,11 @@ uint64_t evaluate_condition(void) {
     if (op == TOK_FAIL) return 1;
     if (op == TOK_VALUE) {
       if (binop) {
-        cp_msg(117);
+        cp_msg(msg::misplaced_constant_in_if);
         return 1;
       }
       if (vals.size() >= 127) {
-        cp_msg(118);
+        cp_msg(msg::stack_overflow_processing_if_expression);
         return 1;
       }
       vals.push_back(v);
@@ -677,11 +679,11 @@ uint64_t evaluate_condition(void) {
     if (!binop && op == OP_SUB) op = OP_NEG;
     int prio = priority(op);
     if (prio < 0) {
-      cp_msg(135, op);
+      cp_msg(msg::unknown_operator_in_if, op);
       return 1;
     }
     if (binop != ((prio & 1) != 0)) {
-      cp_msg(120, op_name(op));
+      cp_msg(msg::operator_in_incorrect_context, op_name(op));
       return 1;
     }
     binop = (prio & 2) != 0;
@@ -690,7 +692,7 @@ uint64_t evaluate_condition(void) {
       op_entry &top = ops.back();
       if (is_unary(op) || op == OP_LPA || prio > top.prio) {
         if (ops.size() >= 128) {
-          cp_msg(121, op_name(op));
+          cp_msg(msg::expression_stack_overflow_at_operator, op_name(op));
           return 1;
         }
         op_entry e{op, stored_priority(op), top.skip, top.skip, false};
@@ -715,7 +717,7 @@ uint64_t evaluate_condition(void) {
       }
       if (applied.op == OP_LPA) {
         if (op != OP_RPA) {
-          cp_msg(122, op_name(op));
+          cp_msg(msg::unbalanced_parenthesis_at_operator, op_name(op));
           return 1;
         }
         ops.pop_back();
@@ -724,7 +726,7 @@ uint64_t evaluate_condition(void) {
       ops.pop_back();
       if (applied.op == OP_QUE || applied.op == OP_COL) {
         if (applied.op == OP_QUE || ops.back().op != OP_QUE) {
-          cp_msg(123, op_name(ops.back().op));
+          cp_msg(msg::misplaced_or_previous_operator_is, op_name(ops.back().op));
           return 1;
         }
         ops.pop_back();

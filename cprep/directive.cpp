@@ -6,6 +6,7 @@
 #include "condexpr.h"
 #include "hash.h"
 #include "macro.h"
+#include "msgids.h"
 #include "options.h"
 #include "osdep.h"
 #include "output.h"
@@ -19,11 +20,7 @@
 #include <string>
 #include <vector>
 
-cond_frame cond_stack[COND_MAX_FRAMES];
-int cond_depth = 0;
-int region_active = 1;
-bool in_asm_block = false;
-hash_table *include_table = nullptr;
+DirectiveState directives;
 
 namespace {
 
@@ -92,7 +89,7 @@ int directive_lookup(const unit *name) {
 int rest_of_line(int pending) {
   unit c = skip_blanks();
   if (c != '\n' && c != 0) {
-    cp_msg(163);
+    cp_msg(msg::unexpected_text_in_control_line_ignored);
     skip_line();
   }
   return pending + 1;
@@ -112,7 +109,7 @@ std::vector<unit> read_rest_of_line(bool skip_leading) {
   while (c != '\n' && c != 0) {
     if (text.size() >= LINE_WORK_UNITS - 1) {
       text.push_back(0);
-      cp_msg(156, units_text(text.data()));
+      cp_msg(msg::work_buffer_overflow, units_text(text.data()));
     }
     text.push_back(c);
     c = read_unit();
@@ -128,28 +125,28 @@ void end_of_line(void) {
 }
 
 void push_frame(uint8_t flags) {
-  if (cond_depth >= COND_MAX_FRAMES) cp_msg(144);
-  cond_stack[cond_depth].flags = flags;
-  cond_stack[cond_depth].line = line_number;
-  ++cond_depth;
+  if (directives.cond_depth >= COND_MAX_FRAMES) cp_msg(msg::too_many_nested_if_blocks);
+  directives.cond_stack[directives.cond_depth].flags = flags;
+  directives.cond_stack[directives.cond_depth].line = scan.line_number;
+  ++directives.cond_depth;
 }
 
 void take_branch(cond_frame &f, bool cond) {
   if (cond) {
-    region_active = 1;
+    directives.region_active = 1;
     f.flags |= COND_TAKEN;
   } else {
-    region_active = 0;
+    directives.region_active = 0;
   }
 }
 
 // #if, #ifdef and #ifndef in a compiled region.
 int handle_if(int code, int pending) {
   push_frame(COND_OUTER_ACTIVE);
-  cond_frame &f = cond_stack[cond_depth - 1];
+  cond_frame &f = directives.cond_stack[directives.cond_depth - 1];
   unit c = skip_blanks();
   if (c == '\n' || c == 0) {
-    cp_msg_on_line(c, 108);
+    cp_msg_on_line(c, msg::if_n_def_without_an_argument);
     f.flags |= COND_TAKEN;  // the region stays compiled, as after any #if error
     return pending + 1;
   }
@@ -159,7 +156,7 @@ int handle_if(int code, int pending) {
     return rest_of_line(pending);
   }
   if (char_class(c) != CL_LETTER) {
-    cp_msg(108);
+    cp_msg(msg::if_n_def_without_an_argument);
     f.flags |= COND_TAKEN;
     return skip_rest(pending);
   }
@@ -170,13 +167,13 @@ int handle_if(int code, int pending) {
 
 // The frame an #elif, #else or #endif applies to; reports 102 and 101.
 cond_frame *frame_for(const char *name, bool after_else_check) {
-  if (cond_depth == 0) {
-    cp_msg(102, name);
+  if (directives.cond_depth == 0) {
+    cp_msg(msg::must_be_in_an_if, name);
     return nullptr;
   }
-  cond_frame *f = &cond_stack[cond_depth - 1];
+  cond_frame *f = &directives.cond_stack[directives.cond_depth - 1];
   if (after_else_check && (f->flags & COND_ELSE_DONE)) {
-    cp_msg(101, name);
+    cp_msg(msg::cannot_follow_else, name);
     return nullptr;
   }
   return f;
@@ -193,7 +190,7 @@ int handle_line(int pending) {
     digits = true;
     ++i;
   }
-  if (digits) line_number = number - 1;  // the line end brings it to the number
+  if (digits) scan.line_number = number - 1;  // the line end brings it to the number
   while (text[i] == ' ' || text[i] == '\t') ++i;
   if (text[i]) {
     std::vector<unit> name;
@@ -217,7 +214,7 @@ int handle_line(int pending) {
       f->line_name = osdep_wstrdup(name.data());
     }
   }
-  resync_needed = 1;
+  scan.resync_needed = 1;
   end_of_line();
   return pending + 1;
 }
@@ -235,17 +232,26 @@ int last_open_error = 0;
 // Tries one path of the include search.
 int try_include_path(const std::string &path) {
   const char *key = cache_string(path.c_str());
-  if (dep_mode != DEP_NONE && hash_haskey(include_table, key)) return 1;
+  if (dep_mode != DEP_NONE && hash_haskey(directives.include_table, key)) return 1;
+  // A file that includes itself (directly or through others) would go on
+  // until the system runs out of open files.
+  if (scan.file_depth > MAX_INCLUDE_DEPTH)
+    cp_msg(msg::include_files_nested_too_deeply_more, MAX_INCLUDE_DEPTH);
   errno = 0;
   if (!open_source(path.c_str())) {
     last_open_error = errno;
     return 0;
   }
-  if (!hash_haskey(include_table, key)) hash_insert(include_table, key, key);
+  if (!hash_haskey(directives.include_table, key)) hash_insert(directives.include_table, key, key);
   return 1;
 }
 
 }  // namespace
+
+void directive_reset(void) {
+  if (directives.include_table) hash_destroy(directives.include_table);
+  directives = DirectiveState{};
+}
 
 uint32_t include_hash(const void *key) {
   const char *p = static_cast<const char *>(key);
@@ -270,7 +276,7 @@ int search_include(const char *name, bool quoted) {
       if (slash == std::string::npos) {
         path = name;
       } else {
-        if (slash + 1 + nlen > 32766) cp_msg(146);
+        if (slash + 1 + nlen > 32766) cp_msg(msg::include_filename_too_long);
         path = current.substr(0, slash + 1) + name;
       }
     }
@@ -278,7 +284,7 @@ int search_include(const char *name, bool quoted) {
   }
   if (include_dirs.empty()) return 0;
   for (const std::string &dir : include_dirs) {
-    if (dir.size() + nlen > 32766) cp_msg(146);
+    if (dir.size() + nlen > 32766) cp_msg(msg::include_filename_too_long);
     std::string path;
     if (name[0] == '/')
       path = name;
@@ -296,10 +302,10 @@ void handle_include(void) {
   c = check_macro_call(c);
   while (char_class(c) == CL_BLANK || c == MARK_SEPARATOR) c = read_unit();
   if (c != '<' && c != '"') {
-    cp_msg(109);
+    cp_msg(msg::include_syntax_error);
     // The directive ends; the rest of the line is read as text.
     if (char_class(c) == CL_LETTER) {
-      push_text(token_buffer);
+      push_text(scan.token_buffer);
     } else if (c) {
       unread_unit();
     }
@@ -308,24 +314,24 @@ void handle_include(void) {
   bool quoted = c == '"';
   unit close = quoted ? '"' : '>';
   std::string name;
-  in_quotes = 1;
+  scan.in_quotes = 1;
   for (;;) {
     unit u = read_unit();
     if (u == close) break;
     if (u == '\n' || u == 0) {
-      in_quotes = 0;
+      scan.in_quotes = 0;
       if (u) unread_unit();
-      cp_msg(109);
+      cp_msg(msg::include_syntax_error);
       return;
     }
     if (is_marker(u)) continue;
     name += static_cast<char>(u & 0xFF);
   }
-  in_quotes = 0;
-  if (name.size() > 2055) cp_msg(146);
+  scan.in_quotes = 0;
+  if (name.size() > 2055) cp_msg(msg::include_filename_too_long);
   if (cmode_is(CMODE_UCX)) {
     for (char ch : name)
-      if (ch == '\\' || ch == '/') cp_msg_once(1427);
+      if (ch == '\\' || ch == '/') cp_msg_once(msg::machine_dependent_path_specified_in_name);
   }
   last_open_error = 0;
   if (search_include(name.c_str(), quoted)) return;
@@ -334,7 +340,7 @@ void handle_include(void) {
     if (ch == '\\') ch = '/';
   if (forward != name && search_include(forward.c_str(), quoted)) return;
   errno = last_open_error ? last_open_error : ENOENT;
-  cp_msg(141, "include", name.c_str());
+  cp_msg(msg::can_t_open_file_141, "include", name.c_str());
 }
 
 int handle_directive(int pending) {
@@ -349,16 +355,17 @@ int handle_directive(int pending) {
     name = units_from("line");
   } else {
     scan_identifier(c);
-    name.assign(token_buffer, token_buffer + osdep_wstrlen(token_buffer) + 1);
+    name.assign(scan.token_buffer, scan.token_buffer + osdep_wstrlen(scan.token_buffer) + 1);
     if (cmode_is(CMODE_LINKORA)) osdep_wstrlower(name.data());
     code = directive_lookup(name.data());
   }
   const char *text = units_text(name.data());
   // Where the name was read decides: a "#" that ends the text a
   // function-like macro name read ahead is followed by source text.
-  if (cur_input && cur_input->kind != INPUT_FILE) cp_msg(161, text);
+  if (scan.cur_input && scan.cur_input->kind != INPUT_FILE)
+    cp_msg(msg::control_line_within_preprocessor_macro_expansion, text);
 
-  if (!region_active) {
+  if (!directives.region_active) {
     switch (code) {
       case DIR_IF:
       case DIR_IFDEF:
@@ -392,10 +399,10 @@ int handle_directive(int pending) {
       cond_frame *f = frame_for(text, true);
       if (!f) return skip_rest(pending);
       if ((f->flags & COND_OUTER_ACTIVE) && !(f->flags & COND_TAKEN)) {
-        f->line = line_number;
+        f->line = scan.line_number;
         c = skip_blanks();
         if (c == '\n' || c == 0) {
-          cp_msg_on_line(c, 108);
+          cp_msg_on_line(c, msg::if_n_def_without_an_argument);
           take_branch(*f, true);
           return pending + 1;
         }
@@ -403,7 +410,7 @@ int handle_directive(int pending) {
         take_branch(*f, evaluate_condition() != 0);
         return rest_of_line(pending);
       }
-      region_active = 0;
+      directives.region_active = 0;
       return skip_rest(pending);
     }
 
@@ -412,7 +419,8 @@ int handle_directive(int pending) {
       if (!f) return skip_rest(pending);
       f->flags |= COND_ELSE_DONE;
       if (f->flags & COND_OUTER_ACTIVE)
-        region_active = (region_active == 0 && !(f->flags & COND_TAKEN)) ? 1 : 0;
+        directives.region_active =
+            (directives.region_active == 0 && !(f->flags & COND_TAKEN)) ? 1 : 0;
       return rest_of_line(pending);
     }
 
@@ -420,9 +428,9 @@ int handle_directive(int pending) {
       cond_frame *f = frame_for(text, false);
       if (!f) return skip_rest(pending);
       // A skipped region ends: a line marker follows.
-      if (!region_active && (f->flags & COND_OUTER_ACTIVE)) resync_needed = 1;
-      region_active = (f->flags & COND_OUTER_ACTIVE) ? 1 : 0;
-      --cond_depth;
+      if (!directives.region_active && (f->flags & COND_OUTER_ACTIVE)) scan.resync_needed = 1;
+      directives.region_active = (f->flags & COND_OUTER_ACTIVE) ? 1 : 0;
+      --directives.cond_depth;
       return rest_of_line(pending);
     }
 
@@ -433,12 +441,12 @@ int handle_directive(int pending) {
     case DIR_UNDEF: {
       c = skip_blanks();
       if (char_class(c) != CL_LETTER) {
-        cp_msg_on_line(c, 114);
+        cp_msg_on_line(c, msg::illegal_undef_argument);
         if (c != '\n' && c != 0) skip_line();
         return pending + 1;
       }
       scan_identifier(c);
-      define_or_delete(token_buffer, true);
+      define_or_delete(scan.token_buffer, true);
       return rest_of_line(pending);
     }
 
@@ -450,16 +458,16 @@ int handle_directive(int pending) {
       return handle_line(pending);
 
     case DIR_ASM:
-      if (in_asm_block) cp_msg(106);
+      if (directives.in_asm_block) cp_msg(msg::nested_asm_directives);
       if (dep_mode == DEP_NONE) write_line_marker();
       skip_line();
       out_text("#asm\n");
-      in_asm_block = true;
+      directives.in_asm_block = true;
       return 0;
 
     case DIR_ENDASM: {
-      if (!in_asm_block) cp_msg(105);
-      in_asm_block = false;
+      if (!directives.in_asm_block) cp_msg(msg::no_asm_before_endasm);
+      directives.in_asm_block = false;
       if (dep_mode != DEP_NONE) {
         skip_line();
         return 1;
@@ -483,27 +491,27 @@ int handle_directive(int pending) {
       return rest_of_line(pending);
 
     case DIR_INFO:
-      return pending + handle_message(1446);
+      return pending + handle_message(msg::info);
     case DIR_ADVISORY:
-      return pending + handle_message(1445);
+      return pending + handle_message(msg::advisory);
     case DIR_WARNING:
-      return pending + handle_message(162);
+      return pending + handle_message(msg::warning);
     case DIR_ERROR:
-      return pending + handle_message(103);
+      return pending + handle_message(msg::error);
 
     case DIR_ASSERT: {
       c = skip_blanks();
       if (c == '\n' || c == 0) {
-        cp_msg_on_line(c, 108);
+        cp_msg_on_line(c, msg::if_n_def_without_an_argument);
         return pending + 1;
       }
       unread_unit();
-      if (evaluate_condition() == 0) cp_msg(104);
+      if (evaluate_condition() == 0) cp_msg(msg::preprocessor_assert_failure);
       return rest_of_line(pending);
     }
 
     default:
-      cp_msg(107, text);
+      cp_msg(msg::illegal_directive_107, text);
       return rest_of_line(pending);
   }
 }

@@ -21,12 +21,16 @@ struct cond_frame {
 
 #define COND_MAX_FRAMES 31
 
-extern cond_frame cond_stack[COND_MAX_FRAMES];
-extern int cond_depth;
-extern int region_active;
-extern bool in_asm_block;
-// Paths of the files #include opened (keys and values: interned strings).
-extern hash_table *include_table;
+// The directive module's state.
+struct DirectiveState {
+  cond_frame cond_stack[COND_MAX_FRAMES] = {};
+  int cond_depth = 0;
+  int region_active = 1;  // the current lines are compiled
+  bool in_asm_block = false;
+  // Paths of the files #include opened (keys and values: interned strings).
+  hash_table *include_table = nullptr;
+};
+extern DirectiveState directives;
 
 // Called after "#" at the start of a line with the pending line ends;
 // returns the new pending count.
@@ -34,5 +38,7 @@ int handle_directive(int pending);
 void handle_include(void);
 int search_include(const char *name, bool quoted);
 uint32_t include_hash(const void *key);
+// Returns the module to its start-up state (no conditionals, no includes).
+void directive_reset(void);
 
 #endif

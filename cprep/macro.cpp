@@ -6,6 +6,7 @@
 #include "directive.h"
 #include "options.h"
 #include "osdep.h"
+#include "msgids.h"
 #include "report.h"
 #include "stringcache.h"
 
@@ -14,26 +15,25 @@
 #include <cstring>
 #include <string>
 
-macro_entry *macro_table[MACRO_BUCKETS];
-uint32_t expansion_depth = 0;
+MacroState macros;
 
 namespace {
-
-// The outermost macro of the current nest of expansions (message 115).
-macro_entry *outermost = nullptr;
 
 // Stands for "an entry existed" in the result of a deletion.
 macro_entry removed_marker;
 
+// A deleted slot of the lookup index.
+macro_entry index_deleted;
+
 // The macro work area: argument texts of the calls being collected.  Nested
-// calls (an argument of a pushed text may call a macro) stack their texts
-// above the outer ones.
+// calls (the arguments of a call are replaced while the call is expanded)
+// stack their texts above the outer ones.
 #define WORK_AREA_UNITS 65536
 unit work_area[WORK_AREA_UNITS];
 size_t work_top = 0;
 
 void work_store(unit u) {
-  if (work_top >= WORK_AREA_UNITS) cp_msg(149);
+  if (work_top >= WORK_AREA_UNITS) cp_msg(msg::preprocessor_macro_work_area_overflow);
   work_area[work_top++] = u;
 }
 
@@ -44,7 +44,7 @@ std::vector<unit> body_buffer;
 void body_store(unit u) {
   if (body_buffer.size() >= LINE_WORK_UNITS - 1) {
     body_buffer.push_back(0);
-    cp_msg(156, units_text(body_buffer.data()));
+    cp_msg(msg::work_buffer_overflow, units_text(body_buffer.data()));
   }
   body_buffer.push_back(u);
 }
@@ -52,22 +52,124 @@ void body_store(unit u) {
 bool is_param(unit u) { return u >= MARK_PARAM && u <= MARK_PARAM_LAST; }
 
 void free_entry(macro_entry *e) {
-  // An entry still being expanded stays allocated: its expansion refers to it.
-  if (e->in_use > 0) return;
+  // An entry still being expanded stays allocated until its last expansion
+  // ends (macro_release): the expansion refers to it.
+  if (e->in_use > 0) {
+    e->removed = true;
+    return;
+  }
   free(e->value);
   free(e->name);
   free(e);
 }
 
 unit *dup_units(const unit *u, size_t n) {
-  unit *copy = static_cast<unit *>(mem_calloc((n + 1) * sizeof(unit)));
+  unit *copy = static_cast<unit *>(mem_calloc(static_cast<uint32_t>((n + 1) * sizeof(unit))));
   if (n) memcpy(copy, u, n * sizeof(unit));
   return copy;
 }
 
 bool same_name(const unit *token, const unit *name) { return osdep_wstrcmp(token, name) == 0; }
 
+// FNV-1a over the units of a name, for the lookup index.
+uint32_t index_hash_of(const unit *name) {
+  uint32_t h = 2166136261u;
+  for (; *name; ++name) {
+    h ^= static_cast<uint32_t>(*name);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// The slot of `name` in the index, or of the empty slot where it would go.
+size_t index_slot(const unit *name, uint32_t h) {
+  size_t mask = macros.index.size() - 1;
+  size_t i = h & mask;
+  size_t free_slot = SIZE_MAX;
+  for (;; i = (i + 1) & mask) {
+    macro_entry *e = macros.index[i];
+    if (!e) return free_slot != SIZE_MAX ? free_slot : i;
+    if (e == &index_deleted) {
+      if (free_slot == SIZE_MAX) free_slot = i;
+      continue;
+    }
+    if (e->index_hash == h && same_name(e->name, name)) return i;
+  }
+}
+
+void index_grow(void) {
+  std::vector<macro_entry *> old;
+  old.swap(macros.index);
+  size_t size = 1024;
+  while (size < 4 * (macros.count + 1)) size *= 2;
+  macros.index.assign(size, nullptr);
+  macros.index_used = 0;
+  for (macro_entry *e : old) {
+    if (!e || e == &index_deleted) continue;
+    macros.index[index_slot(e->name, e->index_hash)] = e;
+    ++macros.index_used;
+  }
+}
+
+void index_insert(macro_entry *e) {
+  if (2 * (macros.index_used + 1) > macros.index.size()) index_grow();
+  size_t i = index_slot(e->name, e->index_hash);
+  if (!macros.index[i]) ++macros.index_used;
+  macros.index[i] = e;
+}
+
+// Takes `e` out of its chain, the index and its hash group.
+void unlink_entry(macro_entry *e) {
+  uint32_t b = e->hash % MACRO_BUCKETS;
+  if (e->prev)
+    e->prev->next = e->next;
+  else
+    macros.table[b] = e->next;
+  if (e->next)
+    e->next->prev = e->prev;
+  else
+    macros.tail[b] = e->prev;
+  auto group = macros.by_hash.find(e->hash);
+  if (group != macros.by_hash.end()) {
+    group->second.erase(e->name);
+    if (group->second.empty()) macros.by_hash.erase(group);
+  }
+  macros.index[index_slot(e->name, e->index_hash)] = &index_deleted;
+  --macros.count;
+}
+
+// Puts `e` into its chain before the first entry of the same hash whose
+// name is not smaller, or at the end of the chain when there is none; an
+// entry that replaces one of the same name takes its place (`in_place`, the
+// entry that followed it, or NULL at the end).
+void link_entry(macro_entry *e, bool replacing, macro_entry *in_place) {
+  uint32_t b = e->hash % MACRO_BUCKETS;
+  auto &group = macros.by_hash[e->hash];
+  macro_entry *succ = in_place;
+  if (!replacing) {
+    auto after = group.lower_bound(e->name);
+    succ = after == group.end() ? nullptr : after->second;
+  }
+  e->next = succ;
+  e->prev = succ ? succ->prev : macros.tail[b];
+  if (e->prev)
+    e->prev->next = e;
+  else
+    macros.table[b] = e;
+  if (succ)
+    succ->prev = e;
+  else
+    macros.tail[b] = e;
+  group.emplace(e->name, e);
+  index_insert(e);
+  ++macros.count;
+}
+
 }  // namespace
+
+bool unit_string_less::operator()(const unit *a, const unit *b) const {
+  return osdep_wstrcmp(a, b) < 0;
+}
 
 uint32_t macro_hash(const unit *name) {
   uint32_t h = 0, n = 0;
@@ -76,55 +178,51 @@ uint32_t macro_hash(const unit *name) {
 }
 
 macro_entry *define_or_delete(const unit *name, bool del) {
-  uint32_t h = macro_hash(name);
-  macro_entry **prev = &macro_table[h % MACRO_BUCKETS];
-  bool existed = false;
-  // Within a chain, entries of the same hash stand in ascending name order.
-  for (macro_entry *e; (e = *prev) != nullptr; prev = &e->next) {
-    if (e->hash != h) continue;
-    int cmp = osdep_wstrcmp(e->name, name);
-    if (cmp < 0) continue;
-    if (cmp == 0) {
-      *prev = e->next;
-      free_entry(e);
-      existed = true;
-    }
-    break;
+  macro_entry *old = lookup_macro(name);
+  macro_entry *old_next = nullptr;
+  if (old) {
+    old_next = old->next;
+    unlink_entry(old);
+    free_entry(old);
   }
-  if (del) return existed ? &removed_marker : nullptr;
+  if (del) return old ? &removed_marker : nullptr;
   macro_entry *e = static_cast<macro_entry *>(mem_calloc(sizeof *e));
-  e->hash = h;
+  e->hash = macro_hash(name);
   e->name = osdep_wstrdup(name);
-  e->next = *prev;
-  *prev = e;
+  e->index_hash = index_hash_of(name);
+  link_entry(e, old != nullptr, old_next);
   input_record *f = current_file_input();
   e->def_file = cache_string(f ? units_text(f->name) : "");
-  e->def_line = line_number;
+  e->def_line = scan.line_number;
   return e;
 }
 
 macro_entry *lookup_macro(const unit *name) {
-  uint32_t h = macro_hash(name);
-  for (macro_entry *e = macro_table[h % MACRO_BUCKETS]; e; e = e->next) {
-    if (e->hash != h) continue;
-    int cmp = osdep_wstrcmp(e->name, name);
-    if (cmp < 0) continue;
-    return cmp == 0 ? e : nullptr;
+  if (macros.index.empty()) return nullptr;
+  macro_entry *e = macros.index[index_slot(name, index_hash_of(name))];
+  return e == &index_deleted ? nullptr : e;
+}
+
+void macro_reset(void) {
+  for (macro_entry *&head : macros.table) {
+    while (head) {
+      macro_entry *e = head;
+      head = e->next;
+      e->in_use = 0;
+      free_entry(e);
+    }
   }
-  return nullptr;
+  macros = MacroState{};
+  work_top = 0;
+  body_buffer.clear();
 }
 
 macro_entry *find_macro(unit first) {
   scan_identifier(first);
-  macro_entry *e = lookup_macro(token_buffer);
+  macro_entry *e = lookup_macro(scan.token_buffer);
   if (!e) return nullptr;
-  if (e->in_use == 0) return e;
-  // While an argument text is read, the macro it belongs to may expand.
-  input_record *ip = cur_input;
-  if (ip && ip->kind == INPUT_TEXT && ip->parent && ip->parent->kind == INPUT_EXPANSION &&
-      ip->parent->macro == e)
-    return e;
-  return nullptr;
+  // A macro whose expansion is being read does not expand again.
+  return e->in_use == 0 ? e : nullptr;
 }
 
 macro_entry *define_text_macro(const char *name, const char *value) {
@@ -145,15 +243,16 @@ macro_entry *define_dynamic_macro(const char *name, int kind) {
 }
 
 void handle_define(void) {
-  uint32_t def_line = line_number;
+  uint32_t def_line = scan.line_number;
   unit c = skip_blanks();
   if (char_class(c) != CL_LETTER) {
-    cp_msg_on_line(c, 112);
+    cp_msg_on_line(c, msg::define_syntax_error);
     if (c != '\n' && c != 0) skip_line();
     return;
   }
   scan_identifier(c);
-  std::vector<unit> name(token_buffer, token_buffer + osdep_wstrlen(token_buffer) + 1);
+  std::vector<unit> name(scan.token_buffer,
+                         scan.token_buffer + osdep_wstrlen(scan.token_buffer) + 1);
 
   // Parameters: the unit right after the name must be "(".
   int nparams = MACRO_OBJECT;
@@ -165,18 +264,19 @@ void handle_define(void) {
       c = skip_blanks();
       if (c == ')') break;
       if (char_class(c) != CL_LETTER) {
-        cp_msg_on_line(c, 112);
+        cp_msg_on_line(c, msg::define_syntax_error);
         if (c != '\n' && c != 0) skip_line();
         return;
       }
       scan_identifier(c);
-      if (nparams == 31) cp_msg(148);
-      params.emplace_back(token_buffer, token_buffer + osdep_wstrlen(token_buffer) + 1);
+      if (nparams == 31) cp_msg(msg::too_many_arguments_for_preprocessor_macro);
+      params.emplace_back(scan.token_buffer,
+                          scan.token_buffer + osdep_wstrlen(scan.token_buffer) + 1);
       ++nparams;
       c = skip_blanks();
       if (c == ',') continue;
       if (c == ')') break;
-      cp_msg_on_line(c, 112);
+      cp_msg_on_line(c, msg::define_syntax_error);
       if (c != '\n' && c != 0) skip_line();
       return;
     }
@@ -216,9 +316,9 @@ void handle_define(void) {
         }
         if (char_class(c) != CL_LETTER) {
           if (c >= 32 && c < 127)
-            cp_msg(137, static_cast<int>(c));
+            cp_msg(msg::strange_character_after_137, static_cast<int>(c));
           else
-            cp_msg(138, static_cast<int>(c));
+            cp_msg(msg::strange_character_after_138, static_cast<int>(c));
         }
         continue;  // what follows is stored as usual
       }
@@ -229,7 +329,7 @@ void handle_define(void) {
     }
     if (cls == CL_QUOTE) {
       if (!copy_quoted(c, body_store)) {
-        cp_msg(113);
+        cp_msg(msg::unterminated_string_in_preprocessor_macro_body);
         c = read_unit();
         if (c == '\n') {
           body_store('\n');
@@ -257,15 +357,15 @@ void handle_define(void) {
       scan_identifier(c);
       int k = -1;
       for (size_t i = 0; i < params.size(); ++i)
-        if (same_name(token_buffer, params[i].data())) {
+        if (same_name(scan.token_buffer, params[i].data())) {
           k = static_cast<int>(i);
           break;
         }
       if (k >= 0) {
         body_store(MARK_PARAM + k);
       } else {
-        if (same_name(token_buffer, name.data())) body_store(MARK_NOEXPAND);
-        for (unit *t = token_buffer; *t; ++t) body_store(*t);
+        if (same_name(scan.token_buffer, name.data())) body_store(MARK_NOEXPAND);
+        for (unit *t = scan.token_buffer; *t; ++t) body_store(*t);
       }
       c = read_unit();
       continue;
@@ -285,7 +385,9 @@ void handle_define(void) {
     bool report = !old || osdep_wstrcmp(old, body_buffer.data()) != 0;
     e->value = dup_units(body_buffer.data(), body_buffer.size() - 1);
     e->nparams = nparams;
-    if (report) cp_msg(111, units_text(e->name), e->def_file, static_cast<int>(e->def_line));
+    if (report)
+      cp_msg(msg::redefining_preprocessor_macro, units_text(e->name), e->def_file,
+             static_cast<int>(e->def_line));
     free(old);
   } else {
     e = define_or_delete(name.data(), false);
@@ -298,7 +400,10 @@ void handle_define(void) {
 }
 
 unit check_macro_call(unit c) {
-  if (cur_input && cur_input->kind == INPUT_FILE) expansion_depth = 0;
+  if (scan.cur_input && scan.cur_input->kind == INPUT_FILE) {
+    macros.depth = 0;
+    macros.produced = 0;
+  }
   while (char_class(c) == CL_LETTER) {
     macro_entry *e = find_macro(c);
     if (!e) return c;
@@ -319,28 +424,64 @@ struct arg_span {
   size_t length;
 };
 
-// Collects the arguments of a call after its "(" into the work area.
-int collect_arguments(macro_entry *e, std::vector<arg_span> &args) {
-  uint32_t paren_line = line_number;
+// Work texts of expansions, kept for reuse so that an expansion allocates
+// nothing once the pool is warm.
+std::vector<std::vector<unit>> spare_texts;
+
+struct pooled_text {
+  std::vector<unit> v;
+  pooled_text() {
+    if (spare_texts.empty()) return;
+    v.swap(spare_texts.back());
+    spare_texts.pop_back();
+    v.clear();
+  }
+  ~pooled_text() {
+    if (spare_texts.size() < 64) spare_texts.push_back(std::move(v));
+  }
+  pooled_text(const pooled_text &) = delete;
+  pooled_text &operator=(const pooled_text &) = delete;
+};
+
+// True when the identifier in the token buffer names a macro that may not
+// expand here: it keeps MARK_NOEXPAND wherever its text goes, so that it
+// never expands later either.
+bool token_is_disabled(void) {
+  if (scan.token_buffer[0] == MARK_NOEXPAND) return false;
+  macro_entry *e = lookup_macro(scan.token_buffer);
+  return e && e->in_use > 0;
+}
+
+// Counts units produced by expansions; past the bound the run ends.
+void count_produced(size_t n) {
+  macros.produced += n;
+  if (macros.produced > MAX_EXPANSION_TOTAL) cp_msg(msg::preprocessor_macro_work_area_overflow);
+}
+
+// Collects the arguments of a call after its "(" into the work area, as
+// they stand: nothing is expanded (only the paste points of the text being
+// read are joined).
+int collect_arguments(std::vector<arg_span> &args) {
+  uint32_t paren_line = scan.line_number;
   for (;;) {
     unit c = read_unit();
     while (c == '\n' || c == MARK_SEPARATOR || char_class(c) == CL_BLANK) {
-      if (c == '\n') resync_needed = 1;
+      if (c == '\n') scan.resync_needed = 1;
       c = read_unit();
     }
     if (c == ')') break;
     if (c == 0) {
-      cp_msg(116, static_cast<int>(paren_line));
+      cp_msg(msg::end_of_file_within_preprocessor_macro, static_cast<int>(paren_line));
       break;
     }
-    if (args.size() == 31) cp_msg(151);
+    if (args.size() == 31) cp_msg(msg::too_many_arguments_in_preprocessor_macro);
     arg_span span{work_top, 0};
     int depth = 0;
     bool space = false;
     bool at_end = false;
     for (;;) {
       if (c == 0) {
-        cp_msg(116, static_cast<int>(paren_line));
+        cp_msg(msg::end_of_file_within_preprocessor_macro, static_cast<int>(paren_line));
         at_end = true;
         break;
       }
@@ -350,7 +491,7 @@ int collect_arguments(macro_entry *e, std::vector<arg_span> &args) {
         continue;
       }
       if (c == '\n' || char_class(c) == CL_BLANK) {
-        if (c == '\n') resync_needed = 1;
+        if (c == '\n') scan.resync_needed = 1;
         space = true;
         c = read_unit();
         continue;
@@ -361,19 +502,13 @@ int collect_arguments(macro_entry *e, std::vector<arg_span> &args) {
       }
       int cls = char_class(c);
       if (cls == CL_LETTER) {
-        bool from_text = cur_input && cur_input->kind == INPUT_TEXT;
-        if (from_text) {
-          c = check_macro_call(c);
-          if (char_class(c) != CL_LETTER) continue;  // the expansion's first unit
-        } else {
-          scan_identifier(c);
-        }
+        scan_identifier(c);
         if (paste_tokens(c)) {
           c = read_unit();
           continue;
         }
-        if (from_text && same_name(token_buffer, e->name)) work_store(MARK_NOEXPAND);
-        for (unit *t = token_buffer; *t; ++t) work_store(*t);
+        if (token_is_disabled()) work_store(MARK_NOEXPAND);
+        for (unit *t = scan.token_buffer; *t; ++t) work_store(*t);
         c = read_unit();
         continue;
       }
@@ -403,35 +538,117 @@ int collect_arguments(macro_entry *e, std::vector<arg_span> &args) {
   return static_cast<int>(args.size());
 }
 
+// Where the units of a replaced argument go.
+std::vector<unit> *replaced_sink = nullptr;
+
+void replaced_put(unit u) { replaced_sink->push_back(u); }
+
+// A space also keeps tokens apart, so it takes the place of a separator.
+void replaced_gap(unit u) {
+  std::vector<unit> &out = *replaced_sink;
+  if (out.empty() || out.back() == ' ') return;
+  if (out.back() == MARK_SEPARATOR) {
+    if (u == ' ') out.back() = ' ';
+    return;
+  }
+  out.push_back(u);
+}
+
+// The argument text `text` (n units) completely macro-replaced, read on its
+// own as if it were the rest of the input.  Blanks become one space; the end
+// of an expansion stays as MARK_SEPARATOR, so that tokens that were apart
+// stay apart; names that may not expand carry MARK_NOEXPAND.
+void replace_argument(const unit *text, size_t n, std::vector<unit> &out) {
+  out.clear();
+  input_record *arg = push_isolated(text, n);
+  std::vector<unit> *outer = replaced_sink;
+  replaced_sink = &out;
+  const token_writer writer{replaced_gap, replaced_put, true};
+  expand_tokens(writer, false);
+  replaced_sink = outer;
+  pop_isolated(arg);
+  while (!out.empty() && (out.back() == ' ' || out.back() == MARK_SEPARATOR)) out.pop_back();
+  count_produced(out.size());
+}
+
 void put_expansion(std::vector<unit> &text, unit u, macro_entry *e) {
-  if (text.size() >= INPUT_BUFFER_UNITS - 1) cp_msg(153, units_text(e->name));
+  if (text.size() >= EXPANSION_TEXT_UNITS)
+    cp_msg(msg::out_of_space_in_preprocessor_macro, units_text(e->name));
   text.push_back(u);
+}
+
+// Stringizes argument text [a, a + n) into `text`.
+void put_stringized(std::vector<unit> &text, const unit *a, size_t n, macro_entry *e) {
+  put_expansion(text, '"', e);
+  // Within string and character literals of the argument each double quote
+  // and backslash gets a backslash.  Outside them a backslash stays with the
+  // unit after it, as the argument was collected; only a double quote after
+  // it (or nothing) needs escapes, so that the result is always one whole
+  // literal.
+  unit literal = 0;
+  for (size_t j = 0; j < n; ++j) {
+    unit u = a[j];
+    if (!literal) {
+      if (u == '\\') {
+        unit next = j + 1 < n ? a[j + 1] : 0;
+        if (next == '"' || next == 0) put_expansion(text, '\\', e);
+        put_expansion(text, u, e);
+        if (next) {
+          if (next == '"') put_expansion(text, '\\', e);
+          put_expansion(text, next, e);
+          ++j;
+        }
+        continue;
+      }
+      if (u == '"' || u == '\'') literal = u;
+      if (u == '"') put_expansion(text, '\\', e);
+      put_expansion(text, u, e);
+      continue;
+    }
+    if (u == '"' || u == '\\') put_expansion(text, '\\', e);
+    put_expansion(text, u, e);
+    if (u == '\\' && j + 1 < n) {
+      unit b2 = a[++j];
+      if (b2 == '"' || b2 == '\\') put_expansion(text, '\\', e);
+      put_expansion(text, b2, e);
+    } else if (u == literal) {
+      literal = 0;
+    }
+  }
+  put_expansion(text, '"', e);
+}
+
+// After an error 115: the rest of the nest of expansions is dropped, up to
+// the file being read or the end of an isolated text.
+void drop_nest(void) {
+  bool read_any = false;
+  while (scan.cur_input && scan.cur_input->kind != INPUT_FILE) {
+    if (read_unit() == 0) break;
+    read_any = true;
+  }
+  if (read_any) unread_unit();
 }
 
 }  // namespace
 
 int start_expansion(macro_entry *e) {
   if (opt_html) html_macro_row("expand entry", e);
-  if (expansion_depth++ == 0) outermost = e;
-  if (expansion_depth >= 1000) {
-    cp_msg(115, units_text(e->name), outermost ? units_text(outermost->name) : "");
-    bool read_any = false;
-    while (cur_input && cur_input->kind != INPUT_FILE) {
-      read_unit();
-      read_any = true;
-    }
-    if (read_any) unread_unit();
-    expansion_depth = 0;
+  if (macros.depth++ == 0) macros.outermost = e;
+  if (macros.depth >= 1000) {
+    cp_msg(msg::recursive_preprocessor_macro_definition_of_defined, units_text(e->name),
+           macros.outermost ? units_text(macros.outermost->name) : "");
+    drop_nest();
+    macros.depth = 0;
     return 0;
   }
   if (e->nparams == MACRO_LINE) {
-    --expansion_depth;  // a pushed text, not an expansion
-    std::string n = std::to_string(line_number);
+    --macros.depth;  // a pushed text, not an expansion
+    std::string n = std::to_string(scan.line_number);
     push_text(units_from(n.c_str()).data());
     return 1;
   }
   if (e->nparams == MACRO_FILE) {
-    --expansion_depth;
+    --macros.depth;
     input_record *f = current_file_input();
     if (!f) return 1;
     const unit *name = f->line_name ? f->line_name : f->name;
@@ -447,7 +664,7 @@ int start_expansion(macro_entry *e) {
     push_text(t);
     return 1;
   }
-  if (e->nparams < MACRO_OBJECT) cp_msg(150, units_text(e->name));
+  if (e->nparams < MACRO_OBJECT) cp_msg(msg::illegal_preprocessor_macro, units_text(e->name));
 
   size_t mark = work_top;
   std::vector<arg_span> args;
@@ -461,7 +678,7 @@ int start_expansion(macro_entry *e) {
       if (c == '\n') {
         any = newline = true;
         blank_after = false;
-        resync_needed = 1;
+        scan.resync_needed = 1;
         continue;
       }
       if (c == MARK_SEPARATOR) {
@@ -475,7 +692,7 @@ int start_expansion(macro_entry *e) {
       break;
     }
     if (c != '(') {
-      --expansion_depth;
+      --macros.depth;
       if (!any) {
         if (c) unread_unit();
         return 0;
@@ -487,20 +704,22 @@ int start_expansion(macro_entry *e) {
       if (!t.empty()) push_text(t);
       return 0;
     }
-    nargs = collect_arguments(e, args);
+    nargs = collect_arguments(args);
     if (nargs != e->nparams && !cmode_is(CMODE_UCX) &&
         strcmp(units_text(e->name), "__interrupt") != 0)
-      cp_msg(171, units_text(e->name), nargs, static_cast<int>(e->nparams));
+      cp_msg(msg::wrong_number_of_preprocessor_macro_arguments, units_text(e->name), nargs,
+             static_cast<int>(e->nparams));
   }
 
-  // The expansion text: the body with stringized and pasted arguments.
+  // The expansion text: the body with stringized and pasted arguments; the
+  // other parameter places stay as markers for the replaced arguments.
   auto arg_exists = [&](int k) { return k < nargs && k < static_cast<int>(args.size()); };
+  auto arg_units = [&](int k) { return work_area + args[k].start; };
   auto append_arg = [&](std::vector<unit> &text, int k) {
-    for (size_t i = 0; i < args[k].length; ++i)
-      put_expansion(text, work_area[args[k].start + i], e);
+    for (size_t i = 0; i < args[k].length; ++i) put_expansion(text, arg_units(k)[i], e);
   };
-  std::vector<unit> text;
-  bool param_copied = false;
+  pooled_text work;
+  std::vector<unit> &text = work.v;
   const unit *b = e->value;
   for (size_t i = 0; b && b[i]; ++i) {
     unit u = b[i];
@@ -508,49 +727,14 @@ int start_expansion(macro_entry *e) {
       unit n = b[i + 1];
       if (is_param(n)) {
         int k = n - MARK_PARAM;
-        put_expansion(text, '"', e);
-        if (arg_exists(k)) {
-          // Within string and character literals of the argument each
-          // double quote and backslash gets a backslash.  Outside them a
-          // backslash stays with the unit after it, as the argument was
-          // collected; only a double quote after it (or nothing) needs
-          // escapes, so that the result is always one whole literal.
-          unit literal = 0;
-          for (size_t j = 0; j < args[k].length; ++j) {
-            unit a = work_area[args[k].start + j];
-            if (!literal) {
-              if (a == '\\') {
-                unit next = j + 1 < args[k].length ? work_area[args[k].start + j + 1] : 0;
-                if (next == '"' || next == 0) put_expansion(text, '\\', e);
-                put_expansion(text, a, e);
-                if (next) {
-                  if (next == '"') put_expansion(text, '\\', e);
-                  put_expansion(text, next, e);
-                  ++j;
-                }
-                continue;
-              }
-              if (a == '"' || a == '\'') literal = a;
-              if (a == '"') put_expansion(text, '\\', e);
-              put_expansion(text, a, e);
-              continue;
-            }
-            if (a == '"' || a == '\\') put_expansion(text, '\\', e);
-            put_expansion(text, a, e);
-            if (a == '\\' && j + 1 < args[k].length) {
-              unit b2 = work_area[args[k].start + ++j];
-              if (b2 == '"' || b2 == '\\') put_expansion(text, '\\', e);
-              put_expansion(text, b2, e);
-            } else if (a == literal) {
-              literal = 0;
-            }
-          }
-        }
-        put_expansion(text, '"', e);
+        if (arg_exists(k))
+          put_stringized(text, arg_units(k), args[k].length, e);
+        else
+          put_stringized(text, nullptr, 0, e);
         ++i;
         continue;
       }
-      cp_msg(172);
+      cp_msg(msg::formal_parameter_expected_after);
       put_expansion(text, '#', e);
       continue;
     }
@@ -564,7 +748,7 @@ int start_expansion(macro_entry *e) {
       unit n = b[i + 1];
       if (is_param(n) && arg_exists(n - MARK_PARAM)) {
         int k = n - MARK_PARAM;
-        if (args[k].length == 0 || work_area[args[k].start] != MARK_NOEXPAND)
+        if (args[k].length == 0 || arg_units(k)[0] != MARK_NOEXPAND)
           put_expansion(text, MARK_NOEXPAND, e);
         append_arg(text, k);
         ++i;
@@ -575,42 +759,97 @@ int start_expansion(macro_entry *e) {
       }
       continue;
     }
-    if (is_param(u)) param_copied = true;
     put_expansion(text, u, e);
   }
 
-  input_record *ip = push_input(INPUT_BUFFER_UNITS, e->name);
+  count_produced(text.size());
+  input_record *ip = push_input(static_cast<uint32_t>(text.size() + 1), e->name);
   ip->kind = INPUT_EXPANSION;
   ip->macro = e;
   if (!text.empty()) memcpy(ip->buffer, text.data(), text.size() * sizeof(unit));
-  e->in_use++;
-  if (nargs > 0 && e->nparams > 0 && param_copied) {
-    ip->args = static_cast<unit **>(mem_calloc(e->nparams * sizeof(unit *)));
-    for (int k = 0; k < e->nparams; ++k)
-      if (arg_exists(k)) ip->args[k] = dup_units(work_area + args[k].start, args[k].length);
-  }
+
+  // The arguments whose parameters stand on their own in the text are
+  // replaced completely before the macro itself is marked as being expanded
+  // (so a call of the macro inside its own argument expands).  Each is read
+  // as an isolated text above the new expansion, which is not read before
+  // all are done.  The arguments leave the work area first, so that calls
+  // nested in them collect their own arguments in the same space.
+  pooled_text raw;
+  raw.v.assign(work_area + mark, work_area + work_top);
   work_top = mark;
+  pooled_text arg_text;
+  for (const unit *u = ip->buffer; *u; ++u) {
+    if (!is_param(*u)) continue;
+    int k = *u - MARK_PARAM;
+    if (!arg_exists(k) || k >= e->nparams) continue;
+    if (!ip->args) ip->args = static_cast<unit **>(mem_calloc(e->nparams * sizeof(unit *)));
+    if (ip->args[k]) continue;
+    replace_argument(raw.v.data() + (args[k].start - mark), args[k].length, arg_text.v);
+    ip->args[k] = dup_units(arg_text.v.data(), arg_text.v.size());
+  }
+  e->in_use++;
+  ip->counted = true;
   return 1;
 }
 
-void push_argument(int k) {
-  input_record *ip = cur_input;
-  if (!ip || ip->kind != INPUT_EXPANSION || k >= ip->macro->nparams)
-    cp_msg(152, static_cast<unsigned>(k));
-  if (ip->args && ip->args[k]) {
-    macro_entry *m = ip->macro;
-    input_record *t = push_text(ip->args[k]);
-    t->arg_owner = m;
-    m->in_use--;
+void macro_release(macro_entry *e) {
+  if (e && e->removed && e->in_use <= 0) {
+    e->in_use = 0;
+    free_entry(e);
   }
+}
+
+unit expand_tokens(const token_writer &w, bool newline_ends) {
+  unit c = read_unit();
+  for (;;) {
+    if (c == 0) return 0;
+    if (c == '\n' && newline_ends) return c;
+    if (c == MARK_SEPARATOR || c == MARK_PASTE) {
+      w.gap(MARK_SEPARATOR);
+      c = read_unit();
+      continue;
+    }
+    if (c == '\n' || char_class(c) == CL_BLANK) {
+      w.gap(' ');
+      c = read_unit();
+      continue;
+    }
+    c = check_macro_call(c);
+    int cls = char_class(c);
+    if (cls == CL_BLANK || c == MARK_SEPARATOR || c == '\n' || c == 0) continue;
+    if (pasteable(cls) && paste_tokens(c)) {
+      c = read_unit();
+      continue;
+    }
+    if (cls == CL_LETTER) {
+      if (w.paint && token_is_disabled()) w.put(MARK_NOEXPAND);
+      for (const unit *t = scan.token_buffer; *t; ++t) w.put(*t);
+    } else if (cls == CL_DIGIT || cls == CL_DOT) {
+      copy_number(c, w.put);
+    } else if (cls == CL_QUOTE) {
+      copy_quoted(c, w.put);
+    } else {
+      w.put(c);
+    }
+    c = read_unit();
+  }
+}
+
+void push_argument(int k) {
+  input_record *ip = scan.cur_input;
+  if (!ip || ip->kind != INPUT_EXPANSION || k >= ip->macro->nparams)
+    cp_msg(msg::bad_dp_nargs_in_openpar_c, static_cast<unsigned>(k));
+  // The replaced argument is read as part of the rescan of the expansion:
+  // the macro stays marked as being expanded.
+  if (ip->args && ip->args[k]) push_text(ip->args[k]);
 }
 
 int paste_tokens(unit c) {
   std::vector<unit> left;
   int cls = char_class(c);
-  input_record *ip = cur_input;
+  input_record *ip = scan.cur_input;
   if (cls == CL_LETTER) {
-    const unit *t = token_buffer;
+    const unit *t = scan.token_buffer;
     while (*t == MARK_NOEXPAND) ++t;
     for (; *t; ++t) left.push_back(*t);
     unit n = read_unit();
@@ -642,7 +881,7 @@ int paste_tokens(unit c) {
   int rc = char_class(r);
   if (r != MARK_NOEXPAND && rc != CL_DIGIT && rc != CL_LETTER && r != '+' && r != '-' && r != '&' &&
       r != '|' && r != '<' && r != '>') {
-    cp_msg(169, static_cast<int>(r));
+    cp_msg(msg::strange_character_after_169, static_cast<int>(r));
     if (r) unread_unit();
     push_text(left);
     return 1;
@@ -661,7 +900,7 @@ int paste_tokens(unit c) {
   if (r) unread_unit();
   if (left.size() + right.size() > 32767) {
     left.push_back(0);
-    cp_msg(155, units_text(left.data()));
+    cp_msg(msg::work_buffer_overflow_conatenating, units_text(left.data()));
   }
   left.insert(left.end(), right.begin(), right.end());
   push_text(left);

@@ -7,14 +7,17 @@
 #include "directive.h"
 #include "hash.h"
 #include "macro.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "output.h"
 #include "registry.h"
 #include "report.h"
 #include "scanner.h"
+#include "sigclean.h"
 #include "zvdebug.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -52,6 +55,7 @@ std::string forced_text;
 bool opt_html = false;
 bool asm_mode = false;
 std::string output_name;
+bool discarding_output = false;
 
 namespace {
 
@@ -64,13 +68,35 @@ std::string created_output;
 int saved_stdout = -1;
 char stderr_buffer[1024];
 
+// Refuses an output that is the input file itself (under any name, or as
+// the file standard input reads): opening it for writing would destroy the
+// source before it is read.
+void refuse_input_as_output(const std::string &input, const std::string &output) {
+  struct stat in, out;
+  if (output.empty() || stat(output.c_str(), &out) != 0) return;
+  bool known = input.empty() ? fstat(fileno(stdin), &in) == 0 : stat(input.c_str(), &in) == 0;
+  if (known && S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    cp_msg(msg::input_file_is_also_the_output, input.empty() ? "-" : input.c_str());
+}
+
+// Opens the main input on standard input; a directory is no source.
+void open_input(const std::string &input) {
+  if (!input.empty() && !freopen(input.c_str(), "r", stdin))
+    cp_msg(msg::can_t_open_file_141, "input", input.c_str());
+  struct stat st;
+  if (fstat(fileno(stdin), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    cp_msg(msg::can_t_open_file_141, "input", input.empty() ? "-" : input.c_str());
+  }
+}
+
 const int kDependencyMessages[] = {109, 110, 140, 141, 146, 147, 168, 1447, 1448, 1449};
 
 void define_option(const char *arg, const char *rest) {
   const char *eq = strchr(rest, '=');
   std::string name = eq ? std::string(rest, eq) : std::string(rest);
   if (name.empty()) {
-    cp_msg(168, arg);
+    cp_msg(msg::unknown_option, arg);
     return;
   }
   define_text_macro(name.c_str(), eq ? eq + 1 : "1");
@@ -78,12 +104,12 @@ void define_option(const char *arg, const char *rest) {
 
 void undef_option(const char *rest) {
   std::vector<unit> name = units_from(rest);
-  if (!define_or_delete(name.data(), true)) cp_msg(177, rest);
+  if (!define_or_delete(name.data(), true)) cp_msg(msg::symbol_in_u_option_was_never, rest);
 }
 
 void error_file_option(const char *name) {
   int fd = open(name, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  if (fd < 0) cp_msg(141, "error", name);
+  if (fd < 0) cp_msg(msg::can_t_open_file_141, "error", name);
   fflush(stderr);
   dup2(fd, 2);
   close(fd);
@@ -92,9 +118,9 @@ void error_file_option(const char *name) {
 
 void dependency_option(const char *rest) {
   int kind = 0;
-  if (!*rest) cp_msg(1448);
+  if (!*rest) cp_msg(msg::no_dependency_file_type_specified_with);
   if (dep_mode != DEP_NONE) {
-    cp_msg(1447, rest);
+    cp_msg(msg::extra_l_option_l_ignored, rest);
     return;
   }
   if (strcmp(rest, "gcc") == 0)
@@ -102,7 +128,7 @@ void dependency_option(const char *rest) {
   else if (strcmp(rest, "list") == 0)
     kind = DEP_LIST;
   else
-    cp_msg(1449, rest);
+    cp_msg(msg::unknown_dependency_file_type, rest);
   dep_mode = kind;
 }
 
@@ -131,7 +157,7 @@ void size_option(const char *arg) {
     if (skip_int24 && i == 3) continue;
     while (*p && !isdigit(static_cast<unsigned char>(*p))) ++p;
     if (!*p) {
-      cp_msg(166, arg);
+      cp_msg(msg::too_few_values_specified_with_option, arg);
       return;
     }
     char *end;
@@ -143,7 +169,7 @@ void size_option(const char *arg) {
       size_table[i].size = static_cast<int16_t>(v);
   }
   while (*p && !isdigit(static_cast<unsigned char>(*p))) ++p;
-  if (*p) cp_msg(167, p);
+  if (*p) cp_msg(msg::too_many_values_specified_with_s, p);
 }
 
 void warning_option(const char *rest) {
@@ -186,9 +212,11 @@ void long_option(const char *arg) {
   } else if (after_prefix(arg, "--zvdebug=")) {
     zvdebug_parseOption(arg);
   } else {
-    cp_msg(168, arg);
+    cp_msg(msg::unknown_option, arg);
   }
 }
+
+}  // namespace
 
 void predefine_macros(void) {
   define_text_macro("__STDC__", "1");
@@ -201,13 +229,16 @@ void predefine_macros(void) {
   define_text_macro("__TIME__", ("\"" + text.substr(11, 8) + "\"").c_str());
 }
 
+namespace {
+
 // Points standard output's descriptor at a new temporary file (the text of
 // a -dM run is discarded).
 void discard_stdout(void) {
+  discarding_output = true;
   fflush(stdout);
   char *tmp = osdep_tempFile();
   int fd = tmp ? open(tmp, O_WRONLY) : -1;
-  if (fd < 0) cp_msg(141, "output", tmp ? tmp : "/tmp");
+  if (fd < 0) cp_msg(msg::can_t_open_file_141, "output", tmp ? tmp : "/tmp");
   dup2(fd, 1);
   close(fd);
   free(tmp);
@@ -221,7 +252,7 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
     if (a[0] != '-' || a[1] == '\0') {
       files.push_back(a);
       if (files.size() > 2) {
-        cp_msg(110);
+        cp_msg(msg::too_many_file_arguments_usage_cprep);
         cleanup(1);
         exit(1);
       }
@@ -258,7 +289,7 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
         opt_list_includes = true;
         break;
       case 'I':
-        if (include_dirs.size() >= 255) cp_msg(147);
+        if (include_dirs.size() >= 255) cp_msg(msg::too_many_include_directories_specified);
         if (*rest) include_dirs.push_back(rest);
         break;
       case 'L':
@@ -283,10 +314,30 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
         warning_option(rest);
         break;
       default:
-        cp_msg(168, a);
+        cp_msg(msg::unknown_option, a);
         break;
     }
   }
+}
+
+void preprocess_main_input(FILE *stream) {
+  directives.include_table = hash_new(237, include_hash, hash_stringCompare);
+  std::vector<unit> name = units_from(main_input_name.c_str());
+  std::vector<unit> forced = units_from(forced_text.c_str());
+  push_file(stream, name.data(), forced.data());
+  scan.main_input = scan.cur_input;
+  if (opt_html) html_macro_table();
+  if (dep_mode == DEP_NONE) write_line_marker();
+  run_line_loop();
+  if (directives.cond_depth > 0)
+    cp_msg(msg::unterminated_if_n_def_block_from, static_cast<int>(directives.cond_stack[0].line));
+}
+
+void preprocessor_reset(void) {
+  scanner_reset();
+  macro_reset();
+  directive_reset();
+  output_reset();
 }
 
 void cleanup(int status) {
@@ -295,11 +346,26 @@ void cleanup(int status) {
   done = true;
   bool keep_output = status == 0 || created_output.empty();
   if (dependency_stream && keep_output) write_dependencies(stdout);
-  fflush(stdout);
-  fclose(stdout);
+  // The last of the output reaches the file here: a write that fails now
+  // fails the run like any other.
+  int write_error = 0;
+  errno = 0;
+  if (fflush(stdout) != 0 && !write_error) write_error = errno ? errno : EIO;
+  if (ferror(stdout) && !write_error && !discarding_output) write_error = EIO;
+  if (fclose(stdout) != 0 && !write_error) write_error = errno ? errno : EIO;
+  if (discarding_output) write_error = 0;
   // A failed run leaves no output file that looks complete.
-  if (!keep_output) osdep_removeOutput(created_output.c_str());
+  if (!keep_output || write_error) osdep_removeOutput(created_output.c_str());
+  osdep_keepOnSignal(created_output.empty() ? nullptr : created_output.c_str());
   zvdebug_finish();
+  if (write_error && status == 0) {
+    errno = write_error;
+    cp_msg_unplaced(msg::error_writing_file, "output", output_display_name());
+  }
+}
+
+const char *output_display_name(void) {
+  return output_name.empty() ? "(stdout)" : output_name.c_str();
 }
 
 int cprep_run(int argc, char **argv) {
@@ -309,6 +375,9 @@ int cprep_run(int argc, char **argv) {
   alert_setFormats("%f: %l: (%n) %s (error)", "%f: %l: (%n) %s (warning)", "%f: %l: %s");
   reg_set_c_stdlib("c90");
   cmode_set("mvn");
+
+  // An interrupted run ends with status 4 and leaves no output behind.
+  osdep_catchSignals(CPREP_STATUS_INTERRUPTED, nullptr);
 
   std::string command_arg;
   if (argc == 2 && argv[1][0] == '@') command_arg = argv[1];
@@ -335,14 +404,19 @@ int cprep_run(int argc, char **argv) {
 
   // -dM: the text is discarded and the listing goes to the output at the
   // end.  A dependency run writes its list as usual.
+  refuse_input_as_output(input, output);
   bool listing = opt_list_macros && dep_mode == DEP_NONE;
   if (listing) {
     discard_stdout();
   } else if (!output.empty()) {
-    if (!freopen(output.c_str(), "w", stdout)) cp_msg(141, "output", output.c_str());
+    // Registered first, so that no moment is left in which the new file
+    // would stay behind after an interrupt.
+    osdep_removeOnSignal(output.c_str());
+    if (!freopen(output.c_str(), "w", stdout))
+      cp_msg(msg::can_t_open_file_141, "output", output.c_str());
     created_output = output;
   }
-  if (!input.empty() && !freopen(input.c_str(), "r", stdin)) cp_msg(141, "input", input.c_str());
+  open_input(input);
 
   if (dep_mode != DEP_NONE) {
     alert_setMaxErrors(1);
@@ -354,26 +428,29 @@ int cprep_run(int argc, char **argv) {
     if (opt_search_report) print_search_list();
   }
 
-  include_table = hash_new(237, include_hash, hash_stringCompare);
   main_input_name = !opt_main_name.empty() ? opt_main_name : input;
-  std::vector<unit> name = units_from(main_input_name.c_str());
-  std::vector<unit> forced = units_from(forced_text.c_str());
-  push_file(stdin, name.data(), forced.data());
-  main_input = cur_input;
-  if (opt_html) html_macro_table();
-  if (dep_mode == DEP_NONE) write_line_marker();
-  run_line_loop();
-
-  if (cond_depth > 0) cp_msg(100, static_cast<int>(cond_stack[0].line));
+  preprocess_main_input(stdin);
   if (listing) {
     fflush(stdout);
     dup2(saved_stdout, 1);
+    discarding_output = false;
     if (!output.empty()) {
+      osdep_removeOnSignal(output.c_str());
       FILE *f = fopen(output.c_str(), "w");
-      if (!f) cp_msg(141, "output", output.c_str());
+      if (!f) cp_msg(msg::can_t_open_file_141, "output", output.c_str());
       created_output = output;
       list_macros(f);
-      fclose(f);
+      errno = 0;
+      bool failed = fflush(f) != 0 || ferror(f);
+      int error = errno ? errno : EIO;
+      if (fclose(f) != 0 && !failed) {
+        failed = true;
+        error = errno ? errno : EIO;
+      }
+      if (failed) {
+        errno = error;
+        cp_msg_unplaced(msg::error_writing_file, "output", output.c_str());
+      }
     } else {
       list_macros(stdout);
     }

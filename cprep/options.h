@@ -4,6 +4,7 @@
 #define CPREP_OPTIONS_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,27 @@ extern std::string forced_text;                // --include=
 extern bool opt_html;                          // --udf=
 extern bool asm_mode;                          // --cmode=asmora
 extern std::string output_name;                // the output argument ("" for standard output)
+// Standard output goes to a temporary file whose text is discarded (-dM).
+extern bool discarding_output;
+
+// The exit status of a run ended by SIGINT, SIGHUP or SIGTERM.
+#define CPREP_STATUS_INTERRUPTED 4
+
+// The output's name in messages.
+const char *output_display_name(void);
 
 // The whole run; returns the exit status.
 int cprep_run(int argc, char **argv);
+
+// Defines __STDC__, __LINE__, __FILE__, __DATE__ and __TIME__.
+void predefine_macros(void);
+// Preprocesses `stream` as the main input (named main_input_name) to the
+// end: the include table, the first line marker, the line loop and the
+// check for open conditionals.
+void preprocess_main_input(FILE *stream);
+// Frees the inputs, macros, conditionals and includes of a run, so that
+// another run can follow in the same process (the options stay).
+void preprocessor_reset(void);
 
 // The exit routine: writes the dependency list, closes the output (removing
 // it after a failure), finishes the debug facility.  Runs once.

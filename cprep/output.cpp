@@ -5,8 +5,10 @@
 #include "directive.h"
 #include "hash.h"
 #include "macro.h"
+#include "msgids.h"
 #include "options.h"
 #include "osdep.h"
+#include "report.h"
 #include "vector.h"
 #include "zvinstdir.h"
 
@@ -44,12 +46,13 @@ bool same_units(const std::vector<unit> &a, const unit *b) {
 
 // Blank-line rule before a text line.
 void blank_line_rule(int pending) {
-  if ((resync_needed && cur_input && cur_input->kind == INPUT_FILE) || pending >= 5) {
+  if ((scan.resync_needed && scan.cur_input && scan.cur_input->kind == INPUT_FILE) ||
+      pending >= 5) {
     write_line_marker();
   } else {
     for (int i = 0; i < pending; ++i) out_unit('\n');
   }
-  resync_needed = 0;
+  scan.resync_needed = 0;
 }
 
 // In assembler-source mode, a line starting with IFDEF or IFNDEF tests a
@@ -102,12 +105,6 @@ void rewrite_ifdef(void) {
   push_text(word);
 }
 
-void out_token(void) {
-  for (const unit *t = token_buffer; *t; ++t) out_unit(*t);
-}
-
-void out_unit_fn(unit u) { out_unit(u); }
-
 void flush_blank(void) {
   if (blank_pending) {
     out_unit(' ');
@@ -115,46 +112,24 @@ void flush_blank(void) {
   }
 }
 
+// A blank before the next token is written only when a token follows.
+void text_gap(unit kind) {
+  if (kind == ' ') blank_pending = true;
+}
+
+void text_put(unit u) {
+  flush_blank();
+  out_unit(u);
+}
+
 // The tokens of one text line, up to and including its newline.
 void text_line(void) {
   blank_pending = false;
-  unit c = read_unit();
-  for (;;) {
-    if (c == 0) return;
-    if (c == '\n') {
-      blank_pending = false;
-      out_unit('\n');
-      if (!cur_input || cur_input->kind != INPUT_FILE) resync_needed = 1;
-      return;
-    }
-    if (c == MARK_SEPARATOR || c == MARK_PASTE) {
-      c = read_unit();
-      continue;
-    }
-    if (char_class(c) == CL_BLANK) {
-      blank_pending = true;
-      c = read_unit();
-      continue;
-    }
-    c = check_macro_call(c);
-    int cls = char_class(c);
-    if (cls == CL_BLANK || c == MARK_SEPARATOR || c == '\n' || c == 0) continue;
-    if (pasteable(cls) && paste_tokens(c)) {
-      c = read_unit();
-      continue;
-    }
-    flush_blank();
-    if (cls == CL_LETTER) {
-      out_token();
-    } else if (cls == CL_DIGIT || cls == CL_DOT) {
-      copy_number(c, out_unit_fn);
-    } else if (cls == CL_QUOTE) {
-      copy_quoted(c, out_unit_fn);
-    } else {
-      out_unit(c);
-    }
-    c = read_unit();
-  }
+  const token_writer writer{text_gap, text_put, false};
+  if (expand_tokens(writer, true) != '\n') return;
+  blank_pending = false;
+  out_unit('\n');
+  if (!scan.cur_input || scan.cur_input->kind != INPUT_FILE) scan.resync_needed = 1;
 }
 
 }  // namespace
@@ -162,7 +137,9 @@ void text_line(void) {
 void out_unit(unit u) {
   if (dep_mode != DEP_NONE) return;
   if (is_marker(u) || u == MARK_STRINGIZE || (u >= MARK_PARAM && u <= MARK_PARAM_LAST)) return;
-  putc(u & 0xFF, stdout);
+  // The text of a -dM run is thrown away: only a real output can fail.
+  if (putc_unlocked(u & 0xFF, stdout) == EOF && !discarding_output)
+    cp_msg_unplaced(msg::error_writing_file, "output", output_display_name());
 }
 
 void out_text(const char *text) {
@@ -170,27 +147,33 @@ void out_text(const char *text) {
 }
 
 void write_line_marker(void) {
-  uint32_t line = line_number;
-  if (in_asm_block) {
+  uint32_t line = scan.line_number;
+  if (directives.in_asm_block) {
     out_text("\n#endasm");
     line -= 1;
   }
   out_text("\n# ");
   out_text(std::to_string(line).c_str());
-  if (cur_input && cur_input->kind == INPUT_FILE) {
-    const unit *name = cur_input->line_name ? cur_input->line_name : cur_input->name;
+  if (scan.cur_input && scan.cur_input->kind == INPUT_FILE) {
+    const unit *name = scan.cur_input->line_name ? scan.cur_input->line_name : scan.cur_input->name;
     if (!marker_name_written || !same_units(last_marker_name, name)) {
       last_marker_name.assign(name, name + osdep_wstrlen(name));
       marker_name_written = true;
       write_marker_name(name);
     }
   }
-  if (in_asm_block) out_text("\n#asm");
+  if (directives.in_asm_block) out_text("\n#asm");
   out_unit('\n');
-  resync_needed = 0;
+  scan.resync_needed = 0;
 }
 
 void flush_blank_lines(int pending) { blank_line_rule(pending); }
+
+void output_reset(void) {
+  last_marker_name.clear();
+  marker_name_written = false;
+  blank_pending = false;
+}
 
 void run_line_loop(void) {
   for (;;) {
@@ -200,7 +183,7 @@ void run_line_loop(void) {
       unit c = read_unit();
       if (c == MARK_SEPARATOR || c == MARK_PASTE) continue;
       if (char_class(c) == CL_BLANK) {
-        if (in_asm_block) ++leading;
+        if (directives.in_asm_block) ++leading;
         continue;
       }
       if (c == '\n') {
@@ -211,7 +194,7 @@ void run_line_loop(void) {
       if (c == '#') {
         keep_comments_now = false;
         pending = handle_directive(pending);
-        keep_comments_now = opt_keep_comments && region_active;
+        keep_comments_now = opt_keep_comments && directives.region_active;
         leading = 0;
         continue;
       }
@@ -219,7 +202,7 @@ void run_line_loop(void) {
         if (pending && dep_mode == DEP_NONE) out_unit('\n');
         return;
       }
-      if (!region_active) {
+      if (!directives.region_active) {
         unread_unit();
         skip_line();
         ++pending;
@@ -229,7 +212,7 @@ void run_line_loop(void) {
       blank_line_rule(pending);
       unread_unit();
       if (asm_mode) rewrite_ifdef();
-      if (in_asm_block)
+      if (directives.in_asm_block)
         for (int i = 0; i < leading; ++i) out_unit(' ');
       text_line();
       break;
@@ -305,8 +288,8 @@ void write_dependency(FILE *stream, const char *path, bool first) {
 }
 
 void write_dependencies(FILE *stream) {
-  if (!include_table) return;
-  vector *keys = hash_keys(include_table);
+  if (!directives.include_table) return;
+  vector *keys = hash_keys(directives.include_table);
   uint32_t n = vec_size(keys);
   for (uint32_t i = 0; i < n; ++i)
     write_dependency(stream, static_cast<const char *>(vec_elementAt(keys, i)), i == 0);

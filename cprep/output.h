@@ -17,6 +17,8 @@ void run_line_loop(void);
 void write_line_marker(void);
 void flush_blank_lines(int pending);
 void print_search_list(void);
+// Forgets the line-marker name last written.
+void output_reset(void);
 // One entry of the dependency list; `first` selects the target of the gcc
 // kind.
 void write_dependency(FILE *stream, const char *path, bool first);

@@ -20,8 +20,9 @@ int current_number = -1;
 
 // The location handed to the message system.
 std::string loc_name;
-// The column is the distance of two pointers into this area.
-char column_area[INPUT_BUFFER_UNITS + 16];
+// The column is the distance of two pointers into this area, which grows
+// with the longest line seen.
+std::string column_area;
 const char *loc_start = nullptr;
 const char *loc_current = nullptr;
 
@@ -35,15 +36,29 @@ std::string echo_prefix;  // the location part of a built-in layout line
 std::string last_echoed_name;
 bool echoed_any_name = false;
 
+// A report about the run rather than the source: no file, line or echo.
+bool unplaced = false;
+
+}  // namespace
+
+namespace {
+
+// Every report of cprep goes through here: the message number is kept for
+// the line writer, which tells the echo and caret lines by it.
+int report(int number, int (*vreport)(int, va_list), va_list ap) {
+  int saved = current_number;
+  current_number = number;
+  int r = vreport(number, ap);
+  current_number = saved;
+  return r;
+}
+
 }  // namespace
 
 int cp_msg(int number, ...) {
   va_list ap;
   va_start(ap, number);
-  int saved = current_number;
-  current_number = number;
-  int r = alert_vmsg(number, ap);
-  current_number = saved;
+  int r = report(number, alert_vmsg, ap);
   va_end(ap);
   return r;
 }
@@ -51,10 +66,18 @@ int cp_msg(int number, ...) {
 int cp_msg_once(int number, ...) {
   va_list ap;
   va_start(ap, number);
-  int saved = current_number;
-  current_number = number;
-  int r = alert_vmsgOnce(number, ap);
-  current_number = saved;
+  int r = report(number, alert_vmsgOnce, ap);
+  va_end(ap);
+  return r;
+}
+
+int cp_msg_unplaced(int number, ...) {
+  va_list ap;
+  va_start(ap, number);
+  bool saved = unplaced;
+  unplaced = true;
+  int r = report(number, alert_vmsg, ap);
+  unplaced = saved;
   va_end(ap);
   return r;
 }
@@ -73,18 +96,19 @@ void report_init(void) {
 
 void set_message_location(void) {
   echo_possible = false;
-  input_record *ip = cur_input;
-  if (!ip) {
+  input_record *ip = scan.cur_input;
+  if (!ip || unplaced) {
     alert_setLocation(nullptr, nullptr, nullptr, nullptr);
     return;
   }
   loc_name = units_text(ip->name);
   unit *pos = ip->kind == INPUT_FILE ? ip->fpos : ip->tpos;
   size_t col = pos > ip->buffer ? static_cast<size_t>(pos - ip->buffer) : 0;
-  if (col > INPUT_BUFFER_UNITS) col = INPUT_BUFFER_UNITS;
-  loc_start = column_area;
-  loc_current = column_area + col;
-  alert_setLocation(loc_name.c_str(), reinterpret_cast<const int *>(&line_number), &loc_start,
+  if (col > ip->bufsize) col = ip->bufsize;
+  if (column_area.size() < col + 1) column_area.resize(col + 1);
+  loc_start = column_area.data();
+  loc_current = column_area.data() + col;
+  alert_setLocation(loc_name.c_str(), reinterpret_cast<const int *>(&scan.line_number), &loc_start,
                     &loc_current);
 
   if (ip->kind != INPUT_FILE) return;
@@ -93,15 +117,16 @@ void set_message_location(void) {
   if (!(ip->fpos > ip->buffer && ip->fpos <= ip->buffer + len)) return;
   echo_possible = true;
   echo_text.clear();
-  for (size_t i = 0; i < len; ++i) echo_text += static_cast<char>(ip->buffer[i] & 0xFF);
+  for (size_t i = 0; i < len; ++i)
+    echo_text += ip->buffer[i] == UNIT_NUL_BYTE ? ' ' : static_cast<char>(ip->buffer[i] & 0xFF);
   // Display width of the line before the unit last read.
   unsigned width = 0;
   for (const unit *p = ip->buffer; p < ip->fpos - 1; ++p)
     width = (*p & 0xFF) == '\t' ? (width / 8 + 1) * 8 : width + 1;
   echo_column = width;
-  echo_line = line_number;
+  echo_line = scan.line_number;
   echo_prefix = loc_name.empty() ? "" : loc_name + ": ";
-  echo_prefix += std::to_string(line_number) + ": ";
+  echo_prefix += std::to_string(scan.line_number) + ": ";
 }
 
 void echo_source_line(unsigned line, const char *name) {
@@ -119,9 +144,9 @@ void write_message_line(const char *line) {
     if (strncmp(line, expected.c_str(), expected.size()) == 0) {
       std::string text = line + echo_prefix.size();
       if (!text.empty() && text.back() == '\n') text.pop_back();
-      if (!line_echoed) {
+      if (!scan.line_echoed) {
         echo_source_line(echo_line, loc_name.c_str());
-        line_echoed = true;
+        scan.line_echoed = true;
       }
       int col = static_cast<int>(echo_column);
       if (text.size() < echo_column)
@@ -138,7 +163,7 @@ void write_message_line(const char *line) {
 
 void list_macros(FILE *stream) {
   for (int b = 0; b < MACRO_BUCKETS; ++b) {
-    for (macro_entry *e = macro_table[b]; e; e = e->next) {
+    for (macro_entry *e = macros.table[b]; e; e = e->next) {
       if (!e->value) continue;
       fprintf(stream, "#define %s", units_text(e->name));
       if (e->nparams > 0) {
@@ -216,7 +241,7 @@ void html_macro_table(void) {
   HTML_cell("<b>Arguments</b>");
   HTML_cell("<b>Value</b>");
   for (int b = 0; b < MACRO_BUCKETS; ++b)
-    for (macro_entry *e = macro_table[b]; e; e = e->next) html_macro_row("", e);
+    for (macro_entry *e = macros.table[b]; e; e = e->next) html_macro_row("", e);
 }
 
 void html_finish(void) {

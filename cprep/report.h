@@ -12,6 +12,9 @@ struct macro_entry;
 int cp_msg(int number, ...);
 // The same, at most once per message number, file and line.
 int cp_msg_once(int number, ...);
+// Reports `number` without a source position (a fault of the run, such as
+// an output that cannot be written, not of the source).
+int cp_msg_unplaced(int number, ...);
 
 // Reports `number` (without arguments) on the line of `c`, the unit just
 // read, also when `c` is the newline that ended the line.

@@ -5,6 +5,7 @@
 #include "directive.h"
 #include "hash.h"
 #include "macro.h"
+#include "msgids.h"
 #include "options.h"
 #include "osdep.h"
 #include "output.h"
@@ -18,14 +19,7 @@
 #include <cstring>
 #include <string>
 
-input_record *cur_input = nullptr;
-input_record *main_input = nullptr;
-uint32_t line_number = 0;
-int resync_needed = 0;
-int in_quotes = 0;
-unsigned file_end_count = 0;
-unit *token_buffer = nullptr;
-bool line_echoed = false;
+ScannerState scan;
 
 namespace {
 
@@ -55,14 +49,34 @@ int ended_in_call = 0;
 
 void subtract_depth(int32_t n) {
   if (n <= 0) return;
-  expansion_depth = expansion_depth > static_cast<uint32_t>(n) ? expansion_depth - n : 0;
+  macros.depth = macros.depth > static_cast<uint32_t>(n) ? macros.depth - n : 0;
 }
 
-void free_input(input_record *ip) {
+// Records of ended inputs, kept with their buffers for the next push: an
+// expansion costs no allocation once the pool holds a record of its size.
+void destroy_input(input_record *ip) {
   free(ip->buffer);
   free(ip->name);
   free(ip->line_name);
   free(ip);
+}
+
+struct spare_pool : std::vector<input_record *> {
+  ~spare_pool() {
+    for (input_record *ip : *this) destroy_input(ip);
+  }
+};
+spare_pool spare_inputs;
+const size_t kSpareInputs = 256;
+const uint32_t kSpareBufferUnits = 4096;
+
+void free_input(input_record *ip) {
+  free(ip->line_name);
+  ip->line_name = nullptr;
+  if (spare_inputs.size() < kSpareInputs && ip->bufsize <= kSpareBufferUnits)
+    spare_inputs.push_back(ip);
+  else
+    destroy_input(ip);
 }
 
 void free_args(input_record *ip) {
@@ -75,23 +89,25 @@ void free_args(input_record *ip) {
 
 // Ends the current input and makes its parent current.
 void end_input(void) {
-  input_record *ip = cur_input;
+  input_record *ip = scan.cur_input;
   if (ip->kind == INPUT_FILE) {
     if (ip->stream) fclose(ip->stream);
     ip->stream = nullptr;
-    resync_needed = 1;
-    ++file_end_count;
-  } else if (ip->arg_owner) {
-    ip->arg_owner->in_use++;
+    scan.resync_needed = 1;
+    ++scan.file_end_count;
+    --scan.file_depth;
   } else if (ip->kind == INPUT_EXPANSION) {
-    if (--ip->macro->in_use < 0) cp_msg(158, units_text(ip->macro->name));
+    if (--ip->macro->in_use < 0)
+      cp_msg(msg::invalid_disable_in_preprocessor_macro, units_text(ip->macro->name));
     free_args(ip);
+    macro_release(ip->macro);
+    ip->macro = nullptr;
   }
   subtract_depth(ip->depth_adjust);
   ip->depth_adjust = 0;
-  cur_input = ip->parent;
-  if (cur_input) line_number = cur_input->saved_line;
-  if (ip != main_input) free_input(ip);
+  scan.cur_input = ip->parent;
+  if (scan.cur_input) scan.line_number = scan.cur_input->saved_line;
+  if (ip != scan.main_input) free_input(ip);
 }
 
 unit trigraph_of(unit c) {
@@ -124,23 +140,28 @@ unit trigraph_of(unit c) {
 // unless `substitute` is false.  0 only when no input is left.
 unit fetch(bool substitute) {
   for (;;) {
-    input_record *ip = cur_input;
+    input_record *ip = scan.cur_input;
     if (!ip) return 0;
     unit c;
     if (ip->kind == INPUT_FILE) {
       c = *ip->fpos & 0xFF;
-      if (c == 0) {
-        if (ip->stream && read_source_line(ip->buffer, INPUT_BUFFER_UNITS, ip->stream)) {
-          ip->fpos = ip->buffer;
+      if (c == 0 && *ip->fpos == UNIT_NUL_BYTE) {
+        // A NUL byte in a line reads as a blank.
+        ip->fpos++;
+        cp_msg_once(msg::null_character_in_input_read_as);
+        c = ' ';
+      } else if (c == 0) {
+        if (ip->stream && read_source_line(ip)) {
           ip->forced = false;
-          line_echoed = false;
+          scan.line_echoed = false;
           continue;
         }
         end_input();
         continue;
+      } else {
+        ip->fpos++;
       }
-      ip->fpos++;
-      if (!ip->forced) {
+      if (!ip->forced && c != ' ') {
         if (c == '?' && (ip->fpos[0] & 0xFF) == '?') {
           unit third = ip->fpos[1] & 0xFF;
           unit t = trigraph_of(third);
@@ -150,14 +171,18 @@ unit fetch(bool substitute) {
             ip->fpos[1] = t;
             ip->fpos += 2;
             c = t;
-            cp_msg_once(1470, static_cast<int>(third));
+            cp_msg_once(msg::trigraph_sequence_replaced, static_cast<int>(third));
           }
         }
-        if (c == '\n') ++line_number;
+        if (c == '\n') ++scan.line_number;
       }
     } else {
       c = *ip->tpos;
       if (c == 0) {
+        if (ip->isolated) {
+          ip->at_end = true;
+          return 0;
+        }
         if (ip->kind == INPUT_EXPANSION && !ip->sep_returned) {
           ip->sep_returned = 1;
           c = MARK_SEPARATOR;
@@ -206,7 +231,7 @@ unit line_comment(const char *opening) {
           out_unit('\\');
           out_unit('\n');
         } else {
-          resync_needed = 1;
+          scan.resync_needed = 1;
         }
         continue;
       }
@@ -221,27 +246,27 @@ unit line_comment(const char *opening) {
 bool block_comment(unit *result) {
   bool keep = keep_comments_now;
   if (keep) out_text("/*");
-  unsigned ends = file_end_count;
+  unsigned ends = scan.file_end_count;
   bool left_file = false;
   unit prev = 0;
   for (;;) {
     unit c = fetch(true);
     if (c == 0) {
-      cp_msg(139);
+      cp_msg(msg::end_of_file_in_comment);
       *result = 0;
       return false;
     }
-    if (file_end_count != ends && !left_file) {
+    if (scan.file_end_count != ends && !left_file) {
       left_file = true;
-      cp_msg(180);
+      cp_msg(msg::unterminated_comment_in_included_file);
     }
     if (keep) out_unit(c);
-    if (c == '\n' && !keep) resync_needed = 1;
+    if (c == '\n' && !keep) scan.resync_needed = 1;
     if (prev == '*' && c == '/') break;
-    if (prev == '/' && c == '*') cp_msg(179);
+    if (prev == '/' && c == '*') cp_msg(msg::nested_comments);
     prev = c;
   }
-  input_record *ip = cur_input;
+  input_record *ip = scan.cur_input;
   if (!ip) return true;
   unit *pos = ip->kind == INPUT_FILE ? ip->fpos : ip->tpos;
   unit next = ip->kind == INPUT_FILE ? (*pos & 0xFF) : *pos;
@@ -275,6 +300,10 @@ FILE *open_regular(const char *name) {
 
 hash_table *listed_names = nullptr;
 
+// The bytes of the line read last (getline's buffer).
+char *line_bytes = nullptr;
+size_t line_bytes_size = 0;
+
 }  // namespace
 
 int char_class(unit u) {
@@ -290,22 +319,52 @@ bool pasteable(int cls) {
 }
 
 void scanner_init(void) {
-  free(token_buffer);
-  token_buffer = static_cast<unit *>(mem_calloc((ident_length + 1) * sizeof(unit)));
+  free(scan.token_buffer);
+  scan.token_buffer = static_cast<unit *>(mem_calloc((ident_length + 1) * sizeof(unit)));
 }
 
 input_record *push_input(uint32_t size, const unit *name) {
-  input_record *ip = static_cast<input_record *>(mem_calloc(sizeof *ip));
-  ip->bufsize = size;
-  ip->buffer = static_cast<unit *>(mem_calloc((size + 2) * sizeof(unit)));
-  static const unit empty[1] = {0};
-  ip->name = osdep_wstrdup(name ? name : empty);
+  if (size < 1) size = 1;
+  input_record *ip;
+  unit *buffer = nullptr, *name_store = nullptr;
+  uint32_t capacity = 0, name_capacity = 0;
+  if (!spare_inputs.empty()) {
+    input_record *old = spare_inputs.back();
+    spare_inputs.pop_back();
+    buffer = old->buffer;
+    capacity = old->bufsize;
+    name_store = old->name;
+    name_capacity = old->namecap;
+    ip = old;
+  } else {
+    ip = static_cast<input_record *>(mem_calloc(sizeof *ip));
+  }
+  memset(static_cast<void *>(ip), 0, sizeof *ip);
+  if (capacity < size) {
+    free(buffer);
+    buffer = static_cast<unit *>(mem_calloc(size * sizeof(unit)));
+    capacity = size;
+  } else {
+    memset(buffer, 0, size * sizeof(unit));
+  }
+  ip->buffer = buffer;
+  ip->bufsize = capacity;
+  uint32_t name_len = name ? static_cast<uint32_t>(osdep_wstrlen(name)) : 0;
+  if (name_capacity < name_len + 1) {
+    free(name_store);
+    name_capacity = name_len + 1;
+    name_store = static_cast<unit *>(mem_calloc(name_capacity * sizeof(unit)));
+  }
+  if (name_len) memcpy(name_store, name, name_len * sizeof(unit));
+  name_store[name_len] = 0;
+  ip->name = name_store;
+  ip->namecap = name_capacity;
   ip->fpos = ip->buffer;
   ip->tpos = ip->buffer;
   ip->kind = INPUT_TEXT;
-  ip->parent = cur_input;
-  if (cur_input) cur_input->saved_line = line_number;
-  cur_input = ip;
+  ip->parent = scan.cur_input;
+  if (scan.cur_input) scan.cur_input->saved_line = scan.line_number;
+  scan.cur_input = ip;
   return ip;
 }
 
@@ -324,41 +383,91 @@ input_record *push_text(const std::vector<unit> &text) {
 
 input_record *push_file(FILE *stream, const unit *name, const unit *prefix) {
   size_t plen = prefix ? osdep_wstrlen(prefix) : 0;
-  uint32_t size = INPUT_BUFFER_UNITS;
+  // The buffer grows to the longest line read (read_source_line).
+  uint32_t size = 256;
   if (plen + 1 > size) size = static_cast<uint32_t>(plen + 1);
   input_record *ip = push_input(size, name);
   ip->kind = INPUT_FILE;
   ip->stream = stream;
+  ++scan.file_depth;
   if (plen) {
     memcpy(ip->buffer, prefix, plen * sizeof(unit));
     ip->forced = true;
   }
-  line_number = 1;
-  resync_needed = 1;
-  line_echoed = false;
+  scan.line_number = 1;
+  scan.resync_needed = 1;
+  scan.line_echoed = false;
   return ip;
 }
 
-bool read_source_line(unit *buffer, uint32_t size, FILE *stream) {
-  uint32_t n = 0;
-  bool any = false;
-  while (n + 1 < size) {
-    int ch = getc(stream);
-    if (ch == EOF) break;
-    any = true;
-    buffer[n++] = static_cast<signed char>(ch);
-    if (ch == '\n') break;
-  }
-  if (!any) return false;
-  // A NUL byte ends the piece.
-  for (uint32_t i = 0; i < n; ++i) {
-    if ((buffer[i] & 0xFF) == 0) {
-      n = i;
-      break;
+input_record *push_isolated(const unit *text, size_t n) {
+  input_record *ip = push_input(static_cast<uint32_t>(n + 1), nullptr);
+  if (n) memcpy(ip->buffer, text, n * sizeof(unit));
+  ip->isolated = true;
+  return ip;
+}
+
+void pop_isolated(input_record *ip) {
+  // Whatever was pushed above the isolated text after its end was read ends
+  // with it.
+  while (scan.cur_input && scan.cur_input != ip) end_input();
+  if (scan.cur_input != ip) return;
+  ip->isolated = false;
+  end_input();
+}
+
+void scanner_reset(void) {
+  bool main_on_stack = false;
+  while (scan.cur_input) {
+    input_record *ip = scan.cur_input;
+    if (ip == scan.main_input) main_on_stack = true;
+    if (ip->stream && ip->stream != stdin) fclose(ip->stream);
+    free_args(ip);
+    if (ip->kind == INPUT_EXPANSION && ip->macro) {
+      // An expansion whose arguments were still being replaced had not
+      // marked its macro yet.
+      if (ip->counted) --ip->macro->in_use;
+      macro_release(ip->macro);
     }
+    scan.cur_input = ip->parent;
+    destroy_input(ip);
   }
-  if (n == 0 || (buffer[n - 1] & 0xFF) != '\n') buffer[n++] = '\n';
-  buffer[n] = 0;
+  // The main input's record outlives its end.
+  if (scan.main_input && !main_on_stack) destroy_input(scan.main_input);
+  for (input_record *ip : spare_inputs) destroy_input(ip);
+  spare_inputs.clear();
+  free(scan.token_buffer);
+  scan = ScannerState{};
+  if (listed_names) {
+    hash_destroy(listed_names);
+    listed_names = nullptr;
+  }
+}
+
+bool read_source_line(input_record *ip) {
+  // Bytes of one line, its newline included; a NUL byte is a byte like any
+  // other here.
+  ssize_t got = getline(&line_bytes, &line_bytes_size, ip->stream);
+  if (got <= 0) return false;
+  size_t n = static_cast<size_t>(got);
+  // The units, a newline when the last line has none, and the terminator.
+  if (n + 2 > ip->bufsize) {
+    size_t size = ip->bufsize;
+    while (size < n + 2) size *= 2;
+    free(ip->buffer);
+    ip->buffer = static_cast<unit *>(mem_calloc(static_cast<uint32_t>(size * sizeof(unit))));
+    ip->bufsize = static_cast<uint32_t>(size);
+  }
+  unit *out = ip->buffer;
+  for (size_t i = 0; i < n; ++i) {
+    // Stored sign-extended; readers take the low 8 bits.
+    unit u = static_cast<signed char>(line_bytes[i]);
+    out[i] = u == 0 ? UNIT_NUL_BYTE : u;
+  }
+  if (line_bytes[n - 1] != '\n') out[n++] = '\n';
+  out[n] = 0;
+  ip->fpos = ip->buffer;
+  ip->tpos = ip->buffer;
   return true;
 }
 
@@ -367,14 +476,14 @@ unit read_unit(void) {
   for (;;) {
     unit c = fetch(true);
     if (c == 0) return 0;
-    if (in_quotes) return c;
+    if (scan.in_quotes) return c;
     if (asm_mode && c == ';') return line_comment(";");
     // A "/" or "\" that ends a pushed text (a macro argument, a pasted
     // token, what was read ahead after a macro name) is a unit of its own:
     // nothing of the input below joins it, and stepping back over it must
     // find it in the text, not below.
-    if ((c == '/' || c == '\\') && cur_input && cur_input->kind == INPUT_TEXT &&
-        *cur_input->tpos == 0)
+    if ((c == '/' || c == '\\') && scan.cur_input && scan.cur_input->kind == INPUT_TEXT &&
+        *scan.cur_input->tpos == 0)
       return c;
     if (c == '/') {
       // The unit after "/" is looked at as it stands (no parameter is
@@ -393,15 +502,15 @@ unit read_unit(void) {
       unit n = fetch(true);
       while (n == '\r') n = fetch(true);
       if (n == '\n') {
-        resync_needed = 1;
+        scan.resync_needed = 1;
         continue;
       }
       if (is_blank_char(n)) {
         do n = fetch(true);
         while (is_blank_char(n) || n == '\r');
         if (n == '\n') {
-          cp_msg(1342);
-          resync_needed = 1;
+          cp_msg(msg::whitespace_after);
+          scan.resync_needed = 1;
           continue;
         }
       }
@@ -415,19 +524,24 @@ unit read_unit(void) {
 }
 
 void unread_unit(void) {
-  input_record *ip = cur_input;
+  input_record *ip = scan.cur_input;
   if (!ip) return;
   if (ip->kind == INPUT_FILE) {
-    if (ip->fpos <= ip->buffer) cp_msg(159);
+    if (ip->fpos <= ip->buffer) cp_msg(msg::too_many_calls_to_unget);
     ip->fpos--;
-    if ((*ip->fpos & 0xFF) == '\n' && !ip->forced) --line_number;
+    if ((*ip->fpos & 0xFF) == '\n' && !ip->forced) --scan.line_number;
     return;
   }
   if (ip->kind == INPUT_EXPANSION && ip->sep_returned && *ip->tpos == 0) {
     ip->sep_returned = 0;
     return;
   }
-  if (ip->tpos <= ip->buffer) cp_msg(159);
+  if (ip->at_end) {
+    // Stepping back over the end of an isolated text: the end is read again.
+    ip->at_end = false;
+    return;
+  }
+  if (ip->tpos <= ip->buffer) cp_msg(msg::too_many_calls_to_unget);
   ip->tpos--;
 }
 
@@ -446,11 +560,11 @@ void skip_line(void) {
     if (c != '"' && c != '\'') continue;
     // A literal is passed over whole: a comment opener inside it opens
     // nothing.  The end of the line ends an unclosed literal.
-    in_quotes = 1;
+    scan.in_quotes = 1;
     for (;;) {
       unit d = read_unit();
       if (d == 0 || d == '\n') {
-        in_quotes = 0;
+        scan.in_quotes = 0;
         return;
       }
       if (d == '\\') {
@@ -459,7 +573,7 @@ void skip_line(void) {
       }
       if (d == c) break;
     }
-    in_quotes = 0;
+    scan.in_quotes = 0;
   }
 }
 
@@ -473,15 +587,15 @@ unit read_unit_nosep(void) {
 
 void scan_identifier(unit first) {
   int n = 0;
-  if (n < ident_length) token_buffer[n++] = first;
+  if (n < ident_length) scan.token_buffer[n++] = first;
   for (;;) {
     unit c = read_unit();
     int cls = char_class(c);
     if (cls != CL_LETTER && cls != CL_DIGIT) break;
-    if (n < ident_length) token_buffer[n++] = c;
+    if (n < ident_length) scan.token_buffer[n++] = c;
   }
   unread_unit();
-  token_buffer[n] = 0;
+  scan.token_buffer[n] = 0;
 }
 
 void copy_number(unit first, unit_out out) {
@@ -520,7 +634,7 @@ void copy_number(unit first, unit_out out) {
       out(c);
     } else if (sign_allowed && (c == '+' || c == '-')) {
       out(c);
-    } else if (in_asm_block && cls == CL_LETTER && c != MARK_NOEXPAND) {
+    } else if (directives.in_asm_block && cls == CL_LETTER && c != MARK_NOEXPAND) {
       out(c);  // assembler numbers such as 0FFh stay whole
     } else {
       break;
@@ -549,7 +663,7 @@ void copy_number(unit first, unit_out out) {
 }
 
 int copy_quoted(unit quote, unit_out out) {
-  in_quotes = 1;
+  scan.in_quotes = 1;
   out(quote);
   for (;;) {
     unit c = read_unit();
@@ -566,11 +680,11 @@ int copy_quoted(unit quote, unit_out out) {
       continue;
     }
     if (c == quote) {
-      in_quotes = 0;
+      scan.in_quotes = 0;
       return 1;
     }
   }
-  in_quotes = 0;
+  scan.in_quotes = 0;
   return 0;
 }
 
@@ -582,7 +696,7 @@ int open_source(const char *name) {
     if (low != name) f = open_regular(low.c_str());
     if (!f) return 0;
     lowered = true;
-    cp_msg(164, name);
+    cp_msg(msg::include_filename_was_converted_to_lower, name);
   }
   if (opt_list_includes) {
     if (!listed_names) listed_names = hash_new(128, hash_string, hash_stringCompare);
@@ -593,14 +707,14 @@ int open_source(const char *name) {
       fflush(stderr);
     }
   }
-  if (lowered) cp_msg(165, name);
+  if (lowered) cp_msg(msg::include_filename_does_not_match_actual, name);
   std::vector<unit> uname = units_from(name);
   push_file(f, uname.data(), nullptr);
   return 1;
 }
 
 input_record *current_file_input(void) {
-  for (input_record *ip = cur_input; ip; ip = ip->parent)
+  for (input_record *ip = scan.cur_input; ip; ip = ip->parent)
     if (ip->kind == INPUT_FILE) return ip;
   return nullptr;
 }

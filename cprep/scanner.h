@@ -51,39 +51,56 @@ enum input_kind { INPUT_FILE = 0, INPUT_EXPANSION = 1, INPUT_TEXT = 2 };
 
 // One active input.
 struct input_record {
-  unit *fpos;              // file read position (files)
-  unit *tpos;              // text read position (expansions, texts)
-  uint32_t saved_line;     // line number, saved while an input above is read
-  FILE *stream;            // the open source file, or NULL
-  input_record *parent;    // the input below
-  unit *name;              // file name, macro name, or empty
-  macro_entry *macro;      // the macro whose expansion this is
-  unit **args;             // argument texts (one per parameter), or NULL
-  unit *line_name;         // name set by #line, or NULL
-  int32_t depth_adjust;    // expansions that ended while this input was current
-  int32_t sep_returned;    // the end separator was returned
-  uint32_t bufsize;        // units
-  macro_entry *arg_owner;  // a pushed argument text: the macro it belongs to
+  unit *fpos;            // file read position (files)
+  unit *tpos;            // text read position (expansions, texts)
+  uint32_t saved_line;   // line number, saved while an input above is read
+  FILE *stream;          // the open source file, or NULL
+  input_record *parent;  // the input below
+  unit *name;            // file name, macro name, or empty
+  macro_entry *macro;    // the macro whose expansion this is
+  unit **args;           // fully replaced argument texts (one per parameter), or NULL
+  unit *line_name;       // name set by #line, or NULL
+  int32_t depth_adjust;  // expansions that ended while this input was current
+  int32_t sep_returned;  // the end separator was returned
+  uint32_t bufsize;      // units the buffer holds, terminator included
+  uint32_t namecap;      // units the name's storage holds
   unit *buffer;
   input_kind kind;
-  bool forced;  // the main input still delivers the forced-include text
+  bool forced;    // the main input still delivers the forced-include text
+  bool isolated;  // a text read on its own: its end is the end of all input
+  bool at_end;    // an isolated text returned its end
+  bool counted;   // an expansion: its macro's in-use count includes it
 };
 
-extern input_record *cur_input;
-extern input_record *main_input;
-extern uint32_t line_number;
-extern int resync_needed;
-extern int in_quotes;
-// Increases whenever a source file ends (used to notice a comment that
-// leaves its file).
-extern unsigned file_end_count;
-// The identifier last scanned, terminated by 0.
-extern unit *token_buffer;
-// Cleared whenever a new source line is read: the message echo prints a
-// line at most once.
-extern bool line_echoed;
+// A NUL byte of a source line, held apart from the 0 that ends the buffer.
+#define UNIT_NUL_BYTE 0x100
 
-#define INPUT_BUFFER_UNITS 10240
+// The scanner's state: the input stack and what read_unit keeps.
+struct ScannerState {
+  input_record *cur_input = nullptr;
+  input_record *main_input = nullptr;
+  uint32_t line_number = 0;
+  int resync_needed = 0;
+  int in_quotes = 0;
+  // Increases whenever a source file ends (used to notice a comment that
+  // leaves its file).
+  unsigned file_end_count = 0;
+  // The identifier last scanned, terminated by 0.
+  unit *token_buffer = nullptr;
+  // Cleared whenever a new source line is read: the message echo prints a
+  // line at most once.
+  bool line_echoed = false;
+  // Source files open on the input stack (the main input included).
+  int file_depth = 0;
+};
+extern ScannerState scan;
+
+// Source files nested deeper than this (a file that includes itself) end
+// the run.
+#define MAX_INCLUDE_DEPTH 200
+
+// The most units an expansion's text may hold (its terminator aside).
+#define EXPANSION_TEXT_UNITS 10239
 
 // Allocates the token buffer for the identifier length of the options.
 void scanner_init(void);
@@ -93,6 +110,13 @@ input_record *push_text(const unit *text);
 input_record *push_text(const std::vector<unit> &text);
 // Pushes a source file (an open stream) as the current input.
 input_record *push_file(FILE *stream, const unit *name, const unit *prefix);
+// Pushes a copy of `text` (n units) that is read on its own: at its end
+// read_unit returns 0 until pop_isolated removes it.
+input_record *push_isolated(const unit *text, size_t n);
+void pop_isolated(input_record *ip);
+// Frees every input of the stack (the main input included) and the token
+// buffer, and returns the scanner to its start-up state.
+void scanner_reset(void);
 
 unit read_unit(void);
 void unread_unit(void);
@@ -107,9 +131,9 @@ void copy_number(unit first, unit_out out);
 int copy_quoted(unit quote, unit_out out);
 
 int open_source(const char *name);
-// Reads the next line of `stream` into `buffer` as units (size: the
-// buffer's units, at least 3); false at the end of the file.
-bool read_source_line(unit *buffer, uint32_t size, FILE *stream);
+// Reads the next line of the file input `ip` into its buffer as units,
+// growing the buffer to hold the whole line; false at the end of the file.
+bool read_source_line(input_record *ip);
 
 // The innermost file input at or below the current input, or NULL.
 input_record *current_file_input(void);

@@ -104,6 +104,48 @@ TEST_F(CondExpr, ValuesAndSignedness) {
   for (const Case &c : cases) check(eval(c.expr), c);
 }
 
+// Every comparison with equal operands, and where signed and unsigned
+// comparison part, in both kinds: a "<=" that became "<" (or the like) in
+// one kind shows here.
+TEST_F(CondExpr, ComparisonsOfEqualAndMixedOperands) {
+  const Case cases[] = {
+      {"5 <= 5", 1, {}},  {"5 >= 5", 1, {}},   {"5 < 5", 0, {}},     {"5 > 5", 0, {}},
+      {"5 == 5", 1, {}},  {"5 != 5", 0, {}},   {"-3 <= -3", 1, {}},  {"-3 >= -3", 1, {}},
+      {"-3 < -3", 0, {}}, {"-3 > -3", 0, {}},  {"5u <= 5u", 1, {}},  {"5u >= 5", 1, {}},
+      {"5 < 5u", 0, {}},  {"5u > 5u", 0, {}},  {"-1 <= -1u", 1, {}}, {"-1u >= -1", 1, {}},
+      {"-1 <= 0", 1, {}}, {"-1 <= 0u", 0, {}}, {"-1 >= 0", 0, {}},   {"-1 >= 0u", 1, {}},
+      {"0 < -1", 0, {}},  {"0u < -1", 1, {}},  {"-2 < -1", 1, {}},   {"-2 > -1", 0, {}},
+      {"4 <= 3", 0, {}},  {"3 >= 4", 0, {}},   {"3u <= 4u", 1, {}},  {"4u >= 3u", 1, {}},
+  };
+  for (const Case &c : cases) check(eval(c.expr), c);
+}
+
+// Shift counts 32 to 63 (a count masked to five bits shows here) and the
+// signed division and remainder of ordinary values, beside the unsigned ones.
+TEST_F(CondExpr, WideShiftsAndSignedDivision) {
+  const Case cases[] = {
+      {"1 << 32", 0x100000000u, {}},
+      {"1 << 40", 0x10000000000u, {}},
+      {"3 << 62", 0xC000000000000000u, {}},
+      {"1 << 63", 0x8000000000000000u, {}},
+      {"0x8000000000000000 >> 32", 0x80000000u, {}},  // unsigned: logical
+      {"0x8000000000000000 >> 63", 1, {}},
+      {"-4294967296 >> 32", static_cast<uint64_t>(-1), {}},  // signed: arithmetic
+      {"-1 >> 63", static_cast<uint64_t>(-1), {}},
+      {"0x7FFFFFFFFFFFFFFF >> 48", 0x7FFF, {}},
+      {"-7 / 2", static_cast<uint64_t>(-3), {}},
+      {"-8 / -2", 4, {}},
+      {"9 / -4", static_cast<uint64_t>(-2), {}},
+      {"-9 % 4", static_cast<uint64_t>(-1), {}},
+      {"9 % -4", 1, {}},
+      {"-9 % -4", static_cast<uint64_t>(-1), {}},
+      {"100 / 7", 14, {}},
+      {"-8 / 2u", 0x7FFFFFFFFFFFFFFCu, {}},  // unsigned when either is
+      {"-9 % 4u", 3, {}},
+  };
+  for (const Case &c : cases) check(eval(c.expr), c);
+}
+
 TEST_F(CondExpr, CPrecedence) {
   const Case cases[] = {
       {"1 | 2 ^ 3", 1, {}},  // | below ^: 1 | (2 ^ 3)

@@ -527,6 +527,52 @@ TEST_F(Alerts, LongTextsAreCut) {
   EXPECT_EQ(capturedAlerts().at(3), std::string(8190, 'b') + "\n");
 }
 
+// A file name that would fill the line (a line-marker name of any length)
+// gives way, shortened to its end, so that the text stands whole.
+TEST_F(Alerts, LongFileNamesLeaveTheTextWhole) {
+  std::string name = std::string(9000, 'd') + "/tail.c";
+  int line = 7;
+  alert_setLocation(name.c_str(), &line, nullptr, nullptr);
+  const struct {
+    int mode;
+    const char *format;  // MVN_WARN_FORMAT, or NULL
+    size_t names;        // places of the name in the line
+    const char *after;   // what follows the last name
+  } cases[] = {
+      {0, nullptr, 1, ": 7: (107) illegal # directive \"foo\" (warning)\n"},
+      {1, nullptr, 1, ": 7: (107) illegal # directive \"foo\" (warning)\n"},
+      {1, "%f|%f|%s", 2, "|illegal # directive \"foo\"\n"},
+  };
+  for (const auto &c : cases) {
+    if (c.format) setenv("MVN_WARN_FORMAT", c.format, 1);
+    alert_reset();
+    captureAlerts();
+    alert_setLocation(name.c_str(), &line, nullptr, nullptr);
+    alert_setFormatMode(c.mode);
+    ASSERT_EQ(report(107), 1);
+    const std::string &got = capturedAlerts().at(0);
+    EXPECT_LE(got.size(), 8191u) << c.mode;
+    ASSERT_GE(got.size(), strlen(c.after));
+    EXPECT_EQ(got.substr(got.size() - strlen(c.after)), c.after) << c.mode;
+    // Each place holds the end of the name after "...".
+    EXPECT_EQ(got.compare(0, 3, "..."), 0) << c.mode;
+    auto count = [&got](const char *part) {
+      size_t n = 0;
+      for (size_t at = got.find(part); at != std::string::npos; at = got.find(part, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("..."), c.names) << c.mode;
+    EXPECT_EQ(count("d/tail.c"), c.names) << c.mode;
+    unsetenv("MVN_WARN_FORMAT");
+  }
+  // A name that fits stays whole.
+  std::string fits(3000, 'e');
+  alert_setLocation(fits.c_str(), &line, nullptr, nullptr);
+  alert_setFormatMode(0);
+  ASSERT_EQ(report(107), 1);
+  EXPECT_EQ(capturedAlerts().back(), fits + ": 7: (107) illegal # directive \"foo\" (warning)\n");
+}
+
 TEST_F(Alerts, PlainAndContinuedLines) {
   alert_plain("plain %d", 1);
   alert_plain("ends in newline\n");

@@ -36,7 +36,12 @@ const char kRowRanges[] =
     "1029-1062, 1064, 1081-1082, 1085-1091, 1094-1098, 1104, 1109, 1118-1119, 1121, "
     "1137-1139, 1141-1148, 1150-1166, 1168-1183, 1189, 1194-1198, 1200-1265, "
     "1267-1268, 1270-1272, 1274-1293, 1296, 1298-1397, 1401-1457, 1459-1484, "
-    "1486-1522, 2000-2050, 2053-2073, 3040-3045, 3180-3181";
+    "1486-1522, 2000-2050, 2053-2073";
+
+// Rows the tool chain adds for its own messages lie in this block, each
+// program in its own part of it; they are not part of the totals below.
+const int kOwnRowsFirst = 3000;
+const int kOwnRowsLast = 3259;
 
 const size_t kHeaderLines = 16;
 const size_t kMaxLine = 255;
@@ -116,7 +121,7 @@ char kindOf(const std::string &type, int &level) {
 }
 
 class Catalogue : public testing::Test {
- protected:
+ public:
   static void SetUpTestSuite() {
     text = new std::string(readFile(kStagedCatalogue));
     lines = new std::vector<std::string>(splitLines(*text));
@@ -140,6 +145,14 @@ class Catalogue : public testing::Test {
 std::string *Catalogue::text;
 std::vector<std::string> *Catalogue::lines;
 std::vector<Row> *Catalogue::rows;
+
+// The rows of the listed catalogue, without the tool chain's own block.
+std::vector<Row> listedRows() {
+  std::vector<Row> listed;
+  for (const Row &row : *Catalogue::rows)
+    if (row.number < kOwnRowsFirst) listed.push_back(row);
+  return listed;
+}
 
 TEST_F(Catalogue, IsStagedAsOneTextFile) {
   ASSERT_FALSE(text->empty()) << kStagedCatalogue;
@@ -207,8 +220,10 @@ TEST_F(Catalogue, HoldsExactlyTheCatalogueNumbers) {
   for (const Row &row : *rows)
     EXPECT_TRUE(present.insert(row.number).second) << "row " << row.number << " twice";
   for (int n : expected) EXPECT_TRUE(present.count(n)) << "row " << n << " is missing";
-  for (int n : present) EXPECT_TRUE(expected.count(n)) << "row " << n << " does not belong";
-  EXPECT_EQ(1284u, rows->size());
+  for (int n : present)
+    EXPECT_TRUE(expected.count(n) || (n >= kOwnRowsFirst && n <= kOwnRowsLast))
+        << "row " << n << " does not belong";
+  EXPECT_EQ(1276u, listedRows().size());
 }
 
 TEST_F(Catalogue, RowsAreInAscendingOrder) {
@@ -218,20 +233,20 @@ TEST_F(Catalogue, RowsAreInAscendingOrder) {
 
 TEST_F(Catalogue, TotalsByType) {
   std::map<char, int> counts;
-  for (const Row &row : *rows) {
+  for (const Row &row : listedRows()) {
     int level = 0;
     ++counts[kindOf(row.type, level)];
   }
   const struct {
     char kind;
     int count;
-  } expected[] = {{'E', 638}, {'F', 271}, {'M', 36}, {'W', 339}, {'?', 0}};
+  } expected[] = {{'E', 632}, {'F', 269}, {'M', 36}, {'W', 339}, {'?', 0}};
   for (const auto &e : expected) EXPECT_EQ(e.count, counts[e.kind]) << "type " << e.kind;
 }
 
 TEST_F(Catalogue, WarningsByLevel) {
   std::map<int, int> counts;
-  for (const Row &row : *rows) {
+  for (const Row &row : listedRows()) {
     int level = 0;
     if (kindOf(row.type, level) == 'W') ++counts[level];
   }

@@ -1,0 +1,4 @@
+#define F(x) x
+F
+#define Z 1
+Z
