@@ -83,10 +83,13 @@
 #define DP_FN_VSNPRINTF 0
 #endif
 
-/* Where characters go. */
+/* Where characters go; a build that makes none of the functions (one for
+   a C99 function in the C90 library) makes nothing at all. */
 #define DP_TO_PUTCH (DP_FN_PRINTF || DP_FN_VPRINTF)
 #define DP_TO_BUFFER (DP_FN_SPRINTF || DP_FN_VSPRINTF || DP_FN_SNPRINTF || DP_FN_VSNPRINTF)
 #define DP_LIMITED (DP_FN_SNPRINTF || DP_FN_VSNPRINTF)
+
+#if DP_TO_PUTCH || DP_TO_BUFFER
 
 /* ---------------------------------------------------------------------
    The features: DPF_x is 1 when the engine handles x. */
@@ -505,15 +508,15 @@ static int dp_special(struct dp_out *out, double v, int negative, int flags, int
 }
 
 /* The rounding of the digit values digits[0..n) of a base by what follows
-   them (rest: the next digit and beyond, 0 <= rest < base): up beyond
-   half, to even at half; lead_odd tells the parity of the digit before
-   them, which decides a tie when there are none.  Returns 1 when the carry
-   runs out of the first digit; the digits are then all zeros. */
-static int dp_round(char *digits, int n, double rest, int base, int lead_odd) {
-  double half = base / 2;
+   them, compared with half a unit of the last digit (below -1, a tie 0,
+   above 1): up beyond half, to even at half; lead_odd tells the parity of
+   the digit before them, which decides a tie when there are none.  Returns
+   1 when the carry runs out of the first digit; the digits are then all
+   zeros. */
+static int dp_round(char *digits, int n, int half, int base, int lead_odd) {
   int i;
   int odd = n > 0 ? (digits[n - 1] & 1) != 0 : lead_odd;
-  if (rest < half || (rest == half && !odd)) return 0;
+  if (half < 0 || (half == 0 && !odd)) return 0;
   for (i = n - 1; i >= 0; --i) {
     if (digits[i] != base - 1) {
       ++digits[i];
@@ -526,85 +529,94 @@ static int dp_round(char *digits, int n, double rest, int base, int lead_odd) {
 #endif
 
 #ifdef DP_DECIMAL_FLOAT
-/* v (0 or more, finite) as m * 10^e with 1 <= m < 10, or 0 and 0. */
-static double dp_normalize(double v, int *exp10) {
-  int e = 0;
-  if (v != 0.0) {
-    while (v >= 1e32) {
-      v /= 1e32;
-      e += 32;
+/* The decimal digits of a number (0 or more, finite), highest first.  The
+   digits of the integer part come from subtracting powers of ten and those
+   of the fraction from multiplying by ten, so that they are exact for the
+   numbers whose integer part and fraction double holds exactly. */
+struct dp_stream {
+  double rest; /* what the digits so far leave */
+  double unit; /* the value of the next digit of the integer part; 0 in the fraction */
+  int pos;     /* the position (power of ten) of the next digit */
+};
+
+static void dp_stream_start(struct dp_stream *s, double v) {
+  double p = 1.0;
+  int k = 0;
+  s->rest = v;
+  if (v >= 1.0) {
+    while (k < DBL_MAX_10_EXP && v >= p * 10.0) {
+      p *= 10.0;
+      ++k;
     }
-    if (v >= 1e16) {
-      v /= 1e16;
-      e += 16;
-    }
-    if (v >= 1e8) {
-      v /= 1e8;
-      e += 8;
-    }
-    if (v >= 1e4) {
-      v /= 1e4;
-      e += 4;
-    }
-    if (v >= 1e2) {
-      v /= 1e2;
-      e += 2;
-    }
-    if (v >= 1e1) {
-      v /= 1e1;
-      e += 1;
-    }
-    while (v < 1e-31) {
-      v *= 1e32;
-      e -= 32;
-    }
-    if (v < 1e-15) {
-      v *= 1e16;
-      e -= 16;
-    }
-    if (v < 1e-7) {
-      v *= 1e8;
-      e -= 8;
-    }
-    if (v < 1e-3) {
-      v *= 1e4;
-      e -= 4;
-    }
-    if (v < 1e-1) {
-      v *= 1e2;
-      e -= 2;
-    }
-    if (v < 1.0) {
-      v *= 1e1;
-      e -= 1;
-    }
-    if (v >= 10.0) {
-      v /= 10.0;
-      e += 1;
-    }
+    s->unit = p;
+    s->pos = k;
+  } else {
+    s->unit = 0.0;
+    s->pos = -1;
   }
-  *exp10 = e;
-  return v;
 }
 
-/* The values of the first `want` significant digits of m * 10^e
-   (normalised), rounded; digits past DP_SIGNIFICANT are zeros.  Returns
-   the count of digits stored, at most DP_SIGNIFICANT; *exp10 is the
-   exponent of the first digit after rounding. */
-static int dp_digits(double m, int want, char *digits, int *exp10) {
-  int n = want < DP_SIGNIFICANT ? want : DP_SIGNIFICANT;
-  int i;
-  if (n < 0) return 0;
-  for (i = 0; i < n; ++i) {
-    int d = (int)m;
+static int dp_stream_next(struct dp_stream *s) {
+  int d = 0;
+  if (s->unit != 0.0) {
+    while (d < 9 && s->rest >= s->unit) {
+      s->rest -= s->unit;
+      ++d;
+    }
+    s->unit = s->pos == 0 ? 0.0 : s->unit / 10.0;
+  } else {
+    s->rest *= 10.0;
+    d = (int)s->rest;
     if (d > 9) d = 9;
-    digits[i] = (char)d;
-    m = (m - d) * 10.0;
+    s->rest -= d;
   }
-  if (dp_round(digits, n, m, 10, 0)) {
+  --s->pos;
+  return d;
+}
+
+/* What the stream leaves after its last digit against half a unit of that
+   digit: below (-1), exactly half (0) or above (1). */
+static int dp_stream_half(const struct dp_stream *s) {
+  double twice = s->rest * 2.0;
+  double unit = s->unit != 0.0 ? s->unit * 10.0 : 1.0;
+  return twice < unit ? -1 : twice > unit ? 1 : 0;
+}
+
+/* The values of the significant digits of v (0 or more, finite), rounded
+   to nearest (a tie to even): count of them, or, with count below 0, those
+   down to the position last.  At most DP_SIGNIFICANT are stored (the
+   digits past them are zeros).  Returns the number stored; *exp10 is the
+   position of the first (0 for v of 0, which has none). */
+static int dp_digits(double v, int count, int last, char *digits, int *exp10) {
+  struct dp_stream s;
+  int first;
+  int n;
+  int d;
+  int up;
+  *exp10 = 0;
+  if (v == 0.0) return 0;
+  dp_stream_start(&s, v);
+  do d = dp_stream_next(&s);
+  while (d == 0);
+  first = s.pos + 1;
+  n = count >= 0 ? count : first - last + 1;
+  if (n > DP_SIGNIFICANT) n = DP_SIGNIFICANT;
+  if (n <= 0) {
+    /* All below the last position: 1 there when over half of it (a tie
+       goes to the even 0), else none. */
+    if (count >= 0 || first < last - 1) return 0;
+    if (!(d > 5 || (d == 5 && s.rest != 0.0))) return 0;
+    digits[0] = 1;
+    *exp10 = last;
+    return 1;
+  }
+  digits[0] = (char)d;
+  for (d = 1; d < n; ++d) digits[d] = (char)dp_stream_next(&s);
+  up = dp_stream_half(&s);
+  *exp10 = first;
+  if (dp_round(digits, n, up, 10, 0)) {
     /* 9.99 rounded up is 10.0: one digit more to the left. */
     digits[0] = 1;
-    if (n == 0) n = 1;
     ++*exp10;
   }
   return n;
@@ -681,23 +693,20 @@ static void dp_decimal(struct dp_out *out, double v, char conv, int flags, int w
   char sign;
   int e10;
   int n;
-  double m;
   if (negative) v = -v;
   if (dp_special(out, v, negative, flags, width)) return;
   sign = dp_sign(negative, flags);
   if (prec < 0) prec = 6;
-  m = dp_normalize(v, &e10);
   if (conv == 'f' || conv == 'F') {
-    n = dp_digits(m, e10 + 1 + prec, digits, &e10);
+    n = dp_digits(v, -1, -prec, digits, &e10);
     dp_fixed(out, digits, n, e10, prec, flags, width, sign, 0);
   } else if (conv == 'e' || conv == 'E') {
-    n = dp_digits(m, prec + 1, digits, &e10);
+    n = dp_digits(v, prec + 1, 0, digits, &e10);
     dp_expo(out, digits, n, e10, prec, flags, width, sign, 0);
   } else {
     int strip = !(flags & DP_HASH);
     if (prec == 0) prec = 1;
-    n = dp_digits(m, prec, digits, &e10);
-    if (v == 0.0) e10 = 0;
+    n = dp_digits(v, prec, 0, digits, &e10);
     if (e10 < prec && e10 >= -4)
       dp_fixed(out, digits, n, e10, prec - 1 - e10, flags, width, sign, strip);
     else
@@ -753,7 +762,10 @@ static void dp_hexfloat(struct dp_out *out, double v, int flags, int width, int 
     digits[n++] = (char)d;
     v -= d;
   }
-  if (dp_round(digits, n, v * 16.0, 16, lead & 1)) ++lead;
+    {
+    double twice = v * 2.0;
+    if (dp_round(digits, n, twice < 1.0 ? -1 : twice > 1.0 ? 1 : 0, 16, lead & 1)) ++lead;
+  }
   if (prec < 0) prec = n;
   prefix[plen++] = dp_sign(negative, flags);
   if (prefix[0] == 0) plen = 0;
@@ -1149,4 +1161,6 @@ int snprintf(char *buf, size_t n, const char *fmt, ...) {
 int vsnprintf(char *buf, size_t n, const char *fmt, va_list ap) {
   return dp_to_buffer(buf, n != 0 ? n - 1 : 0, n != 0, fmt, ap);
 }
+#endif
+
 #endif

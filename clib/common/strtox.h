@@ -8,8 +8,8 @@
    base (0, or 2 to 36; another base converts nothing).  With is_signed
    clear the result is the value, negated in the unsigned type after a
    minus sign, as strtoul gives it; with is_signed set it holds the bits of
-   the signed result.  A value out of range sets errno to ERANGE and gives
-   the limit of the range.  Without any digit nothing is converted: the
+   the signed result (in two's complement of the unsigned type).  A value
+   out of range sets errno to ERANGE and gives the limit of the range.  Without any digit nothing is converted: the
    result is 0 and *endptr (when endptr is not NULL) is nptr. */
 #include <errno.h>
 #include <stddef.h>
@@ -68,7 +68,7 @@ STRTOX_UTYPE STRTOX_FUNC(const char *nptr, char **endptr, int base, int is_signe
   if (endptr != NULL) *endptr = (char *)s;
   if (overflow) {
     errno = ERANGE;
-    return limit;
+    return is_signed && negative ? (STRTOX_UTYPE)0 - limit : limit;
   }
   return negative ? (STRTOX_UTYPE)0 - value : value;
 }

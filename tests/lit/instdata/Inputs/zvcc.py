@@ -6,7 +6,10 @@ qualifier definitions and target options), and reports every source that
 gives a message or a non-zero status.
 
 usage: zvcc.py --kor KOR --chip CHIP --variant c90|c99 --out DIR
-               [-D NAME ...] [--quiet] SOURCE...
+               [-D NAME ...] [--each NAME,NAME... ...] [--quiet] SOURCE...
+
+With --each options every source is compiled once per option, with that
+option's macros besides the -D ones.
 
 The c99 variant stands in for the driver's C99 front end: the same tools
 with the C99 library's include directory, 32-bit float and double, the
@@ -86,6 +89,7 @@ def main():
     ap.add_argument("--variant", choices=["c90", "c99"], required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("-D", dest="defines", action="append", default=[])
+    ap.add_argument("--each", action="append", default=[])
     ap.add_argument("--quiet", action="store_true")
     ap.add_argument("sources", nargs="+")
     opts = ap.parse_args()
@@ -97,24 +101,27 @@ def main():
     fsize = 4 if c99 else 3
     os.makedirs(opts.out, exist_ok=True)
 
-    prep = ["--edf=" + os.path.join(dat, "en_msgs.txt"),
-            "-I" + os.path.join(inc, opts.variant), "-I" + os.path.join(inc, "proc"), "-I" + inc]
-    prep += ["-D" + d for d in opts.defines]
-    prep += CMACROS
-    prep += ["-D_CLIB_VERSION=" + ("1999" if c99 else "1990"), "-N255"]
-    if not c99:
-        prep += ["-D_MVN_VER_MAJOR_=11", "-D_MVN_VER_MINOR_=29", "-D_MVN_VER_PLVL_=0", "-D_MVN_VER_PATCH_=48"]
-    prep += ["-D__%s" % chip, "-D__%s__" % chip, "-D_%s" % chip,
-             "-SP3,3,3,3,3,3,3", "-S1,2,2,3,4,%d,%d" % (fsize, fsize),
-             "-D__ZV", "-D__ZV8", "-D_HAS_INT24",
-             "-D__SIZEOF_CHAR__=1", "-D__SIZEOF_SHORT__=2", "-D__SIZEOF_INT__=2",
-             "-D__SIZEOF_SHORT_LONG__=3", "-D__SIZEOF_INT24__=3", "-D__SIZEOF___INT24__=3",
-             "-D__SIZEOF_LONG__=4", "-D__SIZEOF_LONG_LONG__=%d" % (8 if c99 else 4),
-             "-D__SIZEOF_FLOAT__=%d" % fsize, "-D__SIZEOF_DOUBLE__=%d" % fsize,
-             "-D__SIZEOF_LONG_DOUBLE__=%d" % fsize,
-             "-D_KOR18", "-D__TRADITIONAL18__=1", "-D__KORC18__", "-D_VAV_"]
-    if c99:
-        prep += ["-D__STDC_VERSION__=199901L"]
+    def prep_options(extra):
+        prep = ["--edf=" + os.path.join(dat, "en_msgs.txt"),
+                "-I" + os.path.join(inc, opts.variant), "-I" + os.path.join(inc, "proc"), "-I" + inc]
+        prep += ["-D" + d for d in opts.defines + extra]
+        prep += CMACROS
+        prep += ["-D_CLIB_VERSION=" + ("1999" if c99 else "1990"), "-N255"]
+        if not c99:
+            prep += ["-D_MVN_VER_MAJOR_=11", "-D_MVN_VER_MINOR_=29", "-D_MVN_VER_PLVL_=0",
+                     "-D_MVN_VER_PATCH_=48"]
+        prep += ["-D__%s" % chip, "-D__%s__" % chip, "-D_%s" % chip,
+                 "-SP3,3,3,3,3,3,3", "-S1,2,2,3,4,%d,%d" % (fsize, fsize),
+                 "-D__ZV", "-D__ZV8", "-D_HAS_INT24",
+                 "-D__SIZEOF_CHAR__=1", "-D__SIZEOF_SHORT__=2", "-D__SIZEOF_INT__=2",
+                 "-D__SIZEOF_SHORT_LONG__=3", "-D__SIZEOF_INT24__=3", "-D__SIZEOF___INT24__=3",
+                 "-D__SIZEOF_LONG__=4", "-D__SIZEOF_LONG_LONG__=%d" % (8 if c99 else 4),
+                 "-D__SIZEOF_FLOAT__=%d" % fsize, "-D__SIZEOF_DOUBLE__=%d" % fsize,
+                 "-D__SIZEOF_LONG_DOUBLE__=%d" % fsize,
+                 "-D_KOR18", "-D__TRADITIONAL18__=1", "-D__KORC18__", "-D_VAV_"]
+        if c99:
+            prep += ["-D__STDC_VERSION__=199901L"]
+        return prep
 
     parser = ["--edf=" + os.path.join(dat, "en_msgs.txt"), "--cmode=mvn",
               "-Tunsupported,s", "-Tdeprecated", "-Taddress,i",
@@ -127,20 +134,24 @@ def main():
                "--cfgmap=" + os.path.join(dat, "cfgmap", chip.lower() + ".cfgmap"),
                "-Gstrings,const", "-M", "-B", "-Y", "-r", "-J"]
 
+    runs = [m.split(",") for m in opts.each] if opts.each else [[]]
     bad = 0
-    for src in opts.sources:
-        base = os.path.join(opts.out, os.path.splitext(os.path.basename(src))[0])
-        write_cmd(base + ".prep.cmd", prep + [src, base + ".pre", "--include=language_support.h"])
-        rc, text = run("cprep", base + ".prep.cmd")
-        if rc == 0 and not text:
-            write_cmd(base + ".vem.cmd", parser + [base + ".pre", base + ".vem", base + ".work"])
-            rc, text = run("vem", base + ".vem.cmd")
-        if rc != 0 or text:
-            bad = 1
-            print("FAILED %s (status %d)" % (os.path.basename(src), rc))
-            sys.stdout.write(text)
-        elif not opts.quiet:
-            print("ok " + os.path.basename(src))
+    for n, extra in enumerate(runs):
+        prep = prep_options(extra)
+        label = " [%s]" % " ".join(extra) if opts.each else ""
+        for src in opts.sources:
+            base = os.path.join(opts.out, "%s.%d" % (os.path.splitext(os.path.basename(src))[0], n))
+            write_cmd(base + ".prep.cmd", prep + [src, base + ".pre", "--include=language_support.h"])
+            rc, text = run("cprep", base + ".prep.cmd")
+            if rc == 0 and not text:
+                write_cmd(base + ".vem.cmd", parser + [base + ".pre", base + ".vem", base + ".work"])
+                rc, text = run("vem", base + ".vem.cmd")
+            if rc != 0 or text:
+                bad = 1
+                print("FAILED %s%s (status %d)" % (os.path.basename(src), label, rc))
+                sys.stdout.write(text)
+            elif not opts.quiet:
+                print("ok %s%s" % (os.path.basename(src), label))
     return bad
 
 
