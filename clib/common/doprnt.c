@@ -95,23 +95,23 @@
    The features: DPF_x is 1 when the engine handles x. */
 
 #if defined(_VFPF_FLAGS) || defined(_VFPF_L) || defined(_VFPF_LL) || defined(_VFPF_H) || \
-    defined(_VFPF_HH) || defined(_VFPF_J) || defined(_VFPF_Z) || defined(_VFPF_T) ||      \
-    defined(_VFPF_UPCASE) || defined(_VFPF_D) || defined(_VFPF_O) || defined(_VFPF_U) ||  \
-    defined(_VFPF_X) || defined(_VFPF_P) || defined(_VFPF_C) || defined(_VFPF_S) ||       \
-    defined(_VFPF_N) || defined(_VFPF_E) || defined(_VFPF_F) || defined(_VFPF_G) ||       \
-    defined(_VFPF_A) || defined(_VFPF_WIDTH) || defined(_VFPF_PRECISION) ||               \
+    defined(_VFPF_HH) || defined(_VFPF_J) || defined(_VFPF_Z) || defined(_VFPF_T) ||     \
+    defined(_VFPF_UPCASE) || defined(_VFPF_D) || defined(_VFPF_O) || defined(_VFPF_U) || \
+    defined(_VFPF_X) || defined(_VFPF_P) || defined(_VFPF_C) || defined(_VFPF_S) ||      \
+    defined(_VFPF_N) || defined(_VFPF_E) || defined(_VFPF_F) || defined(_VFPF_G) ||      \
+    defined(_VFPF_A) || defined(_VFPF_WIDTH) || defined(_VFPF_PRECISION) ||              \
     defined(_VFPF_CONVERT) || defined(_VFPF_RETVALUE)
 #define DP_FROM_VFPF 1
 #else
 #define DP_FROM_VFPF 0
 #endif
 
-#if defined(SPCSIGN) || defined(MANSIGN) || defined(FILL) || defined(LEFT) || defined(ALTERN) || \
-    defined(LONG) || defined(UPCASE) || defined(TEN) || defined(EIGHT) || defined(UNSIGN) ||     \
-    defined(HEXLOWCASE) || defined(HEXUPCASE) || defined(POINTER) || defined(CHAR) ||            \
-    defined(STRING) || defined(COUNT) || defined(PERCPERC) || defined(EFMT) || defined(FFMT) ||  \
-    defined(GFMT) || defined(WIDTH) || defined(PRECISION) || defined(STAR) ||                    \
-    defined(RETVALUE) || defined(CUSTOM_PRINTF)
+#if defined(SPCSIGN) || defined(MANSIGN) || defined(FILL) || defined(LEFT) || defined(ALTERN) ||   \
+    defined(LONG) || defined(UPCASE) || defined(TEN) || defined(EIGHT) || defined(UNSIGN) ||       \
+    defined(HEXLOWCASE) || defined(HEXUPCASE) || defined(POINTER) || defined(CHAR) ||              \
+    defined(STRING) || defined(COUNT) || defined(PERCPERC) || defined(EFMT) || defined(FFMT) ||    \
+    defined(GFMT) || defined(WIDTH) || defined(PRECISION) || defined(STAR) || defined(RETVALUE) || \
+    defined(CUSTOM_PRINTF)
 #define DP_FROM_CLASSIC 1
 #else
 #define DP_FROM_CLASSIC 0
@@ -292,8 +292,8 @@
 #undef DPF_A
 #endif
 
-#if defined(DPF_D) || defined(DPF_O) || defined(DPF_U) || defined(DPF_XLOW) || \
-    defined(DPF_XUP) || defined(DPF_P)
+#if defined(DPF_D) || defined(DPF_O) || defined(DPF_U) || defined(DPF_XLOW) || defined(DPF_XUP) || \
+    defined(DPF_P)
 #define DP_INTEGERS 1
 #endif
 #if defined(DPF_E) || defined(DPF_F) || defined(DPF_G)
@@ -762,7 +762,7 @@ static void dp_hexfloat(struct dp_out *out, double v, int flags, int width, int 
     digits[n++] = (char)d;
     v -= d;
   }
-    {
+  {
     double twice = v * 2.0;
     if (dp_round(digits, n, twice < 1.0 ? -1 : twice > 1.0 ? 1 : 0, 16, lead & 1)) ++lead;
   }
@@ -774,7 +774,8 @@ static void dp_hexfloat(struct dp_out *out, double v, int flags, int width, int 
   prefix[plen] = '\0';
   body[len++] = (char)('0' + lead);
   if (prec > 0 || (flags & DP_HASH)) body[len++] = '.';
-  for (i = 0; i < prec && len < (int)sizeof body - 8; ++i) body[len++] = table[i < n ? digits[i] : 0];
+  for (i = 0; i < prec && len < (int)sizeof body - 8; ++i)
+    body[len++] = table[i < n ? digits[i] : 0];
   body[len++] = (flags & DP_UPPERCASE) ? 'P' : 'p';
   body[len++] = e2 < 0 ? '-' : '+';
   e = (unsigned)(e2 < 0 ? -e2 : e2);

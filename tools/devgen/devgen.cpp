@@ -62,7 +62,8 @@ size_t orderOf(const std::unordered_map<std::string, size_t> &order, const std::
   return it == order.end() ? SIZE_MAX : it->second;
 }
 
-std::vector<DevField> fieldsOf(const sfr *reg, const std::unordered_map<std::string, size_t> &order) {
+std::vector<DevField> fieldsOf(const sfr *reg,
+                               const std::unordered_map<std::string, size_t> &order) {
   std::vector<DevField> fields;
   if (!reg->sfr_fields) return fields;
   vector *values = skiplist_values(reg->sfr_fields);
@@ -92,8 +93,8 @@ struct PairName {
 };
 
 const PairName kPairs[] = {
-    {"fsr0", "fsr0l", "fsr0h"},     {"fsr1", "fsr1l", "fsr1h"},
-    {"fsr2", "fsr2l", "fsr2h"},     {"prod", "prodl", "prodh"},
+    {"fsr0", "fsr0l", "fsr0h"},       {"fsr1", "fsr1l", "fsr1h"},
+    {"fsr2", "fsr2l", "fsr2h"},       {"prod", "prodl", "prodh"},
     {"tblptr", "tblptrl", "tblptrh"}, {"tblptrlh", "tblptrl", "tblptrh"},
 };
 
@@ -175,9 +176,8 @@ std::vector<std::vector<DevField>> views(const std::vector<DevField> &fields, ui
     it->push_back(f);
   }
   for (auto &view : result)
-    std::stable_sort(view.begin(), view.end(), [](const DevField &a, const DevField &b) {
-      return a.position < b.position;
-    });
+    std::stable_sort(view.begin(), view.end(),
+                     [](const DevField &a, const DevField &b) { return a.position < b.position; });
   return result;
 }
 
@@ -307,7 +307,8 @@ std::string devgen_cHeader(const DevModel &model) {
     // The 24-bit type is not part of the UCX language mode.
     bool wide24 = reg.width == 24;
     if (wide24) out += "#ifndef __UCX__\n";
-    out += "extern volatile " + std::string(type) + " " + reg.name + " @ " + hex(reg.address) + ";\n";
+    out +=
+        "extern volatile " + std::string(type) + " " + reg.name + " @ " + hex(reg.address) + ";\n";
     if (wide24) out += "#endif\n";
     writeBits(out, reg);
   }
@@ -336,7 +337,8 @@ std::string devgen_selector(const std::vector<DevModel> &models) {
   out += "#pragma intrinsic(__nop)\n";
   out += "extern void __nop(void);                    /* one nop instruction */\n";
   out += "#pragma intrinsic(_delay)\n";
-  out += "extern void _delay(unsigned long);          /* a delay of a constant number of cycles */\n";
+  out +=
+      "extern void _delay(unsigned long);          /* a delay of a constant number of cycles */\n";
   out += "#pragma intrinsic(_delaywdt)\n";
   out += "extern void _delaywdt(unsigned long);       /* the same, clearing the watchdog */\n";
   out += "#pragma intrinsic(_delay3)\n";

@@ -54,7 +54,8 @@ bool writeIfChanged(const std::string &path, const std::string &text) {
 int main(int argc, char **argv) {
   alert_setComponent("devgen");
   if (argc != 4) {
-    std::fprintf(stderr, "usage: devgen <family root> <chip information file> <include directory>\n");
+    std::fprintf(stderr,
+                 "usage: devgen <family root> <chip information file> <include directory>\n");
     return 1;
   }
   if (reg_set_path(REG_DAT, argv[1]) != 1) {

@@ -23,64 +23,64 @@ struct ZvLldiv {
 using ZvCompare = int (*)(const void *, const void *);
 
 // The functions both variants have.
-#define ZV_CLIB_DECLARE(p)                                                               \
-  extern "C" {                                                                           \
-  extern int p##errno;                                                                   \
-  int p##printf(const char *, ...);                                                      \
-  int p##sprintf(char *, const char *, ...);                                             \
-  int p##vprintf(const char *, va_list);                                                 \
-  int p##vsprintf(char *, const char *, va_list);                                        \
-  int p##putchar(int);                                                                   \
-  int p##puts(const char *);                                                             \
-  int p##isalnum(int);                                                                   \
-  int p##isalpha(int);                                                                   \
-  int p##iscntrl(int);                                                                   \
-  int p##isdigit(int);                                                                   \
-  int p##isgraph(int);                                                                   \
-  int p##islower(int);                                                                   \
-  int p##isprint(int);                                                                   \
-  int p##ispunct(int);                                                                   \
-  int p##isspace(int);                                                                   \
-  int p##isupper(int);                                                                   \
-  int p##isxdigit(int);                                                                  \
-  int p##tolower(int);                                                                   \
-  int p##toupper(int);                                                                   \
-  void *p##memchr(const void *, int, unsigned);                                          \
-  int p##memcmp(const void *, const void *, unsigned);                                   \
-  void *p##memcpy(void *, const void *, unsigned);                                       \
-  void *p##memmove(void *, const void *, unsigned);                                      \
-  void *p##memset(void *, int, unsigned);                                                \
-  char *p##strcat(char *, const char *);                                                 \
-  char *p##strchr(const char *, int);                                                    \
-  int p##strcmp(const char *, const char *);                                             \
-  int p##strcoll(const char *, const char *);                                            \
-  char *p##strcpy(char *, const char *);                                                 \
-  unsigned p##strcspn(const char *, const char *);                                       \
-  char *p##strerror(int);                                                                \
-  unsigned p##strlen(const char *);                                                      \
-  char *p##strncat(char *, const char *, unsigned);                                      \
-  int p##strncmp(const char *, const char *, unsigned);                                  \
-  char *p##strncpy(char *, const char *, unsigned);                                      \
-  char *p##strpbrk(const char *, const char *);                                          \
-  char *p##strrchr(const char *, int);                                                   \
-  unsigned p##strspn(const char *, const char *);                                        \
-  char *p##strstr(const char *, const char *);                                           \
-  char *p##strtok(char *, const char *);                                                 \
-  unsigned p##strxfrm(char *, const char *, unsigned);                                   \
-  double p##atof(const char *);                                                          \
-  int p##atoi(const char *);                                                             \
-  long p##atol(const char *);                                                            \
-  double p##strtod(const char *, char **);                                               \
-  long p##strtol(const char *, char **, int);                                            \
-  unsigned long p##strtoul(const char *, char **, int);                                  \
-  int p##rand(void);                                                                     \
-  void p##srand(unsigned);                                                               \
-  void *p##bsearch(const void *, const void *, unsigned, unsigned, ZvCompare);           \
-  void p##qsort(void *, unsigned, unsigned, ZvCompare);                                  \
-  int p##abs(int);                                                                       \
-  long p##labs(long);                                                                    \
-  ZvDiv p##div(int, int);                                                                \
-  ZvLdiv p##ldiv(long, long);                                                            \
+#define ZV_CLIB_DECLARE(p)                                                     \
+  extern "C" {                                                                 \
+  extern int p##errno;                                                         \
+  int p##printf(const char *, ...);                                            \
+  int p##sprintf(char *, const char *, ...);                                   \
+  int p##vprintf(const char *, va_list);                                       \
+  int p##vsprintf(char *, const char *, va_list);                              \
+  int p##putchar(int);                                                         \
+  int p##puts(const char *);                                                   \
+  int p##isalnum(int);                                                         \
+  int p##isalpha(int);                                                         \
+  int p##iscntrl(int);                                                         \
+  int p##isdigit(int);                                                         \
+  int p##isgraph(int);                                                         \
+  int p##islower(int);                                                         \
+  int p##isprint(int);                                                         \
+  int p##ispunct(int);                                                         \
+  int p##isspace(int);                                                         \
+  int p##isupper(int);                                                         \
+  int p##isxdigit(int);                                                        \
+  int p##tolower(int);                                                         \
+  int p##toupper(int);                                                         \
+  void *p##memchr(const void *, int, unsigned);                                \
+  int p##memcmp(const void *, const void *, unsigned);                         \
+  void *p##memcpy(void *, const void *, unsigned);                             \
+  void *p##memmove(void *, const void *, unsigned);                            \
+  void *p##memset(void *, int, unsigned);                                      \
+  char *p##strcat(char *, const char *);                                       \
+  char *p##strchr(const char *, int);                                          \
+  int p##strcmp(const char *, const char *);                                   \
+  int p##strcoll(const char *, const char *);                                  \
+  char *p##strcpy(char *, const char *);                                       \
+  unsigned p##strcspn(const char *, const char *);                             \
+  char *p##strerror(int);                                                      \
+  unsigned p##strlen(const char *);                                            \
+  char *p##strncat(char *, const char *, unsigned);                            \
+  int p##strncmp(const char *, const char *, unsigned);                        \
+  char *p##strncpy(char *, const char *, unsigned);                            \
+  char *p##strpbrk(const char *, const char *);                                \
+  char *p##strrchr(const char *, int);                                         \
+  unsigned p##strspn(const char *, const char *);                              \
+  char *p##strstr(const char *, const char *);                                 \
+  char *p##strtok(char *, const char *);                                       \
+  unsigned p##strxfrm(char *, const char *, unsigned);                         \
+  double p##atof(const char *);                                                \
+  int p##atoi(const char *);                                                   \
+  long p##atol(const char *);                                                  \
+  double p##strtod(const char *, char **);                                     \
+  long p##strtol(const char *, char **, int);                                  \
+  unsigned long p##strtoul(const char *, char **, int);                        \
+  int p##rand(void);                                                           \
+  void p##srand(unsigned);                                                     \
+  void *p##bsearch(const void *, const void *, unsigned, unsigned, ZvCompare); \
+  void p##qsort(void *, unsigned, unsigned, ZvCompare);                        \
+  int p##abs(int);                                                             \
+  long p##labs(long);                                                          \
+  ZvDiv p##div(int, int);                                                      \
+  ZvLdiv p##ldiv(long, long);                                                  \
   }
 
 ZV_CLIB_DECLARE(zv90_)

@@ -97,11 +97,11 @@ TEST(Printf, Floats) {
 TEST(Printf, C99LengthModifiersAndHexFloats) {
   expectLikeHost(zv99_sprintf, "%lld %llu %llx %llX %llo", -1234567890123LL,
                  18446744073709551615ULL, 0x123456789abcULL, 0xfedcba9876543210ULL, 077ULL);
-  expectLikeHost(zv99_sprintf, "%jd %ju %zu %zx %td", (long long)-7, (unsigned long long)7,
-                 5u, 255u, -9);
+  expectLikeHost(zv99_sprintf, "%jd %ju %zu %zx %td", (long long)-7, (unsigned long long)7, 5u,
+                 255u, -9);
   expectLikeHost(zv99_sprintf, "%a %a %a %A %a %a", 1.0, 1.5, 0.1, -255.5, 0.0, 1e-10);
-  expectLikeHost(zv99_sprintf, "%.2a %.0a %.0a %.1a %#.0a %12.3a|%-12a|%+a", 1.999, 1.5, 2.5,
-                 1.97, 1.0, 3.0, 0.5, 2.0);
+  expectLikeHost(zv99_sprintf, "%.2a %.0a %.0a %.1a %#.0a %12.3a|%-12a|%+a", 1.999, 1.5, 2.5, 1.97,
+                 1.0, 3.0, 0.5, 2.0);
   expectLikeHost(zv99_sprintf, "%F %.1F %E %G", 2.5, 1e10, 1.0, 1e-20);
 }
 
@@ -195,7 +195,7 @@ TEST(Printf, SnprintfCutsAtTheSizeAndCountsEverything) {
   struct Case {
     unsigned size;
     const char *stored;
-  } cases[] = {{0, "########"}, {1, ""}, {5, "hell"}, {11, "hello worl"}, {12, "hello world"},
+  } cases[] = {{0, "########"},    {1, ""}, {5, "hell"}, {11, "hello worl"}, {12, "hello world"},
                {40, "hello world"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.size);
@@ -223,8 +223,8 @@ TEST(Printf, TailoredC99BuildHandlesItsFeatures) {
   char want[64];
   int r = zvt99_snprintf(buf, sizeof buf, "%lu|%#lX|%.3lu|%-4c|%%|%.2X", 4000000000UL, 0xbeefUL,
                          7UL, 'q', 0x5u);
-  int w = std::snprintf(want, sizeof want, "%lu|%#lX|%.3lu|%-4c|%%|%.2X", 4000000000UL,
-                        0xbeefUL, 7UL, 'q', 0x5u);
+  int w = std::snprintf(want, sizeof want, "%lu|%#lX|%.3lu|%-4c|%%|%.2X", 4000000000UL, 0xbeefUL,
+                        7UL, 'q', 0x5u);
   EXPECT_STREQ(want, buf);
   EXPECT_EQ(w, r);
   EXPECT_EQ(10, zvt99_snprintf(buf, 3, "%lu", 4000000000UL));

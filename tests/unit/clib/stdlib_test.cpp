@@ -113,10 +113,13 @@ TEST(Strtoll, SixtyFourBitValuesInC99) {
 }
 
 TEST(Strtod, DecimalNumbersAsTheHostReadsThem) {
-  const char *texts[] = {"1.5",    "  -2.25e3x", ".5",        "5.",     "1e-3",   "12345.6789e-2",
-                         "0.000001", "+7",       "1e",        "1e+",    "abc",    "-.e5",
-                         ".",      "0",          "3.14159265", "6.02e23", "1.5E+10", "00012.50",
-                         "-0.0",   "1e-7junk",   "123456789012345"};
+  const char *texts[] = {"1.5",      "  -2.25e3x", ".5",
+                         "5.",       "1e-3",       "12345.6789e-2",
+                         "0.000001", "+7",         "1e",
+                         "1e+",      "abc",        "-.e5",
+                         ".",        "0",          "3.14159265",
+                         "6.02e23",  "1.5E+10",    "00012.50",
+                         "-0.0",     "1e-7junk",   "123456789012345"};
   for (const char *t : texts) {
     SCOPED_TRACE(t);
     char *ours = nullptr;

@@ -18,11 +18,11 @@ TEST(Ctype, EveryValueClassifiesAsTheHostDoes) {
     int (*ours)(int);
     int (*host)(int);
   } classes[] = {
-      {"isalnum", zv90_isalnum, isalnum}, {"isalpha", zv90_isalpha, isalpha},
-      {"iscntrl", zv90_iscntrl, iscntrl}, {"isdigit", zv90_isdigit, isdigit},
-      {"isgraph", zv90_isgraph, isgraph}, {"islower", zv90_islower, islower},
-      {"isprint", zv90_isprint, isprint}, {"ispunct", zv90_ispunct, ispunct},
-      {"isspace", zv90_isspace, isspace}, {"isupper", zv90_isupper, isupper},
+      {"isalnum", zv90_isalnum, isalnum},    {"isalpha", zv90_isalpha, isalpha},
+      {"iscntrl", zv90_iscntrl, iscntrl},    {"isdigit", zv90_isdigit, isdigit},
+      {"isgraph", zv90_isgraph, isgraph},    {"islower", zv90_islower, islower},
+      {"isprint", zv90_isprint, isprint},    {"ispunct", zv90_ispunct, ispunct},
+      {"isspace", zv90_isspace, isspace},    {"isupper", zv90_isupper, isupper},
       {"isxdigit", zv90_isxdigit, isxdigit}, {"isblank", zv99_isblank, isblank},
   };
   for (const Class &k : classes)
@@ -42,7 +42,7 @@ TEST(String, ComparisonsOrderAsUnsignedChar) {
     const char *b;
     unsigned n;
   } cases[] = {
-      {"abc", "abc", 3}, {"abc", "abd", 3},   {"abd", "abc", 3}, {"ab", "abc", 3},
+      {"abc", "abc", 3}, {"abc", "abd", 3},     {"abd", "abc", 3}, {"ab", "abc", 3},
       {"", "", 1},       {"a\x80", "a\x7f", 2}, {"abc", "abx", 2}, {"x", "", 1},
   };
   for (const Case &c : cases) {
@@ -136,8 +136,8 @@ TEST(String, TokensSplitLikeTheHost) {
     const char *text;
     const char *delim;
   } cases[] = {
-      {"a,b,,c", ","}, {",,lead and trail,,", ","}, {"", ","}, {",,,", ","},
-      {"one two\tthree", " \t"}, {"single", ","},
+      {"a,b,,c", ","}, {",,lead and trail,,", ","}, {"", ","},
+      {",,,", ","},    {"one two\tthree", " \t"},   {"single", ","},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);

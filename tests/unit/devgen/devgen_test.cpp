@@ -53,11 +53,10 @@ TEST_F(DevGen, RegistersInFileOrderWithTheirAliasesAndFields) {
   EXPECT_EQ("18t1", m.cgenInc);
   std::vector<std::string> names;
   for (const DevRegister &r : m.registers) names.push_back(r.name);
-  std::vector<std::string> want = {"DDRA",  "TRISA", "TMR1",  "TMR1L", "TMR1H",   "WIDE",
-                                   "ODD",   "STATUS", "FSR2L", "FSR2H", "FSR1L",   "FSR1H",
-                                   "WREG",  "FSR0L", "FSR0H", "AB",    "AB_C",    "INTCON",
-                                   "PROD",  "PRODL", "PRODH", "TBLPTR", "TBLPTRL", "TBLPTRH",
-                                   "TBLPTRU"};
+  std::vector<std::string> want = {
+      "DDRA",  "TRISA", "TMR1",  "TMR1L",  "TMR1H",   "WIDE",    "ODD",    "STATUS", "FSR2L",
+      "FSR2H", "FSR1L", "FSR1H", "WREG",   "FSR0L",   "FSR0H",   "AB",     "AB_C",   "INTCON",
+      "PROD",  "PRODL", "PRODH", "TBLPTR", "TBLPTRL", "TBLPTRH", "TBLPTRU"};
   EXPECT_EQ(want, names);
   // The fields of a joined register sit on its first byte.
   EXPECT_TRUE(m.registers[2].fields.empty());
@@ -66,8 +65,9 @@ TEST_F(DevGen, RegistersInFileOrderWithTheirAliasesAndFields) {
   // INTCON's fields in the order of the file.
   std::vector<std::string> fields;
   for (const DevField &f : m.registers[17].fields) fields.push_back(f.name);
-  EXPECT_EQ((std::vector<std::string>{"RBIF", "INT0IF", "INT0F", "STAT", "GIE_GIEH", "GIE", "GIEH"}),
-            fields);
+  EXPECT_EQ(
+      (std::vector<std::string>{"RBIF", "INT0IF", "INT0F", "STAT", "GIE_GIEH", "GIE", "GIEH"}),
+      fields);
 }
 
 TEST_F(DevGen, AssemblyIncludeDefinesEachNameOnce) {
@@ -79,14 +79,29 @@ TEST_F(DevGen, AssemblyIncludeDefinesEachNameOnce) {
     const char *value;
   } cases[] = {
       // every register name in lower case, aliases and joined ones too
-      {"ddra", "0xF92"}, {"trisa", "0xF92"}, {"tmr1", "0xFCE"}, {"tmr1h", "0xFCF"},
-      {"odd", "0xFD2"}, {"wreg", "0xFE8"}, {"status", "0xFD8"}, {"prod", "0xFF3"},
+      {"ddra", "0xF92"},
+      {"trisa", "0xF92"},
+      {"tmr1", "0xFCE"},
+      {"tmr1h", "0xFCF"},
+      {"odd", "0xFD2"},
+      {"wreg", "0xFE8"},
+      {"status", "0xFD8"},
+      {"prod", "0xFF3"},
       {"tblptr", "0xFF6"},
       // the pairs, at their low byte
-      {"fsr0", "0xFE9"}, {"fsr1", "0xFE1"}, {"fsr2", "0xFD9"}, {"tblptrlh", "0xFF6"},
+      {"fsr0", "0xFE9"},
+      {"fsr1", "0xFE1"},
+      {"fsr2", "0xFD9"},
+      {"tblptrlh", "0xFF6"},
       // bit fields: the lowest bit, named after the register
-      {"status_c", "0"}, {"status_z", "2"}, {"intcon_int0if", "1"}, {"intcon_int0f", "1"},
-      {"intcon_stat", "4"}, {"intcon_gieh", "7"}, {"tmr1l_tmr1on", "0"}, {"wide_highbit", "15"},
+      {"status_c", "0"},
+      {"status_z", "2"},
+      {"intcon_int0if", "1"},
+      {"intcon_int0f", "1"},
+      {"intcon_stat", "4"},
+      {"intcon_gieh", "7"},
+      {"tmr1l_tmr1on", "0"},
+      {"wide_highbit", "15"},
       {"ab_c_d", "1"},
   };
   for (const Case &c : cases) {
