@@ -629,6 +629,22 @@ static char dp_digit_at(const char *digits, int n, int e10, int p) {
   return (char)('0' + (index >= 0 && index < n ? digits[index] : 0));
 }
 
+/* The fraction digits of prec that remain when trailing zeros are
+   dropped (%g). */
+static int dp_strip(const char *digits, int n, int e10, int prec) {
+  while (prec > 0 && dp_digit_at(digits, n, e10, -prec) == '0') --prec;
+  return prec;
+}
+
+/* The start of a number field of len characters in width: spaces and the
+   sign, or with the "0" flag the sign and zeros. */
+static void dp_number_start(struct dp_out *out, int flags, int width, int len, char sign) {
+  int zeros = (flags & (DP_ZERO | DP_MINUS)) == DP_ZERO;
+  if (!zeros) dp_lead(out, flags, width, len);
+  if (sign) dp_put(out, sign);
+  if (zeros) dp_pad(out, '0', width - len);
+}
+
 /* The %f form with prec digits after the point; strip drops trailing
    zeros of the fraction (and a point left alone) for %g. */
 static void dp_fixed(struct dp_out *out, const char *digits, int n, int e10, int prec, int flags,
@@ -637,17 +653,10 @@ static void dp_fixed(struct dp_out *out, const char *digits, int n, int e10, int
   int point;
   int len;
   int p;
-  if (strip)
-    while (prec > 0 && dp_digit_at(digits, n, e10, -prec) == '0') --prec;
+  if (strip) prec = dp_strip(digits, n, e10, prec);
   point = prec > 0 || (flags & DP_HASH);
   len = (sign != 0) + intlen + point + prec;
-  if ((flags & (DP_ZERO | DP_MINUS)) == DP_ZERO && width > len) {
-    if (sign) dp_put(out, sign);
-    dp_pad(out, '0', width - len);
-  } else {
-    dp_lead(out, flags, width, len);
-    if (sign) dp_put(out, sign);
-  }
+  dp_number_start(out, flags, width, len, sign);
   for (p = intlen - 1; p >= 0; --p) dp_put(out, dp_digit_at(digits, n, e10, p));
   if (point) dp_put(out, '.');
   for (p = -1; p >= -prec; --p) dp_put(out, dp_digit_at(digits, n, e10, p));
@@ -663,8 +672,7 @@ static void dp_expo(struct dp_out *out, const char *digits, int n, int e10, int 
   int len;
   int i;
   unsigned e = (unsigned)(e10 < 0 ? -e10 : e10);
-  if (strip)
-    while (prec > 0 && dp_digit_at(digits, n, 0, -prec) == '0') --prec;
+  if (strip) prec = dp_strip(digits, n, 0, prec);
   point = prec > 0 || (flags & DP_HASH);
   exp[elen++] = (flags & DP_UPPERCASE) ? 'E' : 'e';
   exp[elen++] = e10 < 0 ? '-' : '+';
@@ -672,13 +680,7 @@ static void dp_expo(struct dp_out *out, const char *digits, int n, int e10, int 
   exp[elen++] = (char)('0' + e / 10 % 10);
   exp[elen++] = (char)('0' + e % 10);
   len = (sign != 0) + 1 + point + prec + elen;
-  if ((flags & (DP_ZERO | DP_MINUS)) == DP_ZERO && width > len) {
-    if (sign) dp_put(out, sign);
-    dp_pad(out, '0', width - len);
-  } else {
-    dp_lead(out, flags, width, len);
-    if (sign) dp_put(out, sign);
-  }
+  dp_number_start(out, flags, width, len, sign);
   dp_put(out, dp_digit_at(digits, n, 0, 0));
   if (point) dp_put(out, '.');
   for (i = 1; i <= prec; ++i) dp_put(out, dp_digit_at(digits, n, 0, -i));
@@ -898,12 +900,8 @@ static int dp_format(struct dp_out *out, const char *fmt, va_list ap) {
         else if (len == DP_LEN_L)
           v = va_arg(ap, long);
 #endif
-#ifdef DPF_LL
-        else if (len == DP_LEN_LL)
-          v = va_arg(ap, long long);
-#endif
-#ifdef DPF_J
-        else if (len == DP_LEN_J)
+#if defined(DPF_LL) || defined(DPF_J)
+        else if (len == DP_LEN_LL || len == DP_LEN_J)
           v = va_arg(ap, long long);
 #endif
 #ifdef DPF_T
@@ -945,12 +943,8 @@ static int dp_format(struct dp_out *out, const char *fmt, va_list ap) {
         else if (len == DP_LEN_L)
           v = va_arg(ap, unsigned long);
 #endif
-#ifdef DPF_LL
-        else if (len == DP_LEN_LL)
-          v = va_arg(ap, unsigned long long);
-#endif
-#ifdef DPF_J
-        else if (len == DP_LEN_J)
+#if defined(DPF_LL) || defined(DPF_J)
+        else if (len == DP_LEN_LL || len == DP_LEN_J)
           v = va_arg(ap, unsigned long long);
 #endif
 #ifdef DPF_Z
@@ -1000,12 +994,8 @@ static int dp_format(struct dp_out *out, const char *fmt, va_list ap) {
           *va_arg(ap, short *) = (short)count;
         else if (len == DP_LEN_L)
           *va_arg(ap, long *) = count;
-#ifdef DPF_LL
-        else if (len == DP_LEN_LL)
-          *va_arg(ap, long long *) = count;
-#endif
-#ifdef DPF_J
-        else if (len == DP_LEN_J)
+#if defined(DPF_LL) || defined(DPF_J)
+        else if (len == DP_LEN_LL || len == DP_LEN_J)
           *va_arg(ap, long long *) = count;
 #endif
 #ifdef DPF_T

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <float.h>
 #include <stdlib.h>
+#include "zvlib.h"
 
 /* Significant digits gathered; later ones only move the decimal point. */
 #define STRTOD_DIGITS 17
@@ -22,20 +23,13 @@ static double strtod_pow10(int n) {
 }
 
 double strtod(const char *nptr, char **endptr) {
-  const char *s = nptr;
-  int negative = 0;
+  int negative;
   int digits = 0;
   int significant = 0;
   int exp10 = 0;
   double value = 0.0;
+  const char *s = __zv_sign(nptr, &negative);
 
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-  if (*s == '-') {
-    negative = 1;
-    ++s;
-  } else if (*s == '+') {
-    ++s;
-  }
   for (; *s >= '0' && *s <= '9'; ++s, ++digits) {
     if (significant < STRTOD_DIGITS) {
       value = value * 10.0 + (*s - '0');

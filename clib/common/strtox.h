@@ -13,6 +13,7 @@
    result is 0 and *endptr (when endptr is not NULL) is nptr. */
 #include <errno.h>
 #include <stddef.h>
+#include "zvlib.h"
 
 static int strtox_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -22,20 +23,13 @@ static int strtox_digit(char c) {
 }
 
 STRTOX_UTYPE STRTOX_FUNC(const char *nptr, char **endptr, int base, int is_signed) {
-  const char *s = nptr;
-  int negative = 0;
+  int negative;
   int overflow = 0;
   int any = 0;
   STRTOX_UTYPE value = 0;
   STRTOX_UTYPE limit;
+  const char *s = __zv_sign(nptr, &negative);
 
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-  if (*s == '-') {
-    negative = 1;
-    ++s;
-  } else if (*s == '+') {
-    ++s;
-  }
   if ((base == 0 || base == 16) && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
       strtox_digit(s[2]) < 16) {
     s += 2;

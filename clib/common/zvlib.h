@@ -3,6 +3,11 @@
 #ifndef __ZVLIB_H
 #define __ZVLIB_H
 
+/* Skips white space and a sign at the start of a number: the first
+   character after them; *negative tells whether the sign was a minus
+   (zvsign.c). */
+extern const char *__zv_sign(const char *, int *);
+
 /* The scan of strtol and strtoul (strtoxl.c). */
 extern unsigned long __zv_strtoxl(const char *, char **, int, int);
 

@@ -3,10 +3,7 @@
 #ifndef __STDDEF_H
 #define __STDDEF_H
 
-#ifndef __ZV_SIZE_T
-#define __ZV_SIZE_T
-typedef unsigned int size_t;
-#endif
+#include <__zv_size.h>
 
 #ifndef __ZV_WCHAR_T
 #define __ZV_WCHAR_T
@@ -14,10 +11,6 @@ typedef unsigned short wchar_t;
 #endif
 
 typedef int ptrdiff_t;
-
-#ifndef NULL
-#define NULL ((void *)0)
-#endif
 
 /* The compiler folds this at run time only: it cannot stand where a
    constant expression is required (an array size, a static initialiser). */

@@ -8,16 +8,8 @@
 #ifndef __STDIO_H
 #define __STDIO_H
 
+#include <__zv_size.h>
 #include <stdarg.h>
-
-#ifndef __ZV_SIZE_T
-#define __ZV_SIZE_T
-typedef unsigned int size_t;
-#endif
-
-#ifndef NULL
-#define NULL ((void *)0)
-#endif
 
 #define EOF (-1)
 

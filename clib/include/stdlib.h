@@ -4,18 +4,11 @@
 #ifndef __STDLIB_H
 #define __STDLIB_H
 
-#ifndef __ZV_SIZE_T
-#define __ZV_SIZE_T
-typedef unsigned int size_t;
-#endif
+#include <__zv_size.h>
 
 #ifndef __ZV_WCHAR_T
 #define __ZV_WCHAR_T
 typedef unsigned short wchar_t;
-#endif
-
-#ifndef NULL
-#define NULL ((void *)0)
 #endif
 
 #define EXIT_SUCCESS 0

@@ -2,14 +2,7 @@
 #ifndef __STRING_H
 #define __STRING_H
 
-#ifndef __ZV_SIZE_T
-#define __ZV_SIZE_T
-typedef unsigned int size_t;
-#endif
-
-#ifndef NULL
-#define NULL ((void *)0)
-#endif
+#include <__zv_size.h>
 
 extern void *memchr(const void *, int, size_t);
 extern int memcmp(const void *, const void *, size_t);

@@ -220,6 +220,23 @@ void writeBits(std::string &out, const DevRegister &reg) {
   out += "} " + reg.name + "bits" + at;
 }
 
+// ---------------------------------------------------------------------------
+// zv.h
+
+// The compiler's built-in functions, which zv.h declares.
+struct Builtin {
+  const char *name;
+  const char *parameters;
+};
+
+const Builtin kBuiltins[] = {
+    {"__nop", "void"},                          // one nop instruction
+    {"_delay", "unsigned long"},                // a delay of a constant number of cycles
+    {"_delaywdt", "unsigned long"},             // the same, clearing the watchdog
+    {"_delay3", "unsigned long"},               // a delay in steps of three cycles
+    {"__builtin_software_breakpoint", "void"},  // the software breakpoint instruction
+};
+
 }  // namespace
 
 DevModel devgen_model(chip_info *ci) {
@@ -334,17 +351,9 @@ std::string devgen_selector(const std::vector<DevModel> &models) {
   out += "#error \"zv.h: the device being compiled for is not known; name it with --chip\"\n";
   if (!models.empty()) out += "#endif\n";
   out += "\n/* Built-in functions: the code generator writes their code in place. */\n";
-  out += "#pragma intrinsic(__nop)\n";
-  out += "extern void __nop(void);                    /* one nop instruction */\n";
-  out += "#pragma intrinsic(_delay)\n";
-  out +=
-      "extern void _delay(unsigned long);          /* a delay of a constant number of cycles */\n";
-  out += "#pragma intrinsic(_delaywdt)\n";
-  out += "extern void _delaywdt(unsigned long);       /* the same, clearing the watchdog */\n";
-  out += "#pragma intrinsic(_delay3)\n";
-  out += "extern void _delay3(unsigned long);\n";
-  out += "#pragma intrinsic(__builtin_software_breakpoint)\n";
-  out += "extern void __builtin_software_breakpoint(void);\n";
+  for (const Builtin &b : kBuiltins)
+    out += std::string("#pragma intrinsic(") + b.name + ")\nextern void " + b.name + "(" +
+           b.parameters + ");\n";
   out += "\n#endif\n";
   return out;
 }
