@@ -245,7 +245,10 @@ DevModel devgen_model(chip_info *ci) {
   model.header = lower(ci->c_name);
   model.cgenInc = lower(ci->c_alias ? ci->c_alias : ci->c_name);
 
-  sfr_table *table = make_sfrtab(ci);
+  // The device's own tables, built as every lookup builds them (kept with
+  // the record).
+  if (!ci->c_sfrtab) ci->c_sfrtab = make_sfrtab(ci);
+  sfr_table *table = ci->c_sfrtab;
   std::unordered_map<std::string, size_t> sfrOrder = fileOrder(ci, "SFR");
   std::unordered_map<std::string, size_t> fieldOrder = fileOrder(ci, "SFRFLD");
 

@@ -24,8 +24,9 @@
 namespace {
 
 std::vector<std::string> deviceNames;
-// The devices read, kept for the whole run as every program keeps its data.
-std::vector<chip_info *> devices;
+// The devices read, kept for the whole run as every program keeps its data
+// (in storage that lives on after the exit handlers).
+std::vector<chip_info *> &devices = *new std::vector<chip_info *>;
 
 int collect(void *, chip_info *ci) {
   deviceNames.push_back(ci->c_name);

@@ -22,8 +22,12 @@ class DevGen : public testing::Test {
     ASSERT_EQ(1, reg_set_path(REG_DAT, ZV_TEST_SOURCE_DIR "/unit/devgen/Inputs/kor"));
   }
 
+  // The model of a device of the fixture; the records stay loaded, as in
+  // the generator, which keeps them for its whole run.
   static DevModel model(const char *name) {
+    static std::vector<chip_info *> &loaded = *new std::vector<chip_info *>;
     chip_info *ci = chipinfo_load_chip(reg_mkpath(REG_DAT, "korc-18.ini"), name);
+    loaded.push_back(ci);
     return devgen_model(ci);
   }
 };
