@@ -51,8 +51,8 @@ std::unordered_map<std::string, size_t> fileOrder(const chip_info *ci, const cha
   std::unordered_map<std::string, size_t> order;
   vector *values = chipinfo_values(ci, key);
   for (uint32_t i = 0; i < vec_size(values); ++i) {
-    std::string spec = static_cast<const char *>(vec_elementAt(values, i));
-    order.emplace(spec.substr(0, spec.find(',')), i);
+    std::string text = static_cast<const char *>(vec_elementAt(values, i));
+    order.emplace(text.substr(0, text.find(',')), i);
   }
   return order;
 }
