@@ -163,6 +163,10 @@ void add_fields(chip_info *ci, sfr_table *table, vector *values) {
   }
 }
 
+// The alias devices that supplied the tables of a device: kept, as the
+// tables are, for the rest of the run.
+vector *alias_devices;
+
 sfr_table *tables_of(chip_info *ci) {
   if (!ci->c_sfrtab) ci->c_sfrtab = make_sfrtab(ci);
   return ci->c_sfrtab;
@@ -175,6 +179,8 @@ sfr_table *make_sfrtab(chip_info *ci) {
     if (const char *path = chip_alias_INI_path(ci)) {
       // The alias device supplies the registers.
       chip_info *alias = chipinfo_load_chip(path, ci->c_alias);
+      if (!alias_devices) alias_devices = vec_new();
+      vec_add(alias_devices, alias);
       return tables_of(alias);
     }
   }

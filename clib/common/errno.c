@@ -1,0 +1,4 @@
+/* errno: the error number the library functions set. */
+#include <errno.h>
+
+int errno;

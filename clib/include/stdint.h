@@ -1,0 +1,129 @@
+/* stdint.h: integer types of given widths.  The 64-bit types need the
+   64-bit long long of C99. */
+#ifndef __STDINT_H
+#define __STDINT_H
+
+#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#define __ZV_HAVE_INT64 1
+#endif
+
+typedef signed char int8_t;
+typedef unsigned char uint8_t;
+typedef int int16_t;
+typedef unsigned int uint16_t;
+typedef long int32_t;
+typedef unsigned long uint32_t;
+#ifdef __ZV_HAVE_INT64
+typedef long long int64_t;
+typedef unsigned long long uint64_t;
+#endif
+
+typedef signed char int_least8_t;
+typedef unsigned char uint_least8_t;
+typedef int int_least16_t;
+typedef unsigned int uint_least16_t;
+typedef long int_least32_t;
+typedef unsigned long uint_least32_t;
+#ifdef __ZV_HAVE_INT64
+typedef long long int_least64_t;
+typedef unsigned long long uint_least64_t;
+#endif
+
+typedef signed char int_fast8_t;
+typedef unsigned char uint_fast8_t;
+typedef int int_fast16_t;
+typedef unsigned int uint_fast16_t;
+typedef long int_fast32_t;
+typedef unsigned long uint_fast32_t;
+#ifdef __ZV_HAVE_INT64
+typedef long long int_fast64_t;
+typedef unsigned long long uint_fast64_t;
+#endif
+
+/* Pointers take up to 3 bytes. */
+typedef long intptr_t;
+typedef unsigned long uintptr_t;
+
+#ifdef __ZV_HAVE_INT64
+typedef long long intmax_t;
+typedef unsigned long long uintmax_t;
+#else
+typedef long intmax_t;
+typedef unsigned long uintmax_t;
+#endif
+
+#define INT8_MIN (-127 - 1)
+#define INT8_MAX 127
+#define UINT8_MAX 255
+#define INT16_MIN (-32767 - 1)
+#define INT16_MAX 32767
+#define UINT16_MAX 65535U
+#define INT32_MIN (-2147483647L - 1)
+#define INT32_MAX 2147483647L
+#define UINT32_MAX 4294967295UL
+#ifdef __ZV_HAVE_INT64
+#define INT64_MIN (-9223372036854775807LL - 1)
+#define INT64_MAX 9223372036854775807LL
+#define UINT64_MAX 18446744073709551615ULL
+#endif
+
+#define INT_LEAST8_MIN INT8_MIN
+#define INT_LEAST8_MAX INT8_MAX
+#define UINT_LEAST8_MAX UINT8_MAX
+#define INT_LEAST16_MIN INT16_MIN
+#define INT_LEAST16_MAX INT16_MAX
+#define UINT_LEAST16_MAX UINT16_MAX
+#define INT_LEAST32_MIN INT32_MIN
+#define INT_LEAST32_MAX INT32_MAX
+#define UINT_LEAST32_MAX UINT32_MAX
+#define INT_FAST8_MIN INT8_MIN
+#define INT_FAST8_MAX INT8_MAX
+#define UINT_FAST8_MAX UINT8_MAX
+#define INT_FAST16_MIN INT16_MIN
+#define INT_FAST16_MAX INT16_MAX
+#define UINT_FAST16_MAX UINT16_MAX
+#define INT_FAST32_MIN INT32_MIN
+#define INT_FAST32_MAX INT32_MAX
+#define UINT_FAST32_MAX UINT32_MAX
+#ifdef __ZV_HAVE_INT64
+#define INT_LEAST64_MIN INT64_MIN
+#define INT_LEAST64_MAX INT64_MAX
+#define UINT_LEAST64_MAX UINT64_MAX
+#define INT_FAST64_MIN INT64_MIN
+#define INT_FAST64_MAX INT64_MAX
+#define UINT_FAST64_MAX UINT64_MAX
+#define INTMAX_MIN INT64_MIN
+#define INTMAX_MAX INT64_MAX
+#define UINTMAX_MAX UINT64_MAX
+#else
+#define INTMAX_MIN INT32_MIN
+#define INTMAX_MAX INT32_MAX
+#define UINTMAX_MAX UINT32_MAX
+#endif
+
+#define INTPTR_MIN INT32_MIN
+#define INTPTR_MAX INT32_MAX
+#define UINTPTR_MAX UINT32_MAX
+#define PTRDIFF_MIN INT16_MIN
+#define PTRDIFF_MAX INT16_MAX
+#define SIZE_MAX UINT16_MAX
+#define WCHAR_MIN 0
+#define WCHAR_MAX UINT16_MAX
+
+#define INT8_C(c) c
+#define UINT8_C(c) c
+#define INT16_C(c) c
+#define UINT16_C(c) c##U
+#define INT32_C(c) c##L
+#define UINT32_C(c) c##UL
+#ifdef __ZV_HAVE_INT64
+#define INT64_C(c) c##LL
+#define UINT64_C(c) c##ULL
+#define INTMAX_C(c) c##LL
+#define UINTMAX_C(c) c##ULL
+#else
+#define INTMAX_C(c) c##L
+#define UINTMAX_C(c) c##UL
+#endif
+
+#endif

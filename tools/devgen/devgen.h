@@ -1,0 +1,62 @@
+// Device files generated from the chip information at build time.
+//
+// For every device of a chip information file the build writes, below the
+// installation's include directory:
+//
+//   proc/<alias>.cgen.inc  the assembly include that generated code and the
+//                          driver's start-up source name: one "equ" line per
+//                          register name, register-pair name and bit field
+//   proc/<device>.h        the C declarations of the device's special
+//                          function registers and their bit fields
+//   zv.h                   the device header users include: it selects
+//                          proc/<device>.h by the device macro the driver
+//                          defines (__18F2A64 for the 18F2A64)
+//
+// The model is read through the device model's register tables (sfr.h), so
+// aliases, joined registers and field owners are those every tool sees.
+#ifndef ZV_DEVGEN_H
+#define ZV_DEVGEN_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct chip_info;
+
+// One named bit field of a register.
+struct DevField {
+  std::string name;
+  uint32_t position = 0;
+  uint32_t width = 0;
+};
+
+// One register name of the device, in the order of the chip information
+// file.  Aliases of a register are entries of their own with the same
+// address and fields.
+struct DevRegister {
+  std::string name;
+  uint32_t address = 0;
+  uint32_t width = 0;
+  std::vector<DevField> fields;  // in the order of the file
+};
+
+struct DevModel {
+  std::string chip;     // the device name as listed ("18F2A64")
+  std::string header;   // lower-case device name: the C header's base name
+  std::string cgenInc;  // lower-case ALIAS, or the device name: the include's base name
+  std::vector<DevRegister> registers;
+};
+
+// The model of a loaded device.
+DevModel devgen_model(chip_info *ci);
+
+// The text of proc/<alias>.cgen.inc.
+std::string devgen_cgenInc(const DevModel &model);
+
+// The text of proc/<device>.h.
+std::string devgen_cHeader(const DevModel &model);
+
+// The text of zv.h for the devices, in the order given.
+std::string devgen_selector(const std::vector<DevModel> &models);
+
+#endif
