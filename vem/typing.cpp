@@ -204,14 +204,16 @@ tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
       if (alert_msg(182)) report_type_pair(src, tp, " -> ");
       return t;
     } else if (!(is_void_pointer(src) && is_void_pointer(tp))) {
+      // The value converted carries no qualifier of its own.
+      const type_record *value = pointer_value_type(src);
       int number = 0;
-      bool T_fp = pointed_function(tp) != nullptr, t_fp = pointed_function(src) != nullptr;
+      bool T_fp = pointed_function(tp) != nullptr, t_fp = pointed_function(value) != nullptr;
       if (T_fp && !t_fp)
         number = 2029;
       else if (t_fp && !T_fp)
         number = 2030;
-      else if (!(is_void_pointer(src) || is_void_pointer(tp) ||
-                 (same_near_far(tp, src) && pointer_compatible(tp, src))))
+      else if (!(is_void_pointer(value) || is_void_pointer(tp) ||
+                 (same_near_far(tp, value) && pointer_compatible(tp, value))))
         number = 359;
       if (number && alert_msg(number) && warning_level() < 5) report_type_pair(src, tp, " -> ");
     }
@@ -565,8 +567,9 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
         }
       }
       if (!converted) {
-        if (!pointer_compatible(&L->tn_type, &R->tn_type) &&
-            !pointer_compatible(&R->tn_type, &L->tn_type)) {
+        const type_record *lv = pointer_value_type(&L->tn_type);
+        const type_record *rv = pointer_value_type(&R->tn_type);
+        if (!pointer_compatible(lv, rv) && !pointer_compatible(rv, lv)) {
           alert_msg(366, spelling(code));
         } else if (code != OP_COLON) {
           if (code == OP_SUB) {
