@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "alert.h"
 #include "attributes.h"
@@ -45,14 +46,20 @@ static int bucket_hi = -1;           // highest bucket in use
 static uint32_t serial_counter;
 static uint32_t label_counter;
 
-// The pool: chunks of slots, never moved; free slots chained by sy_next.
-static symbol *chunks[SYM_MAX_CHUNKS];
-static int chunk_count;
-static symbol *free_list;
-static uint32_t live_count;
-static uint32_t made_since_collect;
-static uint32_t live_at_collect;
-static uint32_t collection_count;
+// The pool: chunks of SYM_CHUNK_SLOTS slots, as many as the unit needs
+// (a chunk is never moved, so symbols keep their addresses); free slots are
+// chained by sy_next.
+namespace {
+struct SymPoolState {
+  std::vector<symbol *> chunks;
+  symbol *free_list = nullptr;
+  uint32_t live_count = 0;
+  uint32_t made_since_collect = 0;
+  uint32_t live_at_collect = 0;
+  uint32_t collection_count = 0;
+};
+}  // namespace
+static SymPoolState pool;
 
 static const char *no_file = "";
 static const uint32_t no_line = 0;
@@ -93,48 +100,48 @@ static void chain_push(symbol *sy) {
 
 static void release_slot(symbol *sy);
 
+// A new chunk onto the free list; memory that cannot be had is the
+// allocator's fatal "out of memory".
 static void grow_pool(void) {
-  if (chunk_count >= SYM_MAX_CHUNKS) {
-    alert_msg(309);  // fatal
-    std::exit(1);
-  }
   symbol *chunk = static_cast<symbol *>(mem_calloc(sizeof(symbol) * SYM_CHUNK_SLOTS));
-  chunks[chunk_count++] = chunk;
+  pool.chunks.push_back(chunk);
   for (int i = SYM_CHUNK_SLOTS - 1; i >= 0; --i) {
-    chunk[i].sy_next = free_list;
-    free_list = &chunk[i];
+    chunk[i].sy_next = pool.free_list;
+    pool.free_list = &chunk[i];
   }
 }
 
-uint32_t sym_pool_slots(void) { return uint32_t(chunk_count) * SYM_CHUNK_SLOTS; }
-uint32_t sym_live_count(void) { return live_count; }
-uint32_t sym_collections(void) { return collection_count; }
+uint32_t sym_pool_slots(void) {
+  return static_cast<uint32_t>(pool.chunks.size()) * SYM_CHUNK_SLOTS;
+}
+uint32_t sym_live_count(void) { return pool.live_count; }
+uint32_t sym_collections(void) { return pool.collection_count; }
 
 void sym_init(void) {
   std::memset(chains, 0, sizeof chains);
   bucket_lo = SYM_BUCKETS;
   bucket_hi = -1;
   // Every slot in use goes back to the free list.
-  free_list = nullptr;
-  for (int c = chunk_count - 1; c >= 0; --c)
+  pool.free_list = nullptr;
+  for (int c = static_cast<int>(pool.chunks.size()) - 1; c >= 0; --c)
     for (int i = SYM_CHUNK_SLOTS - 1; i >= 0; --i) {
-      symbol *sy = &chunks[c][i];
+      symbol *sy = &pool.chunks[c][i];
       if (sy->sy_inuse) release_slot(sy);
-      sy->sy_next = free_list;
-      free_list = sy;
+      sy->sy_next = pool.free_list;
+      pool.free_list = sy;
     }
-  live_count = 0;
-  made_since_collect = 0;
-  live_at_collect = 0;
+  pool.live_count = 0;
+  pool.made_since_collect = 0;
+  pool.live_at_collect = 0;
   sym_level = 0;
   sym_highest_level = 0;
   sym_tag_mode = sym_member_mode = sym_label_mode = false;
 }
 
 symbol *sym_new(const char *name) {
-  if (!free_list) grow_pool();
-  symbol *sy = free_list;
-  free_list = sy->sy_next;
+  if (!pool.free_list) grow_pool();
+  symbol *sy = pool.free_list;
+  pool.free_list = sy->sy_next;
   std::memset(sy, 0, sizeof *sy);
   sy->sy_inuse = 1;
   sy->sy_serial = ++serial_counter;
@@ -144,8 +151,8 @@ symbol *sym_new(const char *name) {
   sy->sy_name = name && *name ? str_concat(name, "") : sym_empty_name;
   sy->sy_type = type_of_basic(T_NONE);
   if (sym_level >= sym_highest_level) sym_highest_level = static_cast<uint8_t>(sym_level + 1);
-  ++live_count;
-  ++made_since_collect;
+  ++pool.live_count;
+  ++pool.made_since_collect;
   return sy;
 }
 
@@ -581,30 +588,30 @@ static void mark_symbol(symbol *sy) {
 
 void sym_collect(void) {
   uint32_t slots = sym_pool_slots();
-  uint32_t counted_live = live_at_collect + made_since_collect;
+  uint32_t counted_live = pool.live_at_collect + pool.made_since_collect;
   uint32_t room = slots > counted_live ? slots - counted_live : 0;
-  if (made_since_collect < room / 2) return;
-  ++collection_count;
-  for (int c = 0; c < chunk_count; ++c)
-    for (int i = 0; i < SYM_CHUNK_SLOTS; ++i) chunks[c][i].sy_mark = 0;
+  if (pool.made_since_collect < room / 2) return;
+  ++pool.collection_count;
+  for (size_t c = 0; c < pool.chunks.size(); ++c)
+    for (int i = 0; i < SYM_CHUNK_SLOTS; ++i) pool.chunks[c][i].sy_mark = 0;
   for (int b = bucket_lo; b <= bucket_hi; ++b)
     for (symbol *sy = chains[b]; sy; sy = sy->sy_next) mark_symbol(sy);
   uint32_t live = 0;
-  for (int c = 0; c < chunk_count; ++c)
+  for (size_t c = 0; c < pool.chunks.size(); ++c)
     for (int i = 0; i < SYM_CHUNK_SLOTS; ++i) {
-      symbol *sy = &chunks[c][i];
+      symbol *sy = &pool.chunks[c][i];
       if (!sy->sy_inuse) continue;
       if (sy->sy_mark) {
         ++live;
         continue;
       }
       release_slot(sy);
-      sy->sy_next = free_list;
-      free_list = sy;
+      sy->sy_next = pool.free_list;
+      pool.free_list = sy;
     }
-  live_count = live;
-  live_at_collect = live;
-  made_since_collect = 0;
+  pool.live_count = live;
+  pool.live_at_collect = live;
+  pool.made_since_collect = 0;
 }
 
 // ---------------------------------------------------------------------------

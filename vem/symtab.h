@@ -85,9 +85,8 @@ struct symbol {
   uint8_t sy_inuse;           // pool bookkeeping: 1 while the slot is live
 };
 
-// Pool limits: chunks of 1024 slots, at most 30 chunks (309 beyond).
+// The pool grows by chunks of 1024 slots, as many as the unit needs.
 #define SYM_CHUNK_SLOTS 1024
-#define SYM_MAX_CHUNKS 30
 
 // ---------------------------------------------------------------------------
 // Globals of the table
