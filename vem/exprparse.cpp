@@ -387,7 +387,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
         // The chain of the fixed arguments is grouped before the first
         // variable argument joins it.
         tree_node *g = node_new(OP_FIXARGS);
-        g->tn_left = result;
+        node_set_operands(g, result, nullptr);
         g->tn_type = result->tn_type;
         result = g;
         fixed_wrapped = true;

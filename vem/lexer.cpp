@@ -966,6 +966,15 @@ int lex_skip_to_sync(void) {
   }
 }
 
+bool lex_next_in_block(int *token) {
+  int t = next_token();
+  if (t == TK_RBRACE) return false;
+  lex_push_back(t);
+  if (t == TK_EOF) alert_fatal(300);
+  *token = t;
+  return true;
+}
+
 const char *lex_take_string(void) {
   const char *s = cache_stringN(lex_str ? lex_str : "", lex_strlen);
   std::free(lex_str);

@@ -199,6 +199,11 @@ const char *lex_take_string(void);
 // __section("name") or _Pragma("text"): 317 or 318 when one is missing (the
 // offending token is pushed back) and nothing is returned.
 const char *lex_paren_string(void);
+// The next item of a list in braces (declarations, statements, members):
+// false, with the "}" consumed, at the end of the list; otherwise true with
+// the item's first token pushed back and stored in *token.  The end of input
+// is fatal 300.
+bool lex_next_in_block(int *token);
 // Skips to the end of a statement (";" or end of input), then pushes back a
 // ";".
 void lex_skip_statement(void);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "alert.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "protos.h"
 #include "symtab.h"
@@ -134,6 +136,16 @@ tree_node *node_new(uint32_t code) {
   }
   clear_node(t, code);
   return t;
+}
+
+void node_set_operands(tree_node *n, tree_node *left, tree_node *right) {
+  n->tn_left = left;
+  n->tn_right = right;
+  uint32_t below = 0;
+  if (left) below = left->tn_depth + 1;
+  if (right && right->tn_depth + 1 > below) below = right->tn_depth + 1;
+  if (below > EXPR_MAX_DEPTH) alert_fatal(msg::expression_too_complex);
+  n->tn_depth = below;
 }
 
 void node_free(tree_node *t) {

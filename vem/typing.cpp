@@ -53,8 +53,7 @@ static const char *spelling(uint32_t code) { return op_row(code)->op_code; }
 static tree_node *make_node(uint32_t code, tree_node *left, tree_node *right,
                             const type_record *tp) {
   tree_node *n = node_new(code);
-  n->tn_left = left;
-  n->tn_right = right;
+  node_set_operands(n, left, right);
   if (tp) n->tn_type = *tp;
   return n;
 }
