@@ -298,8 +298,39 @@ bool is_lvalue(const tree_node *t) {
   }
 }
 
+// Whether a tree has at most `limit` nodes; counts no further than that.
+static bool tree_fits(const tree_node *t, uint32_t limit) {
+  std::vector<const tree_node *> open;
+  if (t) open.push_back(t);
+  uint32_t seen = 0;
+  while (!open.empty()) {
+    const tree_node *n = open.back();
+    open.pop_back();
+    if (++seen > limit) return false;
+    if (n->tn_op == OP_NOARGS || node_is_leaf(n)) continue;
+    if (n->tn_left) open.push_back(n->tn_left);
+    if (node_is_binary(n) && n->tn_right) open.push_back(n->tn_right);
+  }
+  return true;
+}
+
+// The largest pointer operand that the size of its target copies.
+static const uint32_t kMaxPointeeCopy = 4096;
+
 tree_node *pointee_size(const tree_node *ptr, uint32_t index_code) {
-  tree_node *d = make_indirection(tree_copy(ptr));
+  // The size is taken of a dereferenced copy of the pointer.  Each such copy
+  // holds the copies of the pointer arithmetic below it, so a chain of
+  // additions (p + 1 + 1 + ...) would double in size at every term: a
+  // larger pointer operand is stood in for by a null pointer of its type,
+  // which has the same target and so the same size.
+  tree_node *copy;
+  if (tree_fits(ptr, kMaxPointeeCopy)) {
+    copy = tree_copy(ptr);
+  } else {
+    copy = int_leaf(0, TINT);
+    copy->tn_type = ptr->tn_type;
+  }
+  tree_node *d = make_indirection(copy);
   const type_record &dt = d->tn_type;
   if (dt.ty_basic == TLINK && dt.ty_link && dt.ty_ref == 0 && dt.ty_modif == MNORM)
     d->tn_type = dt.ty_link->sy_type;
