@@ -10,7 +10,9 @@
 #include "alert.h"
 #include "attributes.h"
 #include "cmode.h"
+#include "escape.h"
 #include "funcbody.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "qualifiers.h"
 #include "sections.h"
@@ -318,38 +320,20 @@ int number(int first) {
 // ---------------------------------------------------------------------------
 // Characters and strings
 
-// The value of an escape after its backslash.
+// The value of an escape after its backslash, as one byte: any number of
+// hexadecimal digits after "x", a decimal digit and up to two octal digits.
+// A value wider than a char is reported and its low byte taken.
 int escape(void) {
-  int c = nextc();
-  switch (c) {
-    case 'a':
-      return 7;
-    case 'b':
-      return 8;
-    case 'f':
-      return 12;
-    case 'n':
-      return 10;
-    case 'r':
-      return 13;
-    case 't':
-      return 9;
-    case 'v':
-      return 11;
-    case 'x': {
-      int v = 0;
-      while (is_hex(peekc())) v = v * 16 + hex_value(nextc());
-      return v & 0xFF;
-    }
-    default:
-      break;
-  }
-  if (is_digit(c)) {
-    int v = c - '0';
-    for (int i = 0; i < 2 && peekc() >= '0' && peekc() <= '7'; i++) v = v * 8 + (nextc() - '0');
-    return v & 0xFF;
-  }
-  return c == LEX_EOF ? 0 : c;
+  static const EscapeSyntax syntax{0, true};
+  const EscapeInput in{
+      [](void *) -> int { return *lex_ptr ? static_cast<unsigned char>(*lex_ptr++) : 0; },
+      [](void *) { ungetc_line(); }, nullptr};
+  EscapeValue v = esc_decode(syntax, in);
+  int byte = static_cast<int>(v.ev_value & 0xFF);
+  if (v.ev_value > 0xFF || v.ev_wrapped)
+    alert_msg(msg::escape_sequence_out_of_range_for, v.ev_digits.c_str(),
+              static_cast<unsigned>(byte));
+  return byte;
 }
 
 int char_constant(void) {
