@@ -1,7 +1,9 @@
 // lexer: lines, directive lines, and the tokens of the preprocessed source.
 #include "lexer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -801,26 +803,31 @@ FILE *lex_input(void) { return input; }
 int read_line(void) {
   if (opt_source_echo && lex_capture_handler && line_len > 0) lex_capture_handler(lex_line_buf);
   if (!lex_line_buf) lex_init(input ? input : stdin);
-  size_t n = 0;
-  lex_line_buf[0] = '\0';
-  while (input && std::fgets(lex_line_buf + n, static_cast<int>(buf_size - n), input)) {
-    n += std::strlen(lex_line_buf + n);
-    if (n > 0 && lex_line_buf[n - 1] == '\n') break;
-    if (n + 1 >= buf_size) {
-      // The line does not fit: double the buffer and read on.
-      char *bigger = static_cast<char *>(mem_calloc(buf_size * 2));
-      std::memcpy(bigger, lex_line_buf, n + 1);
-      free(lex_line_buf);
-      lex_line_buf = bigger;
-      buf_size *= 2;
+  // The whole line, however long: the buffer grows as needed.
+  errno = 0;
+  ssize_t got = input ? getline(&lex_line_buf, &buf_size, input) : -1;
+  if (got <= 0) {
+    if (input && std::ferror(input)) {
+      if (errno == ENOMEM) alert_fatal(msg::out_of_memory);
+      alert_fatal(msg::read_error_on, vem_input_name ? vem_input_name : "");
     }
+    lex_line_buf[0] = '\0';
+    lex_ptr = lex_tok_start = lex_line_buf;
+    line_len = 0;
+    return LEX_EOF;
   }
+  size_t n = static_cast<size_t>(got);
   lex_ptr = lex_tok_start = lex_line_buf;
   line_len = n;
-  if (n == 0) return LEX_EOF;
   lex_line++;
   lex_echo_line = lex_line;
   line_printed = false;
+  // A NUL byte would end the line for everything that reads it as text: it
+  // is reported (once per line) and read as a blank.
+  if (std::memchr(lex_line_buf, '\0', n)) {
+    std::replace(lex_line_buf, lex_line_buf + n, '\0', ' ');
+    alert_msg(228, 0u);
+  }
   if (opt_list_lines) print_source_line(lex_line_buf, lex_file);
   return static_cast<unsigned char>(lex_line_buf[0]);
 }

@@ -22,6 +22,7 @@
 #include "registry.h"
 #include "sections.h"
 #include "settings.h"
+#include "sigclean.h"
 #include "stmt.h"
 #include "stringcache.h"
 #include "symtab.h"
@@ -471,6 +472,9 @@ void pcode_open_temps(const char *string_name) {
   if (!name) alert_fatal(141, "temporary", "/tmp/zvXXXXXXX");
   pcode_string_name = cache_string(name);
   free(tmp);
+  // A string file named by the caller is a temporary file all the same:
+  // an interrupted run removes it too.
+  if (string_name) osdep_removeOnSignal(pcode_string_name);
   pcode_strings = std::fopen(pcode_string_name, "wb");
   if (!pcode_strings) alert_fatal(141, "temporary", pcode_string_name);
   tmp = osdep_tempFile();
@@ -487,6 +491,7 @@ void pcode_close_temps(void) {
     pcode_strings = nullptr;
     zvdebug_packageAddFile(pcode_string_name);
     std::remove(pcode_string_name);
+    osdep_keepOnSignal(pcode_string_name);
   }
   if (pcode_body) {
     std::fclose(pcode_body);
