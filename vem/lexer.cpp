@@ -131,12 +131,7 @@ void line_marker(const char *p) {
 // The default of an "#asm" block without its reader: the lines up to
 // "#endasm" are passed over.
 void skip_asm_block(void) {
-  for (;;) {
-    if (read_line() == LEX_EOF) alert_fatal(298);
-    const char *p = lex_line_buf;
-    while (*p == ' ' || *p == '\t') p++;
-    if (std::strncmp(p, "#endasm", 7) == 0) break;
-  }
+  while (lex_asm_line()) continue;
 }
 
 void directive(void) {
@@ -799,6 +794,13 @@ void lex_init(FILE *in) {
 }
 
 FILE *lex_input(void) { return input; }
+
+bool lex_asm_line(void) {
+  if (read_line() == LEX_EOF) alert_fatal(298);
+  const char *p = lex_line_buf;
+  while (*p == ' ' || *p == '\t') p++;
+  return std::strncmp(p, "#endasm", 7) != 0;
+}
 
 int read_line(void) {
   if (opt_source_echo && lex_capture_handler && line_len > 0) lex_capture_handler(lex_line_buf);

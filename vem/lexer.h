@@ -165,6 +165,10 @@ void lex_push_back(int token);
 
 // Reads the next line; returns its first character, or LEX_EOF.
 int read_line(void);
+// Reads the next line of an "#asm" block into the line buffer: false when
+// it is the "#endasm" line (blanks before it allowed).  The end of input is
+// fatal 298.
+bool lex_asm_line(void);
 
 // Prints the current line on standard error (for a message or for -L), at
 // most once per line.
