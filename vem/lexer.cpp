@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "alert.h"
 #include "attributes.h"
@@ -469,11 +471,16 @@ const keyword keywords[] = {
 };
 
 int keyword_token(const char *name) {
-  for (const keyword &k : keywords) {
-    if (std::strcmp(k.k_name, name) == 0) {
-      lex_keyword = k.k_value;
-      return k.k_token;
-    }
+  // The table by name, made on first use: most names are looked up here.
+  static const std::unordered_map<std::string_view, const keyword *> by_name = [] {
+    std::unordered_map<std::string_view, const keyword *> m;
+    for (const keyword &k : keywords) m.emplace(k.k_name, &k);
+    return m;
+  }();
+  auto it = by_name.find(name);
+  if (it != by_name.end()) {
+    lex_keyword = it->second->k_value;
+    return it->second->k_token;
   }
   if (std::strcmp(name, "bit") == 0 && opt_bit_type && !opt_strict) {
     lex_keyword = KW_BIT;
@@ -559,26 +566,24 @@ symbol *lookup_symbol(const char *name) {
 }
 
 int identifier(int first) {
-  std::string name;
-  bool truncated = false;
-  int c = first;
-  while (c != LEX_EOF && is_ident_char(c)) {
-    if (static_cast<int>(name.size()) < opt_ident_length)
-      name += static_cast<char>(c);
-    else
-      truncated = true;
-    c = nextc();
-  }
-  if (c != LEX_EOF) ungetc_line();
-  lex_name = cache_string(name.c_str());
-  if (truncated && !sym_find(lex_name)) alert_msg(1390);
+  // The name is read in the line: it ends with the first character that
+  // cannot be part of it (a line ends with its newline).
+  (void)first;
+  const char *start = lex_ptr - 1;
+  const char *end = lex_ptr;
+  while (is_ident_char(static_cast<unsigned char>(*end))) end++;
+  lex_ptr = end;
+  size_t length = static_cast<size_t>(end - start);
+  size_t kept = std::min(length, static_cast<size_t>(opt_ident_length));
+  lex_name = sym_intern(start, kept);
+  if (kept < length && !sym_find(lex_name)) alert_msg(1390);
   const char *n = lex_name;
 
-  if (name.size() >= 2 && is_lower(static_cast<unsigned char>(name[0])) &&
-      is_lower(static_cast<unsigned char>(name[1]))) {
+  if (kept >= 2 && is_lower(static_cast<unsigned char>(n[0])) &&
+      is_lower(static_cast<unsigned char>(n[1]))) {
     int t = keyword_token(n);
     if (t != TK_NONE) return t;
-  } else if (name[0] == '_') {
+  } else if (n[0] == '_') {
     if (std::strcmp(n, "_Bool") == 0 && boolEnabled) {
       lex_keyword = KW_BOOL;
       return TK_TYPE;

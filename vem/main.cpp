@@ -159,6 +159,8 @@ int main(int argc, char **argv) {
       alert_fatal(141, "output", vem_args.vf_output);
     }
     output_path = vem_args.vf_output;
+    // A stream just reopened: nothing went through it yet.
+    pcode_fast_stream(stdout);
   }
   lex_file = vem_input_name;
   set_message_location();

@@ -249,7 +249,9 @@ TEST_F(Typing, LongPointerChainsStayLinear) {
     t = tree_build(OP_ADD, t, int_leaf(1, TINT));
     ASSERT_NE(t, nullptr);
     size_t now = node_count(t);
-    if (term >= 12) ASSERT_LT(now - before, 5000u) << "term " << term;
+    if (term >= 12) {
+      ASSERT_LT(now - before, 5000u) << "term " << term;
+    }
     before = now;
   }
   EXPECT_TRUE(is_pointer(&t->tn_type));
