@@ -18,47 +18,38 @@ void addDigit(EscapeValue &v, unsigned base, int digit, int c) {
   v.ev_digits += static_cast<char>(c);
 }
 
+// The escapes that stand for one control character.
+struct SimpleEscape {
+  char se_letter;
+  uint8_t se_value;
+};
+const SimpleEscape kSimpleEscapes[] = {
+    {'a', 7}, {'b', 8}, {'f', 12}, {'n', 10}, {'r', 13}, {'t', 9}, {'v', 11},
+};
+
 }  // namespace
 
 EscapeValue esc_decode(const EscapeSyntax &syntax, const EscapeInput &in) {
   EscapeValue v{0, false, std::string()};
   int c = in.ei_next(in.ei_context);
-  switch (c) {
-    case 'a':
-      v.ev_value = 7;
+  for (const SimpleEscape &e : kSimpleEscapes) {
+    if (c == e.se_letter) {
+      v.ev_value = e.se_value;
       return v;
-    case 'b':
-      v.ev_value = 8;
-      return v;
-    case 'f':
-      v.ev_value = 12;
-      return v;
-    case 'n':
-      v.ev_value = 10;
-      return v;
-    case 'r':
-      v.ev_value = 13;
-      return v;
-    case 't':
-      v.ev_value = 9;
-      return v;
-    case 'v':
-      v.ev_value = 11;
-      return v;
-    case 'x':
-      v.ev_digits = "x";
-      for (unsigned n = 0; syntax.es_hexDigits == 0 || n < syntax.es_hexDigits; ++n) {
-        int d = in.ei_next(in.ei_context);
-        int h = hexValue(d);
-        if (h < 0) {
-          if (d != 0) in.ei_back(in.ei_context);
-          break;
-        }
-        addDigit(v, 16, h, d);
+    }
+  }
+  if (c == 'x') {
+    v.ev_digits += 'x';
+    for (unsigned n = 0; syntax.es_hexDigits == 0 || n < syntax.es_hexDigits; ++n) {
+      int d = in.ei_next(in.ei_context);
+      int h = hexValue(d);
+      if (h < 0) {
+        if (d != 0) in.ei_back(in.ei_context);
+        break;
       }
-      return v;
-    default:
-      break;
+      addDigit(v, 16, h, d);
+    }
+    return v;
   }
   bool lead = syntax.es_digitLead ? (c >= '0' && c <= '9') : (c >= '0' && c <= '7');
   if (!lead) {
