@@ -348,6 +348,12 @@ bool osdep_exists(const char *path) {
   return path && stat(path, &st) == 0;
 }
 
+bool osdep_sameFile(const char *a, const char *b) {
+  struct stat sa, sb;
+  if (!a || !b || stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool osdep_isDir(const char *path) {
   struct stat st;
   return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);

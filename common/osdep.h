@@ -111,6 +111,11 @@ const char *osdep_extension(const char *path);  // points to the last "." or to 
 char *osdep_dirname(const char *path);          // new; NULL when there is no "/"
 bool osdep_exists(const char *path);
 bool osdep_isDir(const char *path);
+// Whether two paths name the same existing file (the same device and inode,
+// links followed): false when either cannot be looked up.  A program that
+// writes a file it was also told to read refuses to, rather than destroy
+// its input.
+bool osdep_sameFile(const char *a, const char *b);
 bool osdep_canRead(const char *path);
 int osdep_mkdirs(const char *path);  // 0 on success or when it exists
 

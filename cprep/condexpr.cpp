@@ -9,6 +9,7 @@
 #include "msgids.h"
 #include "report.h"
 #include "scanner.h"
+#include "escape.h"
 
 #include <cctype>
 #include <cstring>
@@ -234,50 +235,13 @@ value lex_number(unit c) {
   return value{v, !(v >> 63) && !uns};
 }
 
+// An escape after its backslash: up to three hexadecimal digits after "x",
+// up to three octal digits.
 uint64_t lex_escape(void) {
-  unit e = read_unit();
-  switch (e) {
-    case 'a':
-      return 7;
-    case 'b':
-      return 8;
-    case 'f':
-      return 12;
-    case 'n':
-      return 10;
-    case 'r':
-      return 13;
-    case 't':
-      return 9;
-    case 'v':
-      return 11;
-    case 'x': {
-      uint64_t v = 0;
-      for (int i = 0; i < 3; ++i) {
-        unit d = read_unit();
-        if (hex_value(d) < 0) {
-          if (d) unread_unit();
-          break;
-        }
-        v = v * 16 + static_cast<uint64_t>(hex_value(d));
-      }
-      return v;
-    }
-    default:
-      if (e >= '0' && e <= '7') {
-        uint64_t v = static_cast<uint64_t>(e - '0');
-        for (int i = 0; i < 2; ++i) {
-          unit d = read_unit();
-          if (d < '0' || d > '7') {
-            if (d) unread_unit();
-            break;
-          }
-          v = v * 8 + static_cast<uint64_t>(d - '0');
-        }
-        return v;
-      }
-      return static_cast<uint64_t>(e);
-  }
+  static const EscapeSyntax syntax{3, false};
+  const EscapeInput in{[](void *) -> int { return read_unit(); }, [](void *) { unread_unit(); },
+                       nullptr};
+  return esc_decode(syntax, in).ev_value;
 }
 
 // A character constant after its opening quote.

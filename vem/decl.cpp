@@ -20,6 +20,7 @@
 #include "consteval.h"
 #include "exprparse.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "pragma.h"
 #include "qualifiers.h"
@@ -351,6 +352,14 @@ struct declarator_state {
 static void read_declarator(declarator_state &st, uint32_t context, vector *attrs,
                             section_entry **section);
 
+// Parenthesised declarators and parameter lists being read inside one
+// another, each with its limit: both are read by recursion, and every
+// parameter list is a scope level of its own.
+static int paren_nesting = 0;
+static int param_nesting = 0;
+static const int kMaxParenNesting = 100;
+static const int kMaxParamNesting = 31;
+
 // The next token of a declarator where its name may stand.  Member names
 // live in a name space of their own: for a member declarator the name is
 // looked up there (a name already read in the ordinary space is looked up
@@ -401,10 +410,12 @@ static deriv read_dimension(bool first_dim, bool *empty_seen) {
 static deriv read_function_suffix(bool definition_allowed) {
   deriv d;
   d.kind = D_FUNCTION;
+  if (++param_nesting > kMaxParamNesting) alert_fatal(msg::parameter_lists_nested_too_deeply);
   ++sym_level;
   if (sym_level > sym_highest_level) sym_highest_level = sym_level;
   d.params = parameter_list(definition_allowed);
   --sym_level;
+  --param_nesting;
   if (opt_lex_types && d.params) d.lexparams = copy_param_list(d.params);
   return d;
 }
@@ -472,7 +483,9 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
     lex_push_back(t);
   } else if (t == OP_LPAREN && !function_suffix_follows()) {
     declarator_state sub;
+    if (++paren_nesting > kMaxParenNesting) alert_fatal(msg::declarators_nested_too_deeply);
     read_declarator(sub, context, attrs, section);
+    --paren_nesting;
     st.sym = sub.sym;
     st.named = sub.named;
     st.name_quals |= sub.name_quals;

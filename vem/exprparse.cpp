@@ -387,7 +387,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
         // The chain of the fixed arguments is grouped before the first
         // variable argument joins it.
         tree_node *g = node_new(OP_FIXARGS);
-        g->tn_left = result;
+        node_set_operands(g, result, nullptr);
         g->tn_type = result->tn_type;
         result = g;
         fixed_wrapped = true;
@@ -667,8 +667,11 @@ tree_node *expr_parse(void) {
         }
         lex_push_back(t2);
         if (operand_seen) {
+          // A member access, an indirection or a call whose ")" has been
+          // read is the callee: it is built before this call.
           uint32_t top = oprp->o_code;
-          if (top == OP_MEMBER || top == OP_ARROW || (top == OP_INDIR && oprp->o_prec == 100)) {
+          if (top == OP_MEMBER || top == OP_ARROW || top == OP_CALL ||
+              (top == OP_INDIR && oprp->o_prec == 100)) {
             if (!reduce(saved_expp)) return syntax_error(saved_expp, saved_oprp);
           }
           push_opr(OP_CALL, 30);

@@ -111,20 +111,7 @@ void function_definition(void) {
   write_function_info(nullptr);
   func_exit_label = new_label_number();
 
-  for (;;) {
-    t = next_token();
-    if (t == TK_RBRACE) break;
-    if (t == TK_EOF) {
-      lex_push_back(t);
-      alert_fatal(300);
-    }
-    lex_push_back(t);
-    if (starts_declaration(t))
-      declaration(AUTO);
-    else
-      statement(0, 0, nullptr, nullptr);
-    if (func_end_early) break;
-  }
+  block_items(0, 0, nullptr, nullptr);
 
   if (!stmt_unreachable && !stmt_return_exempt) alert_msg(343);
   if (opt_shroud) emit_asm_text("opt list", nullptr);

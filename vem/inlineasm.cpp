@@ -60,11 +60,7 @@ bool is_letter_or_underscore(char c) {
 
 void asm_block(void) {
   asm_in_block = true;
-  for (;;) {
-    if (read_line() == LEX_EOF) alert_fatal(298);
-    const char *p = lex_line_buf;
-    while (*p == ' ' || *p == '\t') p++;
-    if (std::strncmp(p, "#endasm", 7) == 0) break;
+  while (lex_asm_line()) {
     std::string line(lex_line_buf);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     write_asm_line(line);

@@ -1,16 +1,22 @@
 // lexer: lines, directive lines, and the tokens of the preprocessed source.
 #include "lexer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "alert.h"
 #include "attributes.h"
 #include "cmode.h"
+#include "escape.h"
 #include "funcbody.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "qualifiers.h"
 #include "sections.h"
@@ -127,12 +133,7 @@ void line_marker(const char *p) {
 // The default of an "#asm" block without its reader: the lines up to
 // "#endasm" are passed over.
 void skip_asm_block(void) {
-  for (;;) {
-    if (read_line() == LEX_EOF) alert_fatal(298);
-    const char *p = lex_line_buf;
-    while (*p == ' ' || *p == '\t') p++;
-    if (std::strncmp(p, "#endasm", 7) == 0) break;
-  }
+  while (lex_asm_line()) continue;
 }
 
 void directive(void) {
@@ -318,38 +319,20 @@ int number(int first) {
 // ---------------------------------------------------------------------------
 // Characters and strings
 
-// The value of an escape after its backslash.
+// The value of an escape after its backslash, as one byte: any number of
+// hexadecimal digits after "x", a decimal digit and up to two octal digits.
+// A value wider than a char is reported and its low byte taken.
 int escape(void) {
-  int c = nextc();
-  switch (c) {
-    case 'a':
-      return 7;
-    case 'b':
-      return 8;
-    case 'f':
-      return 12;
-    case 'n':
-      return 10;
-    case 'r':
-      return 13;
-    case 't':
-      return 9;
-    case 'v':
-      return 11;
-    case 'x': {
-      int v = 0;
-      while (is_hex(peekc())) v = v * 16 + hex_value(nextc());
-      return v & 0xFF;
-    }
-    default:
-      break;
-  }
-  if (is_digit(c)) {
-    int v = c - '0';
-    for (int i = 0; i < 2 && peekc() >= '0' && peekc() <= '7'; i++) v = v * 8 + (nextc() - '0');
-    return v & 0xFF;
-  }
-  return c == LEX_EOF ? 0 : c;
+  static const EscapeSyntax syntax{0, true};
+  const EscapeInput in{
+      [](void *) -> int { return *lex_ptr ? static_cast<unsigned char>(*lex_ptr++) : 0; },
+      [](void *) { ungetc_line(); }, nullptr};
+  EscapeValue v = esc_decode(syntax, in);
+  int byte = static_cast<int>(v.ev_value & 0xFF);
+  if (v.ev_value > 0xFF || v.ev_wrapped)
+    alert_msg(msg::escape_sequence_out_of_range_for, v.ev_digits.c_str(),
+              static_cast<unsigned>(byte));
+  return byte;
 }
 
 int char_constant(void) {
@@ -488,11 +471,16 @@ const keyword keywords[] = {
 };
 
 int keyword_token(const char *name) {
-  for (const keyword &k : keywords) {
-    if (std::strcmp(k.k_name, name) == 0) {
-      lex_keyword = k.k_value;
-      return k.k_token;
-    }
+  // The table by name, made on first use: most names are looked up here.
+  static const std::unordered_map<std::string_view, const keyword *> by_name = [] {
+    std::unordered_map<std::string_view, const keyword *> m;
+    for (const keyword &k : keywords) m.emplace(k.k_name, &k);
+    return m;
+  }();
+  auto it = by_name.find(name);
+  if (it != by_name.end()) {
+    lex_keyword = it->second->k_value;
+    return it->second->k_token;
   }
   if (std::strcmp(name, "bit") == 0 && opt_bit_type && !opt_strict) {
     lex_keyword = KW_BIT;
@@ -578,26 +566,24 @@ symbol *lookup_symbol(const char *name) {
 }
 
 int identifier(int first) {
-  std::string name;
-  bool truncated = false;
-  int c = first;
-  while (c != LEX_EOF && is_ident_char(c)) {
-    if (static_cast<int>(name.size()) < opt_ident_length)
-      name += static_cast<char>(c);
-    else
-      truncated = true;
-    c = nextc();
-  }
-  if (c != LEX_EOF) ungetc_line();
-  lex_name = cache_string(name.c_str());
-  if (truncated && !sym_find(lex_name)) alert_msg(1390);
+  // The name is read in the line: it ends with the first character that
+  // cannot be part of it (a line ends with its newline).
+  (void)first;
+  const char *start = lex_ptr - 1;
+  const char *end = lex_ptr;
+  while (is_ident_char(static_cast<unsigned char>(*end))) end++;
+  lex_ptr = end;
+  size_t length = static_cast<size_t>(end - start);
+  size_t kept = std::min(length, static_cast<size_t>(opt_ident_length));
+  lex_name = sym_intern(start, kept);
+  if (kept < length && !sym_find(lex_name)) alert_msg(1390);
   const char *n = lex_name;
 
-  if (name.size() >= 2 && is_lower(static_cast<unsigned char>(name[0])) &&
-      is_lower(static_cast<unsigned char>(name[1]))) {
+  if (kept >= 2 && is_lower(static_cast<unsigned char>(n[0])) &&
+      is_lower(static_cast<unsigned char>(n[1]))) {
     int t = keyword_token(n);
     if (t != TK_NONE) return t;
-  } else if (name[0] == '_') {
+  } else if (n[0] == '_') {
     if (std::strcmp(n, "_Bool") == 0 && boolEnabled) {
       lex_keyword = KW_BOOL;
       return TK_TYPE;
@@ -814,29 +800,41 @@ void lex_init(FILE *in) {
 
 FILE *lex_input(void) { return input; }
 
+bool lex_asm_line(void) {
+  if (read_line() == LEX_EOF) alert_fatal(298);
+  const char *p = lex_line_buf;
+  while (*p == ' ' || *p == '\t') p++;
+  return std::strncmp(p, "#endasm", 7) != 0;
+}
+
 int read_line(void) {
   if (opt_source_echo && lex_capture_handler && line_len > 0) lex_capture_handler(lex_line_buf);
   if (!lex_line_buf) lex_init(input ? input : stdin);
-  size_t n = 0;
-  lex_line_buf[0] = '\0';
-  while (input && std::fgets(lex_line_buf + n, static_cast<int>(buf_size - n), input)) {
-    n += std::strlen(lex_line_buf + n);
-    if (n > 0 && lex_line_buf[n - 1] == '\n') break;
-    if (n + 1 >= buf_size) {
-      // The line does not fit: double the buffer and read on.
-      char *bigger = static_cast<char *>(mem_calloc(buf_size * 2));
-      std::memcpy(bigger, lex_line_buf, n + 1);
-      free(lex_line_buf);
-      lex_line_buf = bigger;
-      buf_size *= 2;
+  // The whole line, however long: the buffer grows as needed.
+  errno = 0;
+  ssize_t got = input ? getline(&lex_line_buf, &buf_size, input) : -1;
+  if (got <= 0) {
+    if (input && std::ferror(input)) {
+      if (errno == ENOMEM) alert_fatal(msg::out_of_memory);
+      alert_fatal(msg::read_error_on, vem_input_name ? vem_input_name : "");
     }
+    lex_line_buf[0] = '\0';
+    lex_ptr = lex_tok_start = lex_line_buf;
+    line_len = 0;
+    return LEX_EOF;
   }
+  size_t n = static_cast<size_t>(got);
   lex_ptr = lex_tok_start = lex_line_buf;
   line_len = n;
-  if (n == 0) return LEX_EOF;
   lex_line++;
   lex_echo_line = lex_line;
   line_printed = false;
+  // A NUL byte would end the line for everything that reads it as text: it
+  // is reported (once per line) and read as a blank.
+  if (std::memchr(lex_line_buf, '\0', n)) {
+    std::replace(lex_line_buf, lex_line_buf + n, '\0', ' ');
+    alert_msg(228, 0u);
+  }
   if (opt_list_lines) print_source_line(lex_line_buf, lex_file);
   return static_cast<unsigned char>(lex_line_buf[0]);
 }
@@ -964,6 +962,15 @@ int lex_skip_to_sync(void) {
       return t;
     }
   }
+}
+
+bool lex_next_in_block(int *token) {
+  int t = next_token();
+  if (t == TK_RBRACE) return false;
+  lex_push_back(t);
+  if (t == TK_EOF) alert_fatal(300);
+  *token = t;
+  return true;
 }
 
 const char *lex_take_string(void) {

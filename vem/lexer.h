@@ -165,6 +165,10 @@ void lex_push_back(int token);
 
 // Reads the next line; returns its first character, or LEX_EOF.
 int read_line(void);
+// Reads the next line of an "#asm" block into the line buffer: false when
+// it is the "#endasm" line (blanks before it allowed).  The end of input is
+// fatal 298.
+bool lex_asm_line(void);
 
 // Prints the current line on standard error (for a message or for -L), at
 // most once per line.
@@ -199,6 +203,11 @@ const char *lex_take_string(void);
 // __section("name") or _Pragma("text"): 317 or 318 when one is missing (the
 // offending token is pushed back) and nothing is returned.
 const char *lex_paren_string(void);
+// The next item of a list in braces (declarations, statements, members):
+// false, with the "}" consumed, at the end of the list; otherwise true with
+// the item's first token pushed back and stored in *token.  The end of input
+// is fatal 300.
+bool lex_next_in_block(int *token);
 // Skips to the end of a statement (";" or end of input), then pushes back a
 // ";".
 void lex_skip_statement(void);

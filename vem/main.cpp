@@ -1,6 +1,8 @@
 // vem: the C parser of the tool chain.  It turns one preprocessed C
 // translation unit into one p-code file.
-#include <csignal>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,12 +15,14 @@
 #include "inlineasm.h"
 #include "legacycfg.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "options.h"
 #include "osdep.h"
 #include "pcode.h"
 #include "pragma.h"
 #include "registry.h"
 #include "settings.h"
+#include "sigclean.h"
 #include "stringcache.h"
 #include "symtab.h"
 #include "tree.h"
@@ -30,11 +34,13 @@ namespace {
 bool stdin_open = true;
 bool stdout_open = true;
 char input_buffer[4096];
+// The output file the run created (NULL for standard output as it is).
+const char *output_path = nullptr;
 
-// The exit routine: the message system calls it before it ends the run
-// after a fatal message or the error limit, and the end of main calls it.
+// The exit routine: the message system calls it with 1 before it ends the
+// run after a fatal message or the error limit, and the end of main calls
+// it with the exit status.  A failed run leaves no output file behind.
 void cleanup(int status) {
-  (void)status;
   static bool done = false;
   if (done) return;
   done = true;
@@ -46,6 +52,10 @@ void cleanup(int status) {
     std::fclose(stdout);
     stdout_open = false;
   }
+  if (output_path) {
+    if (status != 0) osdep_removeOutput(output_path);
+    osdep_keepOnSignal(output_path);
+  }
   pcode_close_temps();
   if (sym_xref_file) {
     std::fclose(sym_xref_file);
@@ -54,19 +64,13 @@ void cleanup(int status) {
   zvdebug_finish();
 }
 
-void signal_cleanup(int sig) {
-  (void)sig;
-  cleanup(1);
-  std::exit(VEM_STATUS_INTERRUPTED);
-}
-
-void install_signal_handlers(void) {
-  const int signals[] = {SIGINT, SIGHUP, SIGTERM};
-  for (int sig : signals) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-      continue;  // ignored when the program started: stays ignored
-    std::signal(sig, signal_cleanup);
+// Opens the input on standard input; a directory is no input.
+void open_input(const char *name) {
+  if (!std::freopen(name, "r", stdin)) alert_fatal(141, "input", name);
+  struct stat st;
+  if (fstat(fileno(stdin), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    alert_fatal(141, "input", name);
   }
 }
 
@@ -134,7 +138,7 @@ int main(int argc, char **argv) {
   // 9. Input and output.
   vem_reading_stdin = vem_args.vf_input == nullptr;
   if (vem_args.vf_input) {
-    if (!std::freopen(vem_args.vf_input, "r", stdin)) alert_fatal(141, "input", vem_args.vf_input);
+    open_input(vem_args.vf_input);
     // Fully buffered; standard input as it is may already have been read
     // (the arguments), so only a reopened stream gets the buffer.
     std::setvbuf(stdin, input_buffer, _IOFBF, sizeof input_buffer);
@@ -142,18 +146,32 @@ int main(int argc, char **argv) {
   } else {
     vem_input_name = cache_string("(stdin)");
   }
-  if (vem_args.vf_output && !std::freopen(vem_args.vf_output, "w", stdout))
-    alert_fatal(141, "output", vem_args.vf_output);
+  // Interrupts end the run with status 4 (step 11), taking the output and
+  // the temporary files with them: caught before the output exists.
+  osdep_catchSignals(VEM_STATUS_INTERRUPTED, nullptr);
+  if (vem_args.vf_output) {
+    // Writing the output over the input would destroy it.
+    if (vem_args.vf_input && osdep_sameFile(vem_args.vf_input, vem_args.vf_output))
+      alert_fatal(msg::can_t_write_file_it_is, "output", vem_args.vf_output);
+    osdep_removeOnSignal(vem_args.vf_output);
+    if (!std::freopen(vem_args.vf_output, "w", stdout)) {
+      osdep_keepOnSignal(vem_args.vf_output);
+      alert_fatal(141, "output", vem_args.vf_output);
+    }
+    output_path = vem_args.vf_output;
+    // A stream just reopened: nothing went through it yet.
+    pcode_fast_stream(stdout);
+  }
   lex_file = vem_input_name;
   set_message_location();
 
   // 10. The cross-reference file.
   if (vem_args.vf_xref) open_xref();
 
-  // 11. Interrupts end the run with status 4.
-  install_signal_handlers();
-
   // 12. The string file and the body file.
+  if (vem_args.vf_strings && vem_args.vf_input &&
+      osdep_sameFile(vem_args.vf_input, vem_args.vf_strings))
+    alert_fatal(msg::can_t_write_file_it_is, "string", vem_args.vf_strings);
   pcode_open_temps(vem_args.vf_strings);
 
   // 13. The unit.

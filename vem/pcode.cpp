@@ -2,6 +2,8 @@
 // string pooling and the final assembly).
 #include "pcode.h"
 
+#include <stdio_ext.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
@@ -22,6 +24,7 @@
 #include "registry.h"
 #include "sections.h"
 #include "settings.h"
+#include "sigclean.h"
 #include "stmt.h"
 #include "stringcache.h"
 #include "symtab.h"
@@ -93,9 +96,10 @@ const char *lib_file_name(const char *file) {
 const char basic_letters[] = "?bcsimloxfd?v";
 
 void put_qualifier_letters(std::string &s, uint64_t bits) {
-  for (int i = 0; i < 64; i++) {
-    uint64_t b = uint64_t(1) << i;
-    if (!(bits & b)) continue;
+  // The set bits from the lowest up; most types carry none.
+  while (bits) {
+    uint64_t b = bits & (~bits + 1);
+    bits &= bits - 1;
     const qual_row *r = qualifier_row(b);
     if (!r || (r->q_flags & QUAL_NOSTRING)) continue;
     s += r->q_letter;
@@ -156,10 +160,22 @@ void build_type_string(std::string &s, const type_record *tp, unsigned mode, int
     s += "[" + std::to_string(tp->ty_dim) + "]";
 }
 
+// The strings of plain types (a basic code and up to three pointer levels,
+// no qualifier, no modifier), the most written ones, made once.
+const char *plain_type_strings[32][4];
+
 const char *type_string_mode(const type_record *tp, unsigned mode) {
+  bool plain = tp && tp->ty_modif == MNORM && tp->ty_qualif == 0 && tp->ty_basic < 32 &&
+               tp->ty_basic != TLINK && tp->ty_basic != TENUM && tp->ty_basic != TSTRUCT &&
+               tp->ty_basic != TUNION && tp->ty_basic != T_BOOL;
+  int levels = plain ? ref_levels(tp->ty_ref) : 0;
+  const char **slot = plain && levels < 4 ? &plain_type_strings[tp->ty_basic][levels] : nullptr;
+  if (slot && *slot) return *slot;
   std::string s;
   build_type_string(s, tp, mode, 0);
-  return cache_string(s.c_str());
+  const char *text = cache_string(s.c_str());
+  if (slot) *slot = text;
+  return text;
 }
 
 // The internal check of a symbol's lexical type against its semantic type.
@@ -186,6 +202,27 @@ void check_lexical_type(const symbol *sy) {
 // Helpers of the records
 
 bool is_local(const symbol *sy) { return sy->sy_lev > 0; }
+
+// Decimal numbers written straight into the stream (the writer's most
+// frequent output, without the cost of a format).
+void write_unsigned(uint64_t v, FILE *f) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n > 0) std::putc(digits[--n], f);
+}
+
+void write_signed(int64_t v, FILE *f) {
+  if (v < 0) {
+    std::putc('-', f);
+    write_unsigned(0 - static_cast<uint64_t>(v), f);
+  } else {
+    write_unsigned(static_cast<uint64_t>(v), f);
+  }
+}
 
 bool is_plain_code(const type_record *tp, uint32_t code) {
   return tp->ty_basic == code && tp->ty_ref == 0 && tp->ty_modif == MNORM;
@@ -258,14 +295,19 @@ void write_leaf(const tree_node *t, FILE *f) {
         std::fprintf(f, ". `E%u %u", sy->sy_enum ? (unsigned)sy->sy_enum->sy_serial : 0u,
                      (unsigned)sy->sy_index);
       else
-        std::fputs(symbol_name(sy), f);
+        write_symbol_name(sy, f);
       return;
     }
     case OP_ICONST:
-      if (is_plain_code(&t->tn_type, TVOID))
-        std::fprintf(f, "%" PRId64 " ", t->tn_value);
-      else
-        std::fprintf(f, "-> %" PRId64 " `%s", t->tn_value, type_string(&t->tn_type));
+      if (is_plain_code(&t->tn_type, TVOID)) {
+        write_signed(t->tn_value, f);
+        std::putc(' ', f);
+      } else {
+        std::fputs("-> ", f);
+        write_signed(t->tn_value, f);
+        std::fputs(" `", f);
+        std::fputs(type_string(&t->tn_type), f);
+      }
       return;
     case OP_FCONST:
       if (is_plain_code(&t->tn_type, TDOUBLE) && t->tn_type.ty_qualif == 0)
@@ -471,6 +513,9 @@ void pcode_open_temps(const char *string_name) {
   if (!name) alert_fatal(141, "temporary", "/tmp/zvXXXXXXX");
   pcode_string_name = cache_string(name);
   free(tmp);
+  // A string file named by the caller is a temporary file all the same:
+  // an interrupted run removes it too.
+  if (string_name) osdep_removeOnSignal(pcode_string_name);
   pcode_strings = std::fopen(pcode_string_name, "wb");
   if (!pcode_strings) alert_fatal(141, "temporary", pcode_string_name);
   tmp = osdep_tempFile();
@@ -479,6 +524,15 @@ void pcode_open_temps(const char *string_name) {
   free(tmp);
   pcode_body = std::fopen(pcode_body_name, "wb");
   if (!pcode_body) alert_fatal(141, "temporary", pcode_body_name);
+  pcode_fast_stream(pcode_body);
+  pcode_fast_stream(pcode_strings);
+}
+
+void pcode_fast_stream(FILE *stream) {
+  // The program has one thread: the stream's lock is left out of every
+  // write, and the records go out in large blocks.
+  __fsetlocking(stream, FSETLOCKING_BYCALLER);
+  std::setvbuf(stream, nullptr, _IOFBF, 65536);
 }
 
 void pcode_close_temps(void) {
@@ -487,6 +541,7 @@ void pcode_close_temps(void) {
     pcode_strings = nullptr;
     zvdebug_packageAddFile(pcode_string_name);
     std::remove(pcode_string_name);
+    osdep_keepOnSignal(pcode_string_name);
   }
   if (pcode_body) {
     std::fclose(pcode_body);
@@ -569,7 +624,7 @@ void emit_position(const char *file, uint32_t line, FILE *stream) {
   if (!file_changed && ps.ps_line == line) return;
   std::fputc('"', stream);
   if (opt_lib_build) std::fputc('"', stream);
-  std::fprintf(stream, "%u", (unsigned)line);
+  write_unsigned(line, stream);
   if (file_changed) {
     std::fputc(' ', stream);
     std::fputs(lib_file_name(file), stream);
@@ -710,10 +765,19 @@ void emit_var(symbol *sy, FILE *stream) {
   // 5. The record itself.
   sy->sy_flags |= WRITTEN;
   emit_symbol_position(target, sy);
-  std::fprintf(target, "[v %s `%s", symbol_name(sy), type_string(&sy->sy_type));
-  if (opt_lex_types && sy->sy_lextype)
-    std::fprintf(target, " '%s", lex_type_string(sy->sy_lextype));
-  std::fprintf(target, " %s @X%u ", attrs, sec ? (unsigned)sec->se_number : 0u);
+  std::fputs("[v ", target);
+  write_symbol_name(sy, target);
+  std::fputs(" `", target);
+  std::fputs(type_string(&sy->sy_type), target);
+  if (opt_lex_types && sy->sy_lextype) {
+    std::fputs(" '", target);
+    std::fputs(lex_type_string(sy->sy_lextype), target);
+  }
+  std::putc(' ', target);
+  std::fputs(attrs, target);
+  std::fputs(" @X", target);
+  write_unsigned(sec ? sec->se_number : 0u, target);
+  std::putc(' ', target);
   const type_record *tp = &sy->sy_type;
   if (!defined) {
     std::fputs(is_array(tp) ? "-> 0 `x" : "0", target);
@@ -726,7 +790,8 @@ void emit_var(symbol *sy, FILE *stream) {
   }
   std::string cls;
   write_class_token(sy, cls);
-  std::fprintf(target, " %s", cls.c_str());
+  std::putc(' ', target);
+  std::fputs(cls.c_str(), target);
   if (!opt_shroud && (sy->sy_flags & FAKENAME) && sy->sy_name && sy->sy_name[0])
     std::fprintf(target, " %s", sy->sy_name);
   std::fputs(" ]\n", target);
@@ -842,7 +907,10 @@ void emit_tree(const tree_node *t, FILE *stream) {
     // The number of fixed parameters of the callee, held at 4.
     const type_record *ft = callee_function(t->tn_left);
     int n = written_param_count(ft ? ft->ty_params : nullptr);
-    if (n > 0) std::fprintf(stream, " (%d", n > 4 ? 4 : n);
+    if (n > 0) {
+      std::fputs(" (", stream);
+      std::putc('0' + (n > 4 ? 4 : n), stream);
+    }
   }
   if (node_is_binary(t)) {
     std::fputc(' ', stream);
@@ -867,7 +935,9 @@ void emit_expr_stmt(const tree_node *t, FILE *stream) {
 void emit_label(uint32_t label) {
   if (!pcode_body) return;
   emit_position(lex_file, lex_line, pcode_body);
-  std::fprintf(pcode_body, "[e :U %u ]\n", (unsigned)label);
+  std::fputs("[e :U ", pcode_body);
+  write_unsigned(label, pcode_body);
+  std::fputs(" ]\n", pcode_body);
 }
 
 void emit_exit_label(uint32_t label) {

@@ -42,6 +42,9 @@ extern void (*pcode_echo_handler)(FILE *stream);
 // Creates the string file under `string_name` (a new temporary file when
 // NULL) and the body file; fatal 141 "temporary" when either fails.
 void pcode_open_temps(const char *string_name);
+// Sets a stream the writer writes for speed: no locking (one thread) and a
+// large buffer.  Call before the first write.
+void pcode_fast_stream(FILE *stream);
 // The final assembly: the body copied behind the output, then the string
 // records.  Fatal 302 when a temporary file cannot be reopened, 301 on a
 // short string file.

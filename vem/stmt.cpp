@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alert.h"
 #include "cmode.h"
@@ -14,6 +15,7 @@
 #include "exprparse.h"
 #include "funcbody.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "settings.h"
 #include "stringcache.h"
@@ -299,23 +301,22 @@ static void builtin_enum_label(void) {
   emit_global_label(prefix, n);
 }
 
-static uint16_t compound_statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+uint16_t block_items(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
   uint16_t res = 0;
-  scope_enter();
-  for (;;) {
-    int t = next_token();
-    if (t == TK_RBRACE) break;
-    if (t == TK_EOF) {
-      lex_push_back(t);
-      alert_fatal(300);
-    }
-    lex_push_back(t);
+  int t;
+  while (lex_next_in_block(&t)) {
     if (starts_declaration(t))
       declaration(AUTO);
     else
       res |= statement(cont, brk, sw, brk_flag);
     if (func_end_early) break;
   }
+  return res;
+}
+
+static uint16_t compound_statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+  scope_enter();
+  uint16_t res = block_items(cont, brk, sw, brk_flag);
   scope_leave();
   return res;
 }
@@ -342,28 +343,50 @@ static void return_statement(void) {
   stmt_unreachable = true;
 }
 
+// An if statement after its keyword.  An "else if" chain is read in one
+// loop rather than by nesting, however long it is; the labels that end the
+// arms are written in the order the nested reading would write them.
 static uint16_t if_statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
-  expect(OP_LPAREN, 317);
-  tree_node *c = condition();
-  expect(OP_RPAREN, 194);
-  uint32_t l = new_label_number();
-  jump_unless(c, l);
-  uint16_t res = statement(cont, brk, sw, brk_flag);
-  bool first_unreachable = stmt_unreachable;
-  int t = next_token();
-  if (t == TK_ELSE) {
+  struct open_else {
+    uint32_t end_label;     // the label after the else part
+    bool then_unreachable;  // the end of the arm before "else" cannot be reached
+  };
+  std::vector<open_else> chain;
+  uint16_t res = 0;
+  for (;;) {
+    expect(OP_LPAREN, 317);
+    tree_node *c = condition();
+    expect(OP_RPAREN, 194);
+    uint32_t l = new_label_number();
+    jump_unless(c, l);
+    res |= statement(cont, brk, sw, brk_flag);
+    bool first_unreachable = stmt_unreachable;
+    int t = next_token();
+    if (t != TK_ELSE) {
+      lex_push_back(t);
+      emit_label(l);
+      stmt_unreachable = false;
+      break;
+    }
     uint32_t m = new_label_number();
     jump(m);
     emit_label(l);
     stmt_unreachable = false;
-    res |= statement(cont, brk, sw, brk_flag);
-    bool second_unreachable = stmt_unreachable;
-    emit_label(m);
-    stmt_unreachable = first_unreachable && second_unreachable;
-  } else {
+    chain.push_back({m, first_unreachable});
+    // The else part: another if continues the chain.
+    echo_pending();
+    t = next_token();
+    if (t == TK_IF) continue;
     lex_push_back(t);
-    emit_label(l);
-    stmt_unreachable = false;
+    res |= statement(cont, brk, sw, brk_flag);
+    break;
+  }
+  while (!chain.empty()) {
+    const open_else &e = chain.back();
+    bool second_unreachable = stmt_unreachable;
+    emit_label(e.end_label);
+    stmt_unreachable = e.then_unreachable && second_unreachable;
+    chain.pop_back();
   }
   return res;
 }
@@ -562,7 +585,8 @@ static void add_case(switch_context *sw, tree_node *value, uint32_t label) {
   sw->sw_count++;
 }
 
-static uint16_t case_label(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+// A case label after its keyword; the statement it labels follows.
+static void case_label(switch_context *sw) {
   int64_t low = 0, high = 0;
   tree_node *lowt = expr_const(&low);
   bool range = false;
@@ -600,10 +624,10 @@ static uint16_t case_label(uint32_t cont, uint32_t brk, switch_context *sw, int 
   }
   tree_free(lowt);
   stmt_unreachable = false;
-  return statement(cont, brk, sw, brk_flag);
 }
 
-static uint16_t default_label(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
+// A default label after its keyword; the statement it labels follows.
+static void default_label(switch_context *sw) {
   expect(OP_COLON, 320);
   if (!sw) {
     alert_msg(245);
@@ -615,146 +639,166 @@ static uint16_t default_label(uint32_t cont, uint32_t brk, switch_context *sw, i
     emit_label(l);
   }
   stmt_unreachable = false;
-  return statement(cont, brk, sw, brk_flag);
 }
 
+namespace {
+// Statements nested inside one another, and the deepest nesting read: each
+// level costs stack, and every block a scope level.  Labels and "else if"
+// chains do not nest.
+int nesting = 0;
+const int kMaxNesting = 200;
+
+struct nesting_level {
+  nesting_level() {
+    if (++nesting > kMaxNesting) alert_fatal(msg::too_many_nested_blocks);
+  }
+  ~nesting_level() { --nesting; }
+};
+}  // namespace
+
 uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_flag) {
-  echo_pending();
-  int t = next_token();
-  bool label_follows = t == TK_IDENT && lex_peek_char() == ':';
-  if (stmt_unreachable) {
-    if (t == TK_SEMI || t == TK_LBRACE) {
-    } else if (t == TK_CASE || t == TK_DEFAULT || label_follows) {
-      stmt_unreachable = false;
-    } else {
-      alert_msg(345);
-      stmt_unreachable = false;
+  nesting_level level;
+  // The labels in front of a statement are read by this loop, one a turn.
+  for (;;) {
+    echo_pending();
+    int t = next_token();
+    bool label_follows = t == TK_IDENT && lex_peek_char() == ':';
+    if (stmt_unreachable) {
+      if (t == TK_SEMI || t == TK_LBRACE) {
+      } else if (t == TK_CASE || t == TK_DEFAULT || label_follows) {
+        stmt_unreachable = false;
+      } else {
+        alert_msg(345);
+        stmt_unreachable = false;
+      }
     }
-  }
 
-  if (starts_declaration(t) && !label_follows) {
-    lex_push_back(t);
-    if (sym_level <= 1) {
-      alert_msg(249);
-      func_end_early = true;
-      return 0;
-    }
-    // A declaration where one statement belongs: reported, then read as a
-    // declaration so that parsing goes on in step.
-    alert_msg(195);
-    declaration(AUTO);
-    return 0;
-  }
-
-  switch (t) {
-    case TK_SEMI:
-      return 0;
-    case TK_LBRACE:
-      return compound_statement(cont, brk, sw, brk_flag);
-    case TK_ASM:
-      asm_statement();
-      return 0;
-    case TK__ASM:
-      if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && stmt_orlo_asm_handler) {
-        stmt_orlo_asm_handler();
+    if (starts_declaration(t) && !label_follows) {
+      lex_push_back(t);
+      if (sym_level <= 1) {
+        alert_msg(249);
+        func_end_early = true;
         return 0;
       }
-      break;
-    case TK_BREAK:
-      if (brk) {
-        jump(brk);
-        if (brk_flag) *brk_flag = 1;
-        stmt_unreachable = true;
-      } else {
-        alert_msg(243);
-      }
-      expect_semi();
-      return 0;
-    case TK_CONTINUE:
-      if (cont) {
-        jump(cont);
-        stmt_unreachable = true;
-      } else {
-        alert_msg(243);
-      }
-      expect_semi();
-      return STMT_CONTINUED;
-    case TK_GOTO: {
-      bool saved = sym_label_mode;
-      sym_label_mode = true;
-      bool saved_flag = lex_lookup_flag;
-      lex_lookup_flag = true;
-      int n = next_token();
-      lex_lookup_flag = saved_flag;
-      sym_label_mode = saved;
-      if (n != TK_IDENT) {
-        alert_msg(321);
-        lex_push_back(n);
-      } else {
-        symbol *l = define_label(lex_symbol);
-        l->sy_flags |= USED;
-        jump(l->sy_labno);
-        stmt_unreachable = true;
-      }
-      expect_semi();
+      // A declaration where one statement belongs: reported, then read as a
+      // declaration so that parsing goes on in step.
+      alert_msg(195);
+      declaration(AUTO);
       return 0;
     }
-    case TK_RETURN:
-      return_statement();
-      return 0;
-    case TK_IF:
-      return if_statement(cont, brk, sw, brk_flag);
-    case TK_ELSE:
-      alert_msg(248);
-      return 0;
-    case TK_WHILE:
-      while_statement(sw);
-      return 0;
-    case TK_DO:
-      do_statement(sw);
-      return 0;
-    case TK_FOR:
-      for_statement(sw);
-      return 0;
-    case TK_SWITCH:
-      return switch_statement(cont);
-    case TK_CASE:
-      return case_label(cont, brk, sw, brk_flag);
-    case TK_DEFAULT:
-      return default_label(cont, brk, sw, brk_flag);
-    case TK_ENUMLABEL:
-      builtin_enum_label();
-      return 0;
-    default:
-      break;
-  }
 
-  if (label_follows) {
-    symbol *l = define_label(lex_symbol);
-    next_token();  // the ":"
-    emit_label(l->sy_labno);
-    if (l->sy_flags & DEFINED) {
-      alert_msg(247, l->sy_name);
-    } else {
-      l->sy_deffile = lex_file;
-      l->sy_defline = lex_line;
-      xref_symbol(l);
+    switch (t) {
+      case TK_SEMI:
+        return 0;
+      case TK_LBRACE:
+        return compound_statement(cont, brk, sw, brk_flag);
+      case TK_ASM:
+        asm_statement();
+        return 0;
+      case TK__ASM:
+        if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && stmt_orlo_asm_handler) {
+          stmt_orlo_asm_handler();
+          return 0;
+        }
+        break;
+      case TK_BREAK:
+        if (brk) {
+          jump(brk);
+          if (brk_flag) *brk_flag = 1;
+          stmt_unreachable = true;
+        } else {
+          alert_msg(243);
+        }
+        expect_semi();
+        return 0;
+      case TK_CONTINUE:
+        if (cont) {
+          jump(cont);
+          stmt_unreachable = true;
+        } else {
+          alert_msg(243);
+        }
+        expect_semi();
+        return STMT_CONTINUED;
+      case TK_GOTO: {
+        bool saved = sym_label_mode;
+        sym_label_mode = true;
+        bool saved_flag = lex_lookup_flag;
+        lex_lookup_flag = true;
+        int n = next_token();
+        lex_lookup_flag = saved_flag;
+        sym_label_mode = saved;
+        if (n != TK_IDENT) {
+          alert_msg(321);
+          lex_push_back(n);
+        } else {
+          symbol *l = define_label(lex_symbol);
+          l->sy_flags |= USED;
+          jump(l->sy_labno);
+          stmt_unreachable = true;
+        }
+        expect_semi();
+        return 0;
+      }
+      case TK_RETURN:
+        return_statement();
+        return 0;
+      case TK_IF:
+        return if_statement(cont, brk, sw, brk_flag);
+      case TK_ELSE:
+        alert_msg(248);
+        return 0;
+      case TK_WHILE:
+        while_statement(sw);
+        return 0;
+      case TK_DO:
+        do_statement(sw);
+        return 0;
+      case TK_FOR:
+        for_statement(sw);
+        return 0;
+      case TK_SWITCH:
+        return switch_statement(cont);
+      case TK_CASE:
+        case_label(sw);
+        continue;
+      case TK_DEFAULT:
+        default_label(sw);
+        continue;
+      case TK_ENUMLABEL:
+        builtin_enum_label();
+        return 0;
+      default:
+        break;
     }
-    stmt_unreachable = false;
-    return statement(cont, brk, sw, brk_flag);
-  }
 
-  // An expression statement.
-  lex_push_back(t);
-  tree_node *e = full_expression();
-  if (e) write_expr(e);
-  t = next_token();
-  if (t != TK_SEMI) {
-    alert_msg(312, token_text(TK_SEMI));
+    if (label_follows) {
+      symbol *l = define_label(lex_symbol);
+      next_token();  // the ":"
+      emit_label(l->sy_labno);
+      if (l->sy_flags & DEFINED) {
+        alert_msg(247, l->sy_name);
+      } else {
+        l->sy_deffile = lex_file;
+        l->sy_defline = lex_line;
+        xref_symbol(l);
+      }
+      stmt_unreachable = false;
+      continue;
+    }
+
+    // An expression statement.
     lex_push_back(t);
-    lex_skip_to_sync();
+    tree_node *e = full_expression();
+    if (e) write_expr(e);
     t = next_token();
-    if (t != TK_SEMI) lex_push_back(t);
+    if (t != TK_SEMI) {
+      alert_msg(312, token_text(TK_SEMI));
+      lex_push_back(t);
+      lex_skip_to_sync();
+      t = next_token();
+      if (t != TK_SEMI) lex_push_back(t);
+    }
+    return 0;
   }
-  return 0;
 }

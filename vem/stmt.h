@@ -39,6 +39,10 @@ enum : uint16_t { STMT_CONTINUED = 0x1 };
 // switch); `sw` is the enclosing switch or NULL; *brk (when given) becomes 1
 // after a break statement inside.
 uint16_t statement(uint32_t cont, uint32_t brk_label, switch_context *sw, int *brk);
+// The declarations and statements of a block up to its "}" (consumed), with
+// the labels and the switch of statement(); returns the statements' result
+// bits.  Ends early when a declaration ended the function (func_end_early).
+uint16_t block_items(uint32_t cont, uint32_t brk_label, switch_context *sw, int *brk);
 uint16_t switch_statement(uint32_t cont);
 // The label symbol of a name (declared LABEL at level 1 when new).
 symbol *define_label(symbol *sy);

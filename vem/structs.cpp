@@ -8,6 +8,7 @@
 #include "decl.h"
 #include "exprparse.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "settings.h"
 #include "symtab.h"
@@ -15,6 +16,9 @@
 #include "types.h"
 #include "typing.h"
 #include "vector.h"
+
+// The deepest nesting of struct and union definitions.
+static const int kMaxStructNesting = 100;
 
 // Tags whose member lists are being read.
 static std::set<const symbol *> tags_open;
@@ -127,17 +131,12 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
   symbol *last = nullptr;
   uint16_t index = 0;
   uint32_t start = pos;
-  decl_member_depth++;
+  // Member lists nest by recursion (a struct defined inside a member
+  // declaration): their depth is bounded.
+  if (++decl_member_depth > kMaxStructNesting)
+    alert_fatal(msg::struct_union_definitions_nested_too_deeply);
 
-  for (;;) {
-    t = next_token();
-    if (t == TK_RBRACE) break;
-    if (t == TK_EOF) {
-      lex_push_back(t);
-      lex_skip_to_sync();
-      break;
-    }
-    lex_push_back(t);
+  while (lex_next_in_block(&t)) {
     type_record base, lex;
     vector *attrs = vec_new();
     uint32_t nested_pos = is_union ? start : pos;

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "alert.h"
 #include "attributes.h"
@@ -45,14 +48,20 @@ static int bucket_hi = -1;           // highest bucket in use
 static uint32_t serial_counter;
 static uint32_t label_counter;
 
-// The pool: chunks of slots, never moved; free slots chained by sy_next.
-static symbol *chunks[SYM_MAX_CHUNKS];
-static int chunk_count;
-static symbol *free_list;
-static uint32_t live_count;
-static uint32_t made_since_collect;
-static uint32_t live_at_collect;
-static uint32_t collection_count;
+// The pool: chunks of SYM_CHUNK_SLOTS slots, as many as the unit needs
+// (a chunk is never moved, so symbols keep their addresses); free slots are
+// chained by sy_next.
+namespace {
+struct SymPoolState {
+  std::vector<symbol *> chunks;
+  symbol *free_list = nullptr;
+  uint32_t live_count = 0;
+  uint32_t made_since_collect = 0;
+  uint32_t live_at_collect = 0;
+  uint32_t collection_count = 0;
+};
+}  // namespace
+static SymPoolState pool;
 
 static const char *no_file = "";
 static const uint32_t no_line = 0;
@@ -81,11 +90,85 @@ static void note_bucket(int b) {
   if (b > bucket_hi) bucket_hi = b;
 }
 
+// The symbols of each name, in two lists linked through sy_samename: the
+// struct and union members, and all others.  Each list keeps the order the
+// symbols have in their name chain, so a lookup walks only the symbols of
+// its name that it can accept (many structs have members of the same name),
+// while the chains keep the order of the walks over the table.  The keys are
+// the interned names of the symbols.
+namespace {
+struct same_name_lists {
+  const char *sn_text = nullptr;             // the name, interned
+  symbol *sn_lists[2] = {nullptr, nullptr};  // others, members
+};
+}  // namespace
+static std::unordered_map<std::string_view, same_name_lists> name_heads;
+// The entry of the name sym_intern gave last: the lexer looks up the name it
+// has just read, so that lookup needs no second search.
+static same_name_lists *last_entry = nullptr;
+
+// The entry of a name, made when `make` is set; NULL otherwise.
+static same_name_lists *name_entry(std::string_view text, bool make) {
+  if (last_entry && text == last_entry->sn_text) return last_entry;
+  auto it = name_heads.find(text);
+  if (it == name_heads.end()) {
+    if (!make) return nullptr;
+    const char *interned = cache_stringN(text.data(), text.size());
+    it = name_heads.emplace(std::string_view(interned, text.size()), same_name_lists{}).first;
+    it->second.sn_text = interned;
+  }
+  return &it->second;
+}
+
+const char *sym_intern(const char *text, size_t length) {
+  last_entry = name_entry(std::string_view(text, length), true);
+  return last_entry->sn_text;
+}
+
+// The list a symbol belongs to by its class (sy_namelist values).
+static uint8_t list_of(const symbol *sy) { return sy->sy_sclass == SUMEM ? 2 : 1; }
+
+static void same_name_remove(symbol *sy) {
+  if (!sy->sy_namelist) return;
+  same_name_lists *e = name_entry(sy->sy_name, false);
+  if (!e) return;
+  symbol **pp = &e->sn_lists[sy->sy_namelist - 1];
+  while (*pp && *pp != sy) pp = &(*pp)->sy_samename;
+  if (*pp) *pp = sy->sy_samename;
+  sy->sy_samename = nullptr;
+  sy->sy_namelist = 0;
+}
+
+// Puts sy, filed by its class, after `before` (NULL: first) in its list.
+static void same_name_insert(symbol *sy, symbol *before) {
+  sy->sy_namelist = list_of(sy);
+  if (before) {
+    sy->sy_samename = before->sy_samename;
+    before->sy_samename = sy;
+    return;
+  }
+  symbol *&head = name_entry(sy->sy_name, true)->sn_lists[sy->sy_namelist - 1];
+  sy->sy_samename = head;
+  head = sy;
+}
+
+// Files a chained symbol again after its class changed, at the place its
+// name chain gives it.
+static void same_name_refile(symbol *sy) {
+  if (!sy->sy_namelist || list_of(sy) == sy->sy_namelist) return;
+  same_name_remove(sy);
+  symbol *before = nullptr;
+  for (symbol *c = chains[bucket_of(sy->sy_name)]; c && c != sy; c = c->sy_next)
+    if (c->sy_name == sy->sy_name && list_of(c) == list_of(sy)) before = c;
+  same_name_insert(sy, before);
+}
+
 static void chain_push(symbol *sy) {
   int b = bucket_of(sy->sy_name);
   sy->sy_next = chains[b];
   chains[b] = sy;
   note_bucket(b);
+  same_name_insert(sy, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -93,59 +176,61 @@ static void chain_push(symbol *sy) {
 
 static void release_slot(symbol *sy);
 
+// A new chunk onto the free list; memory that cannot be had is the
+// allocator's fatal "out of memory".
 static void grow_pool(void) {
-  if (chunk_count >= SYM_MAX_CHUNKS) {
-    alert_msg(309);  // fatal
-    std::exit(1);
-  }
   symbol *chunk = static_cast<symbol *>(mem_calloc(sizeof(symbol) * SYM_CHUNK_SLOTS));
-  chunks[chunk_count++] = chunk;
+  pool.chunks.push_back(chunk);
   for (int i = SYM_CHUNK_SLOTS - 1; i >= 0; --i) {
-    chunk[i].sy_next = free_list;
-    free_list = &chunk[i];
+    chunk[i].sy_next = pool.free_list;
+    pool.free_list = &chunk[i];
   }
 }
 
-uint32_t sym_pool_slots(void) { return uint32_t(chunk_count) * SYM_CHUNK_SLOTS; }
-uint32_t sym_live_count(void) { return live_count; }
-uint32_t sym_collections(void) { return collection_count; }
+uint32_t sym_pool_slots(void) {
+  return static_cast<uint32_t>(pool.chunks.size()) * SYM_CHUNK_SLOTS;
+}
+uint32_t sym_live_count(void) { return pool.live_count; }
+uint32_t sym_collections(void) { return pool.collection_count; }
 
 void sym_init(void) {
   std::memset(chains, 0, sizeof chains);
+  name_heads.clear();
+  last_entry = nullptr;
   bucket_lo = SYM_BUCKETS;
   bucket_hi = -1;
   // Every slot in use goes back to the free list.
-  free_list = nullptr;
-  for (int c = chunk_count - 1; c >= 0; --c)
+  pool.free_list = nullptr;
+  for (int c = static_cast<int>(pool.chunks.size()) - 1; c >= 0; --c)
     for (int i = SYM_CHUNK_SLOTS - 1; i >= 0; --i) {
-      symbol *sy = &chunks[c][i];
+      symbol *sy = &pool.chunks[c][i];
       if (sy->sy_inuse) release_slot(sy);
-      sy->sy_next = free_list;
-      free_list = sy;
+      sy->sy_next = pool.free_list;
+      pool.free_list = sy;
     }
-  live_count = 0;
-  made_since_collect = 0;
-  live_at_collect = 0;
+  pool.live_count = 0;
+  pool.made_since_collect = 0;
+  pool.live_at_collect = 0;
   sym_level = 0;
   sym_highest_level = 0;
   sym_tag_mode = sym_member_mode = sym_label_mode = false;
 }
 
 symbol *sym_new(const char *name) {
-  if (!free_list) grow_pool();
-  symbol *sy = free_list;
-  free_list = sy->sy_next;
+  if (!pool.free_list) grow_pool();
+  symbol *sy = pool.free_list;
+  pool.free_list = sy->sy_next;
   std::memset(sy, 0, sizeof *sy);
   sy->sy_inuse = 1;
   sy->sy_serial = ++serial_counter;
   sy->sy_lev = sym_level;
   sy->sy_mark = 1;
   sy->sy_attrs = vec_new();
-  sy->sy_name = name && *name ? str_concat(name, "") : sym_empty_name;
+  sy->sy_name = name && *name ? name_entry(name, true)->sn_text : sym_empty_name;
   sy->sy_type = type_of_basic(T_NONE);
   if (sym_level >= sym_highest_level) sym_highest_level = static_cast<uint8_t>(sym_level + 1);
-  ++live_count;
-  ++made_since_collect;
+  ++pool.live_count;
+  ++pool.made_since_collect;
   return sy;
 }
 
@@ -167,7 +252,6 @@ symbol *sym_fake_typedef(const type_record *tp) {
 }
 
 static void release_slot(symbol *sy) {
-  if (sy->sy_name && sy->sy_name != sym_empty_name) std::free(const_cast<char *>(sy->sy_name));
   if (sy->sy_attrs) vec_destroy(sy->sy_attrs);
   if (sy->sy_members) hash_destroy(sy->sy_members);
   // Dimension trees and parameter lists may be shared by shallow copies of
@@ -187,10 +271,34 @@ static bool accepted(const symbol *sy) {
   return sym_member_mode == (sy->sy_sclass == SUMEM) && sym_label_mode == (sy->sy_sclass == LABEL);
 }
 
-symbol *sym_find(const char *name) {
-  if (!name) name = "";
+// The first symbol of the name's chain that the lookup modes accept.
+static symbol *find_in_chain(const char *name) {
   for (symbol *sy = chains[bucket_of(name)]; sy; sy = sy->sy_next)
     if (std::strcmp(sy->sy_name, name) == 0 && accepted(sy)) return sy;
+  return nullptr;
+}
+
+symbol *sym_find(const char *name) {
+  if (!name) name = "";
+  const same_name_lists *e = name_entry(name, false);
+  if (!e) return nullptr;
+  // Members are accepted only in the member mode, and there no other
+  // class but the unclaimed one is.
+  symbol *other = nullptr;
+  for (symbol *sy = e->sn_lists[0]; sy; sy = sy->sy_samename) {
+    if (sy->sy_sclass == SUMEM) return find_in_chain(name);  // not filed again
+    if (accepted(sy)) {
+      other = sy;
+      break;
+    }
+  }
+  if (!sym_member_mode || sym_tag_mode || sym_label_mode) return other;
+  symbol *member = e->sn_lists[1];
+  if (member && member->sy_sclass != SUMEM) return find_in_chain(name);
+  if (!member || !other) return member ? member : other;
+  // Both: the one the chain holds first.
+  for (symbol *sy = chains[bucket_of(name)]; sy; sy = sy->sy_next)
+    if (sy == other || sy == member) return sy;
   return nullptr;
 }
 
@@ -214,7 +322,10 @@ void sym_unlink(symbol *sy) {
   symbol **hp = &chains[bucket_of(sy->sy_name)];
   while (*hp && *hp != sy) hp = &(*hp)->sy_next;
   SY_ASSERT(*hp == sy, "*hp == sy");
-  if (*hp == sy) *hp = sy->sy_next;
+  if (*hp == sy) {
+    *hp = sy->sy_next;
+    same_name_remove(sy);
+  }
   sy->sy_next = nullptr;
 }
 
@@ -225,10 +336,15 @@ void sym_set_level(symbol *sy, uint8_t level) {
   sy->sy_lev = level;
   int b = bucket_of(sy->sy_name);
   symbol **hp = &chains[b];
-  while (*hp && (*hp)->sy_lev > level) hp = &(*hp)->sy_next;
+  symbol *same_before = nullptr;  // the last symbol of the same name and list passed
+  while (*hp && (*hp)->sy_lev > level) {
+    if ((*hp)->sy_name == sy->sy_name && (*hp)->sy_namelist == list_of(sy)) same_before = *hp;
+    hp = &(*hp)->sy_next;
+  }
   sy->sy_next = *hp;
   *hp = sy;
   note_bucket(b);
+  same_name_insert(sy, same_before);
   if (level >= sym_highest_level) sym_highest_level = static_cast<uint8_t>(level + 1);
 }
 
@@ -393,6 +509,7 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
   // Step 1: a symbol no declaration has claimed yet.
   if (sy->sy_sclass == SC_NONE) {
     sy->sy_sclass = sclass;
+    same_name_refile(sy);
     sy->sy_declared = 1;
     complete_declaration(sy, sclass, &t, have_type, parent);
     return sy;
@@ -404,8 +521,8 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
   if (sy->sy_lev != sym_level || other_parent) {
     SY_ASSERT(sy->sy_lev <= sym_level, "sy->sy_lev <= level");
     symbol *n = sym_new(sy->sy_name);
-    chain_push(n);
     n->sy_sclass = sclass;
+    chain_push(n);
     n->sy_declared = 1;
     n->sy_pos = sy->sy_pos;
     n->sy_file = n->sy_deffile = cur_file();
@@ -506,6 +623,7 @@ void sym_pop_level(void) {
       symbol *sy = chains[b];
       examine_leaving(sy);
       chains[b] = sy->sy_next;
+      same_name_remove(sy);
       sy->sy_next = nullptr;
     }
   }
@@ -581,30 +699,35 @@ static void mark_symbol(symbol *sy) {
 
 void sym_collect(void) {
   uint32_t slots = sym_pool_slots();
-  uint32_t counted_live = live_at_collect + made_since_collect;
+  uint32_t counted_live = pool.live_at_collect + pool.made_since_collect;
   uint32_t room = slots > counted_live ? slots - counted_live : 0;
-  if (made_since_collect < room / 2) return;
-  ++collection_count;
-  for (int c = 0; c < chunk_count; ++c)
-    for (int i = 0; i < SYM_CHUNK_SLOTS; ++i) chunks[c][i].sy_mark = 0;
+  if (pool.made_since_collect < room / 2) return;
+  ++pool.collection_count;
+  for (size_t c = 0; c < pool.chunks.size(); ++c)
+    for (int i = 0; i < SYM_CHUNK_SLOTS; ++i) pool.chunks[c][i].sy_mark = 0;
   for (int b = bucket_lo; b <= bucket_hi; ++b)
     for (symbol *sy = chains[b]; sy; sy = sy->sy_next) mark_symbol(sy);
   uint32_t live = 0;
-  for (int c = 0; c < chunk_count; ++c)
+  for (size_t c = 0; c < pool.chunks.size(); ++c)
     for (int i = 0; i < SYM_CHUNK_SLOTS; ++i) {
-      symbol *sy = &chunks[c][i];
+      symbol *sy = &pool.chunks[c][i];
       if (!sy->sy_inuse) continue;
       if (sy->sy_mark) {
         ++live;
         continue;
       }
       release_slot(sy);
-      sy->sy_next = free_list;
-      free_list = sy;
+      sy->sy_next = pool.free_list;
+      pool.free_list = sy;
     }
-  live_count = live;
-  live_at_collect = live;
-  made_since_collect = 0;
+  pool.live_count = live;
+  pool.live_at_collect = live;
+  pool.made_since_collect = 0;
+  // A pool mostly full of live symbols would be collected again after a
+  // few new ones, each time marking them all: it grows until at least half
+  // of it is free, so that a collection waits for as many new symbols as it
+  // found live.
+  while (sym_pool_slots() < 2 * live) grow_pool();
 }
 
 // ---------------------------------------------------------------------------
@@ -691,7 +814,15 @@ const char *symbol_name(const symbol *sy) {
   return cache_printf("_%s", sy->sy_name);
 }
 
-void write_symbol_name(const symbol *sy, FILE *stream) { std::fputs(symbol_name(sy), stream); }
+void write_symbol_name(const symbol *sy, FILE *stream) {
+  // The common case, a name as written, without building the text first.
+  if (sy && !(sy->sy_flags & FAKENAME) && !opt_shroud) {
+    std::putc('_', stream);
+    std::fputs(sy->sy_name, stream);
+    return;
+  }
+  std::fputs(symbol_name(sy), stream);
+}
 
 bool is_main(const symbol *sy) {
   return sy && sy->sy_sclass == EXTERN && sy->sy_lev == 0 && std::strcmp(sy->sy_name, "main") == 0;

@@ -54,7 +54,7 @@ enum : uint32_t {
 };
 
 struct symbol {
-  const char *sy_name;      // as written; nameless symbols share one empty string
+  const char *sy_name;      // as written, interned; nameless symbols share one empty string
   symbol *sy_next;          // name chain; in the free list, the next free slot
   symbol *sy_list;          // members, enumerators, parameters (see the declaring rules)
   symbol *sy_base;          // base of a relative placement
@@ -83,11 +83,12 @@ struct symbol {
   vector *sy_attrs;           // attribute uses
   section_entry *sy_section;  // named section, NULL for none
   uint8_t sy_inuse;           // pool bookkeeping: 1 while the slot is live
+  symbol *sy_samename;        // the next symbol of the same name and name list (see symtab.cpp)
+  uint8_t sy_namelist;        // that list: 2 the members', 1 the others', 0 none
 };
 
-// Pool limits: chunks of 1024 slots, at most 30 chunks (309 beyond).
+// The pool grows by chunks of 1024 slots, as many as the unit needs.
 #define SYM_CHUNK_SLOTS 1024
-#define SYM_MAX_CHUNKS 30
 
 // ---------------------------------------------------------------------------
 // Globals of the table
@@ -116,6 +117,10 @@ extern sym_declare_hook_func sym_declare_hook;
 extern const char sym_empty_name[];
 
 // ---------------------------------------------------------------------------
+// The interned text of a name (made once per name): the parser's names all
+// come from here, so that a lookup of the name just read is direct.
+const char *sym_intern(const char *text, size_t length);
+
 // Table and pool
 
 void sym_init(void);

@@ -4,94 +4,186 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "alert.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "protos.h"
 #include "symtab.h"
 #include "zvdebug.h"
 
-// One row per operator code 63..142: spelling, precedence, flags, checks,
-// result kind.
+// One row per operator code 63..142: p-code spelling, precedence, flags
+// (LEAF ...), checks of the tree builder (TRUTHRIGHT ..., with the two-bit
+// field EQUALTYPES, LVALUE or POINTER), result kind (RES_...), padding.
 const op_entry optable[OPTABLE_ROWS] = {
-    {"", 6, 0x00, 0x0200, 7, 0},      // 63 expression start marker
-    {"(", 30, 0x02, 0x0200, 3, 0},    // 64 call
-    {"", 31, 0x00, 0x0000, 0, 0},     // 65 "(" token
-    {"", 2, 0x00, 0x0000, 0, 0},      // 66 ")" token
-    {"", 30, 0x02, 0x0000, 0, 0},     // 67 subscript
-    {"", 30, 0x00, 0x0000, 0, 0},     // 68 "[" token
-    {"", 2, 0x00, 0x0000, 0, 0},      // 69 "]" token
-    {".", 30, 0x02, 0x0A00, 2, 0},    // 70 member
-    {"", 30, 0x02, 0x0000, 0, 0},     // 71 "->" token
-    {"*U", 28, 0x1C, 0x3200, 3, 0},   // 72 indirection
-    {"&U", 28, 0x1C, 0x2200, 4, 0},   // 73 address
-    {"-U", 28, 0x1C, 0x4030, 1, 0},   // 74 negation
-    {"+U", 28, 0x1C, 0x4030, 1, 0},   // 75 unary plus
-    {"!", 28, 0x98, 0x0002, 6, 0},    // 76 logical not
-    {"~", 28, 0x18, 0x4020, 1, 0},    // 77 complement
-    {"", 28, 0x08, 0x0000, 0, 0},     // 78 prefix ++
-    {"", 28, 0x08, 0x0000, 0, 0},     // 79 postfix ++ (parser form)
-    {"", 28, 0x08, 0x0000, 0, 0},     // 80 prefix --
-    {"", 28, 0x08, 0x0000, 0, 0},     // 81 postfix -- (parser form)
-    {"#", 28, 0x18, 0x0300, 8, 0},    // 82 sizeof
-    {"()", 28, 0x0A, 0x0000, 0, 0},   // 83 cast
-    {"*", 26, 0x16, 0x0070, 1, 0},    // 84 multiply
-    {"&", 17, 0x96, 0x0060, 1, 0},    // 85 bitwise and
-    {"-", 24, 0x16, 0x007C, 1, 0},    // 86 subtract
-    {"+", 24, 0x16, 0x0074, 1, 0},    // 87 add
-    {"/", 26, 0x52, 0x0070, 1, 0},    // 88 divide
-    {"%", 26, 0x52, 0x0060, 1, 0},    // 89 remainder
-    {">>", 22, 0x32, 0x4020, 1, 0},   // 90 shift right
-    {"<<", 22, 0x32, 0x4020, 1, 0},   // 91 shift left
-    {"<", 20, 0x52, 0x10F8, 6, 0},    // 92 less
-    {">", 20, 0x52, 0x10F8, 6, 0},    // 93 greater
-    {"<=", 20, 0x52, 0x10F8, 6, 0},   // 94 less or equal
-    {">=", 20, 0x52, 0x10F8, 6, 0},   // 95 greater or equal
-    {"==", 18, 0x92, 0x90F8, 6, 0},   // 96 equal
-    {"!=", 18, 0x92, 0x90F8, 6, 0},   // 97 not equal
-    {"^", 16, 0x92, 0x0060, 1, 0},    // 98 exclusive or
-    {"|", 15, 0x92, 0x0060, 1, 0},    // 99 inclusive or
-    {"&&", 14, 0x92, 0x0003, 6, 0},   // 100 logical and
-    {"||", 13, 0x92, 0x0003, 6, 0},   // 101 logical or
-    {"?", 12, 0x1A, 0x0002, 2, 0},    // 102 conditional
-    {":", 6, 0x1A, 0x92F8, 9, 0},     // 103 alternatives
-    {"=", 10, 0x8A, 0x2600, 1, 0},    // 104 assign
-    {"=+", 10, 0x0A, 0x2434, 1, 0},   // 105 add-assign, prefix increment
-    {"++", 0, 0x0A, 0x2434, 1, 0},    // 106 postfix increment
-    {"=-", 10, 0x0A, 0x2434, 1, 0},   // 107 subtract-assign, prefix decrement
-    {"--", 0, 0x0A, 0x2434, 1, 0},    // 108 postfix decrement
-    {"=*", 10, 0x0A, 0x2430, 1, 0},   // 109 multiply-assign
-    {"=/", 10, 0x4A, 0x2030, 1, 0},   // 110 divide-assign
-    {"=%", 10, 0x4A, 0x2020, 1, 0},   // 111 remainder-assign
-    {"=>>", 10, 0x0A, 0x2020, 1, 0},  // 112 shift-right-assign
-    {"=<<", 10, 0x0A, 0x2020, 1, 0},  // 113 shift-left-assign
-    {"=&", 10, 0x8A, 0x2420, 1, 0},   // 114 and-assign
-    {"=^", 10, 0x8A, 0x2420, 1, 0},   // 115 exclusive-or-assign
-    {"=|", 10, 0x8A, 0x2420, 1, 0},   // 116 inclusive-or-assign
-    {",", 7, 0x02, 0x0200, 7, 0},     // 117 argument link
-    {";", 7, 0x02, 0x0200, 2, 0},     // 118 sequence
-    {"", 0, 0x01, 0x0000, 0, 0},      // 119 identifier
-    {"", 0, 0x11, 0x0000, 0, 0},      // 120 integer constant
-    {"", 0, 0x11, 0x0000, 0, 0},      // 121 (no use)
-    {"", 0, 0x11, 0x0000, 0, 0},      // 122 string literal
-    {"", 0, 0x11, 0x0000, 0, 0},      // 123 type
-    {"..", 0, 0x00, 0x0000, 0, 0},    // 124 empty argument list
-    {")", 0, 0x00, 0x0200, 7, 0},     // 125 return value
-    {"$U", 0, 0x00, 0x0200, 7, 0},    // 126 jump
-    {"$", 0, 0x02, 0x0002, 7, 0},     // 127 jump if true
-    {"->", 0, 0x12, 0x0880, 2, 0},    // 128 conversion
-    {"@", 0, 0x02, 0x0480, 7, 0},     // 129 conversion as by assignment
-    {"", 0, 0x01, 0x0000, 0, 0},      // 130 member leaf
-    {"", 0, 0x11, 0x0000, 0, 0},      // 131 floating constant
-    {"(.", 0, 0x00, 0x0200, 3, 0},    // 132 fixed-argument group
-    {"(1", 30, 0x00, 0x0200, 3, 0},   // 133 parameter count 1
-    {"(2", 30, 0x00, 0x0200, 3, 0},   // 134 parameter count 2
-    {"(3", 30, 0x00, 0x0200, 3, 0},   // 135 parameter count 3
-    {"(4", 30, 0x00, 0x0200, 3, 0},   // 136 parameter count 4
-    {"$UE", 0, 0x00, 0x0200, 7, 0},   // 137 jump to the function exit
-    {":=", 10, 0x8A, 0x0F00, 1, 0},   // 138 initialising assignment
-    {"#T", 28, 0x18, 0x0300, 8, 0},   // 139 sizeof with size-type result
-    {"", 0, 0x11, 0x0000, 0, 0},      // 140 __builtin_unique_id
-    {"", 0, 0x11, 0x0000, 0, 0},      // 141 __builtin_enum_label
-    {"", 0, 0x00, 0x0000, 0, 0},      // 142 attribute
+    // 63 expression start marker
+    {"", 6, 0, NOCONFLICT, RES_VOID, 0},
+    // 64 call
+    {"(", 30, BINARY, NOCONFLICT, RES_DEREF, 0},
+    // 65 "(" token
+    {"", 31, 0, 0, RES_KEEP, 0},
+    // 66 ")" token
+    {"", 2, 0, 0, RES_KEEP, 0},
+    // 67 subscript
+    {"", 30, BINARY, 0, RES_KEEP, 0},
+    // 68 "[" token
+    {"", 30, 0, 0, RES_KEEP, 0},
+    // 69 "]" token
+    {"", 2, 0, 0, RES_KEEP, 0},
+    // 70 member
+    {".", 30, BINARY, NOCONFLICT | KEEPARRAYR, RES_RIGHT, 0},
+    // 71 "->" token
+    {"", 30, BINARY, 0, RES_KEEP, 0},
+    // 72 indirection
+    {"*U", 28, HASUNARY | RIGHTASSOC | CONSTOP, POINTER | NOCONFLICT, RES_DEREF, 0},
+    // 73 address
+    {"&U", 28, HASUNARY | RIGHTASSOC | CONSTOP, LVALUE | NOCONFLICT, RES_POINTER, 0},
+    // 74 negation
+    {"-U", 28, HASUNARY | RIGHTASSOC | CONSTOP, ARITH | INTEGRAL | PROMOTE, RES_LEFT, 0},
+    // 75 unary plus
+    {"+U", 28, HASUNARY | RIGHTASSOC | CONSTOP, ARITH | INTEGRAL | PROMOTE, RES_LEFT, 0},
+    // 76 logical not
+    {"!", 28, RIGHTASSOC | CONSTOP | BITOK, TRUTHLEFT, RES_BIT, 0},
+    // 77 complement
+    {"~", 28, RIGHTASSOC | CONSTOP, INTEGRAL | PROMOTE, RES_LEFT, 0},
+    // 78 prefix ++
+    {"", 28, RIGHTASSOC, 0, RES_KEEP, 0},
+    // 79 postfix ++ (parser form)
+    {"", 28, RIGHTASSOC, 0, RES_KEEP, 0},
+    // 80 prefix --
+    {"", 28, RIGHTASSOC, 0, RES_KEEP, 0},
+    // 81 postfix -- (parser form)
+    {"", 28, RIGHTASSOC, 0, RES_KEEP, 0},
+    // 82 sizeof
+    {"#", 28, RIGHTASSOC | CONSTOP, KEEPARRAYL | NOCONFLICT, RES_SIZE, 0},
+    // 83 cast
+    {"()", 28, BINARY | RIGHTASSOC, 0, RES_KEEP, 0},
+    // 84 multiply
+    {"*", 26, BINARY | HASUNARY | CONSTOP, ARITH | INTEGRAL | COMMON, RES_LEFT, 0},
+    // 85 bitwise and
+    {"&", 17, BINARY | HASUNARY | CONSTOP | BITOK, INTEGRAL | COMMON, RES_LEFT, 0},
+    // 86 subtract
+    {"-", 24, BINARY | HASUNARY | CONSTOP, SCALE | PTROK | ARITH | INTEGRAL | COMMON, RES_LEFT, 0},
+    // 87 add
+    {"+", 24, BINARY | HASUNARY | CONSTOP, SCALE | ARITH | INTEGRAL | COMMON, RES_LEFT, 0},
+    // 88 divide
+    {"/", 26, BINARY | CONSTOP | SIGNDEP, ARITH | INTEGRAL | COMMON, RES_LEFT, 0},
+    // 89 remainder
+    {"%", 26, BINARY | CONSTOP | SIGNDEP, INTEGRAL | COMMON, RES_LEFT, 0},
+    // 90 shift right
+    {">>", 22, BINARY | CONSTOP | SHIFTOP, INTEGRAL | PROMOTE, RES_LEFT, 0},
+    // 91 shift left
+    {"<<", 22, BINARY | CONSTOP | SHIFTOP, INTEGRAL | PROMOTE, RES_LEFT, 0},
+    // 92 less
+    {"<", 20, BINARY | CONSTOP | SIGNDEP, EQUALTYPES | PTROK | ARITH | INTEGRAL | COMMON | SAMETYPE,
+     RES_BIT, 0},
+    // 93 greater
+    {">", 20, BINARY | CONSTOP | SIGNDEP, EQUALTYPES | PTROK | ARITH | INTEGRAL | COMMON | SAMETYPE,
+     RES_BIT, 0},
+    // 94 less or equal
+    {"<=", 20, BINARY | CONSTOP | SIGNDEP,
+     EQUALTYPES | PTROK | ARITH | INTEGRAL | COMMON | SAMETYPE, RES_BIT, 0},
+    // 95 greater or equal
+    {">=", 20, BINARY | CONSTOP | SIGNDEP,
+     EQUALTYPES | PTROK | ARITH | INTEGRAL | COMMON | SAMETYPE, RES_BIT, 0},
+    // 96 equal
+    {"==", 18, BINARY | CONSTOP | BITOK,
+     EQUALTYPES | PTROK | ARITH | INTEGRAL | COMMON | SAMETYPE | NULLPTR, RES_BIT, 0},
+    // 97 not equal
+    {"!=", 18, BINARY | CONSTOP | BITOK,
+     EQUALTYPES | PTROK | ARITH | INTEGRAL | COMMON | SAMETYPE | NULLPTR, RES_BIT, 0},
+    // 98 exclusive or
+    {"^", 16, BINARY | CONSTOP | BITOK, INTEGRAL | COMMON, RES_LEFT, 0},
+    // 99 inclusive or
+    {"|", 15, BINARY | CONSTOP | BITOK, INTEGRAL | COMMON, RES_LEFT, 0},
+    // 100 logical and
+    {"&&", 14, BINARY | CONSTOP | BITOK, TRUTHRIGHT | TRUTHLEFT, RES_BIT, 0},
+    // 101 logical or
+    {"||", 13, BINARY | CONSTOP | BITOK, TRUTHRIGHT | TRUTHLEFT, RES_BIT, 0},
+    // 102 conditional
+    {"?", 12, BINARY | RIGHTASSOC | CONSTOP, TRUTHLEFT, RES_RIGHT, 0},
+    // 103 alternatives
+    {":", 6, BINARY | RIGHTASSOC | CONSTOP,
+     EQUALTYPES | PTROK | ARITH | INTEGRAL | COMMON | SAMETYPE | NOCONFLICT | NULLPTR, RES_COMMON,
+     0},
+    // 104 assign
+    {"=", 10, BINARY | RIGHTASSOC | BITOK, LVALUE | NOCONFLICT | ASSIGNCONV, RES_LEFT, 0},
+    // 105 add-assign, prefix increment
+    {"=+", 10, BINARY | RIGHTASSOC, LVALUE | SCALE | ARITH | INTEGRAL | ASSIGNCONV, RES_LEFT, 0},
+    // 106 postfix increment
+    {"++", 0, BINARY | RIGHTASSOC, LVALUE | SCALE | ARITH | INTEGRAL | ASSIGNCONV, RES_LEFT, 0},
+    // 107 subtract-assign, prefix decrement
+    {"=-", 10, BINARY | RIGHTASSOC, LVALUE | SCALE | ARITH | INTEGRAL | ASSIGNCONV, RES_LEFT, 0},
+    // 108 postfix decrement
+    {"--", 0, BINARY | RIGHTASSOC, LVALUE | SCALE | ARITH | INTEGRAL | ASSIGNCONV, RES_LEFT, 0},
+    // 109 multiply-assign
+    {"=*", 10, BINARY | RIGHTASSOC, LVALUE | ARITH | INTEGRAL | ASSIGNCONV, RES_LEFT, 0},
+    // 110 divide-assign
+    {"=/", 10, BINARY | RIGHTASSOC | SIGNDEP, LVALUE | ARITH | INTEGRAL, RES_LEFT, 0},
+    // 111 remainder-assign
+    {"=%", 10, BINARY | RIGHTASSOC | SIGNDEP, LVALUE | INTEGRAL, RES_LEFT, 0},
+    // 112 shift-right-assign
+    {"=>>", 10, BINARY | RIGHTASSOC, LVALUE | INTEGRAL, RES_LEFT, 0},
+    // 113 shift-left-assign
+    {"=<<", 10, BINARY | RIGHTASSOC, LVALUE | INTEGRAL, RES_LEFT, 0},
+    // 114 and-assign
+    {"=&", 10, BINARY | RIGHTASSOC | BITOK, LVALUE | INTEGRAL | ASSIGNCONV, RES_LEFT, 0},
+    // 115 exclusive-or-assign
+    {"=^", 10, BINARY | RIGHTASSOC | BITOK, LVALUE | INTEGRAL | ASSIGNCONV, RES_LEFT, 0},
+    // 116 inclusive-or-assign
+    {"=|", 10, BINARY | RIGHTASSOC | BITOK, LVALUE | INTEGRAL | ASSIGNCONV, RES_LEFT, 0},
+    // 117 argument link
+    {",", 7, BINARY, NOCONFLICT, RES_VOID, 0},
+    // 118 sequence
+    {";", 7, BINARY, NOCONFLICT, RES_RIGHT, 0},
+    // 119 identifier
+    {"", 0, LEAF, 0, RES_KEEP, 0},
+    // 120 integer constant
+    {"", 0, LEAF | CONSTOP, 0, RES_KEEP, 0},
+    // 121 (no use)
+    {"", 0, LEAF | CONSTOP, 0, RES_KEEP, 0},
+    // 122 string literal
+    {"", 0, LEAF | CONSTOP, 0, RES_KEEP, 0},
+    // 123 type
+    {"", 0, LEAF | CONSTOP, 0, RES_KEEP, 0},
+    // 124 empty argument list
+    {"..", 0, 0, 0, RES_KEEP, 0},
+    // 125 return value
+    {")", 0, 0, NOCONFLICT, RES_VOID, 0},
+    // 126 jump
+    {"$U", 0, 0, NOCONFLICT, RES_VOID, 0},
+    // 127 jump if true
+    {"$", 0, BINARY, TRUTHLEFT, RES_VOID, 0},
+    // 128 conversion
+    {"->", 0, BINARY | CONSTOP, SAMETYPE | KEEPARRAYR, RES_RIGHT, 0},
+    // 129 conversion as by assignment
+    {"@", 0, BINARY, SAMETYPE | ASSIGNCONV, RES_VOID, 0},
+    // 130 member leaf
+    {"", 0, LEAF, 0, RES_KEEP, 0},
+    // 131 floating constant
+    {"", 0, LEAF | CONSTOP, 0, RES_KEEP, 0},
+    // 132 fixed-argument group
+    {"(.", 0, 0, NOCONFLICT, RES_DEREF, 0},
+    // 133 parameter count 1
+    {"(1", 30, 0, NOCONFLICT, RES_DEREF, 0},
+    // 134 parameter count 2
+    {"(2", 30, 0, NOCONFLICT, RES_DEREF, 0},
+    // 135 parameter count 3
+    {"(3", 30, 0, NOCONFLICT, RES_DEREF, 0},
+    // 136 parameter count 4
+    {"(4", 30, 0, NOCONFLICT, RES_DEREF, 0},
+    // 137 jump to the function exit
+    {"$UE", 0, 0, NOCONFLICT, RES_VOID, 0},
+    // 138 initialising assignment
+    {":=", 10, BINARY | RIGHTASSOC | BITOK, KEEPARRAYL | NOCONFLICT | ASSIGNCONV | KEEPARRAYR,
+     RES_LEFT, 0},
+    // 139 sizeof with size-type result
+    {"#T", 28, RIGHTASSOC | CONSTOP, KEEPARRAYL | NOCONFLICT, RES_SIZE, 0},
+    // 140 __builtin_unique_id
+    {"", 0, LEAF | CONSTOP, 0, RES_KEEP, 0},
+    // 141 __builtin_enum_label
+    {"", 0, LEAF | CONSTOP, 0, RES_KEEP, 0},
+    // 142 attribute
+    {"", 0, 0, 0, RES_KEEP, 0},
 };
 
 static_assert(sizeof(optable) / sizeof(optable[0]) == OP_LAST - OP_FIRST + 1,
@@ -134,6 +226,16 @@ tree_node *node_new(uint32_t code) {
   }
   clear_node(t, code);
   return t;
+}
+
+void node_set_operands(tree_node *n, tree_node *left, tree_node *right) {
+  n->tn_left = left;
+  n->tn_right = right;
+  uint32_t below = 0;
+  if (left) below = left->tn_depth + 1;
+  if (right && right->tn_depth + 1 > below) below = right->tn_depth + 1;
+  if (below > EXPR_MAX_DEPTH) alert_fatal(msg::expression_too_complex);
+  n->tn_depth = below;
 }
 
 void node_free(tree_node *t) {

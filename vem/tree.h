@@ -175,13 +175,22 @@ struct tree_node {
   uint16_t tn_index;    // member leaf: sy_index of the member
   char *tn_text;        // floating constant: its spelling (owned)
   type_record tn_type;  // the value's type; type leaf: the type it stands for
+  uint32_t tn_depth;    // levels of operands below the node (0 for a leaf)
 };
+
+// The deepest expression tree: the walks over a tree (writer, copies,
+// folding) recurse once per level, so a longer chain of operators (1+1+...)
+// is fatal 295 "expression too complex" rather than the end of the stack.
+#define EXPR_MAX_DEPTH 10000
 
 // Kinds by row flags.
 bool node_is_leaf(const tree_node *t);
 bool node_is_binary(const tree_node *t);
 
 tree_node *node_new(uint32_t code);
+// Makes `left` and `right` (either may be NULL) the operands of `n` and
+// sets its depth; fatal 295 beyond EXPR_MAX_DEPTH levels.
+void node_set_operands(tree_node *n, tree_node *left, tree_node *right);
 void node_free(tree_node *t);
 void tree_free(tree_node *t);
 tree_node *tree_copy(const tree_node *t);

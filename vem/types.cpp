@@ -103,6 +103,10 @@ const type_record *type_through_links(const type_record *tp, uint64_t *qualif) {
   return tp;
 }
 
+const type_record *pointer_value_type(const type_record *tp) {
+  return is_pointer(tp) ? type_through_links(tp, nullptr) : tp;
+}
+
 // ---------------------------------------------------------------------------
 // Sizes
 

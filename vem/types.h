@@ -175,4 +175,10 @@ const type_record *type_through_links(const type_record *tp, uint64_t *qualif);
 // A qualified link: MNORM, no pointer level, some qualifier bits, TLINK.
 bool is_qualified_link(const type_record *tp);
 
+// The type of a pointer value as an operand of a conversion or comparison:
+// the record of its outermost pointer level.  Qualifiers of the links above
+// that level (the "const" of "char *const") qualify the object the value
+// was read from, not the value.  Any other type is returned as it is.
+const type_record *pointer_value_type(const type_record *tp);
+
 #endif

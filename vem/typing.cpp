@@ -53,8 +53,7 @@ static const char *spelling(uint32_t code) { return op_row(code)->op_code; }
 static tree_node *make_node(uint32_t code, tree_node *left, tree_node *right,
                             const type_record *tp) {
   tree_node *n = node_new(code);
-  n->tn_left = left;
-  n->tn_right = right;
+  node_set_operands(n, left, right);
   if (tp) n->tn_type = *tp;
   return n;
 }
@@ -204,14 +203,16 @@ tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
       if (alert_msg(182)) report_type_pair(src, tp, " -> ");
       return t;
     } else if (!(is_void_pointer(src) && is_void_pointer(tp))) {
+      // The value converted carries no qualifier of its own.
+      const type_record *value = pointer_value_type(src);
       int number = 0;
-      bool T_fp = pointed_function(tp) != nullptr, t_fp = pointed_function(src) != nullptr;
+      bool T_fp = pointed_function(tp) != nullptr, t_fp = pointed_function(value) != nullptr;
       if (T_fp && !t_fp)
         number = 2029;
       else if (t_fp && !T_fp)
         number = 2030;
-      else if (!(is_void_pointer(src) || is_void_pointer(tp) ||
-                 (same_near_far(tp, src) && pointer_compatible(tp, src))))
+      else if (!(is_void_pointer(value) || is_void_pointer(tp) ||
+                 (same_near_far(tp, value) && pointer_compatible(tp, value))))
         number = 359;
       if (number && alert_msg(number) && warning_level() < 5) report_type_pair(src, tp, " -> ");
     }
@@ -297,8 +298,39 @@ bool is_lvalue(const tree_node *t) {
   }
 }
 
+// Whether a tree has at most `limit` nodes; counts no further than that.
+static bool tree_fits(const tree_node *t, uint32_t limit) {
+  std::vector<const tree_node *> open;
+  if (t) open.push_back(t);
+  uint32_t seen = 0;
+  while (!open.empty()) {
+    const tree_node *n = open.back();
+    open.pop_back();
+    if (++seen > limit) return false;
+    if (n->tn_op == OP_NOARGS || node_is_leaf(n)) continue;
+    if (n->tn_left) open.push_back(n->tn_left);
+    if (node_is_binary(n) && n->tn_right) open.push_back(n->tn_right);
+  }
+  return true;
+}
+
+// The largest pointer operand that the size of its target copies.
+static const uint32_t kMaxPointeeCopy = 4096;
+
 tree_node *pointee_size(const tree_node *ptr, uint32_t index_code) {
-  tree_node *d = make_indirection(tree_copy(ptr));
+  // The size is taken of a dereferenced copy of the pointer.  Each such copy
+  // holds the copies of the pointer arithmetic below it, so a chain of
+  // additions (p + 1 + 1 + ...) would double in size at every term: a
+  // larger pointer operand is stood in for by a null pointer of its type,
+  // which has the same target and so the same size.
+  tree_node *copy;
+  if (tree_fits(ptr, kMaxPointeeCopy)) {
+    copy = tree_copy(ptr);
+  } else {
+    copy = int_leaf(0, TINT);
+    copy->tn_type = ptr->tn_type;
+  }
+  tree_node *d = make_indirection(copy);
   const type_record &dt = d->tn_type;
   if (dt.ty_basic == TLINK && dt.ty_link && dt.ty_ref == 0 && dt.ty_modif == MNORM)
     d->tn_type = dt.ty_link->sy_type;
@@ -565,8 +597,9 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
         }
       }
       if (!converted) {
-        if (!pointer_compatible(&L->tn_type, &R->tn_type) &&
-            !pointer_compatible(&R->tn_type, &L->tn_type)) {
+        const type_record *lv = pointer_value_type(&L->tn_type);
+        const type_record *rv = pointer_value_type(&R->tn_type);
+        if (!pointer_compatible(lv, rv) && !pointer_compatible(rv, lv)) {
           alert_msg(366, spelling(code));
         } else if (code != OP_COLON) {
           if (code == OP_SUB) {

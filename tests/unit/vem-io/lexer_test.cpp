@@ -252,6 +252,28 @@ INSTANTIATE_TEST_SUITE_P(
                       char_case{"'\\a\\'", 7, false, 226}, char_case{"''", 0, false, 225},
                       char_case{"'ab'", 97, false, 226}, char_case{"'a\n", 97, false, 311}));
 
+// Every escape sequence's value.
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, Characters,
+    ::testing::Values(char_case{"'\\a'", 7, false, 0}, char_case{"'\\b'", 8, false, 0},
+                      char_case{"'\\f'", 12, false, 0}, char_case{"'\\n'", 10, false, 0},
+                      char_case{"'\\r'", 13, false, 0}, char_case{"'\\t'", 9, false, 0},
+                      char_case{"'\\v'", 11, false, 0}, char_case{"'\\\\'", '\\', false, 0},
+                      char_case{"'\\''", '\'', false, 0}, char_case{"'\\\"'", '"', false, 0},
+                      char_case{"'\\?'", '?', false, 0}, char_case{"'\\0'", 0, false, 0},
+                      char_case{"'\\101'", 65, false, 0}, char_case{"'\\97'", 79, false, 0},
+                      char_case{"'\\x7f'", 127, false, 0}, char_case{"'\\xFF'", -1, false, 0},
+                      char_case{"'\\xff'", 255, true, 0}));
+
+// Escapes wider than a char: reported, and their low byte taken.
+INSTANTIATE_TEST_SUITE_P(WideEscapes, Characters,
+                         ::testing::Values(char_case{"'\\x123456789'", -119, false, 3023},
+                                           char_case{"'\\x100'", 0, false, 3023},
+                                           char_case{"'\\x10000000000000041'", 65, false, 3023},
+                                           char_case{"'\\x000000000000000000041'", 65, false, 0},
+                                           char_case{"'\\777'", -1, false, 3023},
+                                           char_case{"'\\477'", 63, true, 3023}));
+
 TEST_F(Lexer, TooLongCharacterConstantStopsAtTheSemicolon) {
   source("'abc;x");
   EXPECT_EQ(next_token(), TK_ICONST);
@@ -281,6 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Strings,
                          ::testing::Values(string_case{"\"abc\"", "abc", {}},
                                            string_case{"\"a\\tb\\\"c\\\\\"", "a\tb\"c\\", {}},
                                            string_case{"\"\\0x\"", std::string("\0x", 2), {}},
+                                           string_case{"\"\\x4142z\"", "Bz", {3023}},
+                                           string_case{"\"\\x41\\x42\"", "AB", {}},
                                            string_case{"\"ab\" \"cd\"", "abcd", {}},
                                            string_case{"\"ab\"\n\"cd\"", "abcd", {336}},
                                            string_case{"\"ab\\\ncd\"", "abcd", {}},

@@ -305,15 +305,18 @@ TEST_F(Symtab, SerialNumbersDoNotWrap) {
   EXPECT_EQ(earlier_name_check->sy_serial, last->sy_serial + 1);
 }
 
-TEST_F(Symtab, PoolLimitIsFatal) {
-  EXPECT_EXIT(
-      {
-        alert_setFunc(nullptr);
-        for (int i = 0; i <= SYM_MAX_CHUNKS * SYM_CHUNK_SLOTS; ++i)
-          sym_lookup(("s" + std::to_string(i)).c_str());
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), msgno(309));
+TEST_F(Symtab, PoolGrowsForLargeUnits) {
+  // Well beyond thirty chunks of live symbols: every one keeps its slot and
+  // its name.
+  const int count = 40 * SYM_CHUNK_SLOTS + 1;
+  std::vector<symbol *> made;
+  for (int i = 0; i < count; ++i) made.push_back(sym_lookup(("s" + std::to_string(i)).c_str()));
+  EXPECT_GE(sym_pool_slots(), static_cast<uint32_t>(count));
+  for (int i = 0; i < count; i += 997) {
+    std::string name = "s" + std::to_string(i);
+    EXPECT_EQ(sym_find(name.c_str()), made[i]) << name;
+    EXPECT_STREQ(made[i]->sy_name, name.c_str());
+  }
 }
 
 TEST_F(Symtab, PcodeNames) {

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <functional>
+#include <vector>
 
 #include "alert.h"
 #include "consteval.h"
@@ -218,6 +219,50 @@ TEST_F(Typing, PointerPlusIntegerIsScaled) {
   t = tree_build(OP_ADD, int_leaf(1, TINT), ident(p));
   EXPECT_EQ(t->tn_left->tn_sym, p);
   EXPECT_EQ(t->tn_right->tn_op, OP_MUL);
+  tree_free(t);
+  EXPECT_EQ(all(), "");
+}
+
+// The nodes of a tree, counted without recursion.
+size_t node_count(const tree_node *t) {
+  std::vector<const tree_node *> open{t};
+  size_t n = 0;
+  while (!open.empty()) {
+    const tree_node *x = open.back();
+    open.pop_back();
+    if (!x) continue;
+    ++n;
+    if (x->tn_op == OP_NOARGS || node_is_leaf(x)) continue;
+    open.push_back(x->tn_left);
+    if (node_is_binary(x)) open.push_back(x->tn_right);
+  }
+  return n;
+}
+
+TEST_F(Typing, LongPointerChainsStayLinear) {
+  // p + 1 + 1 + ...: the size of the target is taken of a copy of the
+  // pointer operand while it is small; a large operand is stood in for by a
+  // null pointer of its type, so that the tree does not double per term.
+  tree_node *t = ident(p);
+  size_t before = 0;
+  for (int term = 0; term < 60; ++term) {
+    t = tree_build(OP_ADD, t, int_leaf(1, TINT));
+    ASSERT_NE(t, nullptr);
+    size_t now = node_count(t);
+    if (term >= 12) {
+      ASSERT_LT(now - before, 5000u) << "term " << term;
+    }
+    before = now;
+  }
+  EXPECT_TRUE(is_pointer(&t->tn_type));
+  const tree_node *size = t->tn_right->tn_right->tn_left;
+  ASSERT_EQ(size->tn_op, OP_SIZEOF);
+  ASSERT_EQ(size->tn_left->tn_op, OP_INDIR);
+  const tree_node *stand_in = size->tn_left->tn_left;
+  EXPECT_EQ(stand_in->tn_op, OP_ICONST);
+  EXPECT_EQ(stand_in->tn_value, 0);
+  EXPECT_TRUE(type_identical(&stand_in->tn_type, &p->sy_type, false));
+  EXPECT_TRUE(is_basic(&size->tn_left->tn_type, TINT));
   tree_free(t);
   EXPECT_EQ(all(), "");
 }

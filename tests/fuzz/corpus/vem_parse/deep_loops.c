@@ -1,0 +1,11 @@
+
+void f(int x)
+{
+while (x)
+while (x)
+while (x)
+while (x)
+while (x)
+while (x)
+x--;
+}

@@ -1,0 +1,5 @@
+
+
+# 1 "conflict.c"
+int f(int);
+int f(int, int);

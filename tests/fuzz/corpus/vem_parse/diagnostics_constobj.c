@@ -1,0 +1,8 @@
+
+
+# 1 "constobj.c"
+const int c = 1;
+void f(void)
+{
+c = 2;
+}

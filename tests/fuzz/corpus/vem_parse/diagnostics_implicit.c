@@ -1,0 +1,7 @@
+
+
+# 1 "implicit.c"
+int h(void)
+{
+return k(2);
+}

@@ -1,0 +1,5 @@
+
+
+# 1 "indirection.c"
+int ****************sixteen;
+int *****************seventeen;

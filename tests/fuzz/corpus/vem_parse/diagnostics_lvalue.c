@@ -1,0 +1,8 @@
+
+
+# 1 "lvalue.c"
+int x;
+void f(void)
+{
+5 = x;
+}

@@ -1,0 +1,8 @@
+
+
+# 1 "nostruct.c"
+int i;
+int q(void)
+{
+return i.a;
+}

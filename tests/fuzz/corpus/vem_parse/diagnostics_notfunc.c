@@ -1,0 +1,8 @@
+
+
+# 1 "notfunc.c"
+int i;
+void f(void)
+{
+i();
+}

@@ -1,0 +1,8 @@
+
+
+# 1 "operands.c"
+float fl;
+int m(void)
+{
+return fl % 2;
+}

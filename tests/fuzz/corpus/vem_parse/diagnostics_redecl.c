@@ -1,0 +1,5 @@
+
+
+# 1 "redecl.c"
+int x;
+char x;

@@ -1,0 +1,7 @@
+
+
+# 1 "undefined.c"
+int g(void)
+{
+return y + 1;
+}

@@ -1,0 +1,8 @@
+
+
+# 1 "voidexpr.c"
+void v(void);
+int w(void)
+{
+return v() + 1;
+}
