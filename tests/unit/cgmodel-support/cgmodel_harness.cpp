@@ -17,8 +17,12 @@
 #include "zvinstdir.h"
 
 #include "cg_node.h"
+#include "cg_emit.h"
 #include "cg_point.h"
+#include "cg_regs.h"
 #include "cg_run.h"
+#include "cg_select.h"
+#include "cg_state.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "cg_varspace.h"
@@ -114,6 +118,11 @@ void cgtest_reset(void) {
   cg_run = {};
   kor18 = {};
   standin_log = {};
+  standin_target = {};
+  cg_label = {};
+  cg_emit = {};
+  cg_regs = {};
+  trackedState = {};
   lines().clear();
   alert_setFunc(keepLine);
 }
