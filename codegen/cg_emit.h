@@ -17,18 +17,18 @@ struct bitset;
 struct CgNode;
 
 struct CgEmitState {
-  FILE *out;                  // the output; null for standard output
-  std::string line;           // the line being built
-  bool blankSeen;             // the line's first blank was written as a TAB
+  FILE *out;                   // the output; null for standard output
+  std::string line;            // the line being built
+  bool blankSeen;              // the line's first blank was written as a TAB
   const char *pendingComment;  // written as "\t;%s" before the next line end
-  uint16_t zero;              // byte selection: the selected unit
-  uint16_t base;              // the number of units (0: none selected)
-  uint32_t labelCounter;      // the last local label number given
-  std::string macro;          // the stored template fragment (Z+)
-  CgNode *macroNode;          // the node and level it belongs to
+  uint16_t zero;               // byte selection: the selected unit
+  uint16_t base;               // the number of units (0: none selected)
+  uint32_t labelCounter;       // the last local label number given
+  std::string macro;           // the stored template fragment (Z+)
+  CgNode *macroNode;           // the node and level it belongs to
   uint32_t macroLevel;
-  std::vector<char> format;   // cg_printf's buffer, grown for long texts
-  std::string substitution;   // cg_substituteText's result
+  std::vector<char> format;  // cg_printf's buffer, grown for long texts
+  std::string substitution;  // cg_substituteText's result
 };
 extern CgEmitState cg_emit;
 

@@ -21,24 +21,24 @@
 #include <cstring>
 
 struct CgEscape {
-  char letter;           // the letter ('d' and 'h' for "DD" and "HH")
-  char regPath[16];      // G, X, Y: the part digits
+  char letter;       // the letter ('d' and 'h' for "DD" and "HH")
+  char regPath[16];  // G, X, Y: the part digits
   uint32_t regPathLen;
-  bool hasNumber;        // a number or a signed offset was given
-  int32_t number;        // its value
-  bool plus, minus;      // "+" or "-" without a number (alone or with "!")
-  bool keep;             // "+!" or "-!"
-  bool bang;             // "!"
-  uint32_t less;         // length of a run of "<"
-  uint32_t greater;      // length of a run of ">"
-  bool hasEquals;        // "=" and a number
+  bool hasNumber;    // a number or a signed offset was given
+  int32_t number;    // its value
+  bool plus, minus;  // "+" or "-" without a number (alone or with "!")
+  bool keep;         // "+!" or "-!"
+  bool bang;         // "!"
+  uint32_t less;     // length of a run of "<"
+  uint32_t greater;  // length of a run of ">"
+  bool hasEquals;    // "=" and a number
   int32_t equals;
-  bool hasSlash;         // k "/" n
+  bool hasSlash;  // k "/" n
   int32_t byteK, byteN;
-  char selector;         // 0 for L and R used as letters
-  char jpath[32];        // J: the steps
+  char selector;   // 0 for L and R used as letters
+  char jpath[32];  // J: the steps
   uint32_t jpathLen;
-  char jend;             // J: 'N' or '~'
+  char jend;  // J: 'N' or '~'
 };
 
 // A letter that starts an escape.

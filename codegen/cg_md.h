@@ -25,28 +25,28 @@ enum : uint32_t {
 // Pattern flags.  Bits 0-2 are the kind: where the rule's result ends.
 enum : uint64_t {
   PAT_KIND = 0x7,
-  PK_OPERAND = 0,   // a register the operand text names, or the allocated one among them
-  PK_LEFT = 1,      // the left operand's result register
-  PK_RIGHT = 2,     // the right operand's result register
-  PK_ALLOC = 3,     // the register allocated from `result`
-  PK_OPERAND4 = 4,  // as PK_OPERAND
-  PK_NODE = 5,      // the register the node names (REG node, register variable)
-  PK_NONE = 6,      // no register
-  PK_SCRATCH = 7,   // the scratch register
-  PAT_LEFTINRIGHT = 0x8,      // the left operand ends in the right operand's result register
-  PAT_CALL = 0x10,            // a call: what the callee destroys must be available
-  PAT_LEFTSHARE = 0x20,       // the left result may lie in the allocated or scratch register
-  PAT_RIGHTSHARE = 0x40,      // the same for the right operand
-  PAT_SCRATCHHELD = 0x80,     // the result depends on the scratch register
-  PAT_OPERANDREGS = 0x100,    // the registers the operand text names belong to the result
-  PAT_WITHLEFT = 0x200,       // the result includes the left (or inner) result
-  PAT_WITHRIGHT = 0x400,      // the result includes the right result
-  PAT_LEFTRET = 0x800,        // the left (inner) result register belongs to the result
-  PAT_RIGHTRET = 0x1000,      // the right result register belongs to the result
-  PAT_ALLOCRET = 0x2000,      // the allocated register belongs to the result
-  PAT_NODEREG = 0x4000,       // the register the node names belongs to the result
-  PAT_RANGE = 0x10000,        // match a CONST in lo..hi instead of the predicates
-  PAT_NOTABLE = 0x20000,      // writing the code reports message 1395
+  PK_OPERAND = 0,           // a register the operand text names, or the allocated one among them
+  PK_LEFT = 1,              // the left operand's result register
+  PK_RIGHT = 2,             // the right operand's result register
+  PK_ALLOC = 3,             // the register allocated from `result`
+  PK_OPERAND4 = 4,          // as PK_OPERAND
+  PK_NODE = 5,              // the register the node names (REG node, register variable)
+  PK_NONE = 6,              // no register
+  PK_SCRATCH = 7,           // the scratch register
+  PAT_LEFTINRIGHT = 0x8,    // the left operand ends in the right operand's result register
+  PAT_CALL = 0x10,          // a call: what the callee destroys must be available
+  PAT_LEFTSHARE = 0x20,     // the left result may lie in the allocated or scratch register
+  PAT_RIGHTSHARE = 0x40,    // the same for the right operand
+  PAT_SCRATCHHELD = 0x80,   // the result depends on the scratch register
+  PAT_OPERANDREGS = 0x100,  // the registers the operand text names belong to the result
+  PAT_WITHLEFT = 0x200,     // the result includes the left (or inner) result
+  PAT_WITHRIGHT = 0x400,    // the result includes the right result
+  PAT_LEFTRET = 0x800,      // the left (inner) result register belongs to the result
+  PAT_RIGHTRET = 0x1000,    // the right result register belongs to the result
+  PAT_ALLOCRET = 0x2000,    // the allocated register belongs to the result
+  PAT_NODEREG = 0x4000,     // the register the node names belongs to the result
+  PAT_RANGE = 0x10000,      // match a CONST in lo..hi instead of the predicates
+  PAT_NOTABLE = 0x20000,    // writing the code reports message 1395
 };
 
 struct CgPattern {
@@ -58,11 +58,11 @@ struct CgPattern {
   uint32_t result;                       // register or class allocated for the result
   uint32_t scratch;                      // class of one scratch register
   uint64_t clobber;                      // basic registers the code destroys (mask)
-  uint32_t op;              // below CG_NT_FIRST an operator; otherwise a chain rule's source
-  uint32_t left, right;     // nonterminals of the children (0: none)
-  const char *code;         // the template, null when the rule writes no code
-  const char *postTemplate;  // code written after the parent's
-  uint32_t nOperand;          // number of operand texts
+  uint32_t op;                 // below CG_NT_FIRST an operator; otherwise a chain rule's source
+  uint32_t left, right;        // nonterminals of the children (0: none)
+  const char *code;            // the template, null when the rule writes no code
+  const char *postTemplate;    // code written after the parent's
+  uint32_t nOperand;           // number of operand texts
   const char *const *operand;  // the operand texts (null when none)
   uint64_t flags;              // PAT_*
 };
@@ -81,13 +81,13 @@ struct CgTransition {
 constexpr uint32_t CG_CLASSES = CG_MAXREG - CG_CLBASE;
 
 struct CgRegDesc {
-  uint64_t groups;                  // number of register groups
-  uint64_t group[2];                // masks of the groups
-  uint64_t mask[CG_MAXREG];         // basic registers of each register or class
-  uint32_t *members[CG_CLASSES];    // member lists of the classes, ended by 0
-  uint32_t width[CG_MAXREG];        // parts of a composite register (0: basic)
-  int32_t rank[CG_MAXREG];          // low 7 bits: preference; 0x80: not nameable
-  const char *name[CG_MAXREG];      // register names (null for none)
+  uint64_t groups;                   // number of register groups
+  uint64_t group[2];                 // masks of the groups
+  uint64_t mask[CG_MAXREG];          // basic registers of each register or class
+  uint32_t *members[CG_CLASSES];     // member lists of the classes, ended by 0
+  uint32_t width[CG_MAXREG];         // parts of a composite register (0: basic)
+  int32_t rank[CG_MAXREG];           // low 7 bits: preference; 0x80: not nameable
+  const char *name[CG_MAXREG];       // register names (null for none)
   const uint32_t *parts[CG_MAXREG];  // part registers in byte order
 };
 

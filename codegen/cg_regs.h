@@ -22,12 +22,12 @@ struct hash_table;
 struct CgNode;
 
 struct CgRegState {
-  hash_table *maskSets;        // mask (the key's value) to its set
-  hash_table *classSets;       // register, class or temporary number to its set
-  hash_table *interned;        // set contents to the one copy of them
-  uint8_t hasTemps[CG_MAXREG];  // per number: 0 not asked, 1 no temporary, 2 one
-  bitset *referenced;          // every register named by an expanded template
-  std::string name;            // reg_name's text
+  hash_table *maskSets;             // mask (the key's value) to its set
+  hash_table *classSets;            // register, class or temporary number to its set
+  hash_table *interned;             // set contents to the one copy of them
+  uint8_t hasTemps[CG_MAXREG];      // per number: 0 not asked, 1 no temporary, 2 one
+  bitset *referenced;               // every register named by an expanded template
+  std::string name;                 // reg_name's text
   char setName[CG_SETNAME_BUFFER];  // reg_setName's text
 };
 extern CgRegState cg_regs;

@@ -18,19 +18,19 @@ struct CgNode;
 // Results of cg_labelTree and cg_select (a failure may combine 1, 2, 4).
 enum : uint8_t {
   LT_OK = 0,
-  LT_NOMATCH = 1,    // no rule matches
-  LT_NEEDREGS = 2,   // a rule would match with more registers (see the needed set)
-  LT_NOREGS = 4,     // a rule matches but its registers cannot be had
-  LT_NOORDER = 7,    // candidates were tried but none recorded a reason
+  LT_NOMATCH = 1,   // no rule matches
+  LT_NEEDREGS = 2,  // a rule would match with more registers (see the needed set)
+  LT_NOREGS = 4,    // a rule matches but its registers cannot be had
+  LT_NOORDER = 7,   // candidates were tried but none recorded a reason
 };
 
 // Node flags of the labeller (t_flag).
 enum : uint32_t {
-  NF_FIXEDORDER = 0x80,      // operands in fixed order (left first)
-  NF_NOLEFTFIRST = 0x100,    // the left operand may not be evaluated first
-  NF_SAVED = 0x1000,         // a list element whose result is saved around the next
-  NF_LEFTFIRST = 0x80000,    // the left operand is evaluated first
-  NF_RECURSIVE = 0x400000,   // a call of a recursive function lies below
+  NF_FIXEDORDER = 0x80,     // operands in fixed order (left first)
+  NF_NOLEFTFIRST = 0x100,   // the left operand may not be evaluated first
+  NF_SAVED = 0x1000,        // a list element whose result is saved around the next
+  NF_LEFTFIRST = 0x80000,   // the left operand is evaluated first
+  NF_RECURSIVE = 0x400000,  // a call of a recursive function lies below
 };
 
 // The labeller's state.

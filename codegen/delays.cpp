@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint64_t TWO_LEVELS = 1793;     // the smallest two-level loop
+constexpr uint64_t TWO_LEVELS = 1793;      // the smallest two-level loop
 constexpr uint64_t THREE_LEVELS = 197127;  // the smallest three-level loop
 
 const char *oneCycle(bool wdt) { return wdt ? "clrwdt" : "nop"; }
@@ -122,11 +122,15 @@ void emitInlineDelay(CgNode *node, bool targetLabels, bool wdt) {
   // the counters
   if (levels == 3) {
     cg_printf("movlw  %lu\n", count(k3));
-    expandLine(node, targetLabels ? "E3Nmovwf (XN+1)E4N,f\n" : w ? "movwf (XN+1),f\n" : "movwf (XN+2),f\n");
+    expandLine(node, targetLabels ? "E3Nmovwf (XN+1)E4N,f\n"
+                     : w          ? "movwf (XN+1),f\n"
+                                  : "movwf (XN+2),f\n");
   }
   if (levels >= 2) {
     cg_printf("movlw\t%lu\n", count(k2));
-    expandLine(node, targetLabels ? "E3Nmovwf (XN)E4N,f\n" : w ? "movwf (XN),f\n" : "movwf (XN+1),f\n");
+    expandLine(node, targetLabels ? "E3Nmovwf (XN)E4N,f\n"
+                     : w          ? "movwf (XN),f\n"
+                                  : "movwf (XN+1),f\n");
   }
   cg_printf("\tmovlw\t%lu\n", count(k1));
   expandLine(node, targetLabels ? "E18NuNN7:\n" : w ? "uNN7:\n" : "movwf (XN),f\nuNN7:\n");

@@ -68,7 +68,8 @@ bool nibbleSwap(CgNode *n, CgNode *object) {
   if (a == nullptr || b == nullptr) return false;
   if (isShift(a, ">>")) std::swap(a, b);
   if (!isShift(a, "<<") || !isShift(b, ">>") || !byFour(a) || !byFour(b)) return false;
-  if (a->t_left == nullptr || b->t_left == nullptr || !treeEqual(a->t_left, b->t_left)) return false;
+  if (a->t_left == nullptr || b->t_left == nullptr || !treeEqual(a->t_left, b->t_left))
+    return false;
   return object == nullptr || treeEqual(a->t_left, object);
 }
 
@@ -82,7 +83,9 @@ bool pred_UNSIGNED(CgNode *node) {
   return node != nullptr && (typeArith(node->t_type) == ARITH_UNSIGNED || isBoolType(node->t_type));
 }
 
-bool pred_UNSBYTE(CgNode *node) { return node != nullptr && sizeOf(node) == 1 && pred_UNSIGNED(node); }
+bool pred_UNSBYTE(CgNode *node) {
+  return node != nullptr && sizeOf(node) == 1 && pred_UNSIGNED(node);
+}
 
 bool pred_LLONG(CgNode *node) {
   DB_ASSERT(node != NULL);
@@ -188,7 +191,8 @@ bool cg_evalPredicate(CgNode *node, uint32_t number) {
       return delayBelow(node, 197127);
     case PRED_THREELOOP:
       if (delayBelow(node, uint64_t{DELAY_MAX_CYCLES} + 1)) return true;
-      alert_msgOnce(msg::delay_exceeds_maximum_limit_of_cycles, static_cast<unsigned long>(DELAY_MAX_CYCLES));
+      alert_msgOnce(msg::delay_exceeds_maximum_limit_of_cycles,
+                    static_cast<unsigned long>(DELAY_MAX_CYCLES));
       return false;
     case PRED_IS_BOOL_OP:
       return node->t_op < OP_COUNT && (dopetab[node->t_op] & 0x30) == 0x20;

@@ -193,8 +193,7 @@ uint32_t reg_chooseMember(const bitset *available, uint32_t cls) {
 uint32_t reg_chooseFor(const bitset *available, uint32_t n, const bitset *wanted) {
   if (isTemp(n)) return n;
   if (bitset_isEmpty(wanted)) return reg_choose(available, n);
-  if (!isClass(n))
-    return reg_isAvailable(available, n) && reg_classIntersects(wanted, n) ? n : 0;
+  if (!isClass(n)) return reg_isAvailable(available, n) && reg_classIntersects(wanted, n) ? n : 0;
   for (const uint32_t *m = firstMember(n); m != nullptr && *m != 0; ++m) {
     uint32_t x = *m;
     if (isTemp(x)) return x;
@@ -222,7 +221,8 @@ uint32_t reg_choosePreferring(const bitset *available, const bitset *preferred,
     if (r == 0) addNeeded(n);
     return r;
   }
-  if (haveWanted && !bitset_queryIntersect(available, wanted)) bitset_union(&cg_label.needed, wanted);
+  if (haveWanted && !bitset_queryIntersect(available, wanted))
+    bitset_union(&cg_label.needed, wanted);
   uint32_t held = 0;
   for (const uint32_t *m = firstMember(n); m != nullptr && *m != 0; ++m) {
     uint32_t x = *m;
@@ -240,7 +240,8 @@ uint32_t reg_choosePreferring(const bitset *available, const bitset *preferred,
       continue;
     }
     if (held == 0) held = c;
-    if (!isTemp(c) && reg_classIntersects(preferred, c)) return rankOf(c) <= rankOf(held) ? c : held;
+    if (!isTemp(c) && reg_classIntersects(preferred, c))
+      return rankOf(c) <= rankOf(held) ? c : held;
   }
   if (held == 0) addNeeded(n);
   return held;
@@ -305,7 +306,8 @@ const char *reg_name(uint64_t n) {
       if (!first) text += "|";
       first = false;
       if (isTemp(*m))
-        text += *m == CG_TEMPREG ? std::string("TEMPREG") : "TEMPREG" + std::to_string(*m - CG_TEMPREG);
+        text +=
+            *m == CG_TEMPREG ? std::string("TEMPREG") : "TEMPREG" + std::to_string(*m - CG_TEMPREG);
       else if (*m < CG_CLBASE && desc().name[*m] != nullptr)
         text += desc().name[*m];
     }
@@ -336,8 +338,7 @@ const char *reg_setName(const bitset *set) {
   std::string text = "[";
   auto memberText = [](uint32_t m) {
     char t[32];
-    if (m < CG_TEMPREG)
-      return std::string(desc().name[m] != nullptr ? desc().name[m] : "");
+    if (m < CG_TEMPREG) return std::string(desc().name[m] != nullptr ? desc().name[m] : "");
     if (m <= 65535) {
       if (m == CG_TEMPREG) return std::string("T");
       snprintf(t, sizeof t, "T%u", m - CG_TEMPREG);

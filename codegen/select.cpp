@@ -119,7 +119,8 @@ uint8_t memoPut(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, cons
                           ? static_cast<const void *>(reg_setKey(cg_label.needed))
                           : reinterpret_cast<const void *>(static_cast<uintptr_t>(result));
   matrix_set(cg_label.memo, value, n->t_serial, goal, reinterpret_cast<uintptr_t>(reg_setKey(a)),
-             reinterpret_cast<uintptr_t>(reg_setKey(r)), reinterpret_cast<uintptr_t>(reg_setKey(w)));
+             reinterpret_cast<uintptr_t>(reg_setKey(r)),
+             reinterpret_cast<uintptr_t>(reg_setKey(w)));
   return result;
 }
 
@@ -308,7 +309,8 @@ uint32_t partByPath(uint32_t reg, const CgEscape &e) {
   for (uint32_t i = 0; i < e.regPathLen; ++i) {
     uint32_t d = static_cast<uint32_t>(e.regPath[i] - '0');
     if (d == 9) break;
-    if (reg == 0 || reg >= CG_CLBASE || d >= cg_md.regs->width[reg] || cg_md.regs->parts[reg] == nullptr)
+    if (reg == 0 || reg >= CG_CLBASE || d >= cg_md.regs->width[reg] ||
+        cg_md.regs->parts[reg] == nullptr)
       return reg;
     reg = cg_md.regs->parts[reg][d];
   }
@@ -462,7 +464,8 @@ void cg_levelSets(CgNode *node) {
     bitset_union(&node->t_result, reg_classSet(alloc));
   if (p.flags & PAT_SCRATCHHELD) bitset_union(&node->t_held, setOf(node->t_scratch[level]));
   if (p.flags & PAT_NODEREG) bitset_union(&node->t_result, setOf(nodeNamedReg(node)));
-  if (p.flags & PAT_OPERANDREGS) bitset_union(&node->t_result, cg_operandRegs(node, level, nullptr));
+  if (p.flags & PAT_OPERANDREGS)
+    bitset_union(&node->t_result, cg_operandRegs(node, level, nullptr));
 }
 
 // ---------------------------------------------------------------------------
@@ -520,7 +523,8 @@ bool tryCandidate(Search &s, uint32_t pn) {
     return false;
   }
   // 2. the children have candidates
-  if ((hasLeft && !childHasCandidates(p.left, L)) || (hasRight && !childHasCandidates(p.right, R))) {
+  if ((hasLeft && !childHasCandidates(p.left, L)) ||
+      (hasRight && !childHasCandidates(p.right, R))) {
     s.reasons |= LT_NOMATCH;
     return false;
   }
@@ -558,7 +562,8 @@ bool tryCandidate(Search &s, uint32_t pn) {
   // 7. a REG rule whose register the caller does not want
   if (kind == PK_NODE && node->t_op == REG) {
     uint32_t reg = static_cast<uint32_t>(node->t_val);
-    if (reg_isAvailable(available, reg) && !bitset_isEmpty(wanted) && !reg_isAvailable(wanted, reg)) {
+    if (reg_isAvailable(available, reg) && !bitset_isEmpty(wanted) &&
+        !reg_isAvailable(wanted, reg)) {
       s.reasons |= LT_NOREGS;
       return false;
     }
@@ -657,13 +662,15 @@ bool tryCandidate(Search &s, uint32_t pn) {
         s.reasons &= static_cast<uint8_t>(~LT_NOMATCH);
         const bitset *w1 = without(lw, R->t_result);
         rl = cg_labelTree(L, p.left, available, ro, w1);
-        if (rl != LT_OK && !bitset_queryEqual(w1, lw)) rl = cg_labelTree(L, p.left, available, ro, lw);
+        if (rl != LT_OK && !bitset_queryEqual(w1, lw))
+          rl = cg_labelTree(L, p.left, available, ro, lw);
         if (rl != LT_OK) {
           s.reasons |= rl;
           return false;
         }
         const bitset *resR = with(ro, L->t_held);
-        rr = cg_labelTree(R, p.right, without(available, L->t_result), resR, without(rw, L->t_held));
+        rr =
+            cg_labelTree(R, p.right, without(available, L->t_result), resR, without(rw, L->t_held));
         if (rr == LT_NEEDREGS && orderFree)
           rr = cg_labelTree(R, p.right, available, resR, without(rw, L->t_used));
         if (rr != LT_OK) rr = cg_labelTree(R, p.right, available, ro, rw);
@@ -676,7 +683,8 @@ bool tryCandidate(Search &s, uint32_t pn) {
           if (orderFree && !bitset_queryIntersect(R->t_held, L->t_result) &&
               !bitset_queryIntersect(R->t_result, without(L->t_used, x))) {
             // right first stays
-          } else if (!(node->t_flag & NF_NOLEFTFIRST) && !bitset_queryIntersect(L->t_held, R->t_result) &&
+          } else if (!(node->t_flag & NF_NOLEFTFIRST) &&
+                     !bitset_queryIntersect(L->t_held, R->t_result) &&
                      !bitset_queryIntersect(L->t_result, without(R->t_used, x))) {
             node->t_flag |= NF_LEFTFIRST;
           } else {
@@ -687,7 +695,8 @@ bool tryCandidate(Search &s, uint32_t pn) {
       if (!bothShare) {
         const bitset *rightRegs = both(with(R->t_result, R->t_held), available);
         const bitset *leftRegs = both(with(with(L->t_result, L->t_held), scratchOf(L)), available);
-        if (bitset_queryIntersect(rightRegs, L->t_result) || bitset_queryIntersect(leftRegs, R->t_result))
+        if (bitset_queryIntersect(rightRegs, L->t_result) ||
+            bitset_queryIntersect(leftRegs, R->t_result))
           return false;
       }
     } else if (hasLeft || hasRight) {
@@ -912,7 +921,8 @@ uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const
     result = LT_NOMATCH;
   else
     result = s.reasons & static_cast<uint8_t>(~LT_NOMATCH);
-  if (bitset_isEmpty(reserved) && !bitset_isEmpty(wanted) && result == LT_NOREGS) result = LT_NEEDREGS;
+  if (bitset_isEmpty(reserved) && !bitset_isEmpty(wanted) && result == LT_NOREGS)
+    result = LT_NEEDREGS;
   if (node->t_op == 11 /* "&U" */ && !bitset_isEmpty(node->t_regvars)) {
     bitset_union(&cg_label.needed, node->t_regvars);
     if (result == LT_NOREGS) result = LT_NEEDREGS;
@@ -962,7 +972,8 @@ CgNode *cg_checkRecursion(void *function, CgNode *node, bool conditional, bool c
     CgNode *fn = node->t_left;
     if (fn->t_op == ID && fn->t_sym != nullptr && (fn->t_sym->s_track & TR_FORCED_REENT) != 0)
       node->t_flag |= NF_RECURSIVE;
-    if (fn->t_op == STAR && fn->t_point != nullptr && pointTargetsTrack(fn->t_point, TR_FORCED_REENT, false))
+    if (fn->t_op == STAR && fn->t_point != nullptr &&
+        pointTargetsTrack(fn->t_point, TR_FORCED_REENT, false))
       node->t_flag |= NF_RECURSIVE;
   }
   if (marked(node->t_left) || marked(node->t_right)) node->t_flag |= NF_RECURSIVE;

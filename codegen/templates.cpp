@@ -51,12 +51,11 @@ const char *shortName(uint32_t op) {
   static const struct {
     const char *spelling, *name;
   } names[] = {
-      {"+", "add"},   {"=+", "add"},   {"-", "sub"},   {"=-", "sub"},  {"*", "mul"},
-      {"=*", "mul"},  {"/", "div"},    {"=/", "div"},  {"%", "mod"},   {"=%", "mod"},
-      {"&", "and"},   {"=&", "and"},   {"^", "xor"},   {"=^", "xor"},  {"|", "ior"},
-      {"=|", "ior"},  {"~", "com"},    {"++", "inc"},  {"--", "dec"},  {"<<", "l"},
-      {"=<<", "l"},   {"<<>=", "l"},   {">>", "r"},    {"=>>", "r"},   {">><=", "r"},
-      {"==", "c"},    {">=", "c"},     {"!=", "s"},    {"<", "s"},
+      {"+", "add"},  {"=+", "add"}, {"-", "sub"}, {"=-", "sub"}, {"*", "mul"}, {"=*", "mul"},
+      {"/", "div"},  {"=/", "div"}, {"%", "mod"}, {"=%", "mod"}, {"&", "and"}, {"=&", "and"},
+      {"^", "xor"},  {"=^", "xor"}, {"|", "ior"}, {"=|", "ior"}, {"~", "com"}, {"++", "inc"},
+      {"--", "dec"}, {"<<", "l"},   {"=<<", "l"}, {"<<>=", "l"}, {">>", "r"},  {"=>>", "r"},
+      {">><=", "r"}, {"==", "c"},   {">=", "c"},  {"!=", "s"},   {"<", "s"},
   };
   if (op >= OP_COUNT) return "";
   for (const auto &n : names)
@@ -67,7 +66,8 @@ const char *shortName(uint32_t op) {
 // The register a REG node or a register-resident variable names.
 uint32_t namedReg(const CgNode *n) {
   if (n->t_op == REG) return static_cast<uint32_t>(n->t_val);
-  if (n->t_op == ID && n->t_sym != nullptr && (n->t_sym->s_track & TR_INREG) != 0) return n->t_sym->s_reg;
+  if (n->t_op == ID && n->t_sym != nullptr && (n->t_sym->s_track & TR_INREG) != 0)
+    return n->t_sym->s_reg;
   return 0;
 }
 
@@ -172,7 +172,8 @@ bool countLine(Expansion &x, CgNode *n, int64_t start, int dir, const char **p) 
     x.mask = mask;
     x.passes = 0;
   }
-  uint64_t next = static_cast<uint64_t>(x.count) + static_cast<uint64_t>(static_cast<int64_t>(x.dir));
+  uint64_t next =
+      static_cast<uint64_t>(x.count) + static_cast<uint64_t>(static_cast<int64_t>(x.dir));
   x.count = static_cast<int64_t>(x.mask != 0 ? next & x.mask : next);
   return true;
 }
@@ -272,7 +273,8 @@ void writeRegister(CgNode *n, uint32_t lv, CgEscape &e, bool tilde) {
       break;
     }
     if (i == 0) pathByte = d;
-    if (reg >= 1 && reg < CG_CLBASE && d < cg_md.regs->width[reg] && cg_md.regs->parts[reg] != nullptr)
+    if (reg >= 1 && reg < CG_CLBASE && d < cg_md.regs->width[reg] &&
+        cg_md.regs->parts[reg] != nullptr)
       reg = cg_md.regs->parts[reg][d];
   }
   if (reg >= CG_TEMPREG) {
@@ -484,7 +486,8 @@ bool writeSize(Expansion &x, CgNode *n, uint32_t lv, CgEscape &e, const char **p
       ++*p;
       if (**p == '\b') {
         ++*p;
-        if (cg_emit.line.size() == x.lineBufStart && x.lineBufStart > 0 && cg_emit.line.back() == '\t')
+        if (cg_emit.line.size() == x.lineBufStart && x.lineBufStart > 0 &&
+            cg_emit.line.back() == '\t')
           cg_emit.line.pop_back();
       }
       x.lineStart = *p;
@@ -631,7 +634,8 @@ bool escape(Expansion &x, CgEscape &e, bool tilde, const char **p) {
       break;
     }
     case 'Q': {
-      const char *m = mach_opMnemonic(n->t_op, n, e.hasNumber ? static_cast<uint32_t>(e.number) : sizeOf(n));
+      const char *m =
+          mach_opMnemonic(n->t_op, n, e.hasNumber ? static_cast<uint32_t>(e.number) : sizeOf(n));
       cg_puts(m != nullptr ? m : shortName(n->t_op));
       break;
     }
@@ -786,7 +790,8 @@ void cg_emitNode(CgNode *node) {
       cg_emitNode(r);
       if (save) mach_popReg(l->t_nlevel > 0 ? l->t_ret[l->t_nlevel - 1] : 0);
       if (logical) {
-        CgStatePair m = state_meet(before.known, before.values, trackedState.known, trackedState.values);
+        CgStatePair m =
+            state_meet(before.known, before.values, trackedState.known, trackedState.values);
         trackedState.known = m.known;
         trackedState.values = m.values;
       }
@@ -963,7 +968,8 @@ bool substLetter(std::string &out, CgNode *node, const char **pp) {
         alert_msg(msg::can_t_generate_code_for_this);
         break;
       }
-      if (n->t_op == BITFIELD && n->t_bitfield != nullptr) out += std::to_string(n->t_bitfield->s_bitoff);
+      if (n->t_op == BITFIELD && n->t_bitfield != nullptr)
+        out += std::to_string(n->t_bitfield->s_bitoff);
       break;
     case 'N':
       if (n->t_tag == 0) n->t_tag = ++cg_emit.labelCounter;
@@ -978,7 +984,8 @@ bool substLetter(std::string &out, CgNode *node, const char **pp) {
       break;
     }
     case 'T':
-      if (n->t_op == BITFIELD && n->t_bitfield != nullptr) out += std::to_string(n->t_bitfield->s_bitwidth);
+      if (n->t_op == BITFIELD && n->t_bitfield != nullptr)
+        out += std::to_string(n->t_bitfield->s_bitwidth);
       break;
     case 'W':
       if (digit == 9) {
@@ -1053,7 +1060,8 @@ CgNode *cg_callClobbers(void *set, CgNode *node, bool conditional, bool control,
     bitset_union(regs, callee->s_regs);
   } else if (fn->t_op == STAR) {
     // what earlier calls of the tree destroy stays in the set
-    bitset_union(regs, fn->t_point != nullptr ? pointRegsUsed(fn->t_point) : reg_classSet(CG_ALLREG));
+    bitset_union(regs,
+                 fn->t_point != nullptr ? pointRegsUsed(fn->t_point) : reg_classSet(CG_ALLREG));
   }
   return node;
 }

@@ -16,9 +16,9 @@ constexpr uint32_t CG_GOAL_REWRITE = 290;      // the goal of the rewrite rules
 constexpr uint32_t CG_HASH_SLOTS = 13795;      // slots of the transition hash
 constexpr uint32_t CG_PREDICATE_COUNT = 291;   // predicates 1 .. 291
 
-constexpr uint32_t CG_ALLREG = 89;   // the class of all registers
-constexpr uint32_t CG_CLBASE = 91;   // the first composite class
-constexpr uint32_t CG_MAXREG = 101;  // registers and classes lie below
+constexpr uint32_t CG_ALLREG = 89;    // the class of all registers
+constexpr uint32_t CG_CLBASE = 91;    // the first composite class
+constexpr uint32_t CG_MAXREG = 101;   // registers and classes lie below
 constexpr uint32_t CG_TEMPREG = 101;  // the first temporary
 
 constexpr uint32_t CG_CLASSSET_BUCKETS = 202;  // buckets of the class-set cache

@@ -52,8 +52,8 @@ struct Rule {
   std::string ntName;
   uint32_t nt = 0;
   bool chain = false;
-  uint32_t op = 0;      // base rule: the operator
-  std::string source;   // chain rule: the nonterminal or @label derived from
+  uint32_t op = 0;     // base rule: the operator
+  std::string source;  // chain rule: the nonterminal or @label derived from
   std::string leftName, rightName;
   uint32_t left = 0, right = 0, src = 0;
   std::string label;
@@ -80,18 +80,17 @@ struct Token {
 
 const std::map<std::string, uint64_t> &kindNames() {
   static const std::map<std::string, uint64_t> k = {
-      {"operand", 0}, {"left", 1}, {"right", 2},   {"alloc", 3},
-      {"operand4", 4}, {"node", 5}, {"none", 6}, {"scratch", 7},
+      {"operand", 0},  {"left", 1}, {"right", 2}, {"alloc", 3},
+      {"operand4", 4}, {"node", 5}, {"none", 6},  {"scratch", 7},
   };
   return k;
 }
 
 const std::map<std::string, uint64_t> &flagNames() {
   static const std::map<std::string, uint64_t> f = {
-      {"leftinright", 0x8}, {"call", 0x10},          {"leftshare", 0x20},
-      {"rightshare", 0x40}, {"scratchheld", 0x80},   {"operandregs", 0x100},
-      {"withleft", 0x200},  {"withright", 0x400},    {"leftret", 0x800},
-      {"rightret", 0x1000}, {"allocret", 0x2000},    {"nodereg", 0x4000},
+      {"leftinright", 0x8},  {"call", 0x10},         {"leftshare", 0x20},  {"rightshare", 0x40},
+      {"scratchheld", 0x80}, {"operandregs", 0x100}, {"withleft", 0x200},  {"withright", 0x400},
+      {"leftret", 0x800},    {"rightret", 0x1000},   {"allocret", 0x2000}, {"nodereg", 0x4000},
       {"notable", 0x20000},
   };
   return f;
@@ -119,18 +118,18 @@ class Generator {
   const MdgenInput &in_;
   std::vector<std::string> errors_;
   Limits lim_;
-  std::vector<std::string> predicates_;       // index = number - 1
-  std::map<std::string, uint32_t> predNum_;   // name to number
-  std::map<std::string, uint32_t> modes_;     // name to bit
+  std::vector<std::string> predicates_;      // index = number - 1
+  std::map<std::string, uint32_t> predNum_;  // name to number
+  std::map<std::string, uint32_t> modes_;    // name to bit
   std::map<uint32_t, std::string> modeByBit_;
-  std::vector<Register> regs_;                // in declaration order
+  std::vector<Register> regs_;  // in declaration order
   std::map<uint32_t, size_t> regByNumber_;
   std::vector<Nonterminal> nts_;
   std::map<std::string, size_t> ntByName_;
   std::string statementGoal, rewriteGoal;
   int statementLine = 0, rewriteLine = 0;
   std::vector<Rule> rules_;
-  std::map<std::string, size_t> labels_;      // label to rule index
+  std::map<std::string, size_t> labels_;  // label to rule index
   // results
   std::vector<int16_t> candidates_;
   struct Entry {
@@ -190,7 +189,8 @@ class Generator {
       char c = line[i];
       if (c == ' ' || c == '\t' || c == '\r') {
         ++i;
-      } else if (c == '#' && !(i + 1 < line.size() && isdigit(static_cast<unsigned char>(line[i + 1])))) {
+      } else if (c == '#' &&
+                 !(i + 1 < line.size() && isdigit(static_cast<unsigned char>(line[i + 1])))) {
         break;  // a comment ("#" and a digit is a register number)
       } else if (c == '"') {
         std::string text;
@@ -237,12 +237,24 @@ class Generator {
 
   static bool unescape(char e, const std::string &line, size_t *p, std::string *text) {
     switch (e) {
-      case 'n': *text += '\n'; return true;
-      case 'r': *text += '\r'; return true;
-      case 't': *text += '\t'; return true;
-      case 'b': *text += '\b'; return true;
-      case '\\': *text += '\\'; return true;
-      case '"': *text += '"'; return true;
+      case 'n':
+        *text += '\n';
+        return true;
+      case 'r':
+        *text += '\r';
+        return true;
+      case 't':
+        *text += '\t';
+        return true;
+      case 'b':
+        *text += '\b';
+        return true;
+      case '\\':
+        *text += '\\';
+        return true;
+      case '"':
+        *text += '"';
+        return true;
       case 'x': {
         int v = 0, digits = 0;
         while (*p < line.size() && digits < 2 && isxdigit(static_cast<unsigned char>(line[*p]))) {
@@ -345,7 +357,8 @@ class Generator {
         if (c == '\\' && p < l.size()) {
           char e = l[p++];
           if (!unescape(e, l, &p, &out)) {
-            error(static_cast<int>(j + 1), std::string("unknown escape \\") + e + " in a code block");
+            error(static_cast<int>(j + 1),
+                  std::string("unknown escape \\") + e + " in a code block");
             out += e;
           }
         } else {
@@ -359,7 +372,9 @@ class Generator {
     return false;
   }
 
-  bool isNumberWord(const Token &t, int64_t *v) { return t.kind == Token::WORD && parseInt(t.text, v); }
+  bool isNumberWord(const Token &t, int64_t *v) {
+    return t.kind == Token::WORD && parseInt(t.text, v);
+  }
 
   void declaration(const std::vector<Token> &t, int n) {
     const std::string &kw = t[0].text;
@@ -498,7 +513,8 @@ class Generator {
     }
     if (i < t.size() && t[i].kind == Token::PUNCT && t[i].text == "=") {
       ++i;
-      while (i < t.size() && !(t[i].kind == Token::WORD && (t[i].text == "rank" || t[i].text == "hidden"))) {
+      while (i < t.size() &&
+             !(t[i].kind == Token::WORD && (t[i].text == "rank" || t[i].text == "hidden"))) {
         if (t[i].kind == Token::PUNCT) {
           error(n, "unexpected '" + t[i].text + "' in a register list");
         } else {
@@ -513,7 +529,8 @@ class Generator {
     }
     while (i < t.size()) {
       int64_t v;
-      if (t[i].text == "rank" && i + 1 < t.size() && isNumberWord(t[i + 1], &v) && v >= 0 && v < 128) {
+      if (t[i].text == "rank" && i + 1 < t.size() && isNumberWord(t[i + 1], &v) && v >= 0 &&
+          v < 128) {
         r.rank = (r.rank & 0x80) | static_cast<int32_t>(v);
         i += 2;
       } else if (t[i].text == "hidden") {
@@ -544,7 +561,8 @@ class Generator {
   // A rule head: NT ':' OP [ '(' CHILD [',' CHILD] ')' ]  or  NT ':' SOURCE
   void ruleHead(Rule *r, const std::vector<Token> &t, int n) {
     if (t.size() < 3 || t[0].kind != Token::WORD || t[1].kind != Token::PUNCT || t[1].text != ":") {
-      error(n, "a rule starts with 'nonterminal: operator(children)' or 'nonterminal: nonterminal'");
+      error(n,
+            "a rule starts with 'nonterminal: operator(children)' or 'nonterminal: nonterminal'");
       return;
     }
     r->ntName = t[0].text;
@@ -654,7 +672,10 @@ class Generator {
       }
       uint32_t v = regRef(t[1].text, n);
       if (v == NO_REG) return;
-      (kw == "result" ? r->result : kw == "scratch" ? r->scratch : kw == "lreg" ? r->lreg : r->rreg) = v;
+      (kw == "result"    ? r->result
+       : kw == "scratch" ? r->scratch
+       : kw == "lreg"    ? r->lreg
+                         : r->rreg) = v;
     } else if (kw == "clobber") {
       for (const std::string &w : words(1)) {
         uint32_t v = regRef(w, n);
@@ -810,7 +831,8 @@ class Generator {
       for (size_t k = 0; k < r.partNames.size(); ++k) {
         uint32_t v = regRef(r.partNames[k], r.partLines[k]);
         if (v == NO_REG) continue;
-        if (!r.isClass && (v >= lim_.clbase || !regByNumber_.count(v) || regs_[regByNumber_[v]].isClass)) {
+        if (!r.isClass &&
+            (v >= lim_.clbase || !regByNumber_.count(v) || regs_[regByNumber_[v]].isClass)) {
           error(r.line, "a part of a register is a declared register");
           continue;
         }
@@ -828,9 +850,11 @@ class Generator {
     if (!errors_.empty()) return;
     for (const Register &r : regs_) computeMask(r.number, 0);
     if (!errors_.empty()) return;
-    if (!regByNumber_.count(lim_.allreg)) error(1, "the class of all registers (" + std::to_string(lim_.allreg) + ") is not declared");
+    if (!regByNumber_.count(lim_.allreg))
+      error(1, "the class of all registers (" + std::to_string(lim_.allreg) + ") is not declared");
     // goals
-    if (statementGoal.empty()) error(1, "no '%goal statement' is declared");
+    if (statementGoal.empty())
+      error(1, "no '%goal statement' is declared");
     else if (!ntByName_.count(statementGoal))
       error(statementLine, "unknown nonterminal '" + statementGoal + "'");
     if (!rewriteGoal.empty() && !ntByName_.count(rewriteGoal))
@@ -956,7 +980,8 @@ class Generator {
       for (uint32_t child : {r.chain ? r.src : 0u, r.left, r.right}) {
         if (child == 0 || child > lim_.ntLast) continue;
         if (!derivesAnything(child))
-          error(r.line, "nonterminal '" + ntName(child) + "' has no rule that derives it from a tree");
+          error(r.line,
+                "nonterminal '" + ntName(child) + "' has no rule that derives it from a tree");
       }
     }
   }
@@ -1069,7 +1094,8 @@ class Generator {
         for (size_t k = 0; k < rules_.size(); ++k) {
           const Rule &r = rules_[k];
           if (r.nt != nt) continue;
-          if (r.chain ? chainApplies(r, op) : r.op == op) run.push_back(static_cast<int32_t>(k + 1));
+          if (r.chain ? chainApplies(r, op) : r.op == op)
+            run.push_back(static_cast<int32_t>(k + 1));
         }
         int32_t next;
         if (run.size() == 1) {
@@ -1094,8 +1120,8 @@ class Generator {
     }
     std::vector<bool> used(lim_.hashSlots, false);
     for (Entry e : wanted) {
-      uint32_t slot = static_cast<uint32_t>(static_cast<uint32_t>(e.nt) * static_cast<uint32_t>(e.op) %
-                                            lim_.hashSlots);
+      uint32_t slot = static_cast<uint32_t>(static_cast<uint32_t>(e.nt) *
+                                            static_cast<uint32_t>(e.op) % lim_.hashSlots);
       while (used[slot]) slot = slot + 1 == lim_.hashSlots ? 0 : slot + 1;
       used[slot] = true;
       e.slot = slot;
@@ -1202,7 +1228,8 @@ class Generator {
   }
 
   void writePatterns(std::ostringstream &o) {
-    o << "const CgPattern patterns[] = {\n    {.mode = 0, .pred = {}, .lreg = 0, .rreg = 0, .lo = 0, .hi = 0, "
+    o << "const CgPattern patterns[] = {\n    {.mode = 0, .pred = {}, .lreg = 0, .rreg = 0, .lo = "
+         "0, .hi = 0, "
          ".result = 0, .scratch = 0, .clobber = 0, .op = 0, .left = 0, .right = 0, .code = "
          "nullptr, .postTemplate = nullptr, .nOperand = 0, .operand = nullptr, .flags = 0},\n";
     for (size_t k = 0; k < rules_.size(); ++k) {
@@ -1226,8 +1253,8 @@ class Generator {
       f.push_back(".code = " + (r.hasCode ? quote(r.code) : std::string("nullptr")));
       f.push_back(".postTemplate = " + (r.hasPost ? quote(r.post) : std::string("nullptr")));
       f.push_back(".nOperand = " + std::to_string(r.operands.size()));
-      f.push_back(".operand = " +
-                  (r.operands.empty() ? std::string("nullptr") : "operand" + std::to_string(k + 1)));
+      f.push_back(".operand = " + (r.operands.empty() ? std::string("nullptr")
+                                                      : "operand" + std::to_string(k + 1)));
       f.push_back(".flags = " + hex(r.flags));
       for (size_t i = 0; i < f.size(); ++i) o << (i ? ", " : "") << f[i];
       o << "},\n";
@@ -1326,7 +1353,8 @@ class Generator {
     for (uint32_t n = 0; n < maxreg; ++n) {
       if (n % 8 == 0) o << "\n       ";
       auto it = regByNumber_.find(n);
-      bool has = it != regByNumber_.end() && !regs_[it->second].isClass && !regs_[it->second].parts.empty();
+      bool has = it != regByNumber_.end() && !regs_[it->second].isClass &&
+                 !regs_[it->second].parts.empty();
       o << " " << (has ? "parts" + std::to_string(n) : std::string("nullptr")) << ",";
     }
     o << "\n    },\n};\n\n";

@@ -37,11 +37,11 @@ extern StandinLog standin_log;
 struct StandinTarget {
   // mach_evalPredicate (false when not set)
   std::function<bool(uint32_t predicate, CgNode *node)> predicate;
-  uint32_t delayBaseCycle = 1;  // mach_delayBaseCycle
-  bool delayNeedsBank = false;  // mach_delayNeedsBank
-  bool errataNop = false;       // mach_needsErrataNop
+  uint32_t delayBaseCycle = 1;   // mach_delayBaseCycle
+  bool delayNeedsBank = false;   // mach_delayNeedsBank
+  bool errataNop = false;        // mach_needsErrataNop
   const char *levelPrefix = "";  // escape 18
-  bool bankKnown = false;       // escape 3 selects the bank once, until forgotten
+  bool bankKnown = false;        // escape 3 selects the bank once, until forgotten
 };
 extern StandinTarget standin_target;
 

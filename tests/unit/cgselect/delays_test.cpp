@@ -136,7 +136,8 @@ TEST_F(Delays, Texts) {
        "asmopt push\nasmopt off\n\tmovlw\t3\nu17:\ndecfsz\twreg,f\n\tbra\tu17\nasmopt pop\n"},
       // 256 passes are written as 0
       {770, false,
-       "asmopt push\nasmopt off\n\tmovlw\t0\nu17:\ndecfsz\twreg,f\n\tbra\tu17\n\tnop2\nasmopt pop\n"},
+       "asmopt push\nasmopt off\n\tmovlw\t0\nu17:\ndecfsz\twreg,f\n\tbra\tu17\n\tnop2\nasmopt "
+       "pop\n"},
       // from 771 cycles each pass has two filler cycles
       {771, false,
        "asmopt push\nasmopt off\n\tmovlw\t154\nu17:\n\tnop2\ndecfsz\twreg,f\n\tbra\tu17\n\tnop\n"
@@ -166,13 +167,14 @@ TEST_P(DelayCycles, AreExact) {
   const Variant &v = GetParam();
   standin_target.errataNop = v.errataNop;
   standin_target.delayNeedsBank = v.needsBank;
-  const uint64_t counts[] = {9,     10,     11,     770,    771,    772,    1279,    1280,
-                             1281,  1792,   1793,   1794,   2049,   65536,  197126,  197127,
-                             197128, 262144, 1000000, 16777216, 50463240};
+  const uint64_t counts[] = {9,      10,     11,     770,    771,     772,      1279,
+                             1280,   1281,   1792,   1793,   1794,    2049,     65536,
+                             197126, 197127, 197128, 262144, 1000000, 16777216, 50463240};
   for (uint64_t n : counts) {
     if (n > 1000000 && (v.errataNop || v.needsBank)) continue;  // the long ones once or twice
     std::string text = delay(n, v.wdt), problem;
-    EXPECT_EQ(static_cast<int64_t>(n), cycles(text, &problem)) << n << " " << problem << "\n" << text;
+    EXPECT_EQ(static_cast<int64_t>(n), cycles(text, &problem)) << n << " " << problem << "\n"
+                                                               << text;
   }
   EXPECT_TRUE(cgtest_messages().empty());
 }

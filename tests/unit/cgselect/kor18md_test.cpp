@@ -121,8 +121,9 @@ TEST_F(Kor18Md, RegisterNames) {
       {103, "TEMPREG2"},
       {70000, "U11170"},
       {97, "(fsr0|fsr1|fsr2)"},
-      {91, "(btemp|btemp+1|btemp+2|btemp+3|btemp+4|btemp+5|btemp+6|btemp+7|btemp+8|btemp+9|"
-           "btemp+10|btemp+11|TEMPREG1)"},
+      {91,
+       "(btemp|btemp+1|btemp+2|btemp+3|btemp+4|btemp+5|btemp+6|btemp+7|btemp+8|btemp+9|"
+       "btemp+10|btemp+11|TEMPREG1)"},
   };
   for (const auto &c : cases) EXPECT_STREQ(c.text, reg_name(c.n)) << c.n;
 }

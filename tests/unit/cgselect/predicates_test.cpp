@@ -35,20 +35,30 @@ TEST_F(Predicates, SizesAndClasses) {
     CgType *type;
     bool holds;
   } cases[] = {
-      {PRED_ISBYTE, boolean, true},         {PRED_UNSIGNED, boolean, true},
-      {PRED_IS_BOOL, boolean, true},        {PRED_IS_BOOL, cg_types.t_uchar, false},
-      {PRED_LONG, float4, false},           {PRED_DWORD, float4, true},
-      {PRED_LONG, cg_types.t_long, true},   {PRED_OBJ_4_BYTES_UNSIGN, cg_types.t_ulong, true},
+      {PRED_ISBYTE, boolean, true},
+      {PRED_UNSIGNED, boolean, true},
+      {PRED_IS_BOOL, boolean, true},
+      {PRED_IS_BOOL, cg_types.t_uchar, false},
+      {PRED_LONG, float4, false},
+      {PRED_DWORD, float4, true},
+      {PRED_LONG, cg_types.t_long, true},
+      {PRED_OBJ_4_BYTES_UNSIGN, cg_types.t_ulong, true},
       {PRED_OBJ_4_BYTES_UNSIGN, cg_types.t_long, false},
-      {PRED_LLONG, cg_types.t_llong, true}, {PRED_LLONG, basic(8, ARITH_FLOAT), false},
-      {PRED_QWORD, cg_types.t_ullong, true}, {PRED_OBJ_8_BYTES_UNSIGN, cg_types.t_ullong, true},
-      {PRED_TRIWORD, tri, true},            {PRED_OBJ_3_BYTES_SIGN, tri, true},
-      {PRED_OBJ_3_BYTES_SIGN, utri, false}, {PRED_OBJ_3_BYTES_UNSIGN, utri, true},
-      {PRED_WORD, cg_types.t_int, true},    {PRED_OBJ_GREATERTHAN_2_BYTES, cg_types.t_int, false},
+      {PRED_LLONG, cg_types.t_llong, true},
+      {PRED_LLONG, basic(8, ARITH_FLOAT), false},
+      {PRED_QWORD, cg_types.t_ullong, true},
+      {PRED_OBJ_8_BYTES_UNSIGN, cg_types.t_ullong, true},
+      {PRED_TRIWORD, tri, true},
+      {PRED_OBJ_3_BYTES_SIGN, tri, true},
+      {PRED_OBJ_3_BYTES_SIGN, utri, false},
+      {PRED_OBJ_3_BYTES_UNSIGN, utri, true},
+      {PRED_WORD, cg_types.t_int, true},
+      {PRED_OBJ_GREATERTHAN_2_BYTES, cg_types.t_int, false},
       {PRED_OBJ_GREATERTHAN_4_BYTES, cg_types.t_llong, true},
       {PRED_OBJ_LESSTHAN_5_BYTES, cg_types.t_long, true},
       {PRED_OBJ_LESSTHAN_256_BYTES, cg_types.t_long, true},
-      {PRED_VOLATILE, volatileByte, true},  {PRED_VOLATILE, cg_types.t_uchar, false},
+      {PRED_VOLATILE, volatileByte, true},
+      {PRED_VOLATILE, cg_types.t_uchar, false},
   };
   for (const auto &c : cases)
     EXPECT_EQ(c.holds, cg_evalPredicate(of(c.type), c.predicate)) << cg_predicateName(c.predicate);
@@ -85,13 +95,15 @@ TEST_F(Predicates, NibbleSwaps) {
       {"y in the second shift", op("|", op("<<", id(x), four()), op(">>", id(y), four())), false},
       {"two left shifts", op("|", op("<<", id(x), four()), op("<<", id(x), four())), false},
       {"a rotate by 3 is no swap",
-       op("|", op("<<", id(x), num(3, cg_types.t_uchar)), op(">>", id(x), num(5, cg_types.t_uchar))),
+       op("|", op("<<", id(x), num(3, cg_types.t_uchar)),
+          op(">>", id(x), num(5, cg_types.t_uchar))),
        false},
       {"y = x << 4 | x >> 4",
        op("=", id(y), op("|", op("<<", id(x), four()), op(">>", id(x), four()))), false},
       {"of a word", op("|", op("<<", id(w), four()), op(">>", id(w), four())), false},
   };
-  for (const auto &c : cases) EXPECT_EQ(c.holds, cg_evalPredicate(c.tree, PRED_USE_SWAPF)) << c.what;
+  for (const auto &c : cases)
+    EXPECT_EQ(c.holds, cg_evalPredicate(c.tree, PRED_USE_SWAPF)) << c.what;
 }
 
 TEST_F(Predicates, FunctionsAndFrames) {
@@ -126,12 +138,9 @@ TEST_F(Predicates, DelayLoopClasses) {
     uint64_t cycles;
     bool noLoop, oneLoop, twoLoops, threeLoops;
   } cases[] = {
-      {8, true, true, true, true},
-      {9, false, true, true, true},
-      {1792, false, true, true, true},
-      {1793, false, false, true, true},
-      {197126, false, false, true, true},
-      {197127, false, false, false, true},
+      {8, true, true, true, true},           {9, false, true, true, true},
+      {1792, false, true, true, true},       {1793, false, false, true, true},
+      {197126, false, false, true, true},    {197127, false, false, false, true},
       {50463240, false, false, false, true},
   };
   for (const auto &c : cases) {

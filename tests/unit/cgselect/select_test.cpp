@@ -73,16 +73,16 @@ TEST_P(Results, OfASelection) {
   EXPECT_EQ(c.needed, needed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Results,
-                         ::testing::Values(
-                             ResultCase{"no rule", 0, CG_GOAL_STATEMENT, false, LT_NOMATCH, {}},
-                             ResultCase{"W missing", 1, CG_GOAL_STATEMENT, true, LT_NEEDREGS, {1}},
-                             ResultCase{"W there", 1, CG_GOAL_STATEMENT, false, LT_OK, {}},
-                             ResultCase{"no order", 2, NT_WBYTE, false, LT_NOORDER, {1}},
-                             // a failure below joins the reasons of the rules above,
-                             // less "no rule matches"
-                             ResultCase{"no order below", 3, CG_GOAL_STATEMENT, false,
-                                        LT_NEEDREGS | LT_NOREGS, {1}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Results,
+    ::testing::Values(
+        ResultCase{"no rule", 0, CG_GOAL_STATEMENT, false, LT_NOMATCH, {}},
+        ResultCase{"W missing", 1, CG_GOAL_STATEMENT, true, LT_NEEDREGS, {1}},
+        ResultCase{"W there", 1, CG_GOAL_STATEMENT, false, LT_OK, {}},
+        ResultCase{"no order", 2, NT_WBYTE, false, LT_NOORDER, {1}},
+        // a failure below joins the reasons of the rules above,
+        // less "no rule matches"
+        ResultCase{"no order below", 3, CG_GOAL_STATEMENT, false, LT_NEEDREGS | LT_NOREGS, {1}}));
 
 TEST_F(Select, RegistersThatAreReservedCannotBeHad) {
   // a byte loaded into W while W is reserved and not available: result 4
@@ -162,7 +162,8 @@ TEST_F(Select, AVeryDeepTreeIsReportedAndStillSelected) {
   for (int m : n) EXPECT_EQ(701, m);
   EXPECT_EQ(0u, text.find("\tmovf\t_y,w\n\tnegf\twreg\n"));
   size_t negations = 0;
-  for (size_t p = text.find("negf"); p != std::string::npos; p = text.find("negf", p + 1)) ++negations;
+  for (size_t p = text.find("negf"); p != std::string::npos; p = text.find("negf", p + 1))
+    ++negations;
   EXPECT_EQ(1100u, negations);
   EXPECT_EQ(text.size() - 10, text.rfind("\tmovwf\t_x\n"));
 }
@@ -183,7 +184,8 @@ TEST_F(Select, InlineAssemblyAndEmptyTrees) {
 TEST_F(Select, ARuleCanInsistOnOneRuleForAChild) {
   uint32_t zero = 0;
   for (uint32_t p = 1; p < cg_md.patternCount; ++p)
-    if ((cg_md.patterns[p].flags & PAT_RANGE) && cg_md.patterns[p].lo == 0 && cg_md.patterns[p].hi == 0)
+    if ((cg_md.patterns[p].flags & PAT_RANGE) && cg_md.patterns[p].lo == 0 &&
+        cg_md.patterns[p].hi == 0)
       zero = p;
   ASSERT_NE(0u, zero);
   // the nonterminal that stands for that rule matches only its operator
@@ -203,7 +205,8 @@ TEST_F(Select, TheTransitionHashFindsEveryRunOfTheTable) {
     const CgTransition &t = cg_md.transitions[s];
     if (t.next == 0) continue;
     ++occupied;
-    EXPECT_EQ(t.next, cg_matchState(static_cast<uint32_t>(t.nonterminal), static_cast<uint32_t>(t.op)));
+    EXPECT_EQ(t.next,
+              cg_matchState(static_cast<uint32_t>(t.nonterminal), static_cast<uint32_t>(t.op)));
   }
   EXPECT_LT(occupied, CG_HASH_SLOTS);
   EXPECT_EQ(0, cg_matchState(CG_GOAL_STATEMENT, opFromToken("/")));

@@ -34,8 +34,7 @@ TEST_F(Templates, StatementCode) {
       // skips the last line
       {"a shift by nothing writes no instruction", op("=<<", id(x), num(0, cg_types.t_uchar)),
        "\t\n"},
-      {"a local label and a label line",
-       op("=^", id(x), num(4, cg_types.t_uchar)),
+      {"a local label and a label line", op("=^", id(x), num(4, cg_types.t_uchar)),
        "\tbtfss\t_x,2\n\tbra\tl1\n\tbcf\t_x,2\nl1:\n"},
       {"a label statement", op(":U", num(5, cg_types.t_long)), "l_5:\n"},
       {"a jump", op("$U", num(5, cg_types.t_long)), "\tgoto\tl_5\n"},
@@ -72,19 +71,32 @@ class Letters : public Templates {
     sum = op("+", id(w2), num(0x0102, cg_types.t_int));
     ASSERT_EQ(LT_OK, cg_select(op("=", id(w), sum), CG_GOAL_STATEMENT, allBut({})));
     k = num(0x5A, cg_types.t_uchar);
+    ptr = id(global("_p", typeDerive(cg_types.t_int, T_PTR)));
+    mask = num(0x0400, cg_types.t_int);
+    field = nodeNew();
+    field->t_op = BITFIELD;
+    field->t_type = cg_types.t_uchar;
+    field->t_bitfield = symLookup("_m");
+    field->t_bitfield->s_bitoff = 3;
+    field->t_bitfield->s_bitwidth = 2;
+    CgSymbol *param = symLookup("_arg");
+    param->s_storage = ST_PARAM;
+    param->s_offset = 5;
+    param->s_type = cg_types.t_uchar;
+    arg = id(param);
   }
   std::string expand(CgNode *n, const char *text, int32_t level) {
     cg_expandTemplate(n, text, level);
     cg_endLine();
     return output();
   }
-  CgNode *pair, *sum, *k;
+  CgNode *pair, *sum, *k, *ptr, *mask, *field, *arg;
 };
 
 TEST_F(Letters, OfTheTemplateLanguage) {
   const struct {
     const char *text;
-    int node;  // 0 pair, 1 sum, 2 k
+    int node;  // 0 pair, 1 sum, 2 k, 3 ptr, 4 mask, 5 field, 6 arg
     int level;
     const char *written;
   } cases[] = {
@@ -132,10 +144,25 @@ TEST_F(Letters, OfTheTemplateLanguage) {
       {"Z+Nmovwf SN\nZ-N", 0, 0, "\n\tmovwf\t_w2"},
       // frames of a function that is not reentrant
       {"IN", 2, 0, "??_f+0"},
+      // the scratch register, part paths through J, operators
+      {"YN Y0N", 1, 0, "fsr0\tfsr0l"},
+      {"SJ0N SJ1N", 1, 0, "_w2\t258"},
+      {"ON QN", 1, 0, "add\tadd"},
+      // pointers, bit fields, frames, masks
+      {"BN PN", 3, 0, "2\tw"},
+      {"CN TN", 5, 0, "3\t2"},
+      {"CN", 6, 0, "(0)+5"},
+      {"CNSN", 4, 0, "1024+1"},
+      {"TN", 4, 0, "10"},
+      // state letters that write nothing
+      {"K1/2NSN M1NSN", 0, 0, "_w2+1\t_w2+1"},
+      {"U1/2NDDNSN", 0, 0, "_w2+1"},
+      {"U1/2NHHNSN", 0, 0, "_w2"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
-    CgNode *n = c.node == 0 ? pair : c.node == 1 ? sum : k;
+    CgNode *nodes[] = {pair, sum, k, ptr, mask, field, arg};
+    CgNode *n = nodes[c.node];
     EXPECT_EQ(std::string(c.written) + "\n", expand(n, c.text, c.level));
     EXPECT_EQ(0u, cg_emit.zero + cg_emit.base) << "no byte selection is left over";
     cg_emit.zero = cg_emit.base = 0;
@@ -227,7 +254,7 @@ TEST(FloatToTarget, Formats) {
       {3, false, 1.9999999, 0x400000},  // the mantissa rounds up into the exponent
       {3, false, INFINITY, 0x7F8000},
       {3, false, nanWithAllBits(), 0x7FFFFF},  // the rounding carries out of the largest exponent
-      {3, false, 1e-44, 0},  // a denormal near zero
+      {3, false, 1e-44, 0},                    // a denormal near zero
       {4, false, 1.0, 0x3F800000},
       {4, true, -0.0, 0x80000000},
       {4, false, -0.0, 0},
@@ -242,15 +269,9 @@ TEST_F(Templates, RewriteTextsAreSubstituted) {
   const struct {
     const char *text, *substituted;
   } cases[] = {
-      {"ON O9N", "add +"},
-      {"ZL ZR", "1 1"},
-      {"-> `W9L L 0", "-> `uc L 0"},
-      {"`ui stays", "`ui stays"},
-      {"a,,b", "a;b"},
-      {"$l &u *s -d :x", "$L &U *S -D :X"},
-      {"W3N|WN", "|b"},
-      {"CX J0N", "CX J0N"},
-      {"NN NN", "1 1"},
+      {"ON O9N", "add +"},        {"ZL ZR", "1 1"},     {"-> `W9L L 0", "-> `uc L 0"},
+      {"`ui stays", "`ui stays"}, {"a,,b", "a;b"},      {"$l &u *s -d :x", "$L &U *S -D :X"},
+      {"W3N|WN", "|b"},           {"CX J0N", "CX J0N"}, {"NN NN", "1 1"},
   };
   for (const auto &c : cases) EXPECT_STREQ(c.substituted, cg_substituteText(n, c.text)) << c.text;
   EXPECT_STREQ("", cg_substituteText(n, "C9N"));

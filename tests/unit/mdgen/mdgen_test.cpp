@@ -43,14 +43,14 @@ const char kHead[] =
     "%register 89 allreg = wreg other\n"                     // 8
     "%class 91 = wreg temp1\n";                              // 9
 const char kRules[] =
-    "stmt: \"=\"(b, w)\n"    // 10
-    "    code \"movwf SL\"\n"  // 11
-    "b: ID\n"                // 12
-    "    if ISBYTE\n"        // 13
-    "    operand \"SN\"\n"   // 14
-    "w: b\n"                 // 15
-    "    result wreg\n"      // 16
-    "    kind alloc\n"       // 17
+    "stmt: \"=\"(b, w)\n"        // 10
+    "    code \"movwf SL\"\n"    // 11
+    "b: ID\n"                    // 12
+    "    if ISBYTE\n"            // 13
+    "    operand \"SN\"\n"       // 14
+    "w: b\n"                     // 15
+    "    result wreg\n"          // 16
+    "    kind alloc\n"           // 17
     "    code \"movf SN,w\"\n";  // 18
 
 struct Result {
@@ -74,7 +74,7 @@ std::string joined(const std::vector<std::string> &lines) {
 
 struct Broken {
   const char *what;
-  std::string rules;  // the whole source
+  std::string rules;   // the whole source
   const char *report;  // expected "file:line: error: text" (a prefix of the text)
 };
 
@@ -138,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                "rules.md:1: error: no '%goal statement' is declared"},
         Broken{"register out of range", replaced("%register 2 other", "%register 95 other"),
                "rules.md:7: error: register number 95 lies outside 1..90"},
-        Broken{"ambiguous register name",
-               replaced("%register 2 other", "%register 2 wreg"),
+        Broken{"ambiguous register name", replaced("%register 2 other", "%register 2 wreg"),
                "rules.md:16: error: register name 'wreg' is given to several registers"}));
 
 TEST(Mdgen, ANonterminalWithoutRulesIsReported) {
@@ -167,7 +166,8 @@ TEST(Mdgen, GoodSourceGivesTheSameTablesEveryTime) {
   EXPECT_NE(std::string::npos, a.output.find("static_assert(CG_PREDICATE_COUNT == 291);"));
   // ISBYTE is predicate 1; "wreg" is register 1
   EXPECT_NE(std::string::npos, a.output.find(".pred = {0x1, 0x0, 0x0}"));
-  EXPECT_NE(std::string::npos, a.output.find(".result = 1, .scratch = 0, .clobber = 0x0, .op = 97"));
+  EXPECT_NE(std::string::npos,
+            a.output.find(".result = 1, .scratch = 0, .clobber = 0x0, .op = 97"));
 }
 
 TEST(Mdgen, RulesOfOneRunKeepTheirSourceOrder) {
