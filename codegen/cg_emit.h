@@ -14,6 +14,7 @@
 #include <vector>
 
 struct bitset;
+struct CgEscape;
 struct CgNode;
 
 struct CgEmitState {
@@ -44,6 +45,12 @@ void cg_writeDirect(const char *text);
 
 // Templates and labelled trees.
 void cg_expandTemplate(CgNode *node, const char *text, int32_t level);
+// The node and level an escape's selector names from the node and level a
+// text belongs to: N, S and "~" the node itself; L the previous level or,
+// at level 0, the left operand at its last level; R the right operand at
+// its last level; J a path of such steps.  Null when the path leaves the
+// tree.
+CgNode *cg_escapeNode(CgNode *node, uint32_t level, const CgEscape &e, uint32_t *outLevel);
 void cg_emitNode(CgNode *node);
 void cg_emitDeferred(CgNode *node);
 uint32_t cg_floatToTarget(uint32_t size, bool keepNegZero, double value);

@@ -158,17 +158,24 @@ uint32_t reg_choose(const bitset *available, uint32_t n) {
   return reg_isAvailable(available, n) ? n : 0;
 }
 
+namespace {
+
+// What one member of a class offers: a temporary always itself, a member
+// class its best member, a register itself when it is available; 0 for
+// nothing.
+uint32_t memberChoice(const bitset *available, uint32_t x) {
+  if (isTemp(x)) return x;
+  if (isClass(x)) return reg_chooseMember(available, x);
+  return reg_isAvailable(available, x) ? x : 0;
+}
+
+}  // namespace
+
 uint32_t reg_chooseMember(const bitset *available, uint32_t cls) {
   uint32_t held = 0;
   for (const uint32_t *m = firstMember(cls); m != nullptr && *m != 0; ++m) {
     uint32_t x = *m;
-    uint32_t qualifies = 0;
-    if (isTemp(x))
-      qualifies = x;
-    else if (isClass(x))
-      qualifies = reg_chooseMember(available, x);
-    else if (reg_isAvailable(available, x))
-      qualifies = x;
+    uint32_t qualifies = memberChoice(available, x);
     if (qualifies == 0) continue;
     if (held == 0) {
       held = qualifies;
@@ -225,14 +232,7 @@ uint32_t reg_choosePreferring(const bitset *available, const bitset *preferred,
     bitset_union(&cg_label.needed, wanted);
   uint32_t held = 0;
   for (const uint32_t *m = firstMember(n); m != nullptr && *m != 0; ++m) {
-    uint32_t x = *m;
-    uint32_t c = 0;
-    if (isTemp(x))
-      c = x;
-    else if (isClass(x))
-      c = reg_chooseMember(available, x);
-    else if (reg_isAvailable(available, x))
-      c = x;
+    uint32_t c = memberChoice(available, *m);
     if (c == 0) continue;
     if (haveWanted && !isTemp(c) && !within(wanted, c)) continue;
     if (takeBest) {

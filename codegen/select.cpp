@@ -75,7 +75,6 @@ void poolClear(void) {
   cg_label.pool.clear();
 }
 
-uint32_t lastLevel(const CgNode *n) { return n->t_nlevel > 0 ? n->t_nlevel - 1 : 0; }
 uint32_t retOf(const CgNode *n) {
   return n != nullptr && n->t_nlevel > 0 ? n->t_ret[n->t_nlevel - 1] : 0;
 }
@@ -270,40 +269,6 @@ const bitset *cg_subtreeResult(CgNode *node) {
 
 namespace {
 
-// The node and level a selector of an operand text names, from the node
-// and level the text belongs to; null when there is none.
-CgNode *selectNode(CgNode *node, uint32_t level, const CgEscape &e, uint32_t *outLevel) {
-  CgNode *n = node;
-  uint32_t lv = level;
-  auto previous = [&]() {
-    if (lv > 0) {
-      --lv;
-    } else {
-      n = n->t_left;
-      lv = n != nullptr ? lastLevel(n) : 0;
-    }
-  };
-  auto right = [&]() {
-    n = n->t_right;
-    lv = n != nullptr ? lastLevel(n) : 0;
-  };
-  char s = e.selector == 0 ? e.letter : e.selector;
-  if (s == 'L') {
-    previous();
-  } else if (s == 'R') {
-    right();
-  } else if (s == 'J') {
-    for (uint32_t i = 0; i < e.jpathLen && n != nullptr; ++i) {
-      if (e.jpath[i] == '0')
-        previous();
-      else
-        right();
-    }
-  }
-  *outLevel = lv;
-  return n;
-}
-
 // The part of a register a digit path selects.
 uint32_t partByPath(uint32_t reg, const CgEscape &e) {
   for (uint32_t i = 0; i < e.regPathLen; ++i) {
@@ -340,7 +305,7 @@ void operandRegsOf(CgNode *node, uint32_t level, bitset **out, uint32_t *last, i
       }
       t = end;
       uint32_t lv;
-      CgNode *x = selectNode(node, level, e, &lv);
+      CgNode *x = cg_escapeNode(node, level, e, &lv);
       if (x == nullptr) continue;
       uint32_t reg = 0;
       switch (e.letter) {

@@ -178,44 +178,12 @@ bool countLine(Expansion &x, CgNode *n, int64_t start, int dir, const char **p) 
   return true;
 }
 
-// The node and level an escape's selector names.
+// The node and level an escape's selector names; H and U as selectors
+// turn the escape into that letter, for the node itself.
 CgNode *selected(const Expansion &x, CgEscape &e, uint32_t *lv) {
-  CgNode *n = x.node;
-  uint32_t level = x.level;
-  auto previous = [&]() {
-    if (n == nullptr) return;
-    if (level > 0) {
-      --level;
-    } else {
-      n = n->t_left;
-      level = n != nullptr ? lastLevel(n) : 0;
-    }
-  };
-  auto right = [&]() {
-    if (n == nullptr) return;
-    n = n->t_right;
-    level = n != nullptr ? lastLevel(n) : 0;
-  };
-  char s = e.selector == 0 ? e.letter : e.selector;
-  switch (s) {
-    case 'L':
-      previous();
-      break;
-    case 'R':
-      right();
-      break;
-    case 'J':
-      for (uint32_t i = 0; i < e.jpathLen; ++i) e.jpath[i] == '0' ? previous() : right();
-      break;
-    case 'H':
-    case 'U':
-      e.letter = s;
-      break;
-    default:
-      break;
-  }
+  if (e.selector == 'H' || e.selector == 'U') e.letter = e.selector;
+  CgNode *n = cg_escapeNode(x.node, x.level, e, lv);
   DB_ASSERT(n);
-  *lv = level;
   return n;
 }
 
@@ -732,6 +700,35 @@ void expand(CgNode *node, const char *text, uint32_t level) {
 }
 
 }  // namespace
+
+CgNode *cg_escapeNode(CgNode *node, uint32_t level, const CgEscape &e, uint32_t *outLevel) {
+  CgNode *n = node;
+  uint32_t lv = level;
+  auto previous = [&]() {
+    if (n == nullptr) return;
+    if (lv > 0) {
+      --lv;
+    } else {
+      n = n->t_left;
+      lv = n != nullptr ? lastLevel(n) : 0;
+    }
+  };
+  auto right = [&]() {
+    if (n == nullptr) return;
+    n = n->t_right;
+    lv = n != nullptr ? lastLevel(n) : 0;
+  };
+  char s = e.selector == 0 ? e.letter : e.selector;
+  if (s == 'L') {
+    previous();
+  } else if (s == 'R') {
+    right();
+  } else if (s == 'J') {
+    for (uint32_t i = 0; i < e.jpathLen; ++i) e.jpath[i] == '0' ? previous() : right();
+  }
+  *outLevel = lv;
+  return n;
+}
 
 void cg_expandTemplate(CgNode *node, const char *text, int32_t level) {
   DB_ASSERT(level >= 0);

@@ -173,6 +173,14 @@ void cgtest_setup(const char *chip, const std::vector<std::string> *specs) {
   symInit();
 }
 
+CgSymbol *cgtest_global(const char *name, CgType *type) {
+  CgSymbol *s = symLookup(name);
+  s->s_class = CLASS_VAR;
+  s->s_storage = ST_GLOBAL;
+  s->s_type = type;
+  return s;
+}
+
 std::vector<std::string> &cgtest_messages(void) { return lines(); }
 
 std::vector<int> cgtest_numbers(void) {

@@ -47,13 +47,7 @@ class SelectTest : public testing::Test {
     if (out_ != nullptr) fclose(out_);
   }
 
-  static CgSymbol *global(const char *name, CgType *type) {
-    CgSymbol *s = symLookup(name);
-    s->s_class = CLASS_VAR;
-    s->s_storage = ST_GLOBAL;
-    s->s_type = type;
-    return s;
-  }
+  static CgSymbol *global(const char *name, CgType *type) { return cgtest_global(name, type); }
   static CgNode *id(CgSymbol *s) {
     CgNode *n = nodeNew();
     n->t_op = ID;
