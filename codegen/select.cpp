@@ -255,7 +255,7 @@ void cg_prepareTree(CgNode *node) {
   if (l != nullptr && r != nullptr)
     node->t_need = (l->t_need > r->t_need ? l->t_need : r->t_need) + 1;
   else if (l != nullptr)
-    node->t_need = node->t_op == 11 /* "&U" */ ? l->t_need : l->t_need + 1;
+    node->t_need = node->t_op == OP_ADDROF ? l->t_need : l->t_need + 1;
 }
 
 const bitset *cg_subtreeResult(CgNode *node) {
@@ -888,7 +888,7 @@ uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const
     result = s.reasons & static_cast<uint8_t>(~LT_NOMATCH);
   if (bitset_isEmpty(reserved) && !bitset_isEmpty(wanted) && result == LT_NOREGS)
     result = LT_NEEDREGS;
-  if (node->t_op == 11 /* "&U" */ && !bitset_isEmpty(node->t_regvars)) {
+  if (node->t_op == OP_ADDROF && !bitset_isEmpty(node->t_regvars)) {
     bitset_union(&cg_label.needed, node->t_regvars);
     if (result == LT_NOREGS) result = LT_NEEDREGS;
   }

@@ -778,7 +778,7 @@ void cg_emitNode(CgNode *node) {
       mach_popReg((*it)->t_nlevel > 0 ? (*it)->t_ret[(*it)->t_nlevel - 1] : 0);
     cg_emitNode(l);
   } else if (l != nullptr && r != nullptr) {
-    bool logical = node->t_op == 10 /* "&&" */ || node->t_op == 76 /* "||" */;
+    bool logical = node->t_op == OP_ANDAND || node->t_op == OP_OROR;
     if (node->t_flag & NF_LEFTFIRST) {
       cg_emitNode(l);
       CgState before = trackedState;
