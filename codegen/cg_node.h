@@ -29,6 +29,8 @@ enum : CgOp {
   CBRANCH = 5,         // "$"
   OP_JUMP = 6,         // "$U"
   OP_JUMPEXIT = 7,     // "$UE"
+  OP_ANDAND = 10,      // "&&"
+  OP_ADDROF = 11,      // "&U"
   CALL = 12,           // "("
   ARGRV = 13,          // "(."
   FORCE = 18,          // ")"
@@ -51,6 +53,7 @@ enum : CgOp {
   INITOP = 58,         // "@"
   OP_ASM = 59,         // "[;"
   OP_SWITCH = 60,      // "[\"
+  OP_OROR = 76,        // "||"
   TYPE = 80,
   ID = 81,
   CONST = 82,

@@ -50,5 +50,7 @@ void pointTargetSyms(ptrset *result, ptrset *points);
 // 1 when some target symbol of the point has one of the s_track bits (with
 // vaonly only targets whose s_vastart is set count).
 bool pointTargetsTrack(CgPoint *point, uint64_t bits, bool vaonly);
+// The registers that the functions a pointer may call can destroy.
+bitset *pointRegsUsed(CgPoint *point);
 
 #endif

@@ -72,7 +72,10 @@ struct CgRunState {
   uint16_t tempBytes;     // temporary bytes of the current statement tree
   uint16_t tempBytesMax;  // their largest value in the function
   uint32_t funcOutCount;  // per-function counter of the function output
-  uint32_t incstack;      // stack increment recorded by the templates
+  uint32_t incstack;      // stack increment recorded by the templates (the push depth)
+  uint32_t incstackMax;   // its largest value since last reset
+  uint8_t lineFiles;      // the two source-line switches: with both set, every
+  uint8_t lineNumbers;    // statement tree is preceded by its file and line
 
   vector *switch_strategies;  // SwitchStrategy records registered by the target
 };

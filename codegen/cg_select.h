@@ -1,15 +1,79 @@
-// cg_select: the code selector's operations that the program model calls.
+// cg_select: the code selector's labeller and its drivers.  A tree is
+// labelled top-down against the machine description (cg_md.h): for each
+// node and goal the candidate rules are tried in the order of their run,
+// and the first rule whose whole subtree can be labelled within the
+// register sets wins; failures are remembered per (node, goal, available,
+// reserved, wanted).  cg_genTree selects and writes one statement tree,
+// cg_rewrite applies the rewrite rules until none applies.
 #ifndef CG_SELECT_H
 #define CG_SELECT_H
 
+#include <cstdint>
+#include <vector>
+
+struct bitset;
+struct matrix;
 struct CgNode;
 
-// Selects and writes the code of one tree.
+// Results of cg_labelTree and cg_select (a failure may combine 1, 2, 4).
+enum : uint8_t {
+  LT_OK = 0,
+  LT_NOMATCH = 1,   // no rule matches
+  LT_NEEDREGS = 2,  // a rule would match with more registers (see the needed set)
+  LT_NOREGS = 4,    // a rule matches but its registers cannot be had
+  LT_NOORDER = 7,   // candidates were tried but none recorded a reason
+};
+
+// Node flags of the labeller (t_flag).
+enum : uint32_t {
+  NF_FIXEDORDER = 0x80,     // operands in fixed order (left first)
+  NF_NOLEFTFIRST = 0x100,   // the left operand may not be evaluated first
+  NF_SAVED = 0x1000,        // a list element whose result is saved around the next
+  NF_LEFTFIRST = 0x80000,   // the left operand is evaluated first
+  NF_RECURSIVE = 0x400000,  // a call of a recursive function lies below
+};
+
+// The labeller's state.
+struct CgLabelState {
+  std::vector<bitset *> pool;  // working sets of one cg_select, destroyed at its end
+  bitset *needed;              // registers whose lack made a rule fail
+  bool callSeen;               // a call rule failed for lack of registers
+  matrix *memo;                // the failure memo
+  uint16_t depth;              // recursion depth of cg_labelTree
+  uint32_t selections;         // calls of cg_select
+  bool inRewrite;              // cg_rewrite is running (predicate IN_REWRITE)
+  uint32_t currentPattern;     // the candidate being tried
+};
+extern CgLabelState cg_label;
+
+uint8_t cg_select(CgNode *node, uint32_t goal, const bitset *available);
+uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const bitset *reserved,
+                     const bitset *wanted);
+void cg_prepareTree(CgNode *node);
+void cg_levelSets(CgNode *node);
+uint32_t cg_resultReg(CgNode *node);
+// The registers the operand texts of a level name; *last (when given)
+// receives the last register named by G, X or S.  The set is owned by the
+// caller.
+bitset *cg_operandRegs(CgNode *node, uint32_t level, uint32_t *last);
+const bitset *cg_subtreeResult(CgNode *node);
+
+// Selects and writes the code of one tree (message 712 when no code can be
+// selected).
 void cg_genTree(CgNode *tree);
+// Writes a tree whose code has been selected.
+void cg_emitTree(CgNode *tree);
+// Applies rewrite rules until none applies; the tree that replaces it.
+CgNode *cg_rewrite(CgNode *tree);
+CgNode *cg_rewriteOnce(CgNode *tree);
+// Tree-walk callback (context: the function being written) warning of
+// registers that recursive calls may clobber (message 2033).
+CgNode *cg_checkRecursion(void *function, CgNode *node, bool conditional, bool control,
+                          bool valueUsed);
 
 // Resets the per-function register bookkeeping at a function's end: the
-// available set becomes the set of register class 0, the register-use sets
-// are emptied and the temporary counters become 0.
+// available set becomes every register of the first register group, the
+// register-use sets are emptied and the temporary counters become 0.
 void reg_resetFunction(void);
 
 #endif

@@ -134,6 +134,9 @@ void absInitError(CgSymbol *sym);
 // Code selection and emission
 
 uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint32_t level);
+// The run-time routine letter of the node's arithmetic class (template
+// letter A).
+char mach_arithLetter(CgNode *node);
 const char *mach_regName(uint32_t reg);
 const char *mach_bytePrefix(CgNode *node, uint32_t byteIndex, uint32_t size);
 const char *mach_opMnemonic(uint32_t op, CgNode *node, uint32_t size);

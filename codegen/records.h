@@ -21,7 +21,12 @@ void readExprRecord(PcodeInput *in, vector *nodes);
 void readStringRecord(PcodeInput *in);
 void readInitRecord(PcodeInput *in);
 
-// Inline assembly ("[;"): the record read into a tree, or null.
+// Inline assembly ("[;"): the record read into a tree, or null; and the
+// writing of such a tree's text to the assembly output.
 CgNode *asmStatement(PcodeInput *in);
+void nodeEmitAsm(CgNode *node);
+
+// One tree in prefix form read from the input (rewrite-rule texts).
+CgNode *treeRead(PcodeInput *in);
 
 #endif

@@ -17,8 +17,12 @@
 #include "zvinstdir.h"
 
 #include "cg_node.h"
+#include "cg_emit.h"
 #include "cg_point.h"
+#include "cg_regs.h"
 #include "cg_run.h"
+#include "cg_select.h"
+#include "cg_state.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "cg_varspace.h"
@@ -114,6 +118,11 @@ void cgtest_reset(void) {
   cg_run = {};
   kor18 = {};
   standin_log = {};
+  standin_target = {};
+  cg_label = {};
+  cg_emit = {};
+  cg_regs = {};
+  trackedState = {};
   lines().clear();
   alert_setFunc(keepLine);
 }
@@ -162,6 +171,14 @@ void cgtest_setup(const char *chip, const std::vector<std::string> *specs) {
   cg_run.memSpaces = list;
   pf_init();
   symInit();
+}
+
+CgSymbol *cgtest_global(const char *name, CgType *type) {
+  CgSymbol *s = symLookup(name);
+  s->s_class = CLASS_VAR;
+  s->s_storage = ST_GLOBAL;
+  s->s_type = type;
+  return s;
 }
 
 std::vector<std::string> &cgtest_messages(void) { return lines(); }

@@ -11,6 +11,8 @@
 #include "standins.h"
 
 struct chip_info;
+struct CgSymbol;
+struct CgType;
 
 // Puts every module of the model (and the stand-ins' log) back to its
 // start-up state and starts collecting message lines.
@@ -27,6 +29,9 @@ std::vector<std::string> cgtest_memorySpecs(const chip_info *ci);
 // A fresh model for the device: pointer flags and symInit over the given
 // memory-space options (the device's own when none are given).
 void cgtest_setup(const char *chip, const std::vector<std::string> *specs = nullptr);
+
+// A global variable or function of that p-code name and type.
+CgSymbol *cgtest_global(const char *name, CgType *type);
 
 // The collected message lines and their numbers (0 for a line without one).
 std::vector<std::string> &cgtest_messages(void);

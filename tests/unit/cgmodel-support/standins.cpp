@@ -1,8 +1,9 @@
 // Stand-ins for the parts of the code generator that the program model calls
 // and that are not written yet: the record handlers of the declaration,
-// expression, pragma and inline-assembly records, the function record of
-// the whole-program pass, the code selector's entry points and the type
-// comparison across modules.  Each reads its record as the p-code format
+// expression, pragma and inline-assembly records (with the writing of
+// inline assembly and the reading of one tree of a rewrite rule), the
+// function record of the whole-program pass and the type comparison across
+// modules.  Each reads its record as the p-code format
 // lays it out and records what it was given (standins.h), so that the
 // reader can be driven over real p-code.  A part that gets written replaces
 // its stand-in here.
@@ -20,7 +21,6 @@
 #include "cg_funcrec.h"
 #include "cg_node.h"
 #include "cg_run.h"
-#include "cg_select.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "pcode.h"
@@ -96,6 +96,60 @@ void readTree(PcodeInput *in, vector *nodes) {
   }
 }
 
+// The subtree of the rewritten tree that a path token names: "L", "R",
+// "N", or "J" with steps ("0" left, "1" right) and "N"; null otherwise.
+CgNode *pathNode(CgNode *base, const char *t) {
+  if (base == nullptr) return nullptr;
+  if (strcmp(t, "L") == 0) return base->t_left;
+  if (strcmp(t, "R") == 0) return base->t_right;
+  if (strcmp(t, "N") == 0) return base;
+  if (t[0] != 'J') return nullptr;
+  CgNode *n = base;
+  for (const char *p = t + 1; n != nullptr; ++p) {
+    if (*p == '0')
+      n = n->t_left;
+    else if (*p == '1')
+      n = n->t_right;
+    else
+      return *p == 'N' && p[1] == '\0' ? n : nullptr;
+  }
+  return nullptr;
+}
+
+// One tree in prefix form: constants of type int, names looked up, path
+// tokens copied from the rewritten tree, operators typed as their left
+// operand.
+CgNode *readPrefix(PcodeInput *in) {
+  const char *t = getToken(in);
+  if (t == PCODE_EOF) return nullptr;
+  if (in->rewrite) {
+    bool isPath = strcmp(t, "L") == 0 || strcmp(t, "R") == 0 || strcmp(t, "N") == 0 || t[0] == 'J';
+    if (isPath) {
+      CgNode *n = pathNode(in->base, t);
+      if (n != nullptr) return treeCopy(n);
+    }
+  }
+  CgNode *n = nodeNew();
+  if (isNumber(t)) {
+    n->t_op = CONST;
+    n->t_val = strtoll(t, nullptr, 10);
+    n->t_type = cg_types.t_int;
+    return n;
+  }
+  if (isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_') {
+    n->t_op = ID;
+    n->t_sym = symLookup(t);
+    n->t_type = n->t_sym->s_type;
+    return n;
+  }
+  n->t_op = opFromToken(t);
+  uint64_t arity = opArity(n->t_op);
+  if (arity == UNARY || arity == BINARY) n->t_left = readPrefix(in);
+  if (arity == BINARY) n->t_right = readPrefix(in);
+  if (n->t_left != nullptr) n->t_type = n->t_left->t_type;
+  return n;
+}
+
 void skipRecord(PcodeInput *in, std::vector<std::vector<std::string>> &log) {
   log.push_back(recordTokens(in));
 }
@@ -143,6 +197,8 @@ void declTagNames(PcodeInput *in) { skipRecord(in, standin_log.names); }
 
 void readExprRecord(PcodeInput *in, vector *nodes) { readTree(in, nodes); }
 
+CgNode *treeRead(PcodeInput *in) { return readPrefix(in); }
+
 void readStringRecord(PcodeInput *in) { skipRecord(in, standin_log.strings); }
 
 void readInitRecord(PcodeInput *in) { skipRecord(in, standin_log.inits); }
@@ -186,8 +242,6 @@ void func_addExpr(CgFuncRec *rec, vector *nodes) {
 
 void func_addTree(CgFuncRec *rec, CgNode *tree) { vec_add(rec->f_trees, tree); }
 
-void cg_genTree(CgNode *tree) { standin_log.generated.push_back(tree); }
-
-void reg_resetFunction(void) { ++standin_log.registerResets; }
+void nodeEmitAsm(CgNode *node) { standin_log.asmWritten.push_back(node); }
 
 bool typeCompatible(CgType *t1, CgType *t2) { return t1 == t2; }

@@ -1,7 +1,13 @@
-// What the stand-ins of standins.cpp were given while p-code was read.
+// What the stand-ins of the tests' support library were given: those of
+// the record handlers and the whole-program pass (standins.cpp), of the
+// services the code selector calls (services.cpp) and of the target's
+// selection hooks (targethooks.cpp), with the answers a test chooses for
+// the hooks.
 #ifndef CGMODEL_STANDINS_H
 #define CGMODEL_STANDINS_H
 
+#include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,10 +22,27 @@ struct StandinLog {
   std::vector<std::string> asmLines;       // inline-assembly lines
   std::vector<CgSymbol *> opened;          // functions whose record new_func made
   unsigned trees = 0;                      // trees handed to func_addExpr
-  std::vector<CgNode *> generated;         // trees given to cg_genTree
-  unsigned registerResets = 0;             // per-function register resets
+  std::vector<CgNode *> asmWritten;        // inline-assembly trees given to nodeEmitAsm
   std::set<std::string> functionTypedefs;  // typedef names of function types
+  // the code selector's services and hooks
+  std::vector<uint32_t> positions;          // lines given to outFileLine
+  std::vector<CgNode *> switches;           // switch nodes given to switchGenerate
+  unsigned callEntries = 0, callExits = 0;  // state_noteCallEntry, state_applyCallExit
+  unsigned targetPredicates = 0;            // calls of mach_evalPredicate
+  std::vector<uint32_t> pushes, pops;       // mach_pushReg, mach_popReg
 };
 extern StandinLog standin_log;
+
+// The answers of the stand-in target hooks.
+struct StandinTarget {
+  // mach_evalPredicate (false when not set)
+  std::function<bool(uint32_t predicate, CgNode *node)> predicate;
+  uint32_t delayBaseCycle = 1;   // mach_delayBaseCycle
+  bool delayNeedsBank = false;   // mach_delayNeedsBank
+  bool errataNop = false;        // mach_needsErrataNop
+  const char *levelPrefix = "";  // escape 18
+  bool bankKnown = false;        // escape 3 selects the bank once, until forgotten
+};
+extern StandinTarget standin_target;
 
 #endif

@@ -14,13 +14,7 @@
 #include "cg_type.h"
 
 // A global variable or function of that p-code name and type.
-inline CgSymbol *global(const char *name, CgType *type) {
-  CgSymbol *s = symLookup(name);
-  s->s_class = CLASS_VAR;
-  s->s_storage = ST_GLOBAL;
-  s->s_type = type;
-  return s;
-}
+inline CgSymbol *global(const char *name, CgType *type) { return cgtest_global(name, type); }
 
 class ModelTest : public testing::Test {
  protected:

@@ -10,7 +10,10 @@
 
 #include "model_test.h"
 
+#include "bitset.h"
+#include "cg_md.h"
 #include "cg_node.h"
+#include "cg_regs.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
 #include "pcode.h"
@@ -84,6 +87,9 @@ TEST_F(Reader, OtherVersionsAre718AndTheFileIsStillRead) {
 }
 
 TEST_F(Reader, FunctionBodyEndsAtTheFileLevel) {
+  cg_run.tempBytes = 3;
+  cg_run.tempBytesMax = 5;
+  bitset_add(&cg_run.funcUsedRegs, 1);
   cgtest_readText(HEADER + TWICE);
   EXPECT_EQ("", allMessages());
   ASSERT_EQ(std::vector<std::string>{"_twice"}, functionNames());
@@ -95,7 +101,12 @@ TEST_F(Reader, FunctionBodyEndsAtTheFileLevel) {
   EXPECT_EQ(nullptr, cg_run.curFunc);
   EXPECT_FALSE(pcode_reader.functionOpen);
   EXPECT_EQ(1u, cg_run.curIntLevel);
-  EXPECT_EQ(1u, standin_log.registerResets);
+  // the function's end resets the register bookkeeping: every register
+  // available again, none used, no temporaries
+  EXPECT_TRUE(bitset_queryEqual(cg_run.funcAvailRegs, reg_maskSet(cg_md.regs->group[0])));
+  EXPECT_TRUE(bitset_isEmpty(cg_run.funcUsedRegs));
+  EXPECT_EQ(0u, cg_run.tempBytes);
+  EXPECT_EQ(0u, cg_run.tempBytesMax);
   EXPECT_EQ(0, cg_sym.curlevel);
   EXPECT_STREQ("twice.c", pcode_reader.curFile);
 }
@@ -300,13 +311,13 @@ TEST_F(Reader, InlineAssemblyGoesToTheFunctionOrIsCompiled) {
   cgtest_readText(HEADER + "[; <\" nop ;# \">\n" +
                   "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U _f ]\n[; <\" clrf 0 ;# \">\n}\n");
   EXPECT_EQ("", allMessages());
-  ASSERT_EQ(1u, standin_log.generated.size());
-  EXPECT_STREQ("<\" nop ;# \">", standin_log.generated[0]->t_asm);
+  ASSERT_EQ(1u, standin_log.asmWritten.size());
+  EXPECT_STREQ("<\" nop ;# \">", standin_log.asmWritten[0]->t_asm);
   EXPECT_EQ(2u, standin_log.trees);
   cgtest_setup("18F2A64");
   cg_run.featurePass = 1;
   cgtest_readText(HEADER + "[; <\" nop ;# \">\n");
-  EXPECT_TRUE(standin_log.generated.empty());
+  EXPECT_TRUE(standin_log.asmWritten.empty());
 }
 
 TEST_F(Reader, LibraryModulesAreDescrambledWithinTheirSize) {

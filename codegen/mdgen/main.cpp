@@ -1,0 +1,106 @@
+// mdgen: the machine-description generator, run by the build.
+//
+//   mdgen -p <predicate list> -o <tables.cpp> <rule source>
+//
+// Writes the tables, or reports every problem of the inputs as
+// "file:line: error: text" on standard error and ends with status 1,
+// leaving no output file behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mdgen.h"
+
+namespace {
+
+bool readFile(const std::string &path, std::string *text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return !in.bad();
+}
+
+// Writes the text beside `path` under a fresh name and renames it into
+// place, so that a reader never sees a partial file.
+bool writeFile(const std::string &path, const std::string &text) {
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string tmpl = dir + "/.mdgenXXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  fchmod(fd, 0644);
+  const char *p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      unlink(name.data());
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 || rename(name.data(), path.c_str()) != 0) {
+    unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+int usage() {
+  fprintf(stderr, "usage: mdgen -p <predicate list> -o <tables.cpp> <rule source>\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string predicates, output, rules;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "-p") == 0 && i + 1 < argc)
+      predicates = argv[++i];
+    else if (strcmp(argv[i], "-o") == 0 && i + 1 < argc)
+      output = argv[++i];
+    else if (argv[i][0] != '-' && rules.empty())
+      rules = argv[i];
+    else
+      return usage();
+  }
+  if (predicates.empty() || output.empty() || rules.empty()) return usage();
+  MdgenInput in;
+  in.rulesName = rules;
+  in.predicatesName = predicates;
+  if (!readFile(rules, &in.rulesText)) {
+    fprintf(stderr, "%s: cannot read: %s\n", rules.c_str(), strerror(errno));
+    return 1;
+  }
+  if (!readFile(predicates, &in.predicatesText)) {
+    fprintf(stderr, "%s: cannot read: %s\n", predicates.c_str(), strerror(errno));
+    return 1;
+  }
+  std::string text;
+  std::vector<std::string> errors;
+  if (!mdgen_generate(in, &text, &errors)) {
+    for (const std::string &e : errors) fprintf(stderr, "%s\n", e.c_str());
+    return 1;
+  }
+  if (!writeFile(output, text)) {
+    fprintf(stderr, "%s: cannot write: %s\n", output.c_str(), strerror(errno));
+    return 1;
+  }
+  return 0;
+}

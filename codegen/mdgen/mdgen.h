@@ -1,0 +1,25 @@
+// mdgen: the machine-description generator.  It reads a back end's rule
+// source (the language is described in README.md beside this file) and the
+// list of predicate names of the build, checks them, and writes the C++
+// tables of the code selector (cg_md.h): patterns, candidate runs, the
+// transition hash, the predicate and mode names and the register block.
+// The same input always gives the same text, byte for byte.
+#ifndef MDGEN_H
+#define MDGEN_H
+
+#include <string>
+#include <vector>
+
+struct MdgenInput {
+  std::string rulesName;       // the rule source's file name, for messages
+  std::string rulesText;       // its contents
+  std::string predicatesName;  // the predicate list's file name
+  std::string predicatesText;  // one name per line, numbered from 1
+};
+
+// Generates the tables.  On success returns true and sets *output; on
+// failure returns false and leaves every problem found in *errors, each
+// "file:line: error: text".
+bool mdgen_generate(const MdgenInput &in, std::string *output, std::vector<std::string> *errors);
+
+#endif

@@ -1,0 +1,247 @@
+// The machine-description generator: each kind of broken rule source is
+// reported with its file and line; a good source gives tables that keep
+// the rules' order in their runs, the same text every time, and the
+// program writes them (or nothing, with status 1, for a broken source).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mdgen.h"
+
+namespace {
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string &predicates() {
+  static const std::string text = readFile(ZV_KOR18_PREDICATES);
+  return text;
+}
+
+// A small good rule source; the cases below add to it or change it.
+const char kHead[] =
+    "%limits nonterminals 96 454 hash 13795 predicates 3\n"  // 1
+    "%limits allreg 89 classes 91 temps 101\n"               // 2
+    "%goal statement stmt\n"                                 // 3
+    "%nonterm stmt 96\n"                                     // 4
+    "%nonterm b w\n"                                         // 5
+    "%register 1 wreg\n"                                     // 6
+    "%register 2 other\n"                                    // 7
+    "%register 89 allreg = wreg other\n"                     // 8
+    "%class 91 = wreg temp1\n";                              // 9
+const char kRules[] =
+    "stmt: \"=\"(b, w)\n"        // 10
+    "    code \"movwf SL\"\n"    // 11
+    "b: ID\n"                    // 12
+    "    if ISBYTE\n"            // 13
+    "    operand \"SN\"\n"       // 14
+    "w: b\n"                     // 15
+    "    result wreg\n"          // 16
+    "    kind alloc\n"           // 17
+    "    code \"movf SN,w\"\n";  // 18
+
+struct Result {
+  bool ok;
+  std::string output;
+  std::vector<std::string> errors;
+};
+
+Result generate(const std::string &rules) {
+  MdgenInput in{"rules.md", rules, "predicates.txt", predicates()};
+  Result r;
+  r.ok = mdgen_generate(in, &r.output, &r.errors);
+  return r;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string all;
+  for (const std::string &l : lines) all += l + "\n";
+  return all;
+}
+
+struct Broken {
+  const char *what;
+  std::string rules;   // the whole source
+  const char *report;  // expected "file:line: error: text" (a prefix of the text)
+};
+
+std::string good() { return std::string(kHead) + kRules; }
+
+std::string replaced(const std::string &from, const std::string &to) {
+  std::string s = good();
+  size_t p = s.find(from);
+  return p == std::string::npos ? s : s.replace(p, from.size(), to);
+}
+
+class BrokenSources : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenSources, AreReportedWithFileAndLine) {
+  const Broken &b = GetParam();
+  Result r = generate(b.rules);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.output.empty());
+  bool found = false;
+  for (const std::string &e : r.errors) found = found || e.rfind(b.report, 0) == 0;
+  EXPECT_TRUE(found) << "expected: " << b.report << "\ngot:\n" << joined(r.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenSources,
+    ::testing::Values(
+        Broken{"unknown nonterminal", replaced("\"=\"(b, w)", "\"=\"(b, x)"),
+               "rules.md:10: error: unknown nonterminal 'x'"},
+        Broken{"unknown head", good() + "q: ID\n", "rules.md:19: error: unknown nonterminal 'q'"},
+        Broken{"unreachable rule", replaced("%nonterm b w", "%nonterm b w spare") + "spare: ID\n",
+               "rules.md:19: error: unreachable rule: nonterminal 'spare'"},
+        Broken{"unknown predicate", replaced("if ISBYTE", "if ISBYTES"),
+               "rules.md:13: error: unknown predicate 'ISBYTES'"},
+        Broken{"too many predicates", replaced("if ISBYTE", "if ISBYTE, !WORD, left.LONG, DWORD"),
+               "rules.md:13: error: more than 3 predicates"},
+        Broken{"template that does not parse", replaced("movwf SL", "movwf SQ"),
+               "rules.md:11: error: template escape 'S' does not parse"},
+        Broken{"operand text that does not parse", replaced("operand \"SN\"", "operand \"X1/N\""),
+               "rules.md:14: error: template escape 'X' does not parse"},
+        Broken{"hash too small", replaced("hash 13795", "hash 2"),
+               "rules.md:1: error: a hash that cannot be built"},
+        Broken{"unknown operator", replaced("\"=\"(b, w)", "\"=?=\"(b, w)"),
+               "rules.md:10: error: unknown operator \"=?=\""},
+        Broken{"too many children", replaced("\"=\"(b, w)", "\"-U\"(b, w)"),
+               "rules.md:10: error: operator \"-U\" has 1 operand(s)"},
+        Broken{"unknown register", replaced("result wreg", "result xreg"),
+               "rules.md:16: error: unknown register or class 'xreg'"},
+        Broken{"unknown flag", good() + "    flags sideways\n",
+               "rules.md:19: error: unknown flag 'sideways'"},
+        Broken{"unknown label", replaced("\"=\"(b, w)", "\"=\"(b, @nowhere)"),
+               "rules.md:10: error: unknown label 'nowhere'"},
+        Broken{"range with predicates", replaced("if ISBYTE", "if ISBYTE\n    range 0..1"),
+               "rules.md:12: error: a rule has either a range or predicates"},
+        Broken{"unclosed block", replaced("code \"movf SN,w\"", "code {\n      movf SN,w"),
+               "rules.md:18: error: a code block is not closed"},
+        Broken{"unterminated text", replaced("code \"movwf SL\"", "code \"movwf SL"),
+               "rules.md:11: error: a quoted text does not end on its line"},
+        Broken{"chain cycle", good() + "b: w\n",
+               "rules.md:19: error: chain rules lead from 'b' back to itself"},
+        Broken{"no statement goal", replaced("%goal statement stmt\n", ""),
+               "rules.md:1: error: no '%goal statement' is declared"},
+        Broken{"register out of range", replaced("%register 2 other", "%register 95 other"),
+               "rules.md:7: error: register number 95 lies outside 1..90"},
+        Broken{"ambiguous register name", replaced("%register 2 other", "%register 2 wreg"),
+               "rules.md:16: error: register name 'wreg' is given to several registers"}));
+
+TEST(Mdgen, ANonterminalWithoutRulesIsReported) {
+  std::string s = replaced("%nonterm b w", "%nonterm b w empty") + "w: \"+\"(w, empty)\n";
+  Result r = generate(s);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ("rules.md:19: error: nonterminal 'empty' has no rule that derives it from a tree",
+            joined(r.errors).substr(0, joined(r.errors).find('\n')));
+}
+
+TEST(Mdgen, ADuplicatePredicateNameIsReportedInItsList) {
+  MdgenInput in{"rules.md", good(), "predicates.txt", "ISBYTE\nWORD\nISBYTE\n"};
+  std::string out;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(mdgen_generate(in, &out, &errors));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ("predicates.txt:3: error: predicate 'ISBYTE' listed twice", errors[0]);
+}
+
+TEST(Mdgen, GoodSourceGivesTheSameTablesEveryTime) {
+  Result a = generate(good()), b = generate(good());
+  ASSERT_TRUE(a.ok) << joined(a.errors);
+  EXPECT_EQ(a.output, b.output);
+  EXPECT_NE(std::string::npos, a.output.find("static_assert(CG_GOAL_STATEMENT == 96);"));
+  EXPECT_NE(std::string::npos, a.output.find("static_assert(CG_PREDICATE_COUNT == 291);"));
+  // ISBYTE is predicate 1; "wreg" is register 1
+  EXPECT_NE(std::string::npos, a.output.find(".pred = {0x1, 0x0, 0x0}"));
+  EXPECT_NE(std::string::npos,
+            a.output.find(".result = 1, .scratch = 0, .clobber = 0x0, .op = 97"));
+}
+
+TEST(Mdgen, RulesOfOneRunKeepTheirSourceOrder) {
+  std::string s = good() +
+                  "w: \"+\"(w, b)\n    kind left\n    code \"addwf SR,w\"\n"
+                  "w: \"+\"(w, b)\n    kind left\n    code \"addwf SR,w ;second\"\n";
+  Result r = generate(s);
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  // patterns 4 and 5 form the run of (w, "+"): tried in order, the last negated
+  EXPECT_NE(std::string::npos, r.output.find("const int16_t candidates[] = {\n    0, 4, -5,"))
+      << r.output;
+  // (w, ID) has the one chain rule 3: the slot holds its negated number;
+  // the slot is 98 * 81 (ID) modulo 13795
+  EXPECT_NE(std::string::npos, r.output.find("{7938, {98, 81, -3}}")) << r.output;
+}
+
+TEST(Mdgen, AChainThroughALabelledRuleAndAConstantRange) {
+  std::string s = good() +
+                  "stmt: \")\"(@zero)\n    code \"retlw 0\"\n"
+                  "z: CONST\n    label zero\n    range 0..0\n";
+  s.insert(s.find("%nonterm b w") + 12, " z");
+  Result r = generate(s);
+  ASSERT_TRUE(r.ok) << joined(r.errors);
+  // pattern 5 is the zero rule: the child refers to it as 455 + 5
+  EXPECT_NE(std::string::npos, r.output.find(".op = 18, .left = 460"));
+  EXPECT_NE(std::string::npos, r.output.find(".flags = 0x10000},"));
+}
+
+// ---------------------------------------------------------------------------
+// The program
+
+std::string tempDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    char pattern[] = "/tmp/zvXXXXXXX";
+    dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+  }
+  return dir;
+}
+
+int run(const std::string &rules, const std::string &out, std::string *stderrText) {
+  std::string err = tempDir() + "/stderr.txt";
+  std::string cmd = std::string(ZV_MDGEN) + " -p '" + ZV_KOR18_PREDICATES + "' -o '" + out + "' '" +
+                    rules + "' 2>'" + err + "'";
+  int status = system(cmd.c_str());
+  *stderrText = readFile(err);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MdgenProgram, WritesTheTablesOrNothing) {
+  std::string rules = tempDir() + "/good.rules", out = tempDir() + "/good.cpp";
+  std::ofstream(rules) << good();
+  std::string err;
+  EXPECT_EQ(0, run(rules, out, &err)) << err;
+  Result r = generate(good());
+  std::string expected = r.output;
+  // the program names the file as given on its command line
+  std::string written = readFile(out);
+  EXPECT_EQ(expected.substr(expected.find('\n')), written.substr(written.find('\n')));
+
+  std::string broken = tempDir() + "/broken.rules", none = tempDir() + "/broken.cpp";
+  std::ofstream(broken) << replaced("if ISBYTE", "if NOSUCH");
+  EXPECT_EQ(1, run(broken, none, &err));
+  EXPECT_NE(std::string::npos, err.find(broken + ":13: error: unknown predicate 'NOSUCH'")) << err;
+  struct stat st;
+  EXPECT_NE(0, stat(none.c_str(), &st)) << "no output file for a broken source";
+}
+
+TEST(MdgenProgram, TheKor18SourceGenerates) {
+  std::string out = tempDir() + "/kor18.cpp", err;
+  std::string cmd = std::string(ZV_MDGEN) + " -p '" + ZV_KOR18_PREDICATES + "' -o '" + out + "' '" +
+                    ZV_KOR18_RULES + "'";
+  EXPECT_EQ(0, system(cmd.c_str()));
+  EXPECT_NE(std::string::npos, readFile(out).find("CgRegDesc regs"));
+}
+
+}  // namespace
