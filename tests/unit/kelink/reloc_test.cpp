@@ -268,3 +268,36 @@ TEST_F(Fixup, RangeChecks) {
                       "limit 0x100)"))
       << all();
 }
+
+// The kinds of relocation entries in a normal link.
+TEST_F(LinkTest, RelocationKinds) {
+  std::string a = object("a.obj", R"(
+ident
+psect text global
+psect far global
+xpsect far sel=7
+text text 0 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+reloc 0 0x12 far; 2 0x52 far; 4 0x62 _t; 6 0x92 far; 8 0xA2 _t; 10 0x02 none; 12 0xB1 far; 13 0xC1 far
+text far 0 00
+sym _t 0 global far
+start 0 text
+end
+)");
+  std::vector<ObjRecord> r = link({"-Ptext=100h", "-Pfar=200h"}, {a});
+  std::vector<ObjText> t = texts(r);
+  ASSERT_FALSE(t.empty()) << dump();
+  // far at 0x200; relative entries subtract the field's location.
+  EXPECT_EQ((std::vector<uint8_t>{0x00, 0x02, 0xFE, 0x00, 0xFC, 0x00, 0x07, 0x00, 0x07, 0x00, 0x00,
+                                  0x00, 0x00, 0x00}),
+            t[0].data);
+  EXPECT_EQ(1u, count("(514) illegal relocation type: B1")) << all();
+  EXPECT_EQ(1u, count("(514) illegal relocation type: C1")) << all();
+  EXPECT_EQ(2u, lines().size()) << all();
+}
+
+TEST_F(Fixup, ComplexEntriesCannotBeKept) {
+  lk_opt.keepRelocs = true;
+  EvalResult r = eval("val:1");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(1u, messages(msg::complex_relocation_not_supported_for_r)) << all();
+}
