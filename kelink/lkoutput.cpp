@@ -105,7 +105,7 @@ void text_pass2() {
   if (lk_opt.relocatable || (psect->sy_flags & SY_PSECTBOUND)) {
     t.address = t.base = offset;
   } else {
-    t.address = ps->ps_load + offset;
+    t.address = sym_psectLoad(psect) + offset;
     t.base = sym_psectLink(psect) + offset;
   }
 }
@@ -160,7 +160,7 @@ void start_record() {
   if (lk_out.entrySeen) alert_msg(msg::program_entry_point_is_defined_more);
   lk_out.entrySeen = true;
   if (lk_opt.image) return;
-  LinkSym *psect = psect_enter(st.psect);
+  LinkSym *psect = psect_piece(st.psect);
   uint32_t address = st.address + units_fromBytes(psect_moduleOffset(psect), psect);
   if (!lk_opt.relocatable) address += units_fromBytes(sym_psectLink(psect), psect);
   ObjRecordBuf buf;

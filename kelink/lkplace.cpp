@@ -677,13 +677,15 @@ void link_allocate() {
   auto_allocate();
   sym_moveJoined();
   // Pieces joined into another psect are placed and sized with it; they
-  // only get their bound symbols.
+  // get their bound symbols, and pass 2 measures their data again.
   for (LinkPsect *ps : std::vector<LinkPsect *>(lk_ps.list)) {
     if (!ps->ps_sym) continue;
-    if (!ps->ps_sym->sy_psect)
+    if (!ps->ps_sym->sy_psect) {
       checkAndPlace(ps);
-    else if (!lk_opt.relocatable && !lk_opt.symbolsOnly)
-      boundSymbols(ps);
+      continue;
+    }
+    if (!lk_opt.relocatable && !lk_opt.symbolsOnly) boundSymbols(ps);
+    ps->ps_total = 0;
   }
   for (unsigned sp = 0; sp < 5; ++sp) {
     if (!lk_place.spaceUsed[sp]) continue;

@@ -206,7 +206,7 @@ bool text_contribution(ObjText &text) {
     alert_msgOnce(msg::text_record_has_bad_length_1, static_cast<int>(body.size()), 4, nameLength);
     return false;
   }
-  LinkSym *psect = sym_enter(text.psect, SY_ISPSECT | SY_GLOBAL);
+  LinkSym *psect = psect_piece(text.psect);
   LinkPsect *ps = psect->sy_ps;
   uint32_t end = text.offset + static_cast<uint32_t>(text.data.size());
   if (psect->sy_flags & OBJ_PSECT_ABS) end = end >= ps->ps_link ? end - ps->ps_link : 0;

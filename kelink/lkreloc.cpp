@@ -276,7 +276,7 @@ EvalResult eval_complex(const ObjExpr &expr, uint16_t offset, uint8_t type, bool
         v = item.value;
         break;
       case OBJ_RC_PSECT: {
-        LinkSym *ps = psect_enter(item.name);
+        LinkSym *ps = psect_piece(item.name);
         v = reloc_psectValue(ps);
         r.lastPsect = ps;
         break;
@@ -291,7 +291,7 @@ EvalResult eval_complex(const ObjExpr &expr, uint16_t offset, uint8_t type, bool
         break;
       }
       case OBJ_RC_REL_PSECT:
-        v = reloc_psectValue(psect_enter(item.name)) - here;
+        v = reloc_psectValue(psect_piece(item.name)) - here;
         break;
       case OBJ_RC_REL_SYMBOL: {
         LinkSym *s = sym_enter(item.name, SY_GLOBAL);
@@ -447,7 +447,7 @@ void relocatableEntry(const ObjRelocEntry &e) {
     case OBJ_RPSECT:
     case OBJ_RRABS:
     case OBJ_RRPSECT: {
-      LinkSym *named = psect ? psect : psect_enter(name);
+      LinkSym *named = psect ? psect : psect_piece(name);
       apply_fixup(e.offset, type, units_fromBytes(psect_moduleOffset(named), named),
                   named->sy_flags, named, "psect", name);
       break;
@@ -480,12 +480,12 @@ void normalEntry(const ObjRelocEntry &e) {
       break;
     case OBJ_RPSECT:
     case OBJ_RELBITS_RPSECT:
-      psect = psect_enter(e.name);
+      psect = psect_piece(e.name);
       value = reloc_psectValue(psect);
       break;
     case OBJ_RRABS:
     case OBJ_RRPSECT:
-      psect = psect_enter(e.name);
+      psect = psect_piece(e.name);
       value = reloc_psectValue(psect) - here;
       break;
     case OBJ_RSPSECT:

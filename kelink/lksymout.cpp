@@ -217,7 +217,7 @@ void sym_pass2() {
     if ((kind == SYK_PLAIN && global) || kind == SYK_COMM || kind == SYK_EXTERN ||
         kind == SYK_LOCAL)
       continue;
-    LinkSym *ps = psect_enter(e.psect);
+    LinkSym *ps = psect_piece(e.psect);
     uint32_t value = units_toBytes(e.value, ps);
     std::string name = e.name;
     if (kind == SYK_PLAIN || kind == SYK_LINENO) {

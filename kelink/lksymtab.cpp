@@ -116,7 +116,7 @@ LinkSym *defineImpl(const std::string &name, LinkSym *psect, uint32_t value, uin
 
 // The psect name of a SYM entry: module-local first, the absolute psect for
 // an empty name.
-LinkSym *entryPsect(const std::string &name) { return psect_enter(name); }
+LinkSym *entryPsect(const std::string &name) { return psect_piece(name); }
 
 void lineRecord(const ObjSymEntry &e) {
   LinkModule *m = lk_in.module;
@@ -215,6 +215,22 @@ LinkSym *sym_enter(const std::string &name, uint32_t flags) {
 }
 
 LinkSym *psect_enter(const std::string &name) { return sym_enter(name, SY_GLOBAL | SY_ISPSECT); }
+
+bool sym_isPiece(const LinkSym *psectName) {
+  if (!psectName || !sym_isPsectName(psectName) || !psectName->sy_psect) return false;
+  const LinkSym *target = sym_joinedTarget(const_cast<LinkSym *>(psectName));
+  return !(target->sy_flags & SY_MERGED);
+}
+
+LinkSym *psect_piece(const std::string &name) {
+  LinkSym *s = psect_enter(name);
+  if (lk_in.module && findLocal(lk_in.module->localPsects, name)) return s;
+  // The global name itself when a -P option joined it to another psect.
+  bool found;
+  uint32_t slot = probe(name, SY_ISPSECT, found);
+  LinkSym *own = found ? lk_sym.slots[slot] : nullptr;
+  return own && sym_isPiece(own) ? own : s;
+}
 
 LinkSym *sym_newMergedPsect(const std::string &name, uint16_t file, uint16_t module) {
   LinkSym &s = lk_sym.store.emplace_back();
@@ -419,6 +435,14 @@ uint32_t sym_psectLink(const LinkSym *psectName) {
     p = p->sy_psect;
   }
   return link;
+}
+
+uint32_t sym_psectLoad(const LinkSym *psectName) {
+  if (!psectName || !psectName->sy_ps) return 0;
+  if (!psectName->sy_psect || !sym_isPsectName(psectName)) return psectName->sy_ps->ps_load;
+  const LinkSym *target = sym_joinedTarget(const_cast<LinkSym *>(psectName));
+  uint32_t offset = sym_psectLink(psectName) - sym_psectLink(target);
+  return target->sy_ps->ps_load + units_scaledBytes(offset, target->sy_ps);
 }
 
 void sym_moveJoined() {

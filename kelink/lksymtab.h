@@ -74,6 +74,9 @@ uint32_t sym_entryFlags(uint16_t flags);
 // The link address of a psect name; a piece joined into another psect adds
 // its offset there to that psect's address.
 uint32_t sym_psectLink(const LinkSym *psectName);
+// The load address of a psect name, a joined piece's from its offset in
+// the psect it is joined into.
+uint32_t sym_psectLoad(const LinkSym *psectName);
 // The source file a FILNAM entry names (a relative name with a non-zero
 // value is looked up in the installation).
 std::string sym_sourceName(const ObjSymEntry &e);
@@ -91,6 +94,13 @@ LinkSym *sym_find(const std::string &name, uint32_t flags);
 LinkSym *sym_enter(const std::string &name, uint32_t flags);
 // sym_enter of a global psect name (GLOBAL and the psect namespace added).
 LinkSym *psect_enter(const std::string &name);
+// The psect name that holds the data of a name: psect_enter, except that a
+// psect a -P option joined to another one ("+") is itself: its data lies
+// at its offset in that psect, after its own earlier pieces.
+LinkSym *psect_piece(const std::string &name);
+// Whether a psect name was joined to another psect by a -P option (a piece
+// of a merged module-local psect is not).
+bool sym_isPiece(const LinkSym *psectName);
 // The psect a psect name stands for after joins (the name itself when none).
 LinkSym *sym_joinedTarget(LinkSym *psectName);
 // A new psect name outside the table (merged module-local psects).

@@ -227,3 +227,35 @@ end
   EXPECT_NE(std::string::npos, d.find("TEXT address=0x12 psect=late data=44")) << d;
   EXPECT_NE(std::string::npos, d.find("SYM value=0x12 flags=0x10 psect=late name=__Hlate")) << d;
 }
+
+// A psect joined to another by "+" follows it: its data, the references
+// to it, its symbols and its entry point all lie after the first psect's
+// data, even when one module holds both.
+TEST_F(LinkTest, JoinedPsects) {
+  std::string a = object("a.obj", R"(
+ident
+psect first global
+psect second global
+text first 0 11 22 33 44
+text second 0 00 00
+reloc 0 0x12 second
+sym _s 1 global second; l 1 plain second
+start 1 second
+end
+)");
+  std::vector<ObjRecord> r = link({"-Pfirst+second=100h"}, {a});
+  std::vector<ObjText> t = texts(r);
+  ASSERT_EQ(2u, t.size()) << dump();
+  EXPECT_EQ(0x100u, t[0].offset);
+  EXPECT_EQ(0x104u, t[1].offset);
+  EXPECT_EQ((std::vector<uint8_t>{0x04, 0x01}), t[1].data);
+  EXPECT_EQ(0x105u, symbolValue(r, "_s"));
+  EXPECT_EQ(0x105u, symbolValue(r, "l"));
+  EXPECT_EQ(0x104u, symbolValue(r, "__Lsecond"));
+  EXPECT_EQ(0x106u, symbolValue(r, "__Hfirst"));
+  auto starts = ofType(r, OBJ_START);
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ(0x05, starts[0]->body[0]);
+  EXPECT_EQ(0x01, starts[0]->body[1]);
+  EXPECT_EQ(0u, alert_errorCount()) << all();
+}
