@@ -1,9 +1,6 @@
 // lkoptions: the linker's option parser and number syntax.
 #include "lkoptions.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -14,14 +11,13 @@
 #include "lkpsect.h"
 #include "lksymtab.h"
 #include "msgids.h"
+#include "osdep.h"
 #include "registry.h"
 #include "zvdebug.h"
 
 LinkOptions lk_opt;
 
 namespace {
-
-char errorFileBuffer[1024];
 
 bool isHexDigit(char c) { return isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -52,12 +48,7 @@ void symbolFileName(const char *name, int form) {
 
 // -E<file>: the message output is appended to the file.
 void errorFile(const char *name) {
-  int fd = open(name, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  if (fd < 0) alert_fatal(msg::can_t_create_file_378, "error", name);
-  fflush(stderr);
-  dup2(fd, 2);
-  close(fd);
-  setvbuf(stderr, errorFileBuffer, _IOLBF, sizeof errorFileBuffer);
+  if (!osdep_appendStderr(name)) alert_fatal(msg::can_t_create_file_378, "error", name);
   alert_setFormatMode(1);
 }
 
