@@ -402,6 +402,17 @@ int osdep_setenv(const char *name, const char *value) {
   return putenv(entry);
 }
 
+bool osdep_appendStderr(const char *path) {
+  static char buffer[1024];
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (fd < 0) return false;
+  fflush(stderr);
+  dup2(fd, 2);
+  close(fd);
+  setvbuf(stderr, buffer, _IOLBF, sizeof buffer);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Sorting
 

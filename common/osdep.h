@@ -134,6 +134,12 @@ uint32_t osdep_hostFlags(void);
 // the system's result (nothing happens, result 0, for a NULL name).
 int osdep_setenv(const char *name, const char *value);
 
+// Appends all later output of standard error to the file at `path`
+// (created when missing), line-buffered: the error files of the tools'
+// -E<file> options.  False, standard error unchanged, when the file cannot
+// be opened.
+bool osdep_appendStderr(const char *path);
+
 // ---------------------------------------------------------------------------
 // Sorting
 

@@ -66,7 +66,6 @@ bool dependency_stream = false;
 // The output file this run created: removed when the run fails.
 std::string created_output;
 int saved_stdout = -1;
-char stderr_buffer[1024];
 
 // Refuses an output that is the input file itself (under any name, or as
 // the file standard input reads): opening it for writing would destroy the
@@ -108,12 +107,7 @@ void undef_option(const char *rest) {
 }
 
 void error_file_option(const char *name) {
-  int fd = open(name, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  if (fd < 0) cp_msg(msg::can_t_open_file_141, "error", name);
-  fflush(stderr);
-  dup2(fd, 2);
-  close(fd);
-  setvbuf(stderr, stderr_buffer, _IOLBF, sizeof stderr_buffer);
+  if (!osdep_appendStderr(name)) cp_msg(msg::can_t_open_file_141, "error", name);
 }
 
 void dependency_option(const char *rest) {

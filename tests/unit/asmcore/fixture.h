@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "asmbuild.h"
 #include "asmexpr.h"
 #include "asmstate.h"
 #include "capture.h"
@@ -20,7 +21,7 @@
 #include "symtab.h"
 
 // Label token and flags of the mid-range build, as the tests use them.
-enum : uint32_t { TEST_NAME_TOKEN = 400 };
+enum : uint32_t { TEST_NAME_TOKEN = ASMBUILD_NAME_TOKEN };
 
 class AsmCoreTest : public MessageCapture {
  protected:

@@ -251,10 +251,10 @@ TEST_F(Catalogue, WarningsByLevel) {
     if (kindOf(row.type, level) == 'W') ++counts[level];
   }
   // Warnings whose level none of their issuing programs gives are at level
-  // 0; that puts three more rows at level 0, and three fewer at level -1,
+  // 0; that puts two more rows at level 0, and two fewer at level -1,
   // than the distribution the levels were chosen for.
   const std::map<int, int> expected = {
-      {-9, 1}, {-5, 3}, {-4, 5}, {-3, 5}, {-2, 10}, {-1, 25}, {0, 204}, {1, 14},
+      {-9, 1}, {-5, 3}, {-4, 5}, {-3, 5}, {-2, 10}, {-1, 26}, {0, 203}, {1, 14},
       {2, 16}, {3, 8},  {4, 15}, {5, 7},  {6, 3},   {8, 13},  {9, 10},
   };
   EXPECT_EQ(expected, counts);

@@ -1,0 +1,49 @@
+// objspec: object files for the linker's tests, written from a short text
+// (one record a line) and printed back as text, through the object-format
+// library.
+//
+// Lines (numbers in C syntax, "" for an empty name, "#" starts a comment):
+//   ident [machine=NAME] [version=M.N|none] [order=0123,01]
+//   psect NAME FLAGS
+//   xpsect NAME [size=N] [reloc=N] [sel=N] [space=N] [delta=N] [type=N]
+//          [class=NAME] [with=NAME]
+//   text PSECT OFFSET [BYTE...]                     bytes in hexadecimal
+//   reloc ENTRY [; ENTRY...]    ENTRY: OFFSET TYPE NAME, or
+//                                      OFFSET TYPE expr TOKEN...
+//   sym ENTRY [; ENTRY...]      ENTRY: NAME VALUE FLAGS [PSECT]
+//   signat SIG NAME [; ...]
+//   dabs SPACE ADDRESS SIZE [NAME] [; ...]
+//   start ADDRESS PSECT         segstart ADDRESS PSECT
+//   psectlim NAME LIMIT         spacebase SPACE ADDRESS
+//   psectbound NAME FLAGS START END SPACE DELTA [CLASS]
+//   cond TOKEN...               a COND_EXPR record
+//   end
+//   record TYPE [BYTE...]       any record with the given body
+//   header LENGTH TYPE          a header alone (the body is left to "bytes")
+//   bytes [BYTE...]             raw bytes
+// FLAGS are numbers or names joined by "|": psect flags global, pure,
+// ovrld, abs, bigseg, basepage, bit, inpage, note; symbol kinds plain,
+// stack, comm, reg, lineno, filnam, extern, local, redirect.
+// Expression TOKENs are postfix: val:N, psect:NAME, sym:NAME, key:TEXT,
+// defined:NAME, relpsect:NAME, relsym:NAME, segpsect:NAME, segsym:NAME,
+// code:N (any code byte), + - * / % << >> & | ^ ~ neg low high bit arm8r
+// ashr abs, and ">=" to end a range check.
+#ifndef KELINK_OBJSPEC_H
+#define KELINK_OBJSPEC_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "objfmt.h"
+
+// The object file of a spec; false with `error` set for a bad line.
+bool objspec_build(const std::string &text, std::vector<uint8_t> &out, std::string &error);
+
+// An expression from its tokens.
+bool objspec_expr(const std::string &tokens, ObjExpr &out, std::string &error);
+
+// The records of an object file, one line per record or entry.
+std::string objspec_dump(const std::vector<uint8_t> &bytes);
+
+#endif
