@@ -159,8 +159,8 @@ void hw_runFills(void) {
       uint64_t inc = static_cast<uint64_t>(f.increment);
       unsigned carry = 0;
       for (size_t k = 0; k < n; ++k) {
-        unsigned ib = k < 8 ? static_cast<unsigned>((inc >> (8 * k)) & 0xFF)
-                            : (f.increment < 0 ? 0xFFu : 0u);
+        unsigned ib =
+            k < 8 ? static_cast<unsigned>((inc >> (8 * k)) & 0xFF) : (f.increment < 0 ? 0xFFu : 0u);
         unsigned sum = pattern[k] + ib + carry;
         pattern[k] = static_cast<uint8_t>(sum);
         carry = sum >> 8;
@@ -194,7 +194,8 @@ void hw_checksumBytes(const HwChecksum &ck, std::vector<std::pair<uint64_t, uint
   voids = false;
   auto &blocks = hw_image.blocks;
   uint64_t first = ck.start - ck.start % HW_BLOCK_SIZE;
-  for (auto it = blocks.lower_bound(static_cast<uint32_t>(std::min<uint64_t>(first, 0xFFFFFFFFull)));
+  for (auto it =
+           blocks.lower_bound(static_cast<uint32_t>(std::min<uint64_t>(first, 0xFFFFFFFFull)));
        it != blocks.end() && it->first <= ck.end; ++it) {
     const HwBlock &b = it->second;
     for (unsigned i = 0; i < HW_BLOCK_SIZE; ++i) {
@@ -317,8 +318,8 @@ void hw_computeChecksums(void) {
     for (HwChecksum &ck : list) {
       if (ck.state != HW_CK_PENDING || holds_reservation(ck)) continue;
       auto &blocks = hw_image.blocks;
-      auto reach = blocks.lower_bound(
-          static_cast<uint32_t>(std::min<uint64_t>(ck.start - ck.start % HW_BLOCK_SIZE, 0xFFFFFFFFull)));
+      auto reach = blocks.lower_bound(static_cast<uint32_t>(
+          std::min<uint64_t>(ck.start - ck.start % HW_BLOCK_SIZE, 0xFFFFFFFFull)));
       if (reach == blocks.end() || reach->first > ck.end)
         alert_fatal(msg::could_not_find_record_containing_hash, static_cast<unsigned>(ck.start));
       std::vector<std::pair<uint64_t, uint8_t>> bytes;

@@ -81,8 +81,7 @@ void hw_readHex(HwInput &in, unsigned n) {
   uint8_t tag = static_cast<uint8_t>(HW_TAG_DELETED + n) | (in.forced ? HW_TAG_FORCED : 0);
   for (;;) {
     int c;
-    while ((c = getc(in.file)) != EOF && c != ':') {
-    }
+    while ((c = getc(in.file)) != EOF && c != ':') {}
     if (c == EOF) {
       alert_msg(msg::no_end_record_for_hex_file, in.name.c_str());
       close_input(in);
@@ -126,7 +125,8 @@ void hw_readHex(HwInput &in, unsigned n) {
                     static_cast<int>(in.records), in.name.c_str());
     }
     if (sum != 0)
-      alert_msg(msg::checksum_error_in_intel_hex_file, in.name.c_str(), static_cast<int>(in.records));
+      alert_msg(msg::checksum_error_in_intel_hex_file, in.name.c_str(),
+                static_cast<int>(in.records));
   }
 }
 

@@ -9,9 +9,11 @@ HwImage hw_image;
 namespace {
 
 const char *const kSourceTexts[HW_TAG_INPUT] = {
-    "Unused memory",          "Filled ROM",        "Stored serial code",
-    "Stored ASCII string",    "Reserved for checksum", "Stored checksum result",
-    "Trailing code",          "Find & replace opcode", "Find & delete opcode",
+    "Unused memory",         "Filled ROM",
+    "Stored serial code",    "Stored ASCII string",
+    "Reserved for checksum", "Stored checksum result",
+    "Trailing code",         "Find & replace opcode",
+    "Find & delete opcode",
 };
 const char kLetters[] = "-FSARCT&X12345";
 

@@ -25,7 +25,8 @@ void addf(std::string &out, const char *format, ...) {
   char buf[256];
   int n = vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
-  if (n > 0) out.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+  if (n > 0)
+    out.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
 
 // The ranges of one source, walked block by block.
@@ -89,7 +90,8 @@ void hw_logFinds(void) {
     int digits = static_cast<int>(2 * f->width);
     addf(out, "\n Search results for %s (%0*llXh & %0*llXh):", f->title.c_str(), digits,
          static_cast<unsigned long long>(f->code), digits,
-         static_cast<unsigned long long>(f->mask & (f->width >= 8 ? ~0ull : (1ull << (8 * f->width)) - 1)));
+         static_cast<unsigned long long>(f->mask &
+                                         (f->width >= 8 ? ~0ull : (1ull << (8 * f->width)) - 1)));
     for (const HwFind::Match &m : f->matches) {
       addf(out, "\n  found (%0*llXh) at address %Xh", digits,
            static_cast<unsigned long long>(m.value), static_cast<unsigned>(m.address));

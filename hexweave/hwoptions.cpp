@@ -72,8 +72,8 @@ const HelpEntry kHelp[] = {
      "Specify what type of Intel HEX file to generate [INHX8M/INHX32/INHX032] and maximum "
      "number of bytes per record",
      "=INHX8M,16"},
-    {"-HELP", "=option",
-     "Display all command line options, or show usage of one specific option.", "=CK"},
+    {"-HELP", "=option", "Display all command line options, or show usage of one specific option.",
+     "=CK"},
     {"-LOGFILE", "=filename", "Save a descriptive report to this file", "=logfile.txt"},
     {"-MASK", "=hexcode@start-end",
      "This hexadecimal mask will be logically ANDed with data in the address range given",
@@ -101,8 +101,8 @@ const HelpEntry kHelp[] = {
     {"--EDF", "=path", "Specify path and filename of the message description file",
      "=\"c:\\program files\\Vendrel\\zv8\\v1.43\\en_msgs.txt\""},
     {"--EMAX", "=number", "Set the maximum number of error messages before exiting", "=8"},
-    {"--MSGDISABLE", "=message list", "Specify a comma-seperated list of warning message to disable",
-     "=962,1212"},
+    {"--MSGDISABLE", "=message list",
+     "Specify a comma-seperated list of warning message to disable", "=962,1212"},
     {"--SLA", "=address", "Set type 5 record, Start Linear Address, to the given address",
      "=0x40000"},
     {"--VER", "", "Print version information and quit", ""},
@@ -134,8 +134,8 @@ bool hex_number(const char *&p, uint64_t &v) {
   v = 0;
   while (isxdigit(static_cast<unsigned char>(*s))) {
     char c = *s++;
-    v = v * 16 + static_cast<unsigned>(isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                               : tolower(c) - 'a' + 10);
+    v = v * 16 + static_cast<unsigned>(
+                     isdigit(static_cast<unsigned char>(c)) ? c - '0' : tolower(c) - 'a' + 10);
     if (v > 0xFFFFFFFFull) alert_fatal(msg::hexweave_option_value_limited_to_bits, 32u);
   }
   p = s;
@@ -178,7 +178,8 @@ uint64_t unit_address(uint64_t v) { return v * hw_opts.addressing; }
 uint64_t unit_end(uint64_t e) { return (e + 1) * hw_opts.addressing - 1; }
 
 void check_limit(size_t count, unsigned limit, const char *name) {
-  if (count >= limit) alert_fatal(msg::too_many_specifications_maximum, name, static_cast<int>(limit));
+  if (count >= limit)
+    alert_fatal(msg::too_many_specifications_maximum, name, static_cast<int>(limit));
 }
 
 // Counts the hexadecimal digits at p and reads them as a value.
@@ -447,8 +448,7 @@ void find_option(const char *v) {
   unsigned digits = hex_digits(p, code);
   if (digits % 2) alert_msg(msg::unpaired_nibble_in_value_will_be, "-FIND");
   f.width = digits / 2;
-  if (f.width < 1 || f.width > 8)
-    alert_fatal(msg::value_must_be_between_1_and, "-FIND", 8);
+  if (f.width < 1 || f.width > 8) alert_fatal(msg::value_must_be_between_1_and, "-FIND", 8);
   f.code = code;
   bool titled = false;
   auto read_mask = [&](const char *&q) {
@@ -612,8 +612,8 @@ void help_option(const char *name) {
   }
   for (size_t i = 0; i < sizeof kHelp / sizeof kHelp[0]; ++i) {
     const HelpEntry &e = kHelp[i];
-    bool match = !strcasecmp(name, e.name) || !strcasecmp(name, e.name + 1) ||
-                 (i == 18 && name[0] == '+');
+    bool match =
+        !strcasecmp(name, e.name) || !strcasecmp(name, e.name + 1) || (i == 18 && name[0] == '+');
     if (!match) continue;
     if (i == 0) {
       printf(" %s : %s\n  USAGE: %s%s\n", e.name, e.description, e.usage, e.name);

@@ -300,7 +300,8 @@ void write_601a(void) {
   }
   if (!table.empty()) write_at(at, table.data(), table.size());
   std::vector<uint8_t> relocs = compressed_relocations();
-  if (!relocs.empty()) write_at(at + static_cast<int64_t>(table.size()), relocs.data(), relocs.size());
+  if (!relocs.empty())
+    write_at(at + static_cast<int64_t>(table.size()), relocs.data(), relocs.size());
 }
 
 void write_hdr64(void) {
@@ -539,7 +540,8 @@ void out_writeBinary(int64_t base) {
       from += n;
     }
   }
-  if (oh_opts.countGiven && previousEnd >= 0 && static_cast<int64_t>(oh_opts.fillCount) > previousEnd) {
+  if (oh_opts.countGiven && previousEnd >= 0 &&
+      static_cast<int64_t>(oh_opts.fillCount) > previousEnd) {
     std::vector<uint8_t> gap(static_cast<size_t>(oh_opts.fillCount - previousEnd));
     for (size_t i = 0; i < gap.size(); ++i)
       gap[i] = img_gapFillByte(static_cast<uint64_t>(previousEnd) + i);

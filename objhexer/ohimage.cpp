@@ -30,8 +30,7 @@ uint8_t *swap_out_last(OhPage *inUse) {
   open_swap();
   if (victim->slot == 0) victim->slot = ++im.swapSlots;
   long offset = static_cast<long>(victim->slot - 1) * static_cast<long>(kPageBytes);
-  if (fseek(im.swap, offset, SEEK_SET) != 0)
-    alert_fatal(msg::seek_error_in, im.swapName.c_str());
+  if (fseek(im.swap, offset, SEEK_SET) != 0) alert_fatal(msg::seek_error_in, im.swapName.c_str());
   if (fwrite(victim->data, 1, kPageBytes, im.swap) != kPageBytes)
     alert_fatal(msg::write_error_on, im.swapName.c_str());
   uint8_t *buffer = victim->data;
@@ -63,8 +62,7 @@ void swap_in(OhPage *page) {
   OhImage &im = oh_image;
   uint8_t *buffer = take_buffer(page);
   long offset = static_cast<long>(page->slot - 1) * static_cast<long>(kPageBytes);
-  if (fseek(im.swap, offset, SEEK_SET) != 0)
-    alert_fatal(msg::seek_error_in, im.swapName.c_str());
+  if (fseek(im.swap, offset, SEEK_SET) != 0) alert_fatal(msg::seek_error_in, im.swapName.c_str());
   if (fread(buffer, 1, kPageBytes, im.swap) != kPageBytes)
     alert_fatal(msg::read_error_on, im.swapName.c_str());
   page->data = buffer;

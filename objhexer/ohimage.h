@@ -26,8 +26,8 @@ enum : uint32_t {
 
 struct OhPage {
   uint32_t number = 0;
-  uint64_t low = 0;  // lowest written address; the page's end while none
-  uint64_t end = 0;  // one past the highest written address; the page's start while none
+  uint64_t low = 0;         // lowest written address; the page's end while none
+  uint64_t end = 0;         // one past the highest written address; the page's start while none
   uint8_t *data = nullptr;  // OH_PAGE_SIZE bytes, then as many marks; null when swapped out
   uint32_t slot = 0;        // its place in the swap file, 0 until first swapped out
   uint64_t start() const { return static_cast<uint64_t>(number) * OH_PAGE_SIZE; }
@@ -43,7 +43,7 @@ struct OhImage {
   uint32_t fill = 0;                          // fill value (low 24 bits make the page fill)
   ObjByteOrder order;                         // of the object
   uint64_t highest = 0;                       // highest written address + 1
-  std::string swapName;  // made at start-up; opened on first use
+  std::string swapName;                       // made at start-up; opened on first use
   FILE *swap = nullptr;
   uint32_t swapSlots = 0;
 };

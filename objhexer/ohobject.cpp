@@ -16,9 +16,9 @@ OhObject oh_object;
 namespace {
 
 const char *const kSpecialNames[OH_SPECIAL_COUNT] = {
-    "__Htext",  "__Hdata",    "__Hbss",     "__Ldata", "__Hstack",   "__Bstack",
-    "__Bdata",  "__H_TEXT",   "__Bbss",     "__Ltext", "__Lbss",     "__Btext",
-    "large_code", "large_data", "is386",    "atxsegadr_", "__L_TEXT", "__B_TEXT",
+    "__Htext",    "__Hdata",    "__Hbss", "__Ldata",    "__Hstack", "__Bstack",
+    "__Bdata",    "__H_TEXT",   "__Bbss", "__Ltext",    "__Lbss",   "__Btext",
+    "large_code", "large_data", "is386",  "atxsegadr_", "__L_TEXT", "__B_TEXT",
 };
 
 // A body that does not hold the fields its type needs.
@@ -143,7 +143,8 @@ void read_segment(const ObjRecord &rec) {
     seg.link = e.link;
     seg.selector = e.selector;
     seg.name = e.name;
-    bool text = e.name == "_TEXT" || e.name == "text" || (e.name.size() > 1 && e.name.substr(1) == "text");
+    bool text =
+        e.name == "_TEXT" || e.name == "text" || (e.name.size() > 1 && e.name.substr(1) == "text");
     if (text) {
       seg.type = OH_SEG_CODE;
       seg.flags = OH_SEGF_CODE;

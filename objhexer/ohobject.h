@@ -102,7 +102,7 @@ struct OhObject {
   uint32_t relocCount = 0;
   std::vector<OhReloc> relocs;  // the relocation store
   bool relocSymbolDefined = false;
-  uint32_t relocAddress = 0;  // the relocation-table symbol's value
+  uint32_t relocAddress = 0;      // the relocation-table symbol's value
   std::vector<OhSymbol> symbols;  // the symbol store of the formats that list symbols
   uint32_t xsymCount = 0;
   std::vector<OhChecksum> checksums;

@@ -352,8 +352,7 @@ OhOutputKind oh_outputKind(void) {
 
 bool oh_isBinaryKind(OhOutputKind kind) {
   return kind == OH_OUT_BINARY || kind == OH_OUT_MSDOS || kind == OH_OUT_CMD8 ||
-         kind == OH_OUT_COFF || kind == OH_OUT_601A || kind == OH_OUT_HDR64 ||
-         kind == OH_OUT_XOUT;
+         kind == OH_OUT_COFF || kind == OH_OUT_601A || kind == OH_OUT_HDR64 || kind == OH_OUT_XOUT;
 }
 
 bool oh_isTextKind(OhOutputKind kind) {

@@ -32,30 +32,30 @@ struct OhOptions {
   // -<n>[,<r>]: largest data bytes per record (0: not given) and rounding.
   uint32_t maxLength = 0;
   uint32_t rounding = 0;
-  bool cmd8 = false;  // -8
+  bool cmd8 = false;       // -8
   bool segmented = false;  // -A
   uint32_t aValue = 0;
   bool binaryB = false;  // -B
   bool baseGiven = false;
   uint32_t base = 0;
-  bool checksums = false;  // -C
+  bool checksums = false;    // -C
   std::string checksumFile;  // empty: standard input
-  bool binaryD = false;  // -D
-  bool msdos = false;  // -E (or implied by -8)
+  bool binaryD = false;      // -D
+  bool msdos = false;        // -E (or implied by -8)
   bool extraGiven = false;
   uint32_t extra = 0;  // -E<n>
   uint32_t fill = 0;   // -F
   bool fillGiven = false;
   bool countGiven = false;
-  uint32_t fillCount = 0;  // -F<fill>,<count>
-  bool linear = false;     // -I
+  uint32_t fillCount = 0;   // -F<fill>,<count>
+  bool linear = false;      // -I
   bool formatMode = false;  // -J
   bool keepLong = false;    // -L
   bool keepShort = false;   // -R
   std::string relocSymbol = "__Lbss";
-  bool motorola = false;  // -M
+  bool motorola = false;    // -M
   bool motorolaSA = false;  // -MA
-  bool hdr64 = false;  // -N
+  bool hdr64 = false;       // -N
   uint32_t stackSize = 0x10000;
   bool p601a = false;  // -P
   uint32_t pValue = 0;
@@ -66,11 +66,11 @@ struct OhOptions {
   bool coff = false;       // -U, -UT
   bool coffT = false;      // -UT
   uint32_t coffMagic = 336;
-  bool ub = false;       // -UB
-  bool reverse = false;  // -V
-  bool segTable = false;  // -g
-  bool xout = false;      // -x
-  std::string xFlavour;   // "", "3", "l", "ll", "3l"
+  bool ub = false;          // -UB
+  bool reverse = false;     // -V
+  bool segTable = false;    // -g
+  bool xout = false;        // -x
+  std::string xFlavour;     // "", "3", "l", "ll", "3l"
   bool binaryMode = false;  // -H
   std::string messageFile;  // -E<file>
   std::string objectFile = "l.obj";

@@ -36,8 +36,7 @@ void hex_digits(std::string &line, uint32_t v, unsigned digits) {
 }
 
 [[noreturn]] void name_too_long(const char *what, size_t limit, const std::string &name) {
-  alert_fatal(msg::name_too_long_for_the_at, what, static_cast<unsigned>(limit),
-              name.c_str());
+  alert_fatal(msg::name_too_long_for_the_at, what, static_cast<unsigned>(limit), name.c_str());
 }
 
 // -UB: bytes written through the CRC register.
@@ -93,8 +92,7 @@ void write_intel(void) {
         intel_extended(2, static_cast<uint16_t>(upper * 0x1000));
       out.upper = upper;
     }
-    intel_line(static_cast<uint8_t>(bytes.size()), static_cast<uint16_t>(address), 0,
-               bytes.data());
+    intel_line(static_cast<uint8_t>(bytes.size()), static_cast<uint16_t>(address), 0, bytes.data());
   }
   uint32_t segment = oh_object.startSegment;
   if (16ull * segment != 65536ull * out.upper) {
@@ -199,7 +197,8 @@ void tek_ext_line(unsigned type, const std::string &body) {
   if (type > 9) alert_fatal(msg::bad_character_0_in_extended_tekhex, static_cast<int>(type));
   hex_byte(length, static_cast<uint8_t>(body.size() + 5));
   unsigned sum = 0;
-  for (const std::string *part : std::initializer_list<const std::string *>{&length, &typeText, &body})
+  for (const std::string *part :
+       std::initializer_list<const std::string *>{&length, &typeText, &body})
     for (char c : *part) {
       int v = out_tekCharValue(c);
       if (v < 0)

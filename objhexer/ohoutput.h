@@ -16,9 +16,9 @@
 struct OhOutput {
   FILE *file = nullptr;
   std::string name;
-  uint32_t upper = 0;   // Intel HEX: upper 16 address bits last set
-  uint16_t crc = 0;     // -UB register
-  time_t now = 0;       // the time of the run (dates of -UB and COFF)
+  uint32_t upper = 0;  // Intel HEX: upper 16 address bits last set
+  uint16_t crc = 0;    // -UB register
+  time_t now = 0;      // the time of the run (dates of -UB and COFF)
 };
 
 extern OhOutput oh_output;

@@ -100,8 +100,8 @@ bool linked_build(const std::string &text, std::vector<uint8_t> &bytes, std::str
       ok = ok && bool(in >> psect >> name);
       if (ok && kind == "sym") {
         objbuf_open(buf, OBJ_SYM);
-        ok = objfmt_putSym(buf, ObjSymEntry{value, static_cast<uint16_t>(flags), name_word(psect),
-                                            name});
+        ok = objfmt_putSym(
+            buf, ObjSymEntry{value, static_cast<uint16_t>(flags), name_word(psect), name});
       } else if (ok) {
         objbuf_open(buf, OBJ_XSYM);
         ok = objfmt_putXsym(buf, ObjXsymEntry{value, static_cast<uint16_t>(flags),

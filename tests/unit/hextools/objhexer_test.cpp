@@ -28,12 +28,12 @@ struct NumberCase {
 
 TEST(ObjhexerOptions, Numbers) {
   const NumberCase cases[] = {
-      {"16", 10, true, 16, ""},        {"0x10", 10, true, 16, ""},
-      {"10h", 10, true, 16, ""},       {"0FFFFh", 10, true, 0xFFFF, ""},
-      {"17o", 10, true, 15, ""},       {"17Q", 10, true, 15, ""},
-      {"10d", 10, true, 10, ""},       {"16,1", 10, true, 16, ",1"},
-      {"1000", 16, true, 0x1000, ""},  {"1A", 10, false, 0, ""},
-      {"19o", 10, false, 0, ""},       {"x1", 10, false, 0, ""},
+      {"16", 10, true, 16, ""},         {"0x10", 10, true, 16, ""},
+      {"10h", 10, true, 16, ""},        {"0FFFFh", 10, true, 0xFFFF, ""},
+      {"17o", 10, true, 15, ""},        {"17Q", 10, true, 15, ""},
+      {"10d", 10, true, 10, ""},        {"16,1", 10, true, 16, ",1"},
+      {"1000", 16, true, 0x1000, ""},   {"1A", 10, false, 0, ""},
+      {"19o", 10, false, 0, ""},        {"x1", 10, false, 0, ""},
       {"100000000h", 10, false, 0, ""},
   };
   for (const NumberCase &c : cases) {
@@ -130,7 +130,7 @@ TEST(ObjhexerFormats, UbCrcAndTekValues) {
   // polynomial in.
   EXPECT_EQ(out_crcByte(0x8000, 0x01), 0x0000u);
   EXPECT_EQ(out_crcByte(0x8000, 0x00) & 1u, 1u);
-  const std::pair<char, int> values[] = {{'0', 0}, {'9', 9},  {'A', 10}, {'Z', 35},
+  const std::pair<char, int> values[] = {{'0', 0},  {'9', 9},  {'A', 10}, {'Z', 35},
                                          {'$', 36}, {'%', 37}, {'.', 38}, {'_', 39},
                                          {'a', 40}, {'z', 65}, {'!', -1}};
   for (auto [c, v] : values) EXPECT_EQ(out_tekCharValue(c), v) << c;
@@ -174,7 +174,8 @@ std::string convert(const std::string &spec, std::vector<std::string> args) {
   std::string obj = dir + "/objhexer_unit.obj", out = dir + "/objhexer_unit.out";
   {
     std::ofstream f(obj, std::ios::binary);
-    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char *>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   }
   objhexer_reset();
   args.insert(args.begin(), "objhexer");
