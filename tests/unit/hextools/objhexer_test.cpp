@@ -166,12 +166,17 @@ TEST_F(ObjhexerImage, ChecksumList) {
 
 // A whole conversion: the linked object from its text form, objhexer's
 // options and the bytes of the output.
+// Files are named after the running test: ctest runs the tests side by side.
+std::string test_file(const char *suffix) {
+  const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(ZV_TEST_BINARY_DIR) + "/objhexer_" + t->name() + suffix;
+}
+
 std::string convert(const std::string &spec, std::vector<std::string> args) {
   std::vector<uint8_t> bytes;
   std::string error;
   EXPECT_TRUE(linked_build(spec, bytes, error)) << error;
-  std::string dir = ZV_TEST_BINARY_DIR;
-  std::string obj = dir + "/objhexer_unit.obj", out = dir + "/objhexer_unit.out";
+  std::string obj = test_file(".obj"), out = test_file(".out");
   {
     std::ofstream f(obj, std::ios::binary);
     f.write(reinterpret_cast<const char *>(bytes.data()),
@@ -192,7 +197,7 @@ std::string convert(const std::string &spec, std::vector<std::string> args) {
 // The checksum list sums the range into the object's byte order: a 16-bit
 // sum of 0..0xFF at 0x100 in a big-endian object is high byte first.
 TEST(ObjhexerRun, ChecksumInTheObjectsOrder) {
-  std::string list = std::string(ZV_TEST_BINARY_DIR) + "/objhexer_unit.ck";
+  std::string list = test_file(".ck");
   {
     std::ofstream f(list);
     f << "0 -3 10 -11\n";
