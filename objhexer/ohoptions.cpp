@@ -3,6 +3,7 @@
 
 #include "alert.h"
 #include "msgids.h"
+#include "osdep.h"
 #include "registry.h"
 #include "zvdebug.h"
 
@@ -16,14 +17,6 @@
 OhOptions oh_opts;
 
 namespace {
-
-// Where messages go after -E<file>: appended to the file, line by line.
-FILE *message_stream = nullptr;
-
-void write_message_line(const char *line) {
-  fputs(line, message_stream);
-  fflush(message_stream);
-}
 
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -93,13 +86,8 @@ void e_option(const char *arg) {
     }
     return;
   }
-  FILE *f = fopen(arg, "a");
-  if (!f) alert_fatal(msg::bad_e_option, arg);
-  setvbuf(f, nullptr, _IOLBF, 0);
-  if (message_stream) fclose(message_stream);
-  message_stream = f;
+  if (!osdep_appendStderr(arg)) alert_fatal(msg::bad_e_option, arg);
   oh_opts.messageFile = arg;
-  alert_setFunc(write_message_line);
 }
 
 void f_option(const char *arg) {
