@@ -178,9 +178,9 @@ uint64_t help_selection(const char *word) {
     const char *name;
     uint64_t bit;
   } classes[] = {
-      {"common", GO_COMMON},     {"optimizers", GO_OPTIMIZERS}, {"params", GO_PARAMS},
-      {"target", GO_TARGET},     {"warnings", GO_WARNINGS},     {"undocumented", GO_UNDOC},
-      {"joined", GO_JOINED},     {"separate", GO_SEPARATE},
+      {"common", GO_COMMON}, {"optimizers", GO_OPTIMIZERS}, {"params", GO_PARAMS},
+      {"target", GO_TARGET}, {"warnings", GO_WARNINGS},     {"undocumented", GO_UNDOC},
+      {"joined", GO_JOINED}, {"separate", GO_SEPARATE},
   };
   uint64_t selection = 0;
   vector *names = cache_split(equals + 1, ",");

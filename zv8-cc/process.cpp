@@ -42,11 +42,13 @@ const struct {
 
 // The ZEP family's built-in functions, for -mprint-builtins.
 const char *const kZepBuiltins[] = {
-    "__builtin_zep_nop",         "__builtin_zep_sei",          "__builtin_zep_cli",
-    "__builtin_zep_sleep",       "__builtin_zep_wdr",          "__builtin_zep_swap",
-    "__builtin_zep_fmul",        "__builtin_zep_fmuls",        "__builtin_zep_fmulsu",
-    "__builtin_zep_delay_cycles", "__builtin_zep_flash_segment", "__builtin_zep_insert_bits",
-    "__builtin_zep_nops",        "__builtin_software_breakpoint",
+    "__builtin_zep_nop",           "__builtin_zep_sei",
+    "__builtin_zep_cli",           "__builtin_zep_sleep",
+    "__builtin_zep_wdr",           "__builtin_zep_swap",
+    "__builtin_zep_fmul",          "__builtin_zep_fmuls",
+    "__builtin_zep_fmulsu",        "__builtin_zep_delay_cycles",
+    "__builtin_zep_flash_segment", "__builtin_zep_insert_bits",
+    "__builtin_zep_nops",          "__builtin_software_breakpoint",
 };
 
 bool startsWithNoCase(const char *text, const char *prefix) {

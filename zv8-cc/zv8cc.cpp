@@ -26,7 +26,9 @@ void cleanup(int status) {
   exit(status);
 }
 
-int zv8cc_spawn(vector *args, bool forced) { return cmdline_spawn(args, forced, zv8cc.verbose > 0); }
+int zv8cc_spawn(vector *args, bool forced) {
+  return cmdline_spawn(args, forced, zv8cc.verbose > 0);
+}
 
 int zv8cc_main(int argc, char **argv) {
   alert_setComponent("zv8-cc");

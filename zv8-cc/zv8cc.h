@@ -37,7 +37,7 @@ struct Zv8ccState {
   bool strict_given = false;  // --strict is passed once
   bool c_seen = false;        // input kinds met
   bool asm_seen = false;
-  bool sx_seen = false;  // assembly to be preprocessed
+  bool sx_seen = false;          // assembly to be preprocessed
   bool errformat_given = false;  // the three formats, given through -Xzv8
   bool warnformat_given = false;
   bool msgformat_given = false;
@@ -64,8 +64,7 @@ const GccOption *zv8cc_option_table(void);
 unsigned option_DeviceType(const char *word);
 
 // The default handler of the option walk: notes the kinds of input files.
-int zv8cc_fileHandler(unsigned kind, const char *word, vector *out, vector *args,
-                      uint32_t index);
+int zv8cc_fileHandler(unsigned kind, const char *word, vector *out, vector *args, uint32_t index);
 
 // The argument vector of the program to start from the gathered words:
 // element 0 is its full path, the translated words follow.  A missing or

@@ -21,9 +21,9 @@ struct Zv8Extension {
 };
 
 struct Zv8State {
-  std::string driver = "korc";  // "korc18" once a chip word names a KOR18 device
-  std::string suffix;           // "d" after --bins=debug
-  int verbose = 1;              // the driver's command line is echoed while positive
+  std::string driver = "korc";           // "korc18" once a chip word names a KOR18 device
+  std::string suffix;                    // "d" after --bins=debug
+  int verbose = 1;                       // the driver's command line is echoed while positive
   std::vector<const char *> extensions;  // --ucx and --ext= names, in order
   bool chip_seen = false;
   bool chipinfo = false;

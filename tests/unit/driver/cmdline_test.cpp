@@ -105,7 +105,8 @@ TEST(CommandFile, WordsReadBackUnchanged) {
     SCOPED_TRACE(c.argument);
     EXPECT_EQ(c.word, cmdline_file_word(c.argument));
     EXPECT_EQ(c.line, cmdline_file_line(c.argument));
-    for (const std::string &written : {cmdline_file_word(c.argument), cmdline_file_line(c.argument)}) {
+    for (const std::string &written :
+         {cmdline_file_word(c.argument), cmdline_file_line(c.argument)}) {
       std::string line = written + "\n";
       char **args = osdep_getargs(line.c_str(), "tool");
       ASSERT_EQ(2, osdep_argc);
