@@ -94,6 +94,19 @@ int zepAction(Zep action, const char *word, vector *out) {
   return 0;
 }
 
+// The word as typed (what the ZEP driver gets of most options).
+int passOn(const char *word, vector *out) {
+  add(out, word);
+  return 0;
+}
+
+// An option and the word it consumed, both as typed.
+int passPair(const char *word, const char *next, vector *out) {
+  add(out, word);
+  add(out, next);
+  return 1;
+}
+
 // ---------------------------------------------------------------------------
 // Table-driven translations
 
@@ -342,23 +355,16 @@ int hLibraryDir(unsigned kind, const char *word, vector *out, vector *args, uint
   return consumed;
 }
 
-// -Wl,<list>: called for every part of the list that is no linker
-// sub-option, and with the whole word when the list gave nothing.
-int hLinkerList(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
+// -Wl,<list> and -Wa,<list>: called for every part of the list that is no
+// sub-option of the tool, and with the whole word when the list gave
+// nothing.  A KOR build passes such a part to the linker (-L) or the
+// assembler (-A); the ZEP driver gets a list without sub-options as typed.
+int hToolList(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
   if (gccopt.whole_word) {
     if (zep(kind)) add(out, word);
   } else if (!zep(kind)) {
-    add(out, cache_printf("-L%s", word));
-  }
-  return 0;
-}
-
-// -Wa,<list>: the same for the assembler.
-int hAssemblerList(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
-  if (gccopt.whole_word) {
-    if (zep(kind)) add(out, word);
-  } else if (!zep(kind)) {
-    add(out, cache_printf("-A%s", word));
+    bool linker = !strcmp(gccopt.current->name, "-Wl");
+    add(out, cache_printf(linker ? "-L%s" : "-A%s", word));
   }
   return 0;
 }
@@ -415,10 +421,8 @@ int hMap(unsigned kind, const char *word, vector *out, vector *args, uint32_t in
 
 int hXlinker(unsigned kind, const char *word, vector *out, vector *args, uint32_t index) {
   const char *next = nextWord(word, args, index);
-  if (zep(kind)) {
-    add(out, word);
-    add(out, next);
-  } else if (startsWith(next, "-Map")) {
+  if (zep(kind)) return passPair(word, next, out);
+  if (startsWith(next, "-Map")) {
     add(out, cache_printf("-M%s", strlen(next) > 5 ? next + 5 : ""));
   } else if (startsWith(next, "--memorysummary")) {
     add(out, "--summary=+xml");
@@ -437,12 +441,8 @@ int hAsmListing(unsigned kind, const char *, vector *out, vector *, uint32_t) {
 
 int hXassembler(unsigned kind, const char *word, vector *out, vector *args, uint32_t index) {
   const char *next = nextWord(word, args, index);
-  if (zep(kind)) {
-    add(out, word);
-    add(out, next);
-  } else {
-    add(out, startsWith(next, "-a") ? "--asmlist" : cache_printf("-A%s", next));
-  }
+  if (zep(kind)) return passPair(word, next, out);
+  add(out, startsWith(next, "-a") ? "--asmlist" : cache_printf("-A%s", next));
   return 1;
 }
 
@@ -458,9 +458,7 @@ int hXparser(unsigned kind, const char *word, vector *out, vector *args, uint32_
 int hXzv8(unsigned kind, const char *word, vector *out, vector *args, uint32_t index) {
   if (zep(kind)) return unsupported(word);
   const char *next = nextWord(word, args, index);
-  if (startsWith(next, "--errformat")) zv8cc.errformat_given = true;
-  if (startsWith(next, "--warnformat")) zv8cc.warnformat_given = true;
-  if (startsWith(next, "--msgformat")) zv8cc.msgformat_given = true;
+  note_format_option(next);
   add(out, next);
   return 1;
 }
@@ -483,10 +481,7 @@ int hLanguage(unsigned kind, const char *word, vector *out, vector *args, uint32
 
 // -Wp,<list>: every part for the preprocessor.
 int hPreprocessorList(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
-  if (zep(kind)) {
-    add(out, word);
-    return 0;
-  }
+  if (zep(kind)) return passOn(word, out);
   const char *list = strlen(word) > 3 ? word + 4 : "";
   vector *parts = cache_split(list, ",");
   for (uint32_t i = 0; i < vec_size(parts); ++i)
@@ -497,20 +492,13 @@ int hPreprocessorList(unsigned kind, const char *word, vector *out, vector *, ui
 
 int hXpreprocessor(unsigned kind, const char *word, vector *out, vector *args, uint32_t index) {
   const char *next = nextWord(word, args, index);
-  if (zep(kind)) {
-    add(out, word);
-    add(out, next);
-  } else {
-    add(out, cache_printf("-Z%s", next));
-  }
+  if (zep(kind)) return passPair(word, next, out);
+  add(out, cache_printf("-Z%s", next));
   return 1;
 }
 
 int hHelp(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
-  if (zep(kind)) {
-    add(out, word);
-    return 0;
-  }
+  if (zep(kind)) return passOn(word, out);
   print_usage(cmdline_progname(), help_selection(word));
 }
 
@@ -544,13 +532,9 @@ int hCpu(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
 
 int hDepFile(unsigned kind, const char *word, vector *out, vector *args, uint32_t index) {
   const char *next = nextWord(word, args, index);
-  if (zep(kind)) {
-    add(out, word);
-    add(out, next);
-  } else {
-    add(out, "--dep=+gcc");
-    add(out, cache_printf("--depfile=%s", next));
-  }
+  if (zep(kind)) return passPair(word, next, out);
+  add(out, "--dep=+gcc");
+  add(out, cache_printf("--depfile=%s", next));
   return 1;
 }
 
@@ -586,10 +570,7 @@ int hNoWarnings(unsigned kind, const char *word, vector *out, vector *, uint32_t
 
 int hAnsi(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
   zv8cc.std_given = true;
-  if (zep(kind)) {
-    add(out, word);
-    return 0;
-  }
+  if (zep(kind)) return passOn(word, out);
   zv8cc.c90 = true;
   add(out, "--std=c90");
   return 0;
@@ -597,22 +578,22 @@ int hAnsi(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
 
 int hStd(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
   zv8cc.std_given = true;
-  if (zep(kind)) {
-    add(out, word);
-    return 0;
-  }
-  static const char *const c99[] = {"c99", "c9x", "iso9899:1999", "iso9899:199x"};
-  static const char *const c90[] = {"c90", "c89", "iso9899:1990", "iso9899:199409"};
+  if (zep(kind)) return passOn(word, out);
+  static const struct {
+    const char *name;
+    bool c90;
+  } standards[] = {
+      {"c99", false}, {"c9x", false}, {"iso9899:1999", false}, {"iso9899:199x", false},
+      {"c90", true},  {"c89", true},  {"iso9899:1990", true},  {"iso9899:199409", true},
+  };
   const char *value = valueOf(word);
-  for (const char *name : c90)
-    if (!strcmp(value, name)) {
-      zv8cc.c90 = true;
-      add(out, "--std=c90");
+  for (const auto &standard : standards)
+    if (!strcmp(value, standard.name)) {
+      if (standard.c90) zv8cc.c90 = true;
+      add(out, standard.c90 ? "--std=c90" : "--std=c99");
       return 0;
     }
-  bool known = false;
-  for (const char *name : c99) known = known || !strcmp(value, name);
-  if (!known) alert_msg(msg::the_language_standard_is_not_supported, value);
+  alert_msg(msg::the_language_standard_is_not_supported, value);
   add(out, "--std=c99");
   return 0;
 }
@@ -696,7 +677,7 @@ const GccOption kOptionTable[] = {
     {GO_KORAS | GO_ZV8CC | GO_COMMON, "-H", nullptr, "List included header files", hFixed},
     {GO_KORAS | GO_ZV8CC | GO_COMMON, "-dM", nullptr, "List all defined macros", hFixed},
     {GO_KORAS | GO_LIST | GO_ZV8CC | GO_COMMON, "-Wl", "LKR:,",
-     "Pass comma-separated options directly to the linker", hLinkerList},
+     "Pass comma-separated options directly to the linker", hToolList},
     {GO_KORAS | GO_SUB | GO_ZV8CC, "--memorysummary", "LKR",
      "Create an XML file containing a summary of program and data memory spaces", hMemorySummary},
     {GO_SUB | GO_ZV8CC, "--data-init", "LKR", "Initialize data psects", hDataInit},
@@ -705,7 +686,7 @@ const GccOption kOptionTable[] = {
     {GO_KORAS | GO_ZV8CC | GO_SEPARATE | GO_COMMON, "-Xlinker", nullptr,
      "Pass option directly to the linker", hXlinker},
     {GO_KORAS | GO_LIST | GO_ZV8CC | GO_COMMON, "-Wa", "ASM:,",
-     "Pass comma-separated options on to the assembler", hAssemblerList},
+     "Pass comma-separated options on to the assembler", hToolList},
     {GO_KORAS | GO_SUB | GO_ZV8CC, "-a", "ASM", "Generate assembler listing", hAsmListing},
     {GO_ZV8CC | GO_SEPARATE | GO_COMMON, "-Xparser", nullptr, "Pass option directly to the parser",
      hXparser},

@@ -108,6 +108,11 @@ void zepDefaults(vector *out) {
 
 }  // namespace
 
+void note_format_option(const char *word) {
+  for (const auto &f : kFormats)
+    if (!strncmp(word, f.option, strcspn(f.option, "="))) zv8cc.*f.givenThroughZv8 = true;
+}
+
 unsigned option_DeviceType(const char *word) {
   const char *equals = strchr(word, '=');
   const char *name = equals ? equals + 1 : word;

@@ -71,6 +71,11 @@ int zv8cc_fileHandler(unsigned kind, const char *word, vector *out, vector *args
 // unknown device, and a program that is not installed, end the run.
 vector *options_process(vector *words);
 
+// Notes a message-format option given through -Xzv8 ("--errformat...",
+// "--warnformat...", "--msgformat..."): the front end then leaves that
+// format to it.
+void note_format_option(const char *word);
+
 // The input word for -l <name>: the first library file of the -L search
 // list that exists, as an absolute path, else the name itself.
 const char *library_search(const char *name);
