@@ -20,7 +20,7 @@
 
 struct vector;
 
-// Called with every word as met, before it is expanded or unescaped.
+// Called with every word as met, before it is expanded.
 typedef void (*cmdline_callback)(const char *word);
 
 // A new vector of the gathered words (interned strings); element 0 of argv
