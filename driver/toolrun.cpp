@@ -3,6 +3,7 @@
 
 #include "alert.h"
 #include "arglist.h"
+#include "cmdline.h"
 #include "driver.h"
 #include "msgids.h"
 #include "osdep.h"
@@ -141,15 +142,6 @@ struct StreamSwap {
 
 const char *tool_name(int tool) { return tool >= 0 && tool < TOOL_COUNT ? kToolNames[tool] : ""; }
 
-std::string command_file_word(const char *argument) {
-  std::string out;
-  for (const char *p = argument; *p; ++p) {
-    if (*p == '\\' || *p == '\'' || *p == '"' || *p == ' ') out += '\\';
-    out += *p;
-  }
-  return out;
-}
-
 bool app_run(ArgList *list) {
   const char *tool = tool_name(list->tool);
   const char *optionFile = toolrun.option_file[list->tool];
@@ -192,7 +184,7 @@ bool app_run(ArgList *list) {
   for (llist_node *n = list_head(list->items); n; n = list_node_next(n)) {
     const char *text = itemOf(n)->text;
     if (strpbrk(text, "\t\n")) alert_fatal(msg::argument_for_holds_a_tab_or, text, tool);
-    std::string word = command_file_word(text);
+    std::string word = cmdline_file_word(text);
     fprintf(f, "%s\n", word.c_str());
     echo += ' ';
     echo += word;

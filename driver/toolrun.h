@@ -13,7 +13,6 @@
 #ifndef ZV_DRIVER_TOOLRUN_H
 #define ZV_DRIVER_TOOLRUN_H
 
-#include <string>
 #include <vector>
 
 struct ArgList;
@@ -60,12 +59,6 @@ bool app_run(ArgList *list);
 // or in front of everything when the list has no option item).
 void write_option_file(const ArgList *list, const char *file);
 void apply_option_file(ArgList *list, const char *file);
-
-// The text the runner writes on one line of a command file for an
-// argument, such that the tools' argument reader gives the argument back
-// unchanged: a backslash before every backslash, single quote, double quote
-// and blank.
-std::string command_file_word(const char *argument);
 
 const char *temp_register(const char *name);
 const char *temp_new(void);

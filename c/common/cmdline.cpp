@@ -1,6 +1,8 @@
 // cmdline: gathering the argument words of a program.
 #include "cmdline.h"
 
+#include "alert.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -27,16 +29,6 @@ struct CmdlineState {
   std::vector<std::pair<dev_t, ino_t>> open;
 };
 CmdlineState cmdline;
-
-// The word without the backslash of "\ ", "\"", "\'" and "\\".
-std::string unescape(const char *word) {
-  std::string out;
-  for (const char *p = word; *p; ++p) {
-    if (p[0] == '\\' && (p[1] == ' ' || p[1] == '"' || p[1] == '\'' || p[1] == '\\')) ++p;
-    out += *p;
-  }
-  return out;
-}
 
 // The words of every line of the stream, with the reader of command files.
 void streamWords(FILE *f, vector *words) {
@@ -82,7 +74,7 @@ void gatherWords(vector *in, vector *out, cmdline_callback callback) {
       zvdebug_parseOption(word);
       cmdline.zvdebugSeen = true;
     }
-    vec_add(out, cache_string(unescape(word).c_str()));
+    vec_add(out, cache_string(word));
   }
 }
 
@@ -121,6 +113,70 @@ void cmdline_file_words(const char *path, vector *words) {
   if (!f) return;
   streamWords(f, words);
   fclose(f);
+}
+
+std::string cmdline_file_word(const char *argument) {
+  std::string out;
+  for (const char *p = argument; *p; ++p) {
+    if (*p == '\\' || *p == '\'' || *p == '"' || *p == ' ') out += '\\';
+    out += *p;
+  }
+  return out;
+}
+
+std::string cmdline_file_line(const char *argument) {
+  std::string word = cmdline_file_word(argument);
+  return strpbrk(argument, " \t\n\r") ? '"' + word + '"' : word;
+}
+
+int cmdline_spawn(vector *args, bool forced, bool echo) {
+  const char *program = static_cast<const char *>(vec_elementAt(args, 0));
+  std::string joined;
+  for (uint32_t i = 1; i < vec_size(args); ++i) {
+    if (i > 1) joined += ' ';
+    joined += static_cast<const char *>(vec_elementAt(args, i));
+  }
+  if (!forced && strlen(program) + joined.size() + 1 <= osdep_maxCmdLine()) {
+    if (echo) printf("%s %s\n", program, joined.c_str());
+    fflush(stdout);
+    fflush(stderr);
+    return zvdebug_run(program, args, 0);
+  }
+
+  char *name = osdep_tempFileSuffix(".cmd");
+  FILE *f = name ? fopen(name, "w") : nullptr;
+  if (!f) {
+    ZVDEBUG_TRACEF("Could not create command file \"%s\"", name ? name : "");
+    free(name);
+    return -1;
+  }
+  for (uint32_t i = 1; i < vec_size(args); ++i) {
+    const char *word = static_cast<const char *>(vec_elementAt(args, i));
+    if (strpbrk(word, "\t\n")) {
+      fclose(f);
+      alert_fatal(msg::argument_for_holds_a_tab_or, word, osdep_basename(program));
+    }
+    fprintf(f, "%s\n", cmdline_file_line(word).c_str());
+  }
+  bool written = !ferror(f);
+  if (fclose(f) != 0) written = false;
+  if (!written) {
+    ZVDEBUG_TRACEF("Could not create command file \"%s\"", name);
+    free(name);
+    return -1;
+  }
+
+  const char *atFile = cache_concat("@", name);
+  free(name);
+  if (echo) printf("%s %s [ %s ]\n", program, atFile, joined.c_str());
+  fflush(stdout);
+  fflush(stderr);
+  vector *run = vec_new();
+  vec_add(run, program);
+  vec_add(run, atFile);
+  int status = zvdebug_run(program, run, 0);
+  vec_destroy(run);
+  return status;
 }
 
 void cmdline_reset(void) { cmdline = {}; }

@@ -1,8 +1,11 @@
 // The command-line gathering of the drivers and front ends: command files
-// expanded in place (and nested), empty words dropped, escapes removed.
+// expanded in place (and nested), empty words dropped, every word kept as
+// its source gives it; and the writing side: command-file lines that the
+// argument reader gives back unchanged.
 #include "cmdline.h"
 
 #include "frame_util.h"
+#include "osdep.h"
 #include "stringcache.h"
 #include "vector.h"
 
@@ -28,20 +31,34 @@ std::vector<std::string> gather(std::vector<std::string> args) {
 
 using Words = std::vector<std::string>;
 
-TEST(CommandLine, WordsAreUnescapedAndEmptyOnesDropped) {
+// A word of the command line arrives as the program received it: the
+// backslashes of a value the user typed are not removed (removing them
+// after the argument reader has decoded a command file would take the
+// backslash out of a value such as a\"b on its way through zv8-cc, zv8 and
+// the driver).
+TEST(CommandLine, WordsAreKeptAndEmptyOnesDropped) {
   cmdline_reset();
   const struct {
     Words in, out;
   } cases[] = {
-      {{"a\\ b"}, {"a b"}},
+      {{"a\\ b"}, {"a\\ b"}},
       {{"a\\nb"}, {"a\\nb"}},
-      {{"\\\"q\\\"", "it\\'s", "c:\\\\x"}, {"\"q\"", "it's", "c:\\x"}},
+      {{"\\\"q\\\"", "it\\'s", "c:\\\\x"}, {"\\\"q\\\"", "it\\'s", "c:\\\\x"}},
       {{"", "x", ""}, {"x"}},
       {{"@"}, {"@"}},
       {{"@/no/such/file"}, {"@/no/such/file"}},
   };
   for (const auto &c : cases) EXPECT_EQ(c.out, gather(c.in));
   EXPECT_STREQ("korc18", cmdline_progname());
+}
+
+// A command file's words are decoded once, by the argument reader.
+TEST(CommandLine, CommandFileWordsAreDecodedOnce) {
+  cmdline_reset();
+  ScratchDir dir;
+  std::string file = dir.file("words");
+  writeFile(file, "-DS=\\\"a\\\\\\\"b\\\"\nx\\ y\n");
+  EXPECT_EQ((Words{"-DS=\"a\\\"b\"", "x y"}), gather({"@" + file}));
 }
 
 TEST(CommandLine, CommandFilesExpandInPlaceAndNest) {
@@ -61,6 +78,41 @@ TEST(CommandLine, DebugOptionIsSeenAndKept) {
   EXPECT_FALSE(cmdline_zvdebug_seen());
   EXPECT_EQ((Words{"--zvdebug=", "a.c"}), gather({"--zvdebug=", "a.c"}));
   EXPECT_TRUE(cmdline_zvdebug_seen());
+}
+
+// Every argument comes back unchanged through the tools' argument reader
+// (the reader of command files), one line per argument.  The front ends'
+// layout also encloses an argument with white space in double quotes.
+TEST(CommandFile, WordsReadBackUnchanged) {
+  const struct {
+    const char *argument;
+    const char *word;  // the driver's layout
+    const char *line;  // the front ends' layout
+  } cases[] = {
+      {"plain", "plain", "plain"},
+      {"a\"b", "a\\\"b", "a\\\"b"},
+      {"a b", "a\\ b", "\"a\\ b\""},
+      {"x'y", "x\\'y", "x\\'y"},
+      {"-DC='A'", "-DC=\\'A\\'", "-DC=\\'A\\'"},
+      {"c:\\dir\\x.c", "c:\\\\dir\\\\x.c", "c:\\\\dir\\\\x.c"},
+      {"\"q r\"", "\\\"q\\ r\\\"", "\"\\\"q\\ r\\\"\""},
+      {"end\\", "end\\\\", "end\\\\"},
+      {"a\\ b", "a\\\\\\ b", "\"a\\\\\\ b\""},
+      {"cr\rx", "cr\rx", "\"cr\rx\""},
+      {"", "", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(c.word, cmdline_file_word(c.argument));
+    EXPECT_EQ(c.line, cmdline_file_line(c.argument));
+    for (const std::string &written :
+         {cmdline_file_word(c.argument), cmdline_file_line(c.argument)}) {
+      std::string line = written + "\n";
+      char **args = osdep_getargs(line.c_str(), "tool");
+      ASSERT_EQ(2, osdep_argc);
+      EXPECT_STREQ(c.argument, args[1]);
+    }
+  }
 }
 
 }  // namespace

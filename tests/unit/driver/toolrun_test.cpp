@@ -16,34 +16,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Every argument comes back unchanged through the tools' argument reader
-// (the reader of command files), one line per argument.
-TEST(CommandFile, WordsReadBackUnchanged) {
-  const struct {
-    const char *argument;
-    const char *written;
-  } cases[] = {
-      {"plain", "plain"},
-      {"a\"b", "a\\\"b"},
-      {"a b", "a\\ b"},
-      {"-DC='A'", "-DC=\\'A\\'"},
-      {"c:\\dir\\x.c", "c:\\\\dir\\\\x.c"},
-      {"\"q r\"", "\\\"q\\ r\\\""},
-      {"end\\", "end\\\\"},
-      {"a\\ b", "a\\\\\\ b"},
-      {"", ""},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.argument);
-    std::string word = command_file_word(c.argument);
-    EXPECT_EQ(c.written, word);
-    std::string line = word + "\n";
-    char **args = osdep_getargs(line.c_str(), "tool");
-    ASSERT_EQ(2, osdep_argc);
-    EXPECT_STREQ(c.argument, args[1]);
-  }
-}
-
 ArgList *sample() {
   ArgList *list = arglist_new(TOOL_VEM);
   arglist_add(list, "file1");
