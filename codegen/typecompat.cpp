@@ -182,6 +182,19 @@ bool structAssignCompatible(CgType *t1, CgType *t2) {
   return result;
 }
 
+// structMembersEqual of nested structures under the comparison mark, so
+// that a structure that holds itself (malformed p-code) ends the recursion.
+bool nestedMembersEqual(CgType *a, CgType *b) {
+  CgType *x = typeUnqual(a), *y = typeUnqual(b);
+  if ((x->t_bits | y->t_bits) & TF_COMPARING) return true;
+  x->t_bits |= TF_COMPARING;
+  y->t_bits |= TF_COMPARING;
+  bool equal = structMembersEqual(a, b);
+  x->t_bits &= ~TF_COMPARING;
+  y->t_bits &= ~TF_COMPARING;
+  return equal;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -335,7 +348,7 @@ bool structMembersEqual(CgType *t1, CgType *t2) {
     if (!typeCompatible(m1->s_type, m2->s_type)) return false;
     if (typeIsKind(m1->s_type, T_STRUCT)) {
       if (typeMemberCount(m1->s_type) != typeMemberCount(m2->s_type)) return false;
-      if (!structMembersEqual(m1->s_type, m2->s_type)) return false;
+      if (!nestedMembersEqual(m1->s_type, m2->s_type)) return false;
     }
   }
   return a.size() == b.size();
@@ -404,7 +417,10 @@ uint32_t typeAvgMemberSize(CgType *t) {
   if (t->t_avgsize != 0) return t->t_avgsize;
   if (t->t_item == T_STRUCT) {
     std::vector<CgSymbol *> members = membersOf(t);
-    if (members.empty()) return t->t_avgsize = 1;
+    // Provisional while the members are summed: a structure that holds
+    // itself (malformed p-code) counts 1 for itself.
+    t->t_avgsize = 1;
+    if (members.empty()) return 1;
     uint32_t sum = 0;
     for (CgSymbol *m : members) sum += typeAvgMemberSize(m->s_type);
     uint32_t n = static_cast<uint32_t>(members.size());

@@ -46,7 +46,6 @@ void releaseInput(void) {
     fn->s_funcrec = nullptr;
     delete rec;
   }
-  for (CgNode *n : standin_log.generated) treeFree(n);
   standin_log = {};
   nodeFreeListClear();
   vec_destroy(pcode_reader.function_list);

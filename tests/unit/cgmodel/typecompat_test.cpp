@@ -81,6 +81,17 @@ TEST_F(Compat, IncompleteAndRecursiveStructures) {
   EXPECT_FALSE(typeCompatible(l1, u));
 }
 
+// Found by fuzzing: p-code can make a structure hold itself.  Comparing
+// and weighing it ends.
+TEST_F(Compat, AStructureThatHoldsItself) {
+  const std::string self = "[s S1 `S1 1 `i 1 ]\n[n S1 loop me n ]\n";
+  CgType *a = typeOf(self + "[v _a `S1 ~T0 @X0 1 e ]\n", "_a");
+  CgType *b = typeOf(self + "[v _b `S1 ~T0 @X0 1 e ]\n", "_b");
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(typeUnqual(a)->t_bits & TF_COMPARING);
+  EXPECT_EQ(2u, typeAvgMemberSize(a));
+}
+
 TEST_F(Compat, EnumerationsUnderC90AndC99) {
   CgType *e1 = typeOf("[c E1 0 1 .. ]\n[n E1 e A B ]\n[v _x `E1 ~T0 @X0 1 e ]\n", "_x");
   CgType *e2 = typeOf("[c E1 1 0 .. ]\n[n E1 e B A ]\n[v _y `E1 ~T0 @X0 1 e ]\n", "_y");
