@@ -65,4 +65,16 @@ void func_addExpr(CgFuncRec *rec, vector *nodes);
 void func_addTree(CgFuncRec *rec, CgNode *tree);
 uint32_t func_hasIntLevel(CgSymbol *fn, uint32_t mask);
 
+// Operations of the whole-program pass that the program model calls.
+// Makes the call-graph node of a function (s_calls).
+void addCallNode(CgSymbol *fn);
+// Records the assignment of a function's address to a function pointer.
+void addFptrTarget(CgSymbol *fn, CgSymbol *pointer);
+// Handles a configuration pragma: its tokens, interned.
+void cfg_handleRecord(vector *tokens);
+// Sets the address-qualifier mode as --addrqual= does (a mode word).
+void parseAddrqual(const char *word);
+// Writes the debug record of an enumeration tag.
+void sdb_tagDef(CgSymbol *tag);
+
 #endif

@@ -72,6 +72,20 @@ enum : CgOp {
   OP_COUNT = 96,
 };
 
+// Further operator codes the tree builder and the reader name.
+enum : CgOp {
+  OP_NE = 2,      // "!="
+  OP_HASH = 3,    // "#"
+  OP_HASHT = 4,   // "#T"
+  OP_INCR = 22,   // "++"
+  OP_SUB = 25,    // "-"
+  OP_DECR = 26,   // "--"
+  OP_NEG = 28,    // "-U"
+  OP_ASADD = 46,  // "=+"
+  OP_ASSUB = 47,  // "=-"
+  OP_EQ = 50,     // "=="
+};
+
 // Record keywords of the p-code (entries of the token table with arity
 // RESW, and the record operators the reader dispatches on).
 enum : CgOp {

@@ -7,6 +7,8 @@
 #define CG_RUN_H
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 struct bitset;
 struct chip_info;
@@ -53,6 +55,12 @@ struct CgRunState {
   hash_table *asmEntryNames;  // -B names and names referenced from assembly
   uint8_t duplicates;         // the duplicates flag of the feature summary
   uint8_t reentrant;          // the reentrant flag of the feature summary
+
+  // settings of the options that the declarations and the data output read
+  uint32_t pragmaConfig;             // --pragmaconfig: 1 driver form, 2 assembler form
+  const char *cfgPrefix = "__cfg_";  // --cfgprefix
+  // absolute addresses given on the command line: objects, interrupt functions
+  std::map<std::string, uint64_t> absObjectAddrs, absFunctionAddrs;
 
   // state of the whole-program pass
   CgSymbol *curFunc;           // the function being read or compiled

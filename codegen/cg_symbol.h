@@ -171,7 +171,18 @@ struct CgSymbol {
   uint32_t s_tempcount;    // functions: temporaries made so far
   uint8_t s_vastart;       // the function is variadic (uses va_start)
   isp *s_intspec;          // interrupt specification of an interrupt function
-  vector *s_initlist;      // objects: initialiser list (a vector of node vectors)
+  vector *s_initlist;      // objects: initialiser list (its trees in order)
+
+  // Kept by the declaration records, the classification and the function
+  // areas.
+  uint8_t s_classlist;      // objects: the classification list it went to (GL_*)
+  uint8_t s_hasbody;        // functions: a definition has been read
+  const char *s_textpsect;  // functions: their own text psect (psect pragma), or null
+  uint16_t s_deflevel;      // functions: curlevel at the definition
+  uint32_t s_defmodule;     // functions: the input file number of the definition
+  uint32_t s_label;         // program-wide label number of a declared object or function
+  bitset *s_paramregs;      // functions: registers of its register parameters
+  vector *s_reusetemps;     // functions: the numbered temporaries (reuseNodeTempVar)
 
   // Kept by the whole-program pass and the function output.
   CgFuncRec *s_funcrec;      // functions with a body: their function record
@@ -270,10 +281,19 @@ struct CgAttrArg {
 };
 
 enum : uint32_t {
-  APT_INT = 1,
-  APT_STRING = 2,
-  APT_DECL = 3,
-  APT_TOKEN = 5,
+  APT_INT = 1,     // "i": a decimal number
+  APT_STRING = 2,  // "s": a string
+  APT_DECL = 3,    // "d": the name of a declared symbol
+  APT_VALUE = 4,   // "v": a decimal number
+  APT_TOKEN = 5,   // "k": a token
+};
+
+// One value of an attribute argument: a number (APT_INT, APT_VALUE), an
+// interned string (APT_STRING, APT_TOKEN) or a symbol (APT_DECL).
+struct CgAttrValue {
+  int64_t av_number;
+  const char *av_text;
+  CgSymbol *av_sym;
 };
 
 struct CgAttribute {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+struct hash_table;
 struct vector;
 struct CgSymbol;
 struct CgPoint;
@@ -105,6 +106,9 @@ struct CgTypeState {
   CgType *t_constChar;  // "c" with the const bit: the type of string literals
   char text[1024];      // typeToString's buffer
   uint32_t textLen;
+  hash_table *structDefs;  // 100 buckets: structure tags by definition (structDefHash)
+  vector *structTypes;     // every structure type defined, in order (re-laid out at the end)
+  vector *ptrStructs;      // tags of the structures that contain pointers
 };
 extern CgTypeState cg_types;
 
@@ -132,6 +136,8 @@ uint64_t qualFromLetter(char letter);
 // Queries
 
 CgType *typeSub(CgType *t);
+// Whether t, unwrapped once, is of that kind (T_PTR, T_STRUCT ...).
+bool typeIsKind(CgType *t, uint32_t kind);
 uint64_t typeQualBits(const CgType *t);
 uint8_t typeArith(CgType *t);
 bool typeIsIntegral(CgType *t);
@@ -161,9 +167,32 @@ CgType *typeBalance(CgType *t1, CgType *t2);
 // fixes: t itself, or a copy whose first pointer level has that size.
 CgType *typeSizedForPoint(CgType *t, CgPoint *point);
 
-// Whether two types are the same type across declarations and modules
-// (defined with the structure layout of the type-compatibility module).
+// ---------------------------------------------------------------------------
+// Compatibility and structure layout (typecompat.cpp)
+
+// Whether two types are the same type across declarations and modules.
 bool typeCompatible(CgType *t1, CgType *t2);
+// Whether two function types have parameter lists of equal length whose
+// types are pairwise compatible.
+bool typeParamsCompatible(CgType *f1, CgType *f2);
+// Whether a value of type t2 may be used where t1 is expected without an
+// unsafe pointer conversion; records the flows between pointer members of
+// two structures in the points-to graph.
+bool typeAssignCompatible(CgType *t1, CgType *t2);
+// Warning 1264 for an unsafe conversion, while conversion warnings are on
+// and the points-to graph is still recording.
+void typeCheckPtrConversion(CgType *to, CgType *from);
+// Whether two pointer types point to the same kind of thing with the same
+// qualifiers.
+bool typePtrQualsMatch(CgType *t1, CgType *t2);
+// The structure-definition table's hash and compare (keys: tag symbols).
+uint32_t structDefHash(const void *tag);
+int structDefCompare(const void *tag1, const void *tag2);
+bool structMembersEqual(CgType *t1, CgType *t2);
+// Lays out a structure or union; whether its size changed.
+bool typeLayoutStruct(CgType *t);
+// The allocation weight of a type: the average size of a structure's members.
+uint32_t typeAvgMemberSize(CgType *t);
 
 // ---------------------------------------------------------------------------
 // Text

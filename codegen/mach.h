@@ -99,6 +99,13 @@ const char *mach_psectClassFlags(CgPsect *psect);
 void orlo_sectionEvent(int event, CgSymbol *sym);
 CgVarspace *orlo_symSectionSpace(CgSymbol *sym);
 bool orlo_isSection(const char *name);
+// A pragma record word the generic reader does not know: whether the
+// legacy-compatible sections took it (the letter is the word's first byte).
+bool orlo_pragma(int letter, PcodeInput *in);
+// The order of two objects by their legacy-compatible sections (0 equal).
+int orlo_cmpBySection(CgSymbol *a, CgSymbol *b);
+// An object's space from its legacy-compatible section; whether it set one.
+bool orlo_setSymSpace(CgSymbol *sym);
 void mach_emitLegacyAsmExterns(void);
 
 // ---------------------------------------------------------------------------

@@ -324,6 +324,11 @@ CgType *typeSub(CgType *t) {
   return cg_types.t_void;
 }
 
+bool typeIsKind(CgType *t, uint32_t kind) {
+  CgType *u = unwrapOnce(t);
+  return u != nullptr && u->t_item == kind;
+}
+
 uint64_t typeQualBits(const CgType *t) {
   return t != nullptr && t->t_item == T_QUAL ? t->t_qual : 0;
 }

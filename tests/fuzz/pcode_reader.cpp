@@ -1,6 +1,7 @@
 // libFuzzer target of the code generator's p-code reader: any input is read
 // as a p-code file into the program model of the 18F2A64, with the record
-// handlers' stand-ins of the tests behind it.
+// handlers and the tests' stand-ins of the later parts behind them.  A
+// fatal message ends the input, not the fuzzer: the model is made afresh.
 #include <cstdint>
 #include <cstdio>
 
@@ -18,6 +19,17 @@
 // hand below, the rest on purpose.
 namespace {
 
+struct FatalMessage {};
+
+// The program's exit routine after a fatal message: back to the input loop.
+[[noreturn]] void onFatal(int) { throw FatalMessage{}; }
+
+void setup(void) {
+  cgtest_setup("18F2A64");
+  alert_setMaxErrors(1 << 30);
+  alert_setCleanup(onFatal);
+}
+
 // Frees the trees the stand-ins kept and forgets the input's reader state.
 void releaseInput(void) {
   for (CgSymbol *fn : standin_log.opened) {
@@ -34,7 +46,6 @@ void releaseInput(void) {
     fn->s_funcrec = nullptr;
     delete rec;
   }
-  for (CgNode *n : standin_log.generated) treeFree(n);
   standin_log = {};
   nodeFreeListClear();
   vec_destroy(pcode_reader.function_list);
@@ -51,18 +62,21 @@ void releaseInput(void) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready = [] {
-    cgtest_setup("18F2A64");
-    alert_setMaxErrors(1 << 30);
+    setup();
     return true;
   }();
   (void)ready;
   FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "rb");
   if (f == nullptr) return 0;
   PcodeInput in = pcodeFileInput(f);
-  levelPush();
-  readPcode(&in);
-  while (cg_sym.curlevel > 0) levelPop();
+  try {
+    levelPush();
+    readPcode(&in);
+    while (cg_sym.curlevel > 0) levelPop();
+    releaseInput();
+  } catch (const FatalMessage &) {
+    setup();
+  }
   fclose(f);
-  releaseInput();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "alert.h"
 #include "chip.h"
@@ -16,6 +17,9 @@
 #include "vector.h"
 #include "zvinstdir.h"
 
+#include "cg_func.h"
+#include "cg_globals.h"
+#include "cg_inputs.h"
 #include "cg_node.h"
 #include "cg_emit.h"
 #include "cg_point.h"
@@ -29,8 +33,10 @@
 #include "interrupts.h"
 #include "kor18.h"
 #include "pcode.h"
+#include "pcodescramble.h"
 #include "pragma.h"
 #include "ptrflags.h"
+#include "records.h"
 
 // The program model keeps its records until the process ends, and the tests
 // build a fresh model for every test in one process: what the models before
@@ -114,6 +120,10 @@ void cgtest_reset(void) {
   cg_ptrflags = {};
   int_reset();
   cg_pragma = {};
+  cg_globals = {};
+  cg_strings = {};
+  cg_inputs = {};
+  cg_funcs = {};
   pcode_reader = PcodeReaderState{};
   cg_run = {};
   kor18 = {};
@@ -207,6 +217,61 @@ void cgtest_readFile(const std::string &path) {
   fclose(f);
 }
 
+void cgtest_readInputs(const std::vector<std::string> &names) {
+  std::vector<const char *> list;
+  for (const std::string &n : names) list.push_back(n.c_str());
+  list.push_back(nullptr);
+  readInputs(list.data());
+}
+
+std::string cgtest_scramble(const std::string &pcode) {
+  size_t header = pcode.find('\n');
+  header = header == std::string::npos ? pcode.size() : header + 1;
+  std::string out = pcode.substr(0, header);
+  uint8_t counter = 0;
+  for (size_t i = header; i < pcode.size(); ++i)
+    out += static_cast<char>(pcodeScrambleByte(static_cast<uint8_t>(pcode[i]), &counter));
+  return out;
+}
+
+namespace {
+void putLe(std::string &out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+}  // namespace
+
+std::string cgtest_libraryImage(const std::vector<CgTestModule> &modules) {
+  std::string directory, bodies;
+  for (const CgTestModule &m : modules) {
+    std::string symbols;
+    uint32_t count = 0;
+    for (const std::string &d : m.defines) {
+      symbols += '\0' + d + '\0';
+      ++count;
+    }
+    for (const std::string &r : m.references) {
+      symbols += '\6' + r + '\0';
+      ++count;
+    }
+    bool pcode = m.name.size() > 4 && m.name.compare(m.name.size() - 4, 4, ".vem") == 0;
+    std::string body = pcode ? cgtest_scramble(m.body) : m.body;
+    putLe(directory, static_cast<uint32_t>(symbols.size()), 2);
+    putLe(directory, count, 2);
+    putLe(directory, static_cast<uint32_t>(body.size()), 4);
+    putLe(directory, 0, 4);
+    directory += m.name + '\0' + symbols;
+    bodies += body;
+  }
+  std::string image;
+  putLe(image, static_cast<uint32_t>(directory.size()), 2);
+  putLe(image, static_cast<uint32_t>(modules.size()), 2);
+  return image + directory + bodies;
+}
+
+void cgtest_writeLibrary(const std::string &path, const std::vector<CgTestModule> &modules) {
+  std::ofstream(path, std::ios::binary) << cgtest_libraryImage(modules);
+}
+
 void cgtest_readText(const std::string &text) {
   std::string path = cgtest_tempDir() + "/text" + std::to_string(++fileCounter) + ".vem";
   std::ofstream(path, std::ios::binary) << text;
@@ -219,7 +284,12 @@ std::string cgtest_tempDir(void) {
     char pattern[] = "/tmp/zvXXXXXXX";
     if (mkdtemp(pattern) == nullptr) return "/tmp";
     dir = pattern;
-    atexit([] { osdep_removeTree(dir.c_str()); });
+    // Only the process that made it removes it: a death test's child ends
+    // through exit() as well.
+    static pid_t owner = getpid();
+    atexit([] {
+      if (getpid() == owner) osdep_removeTree(dir.c_str());
+    });
   }
   return dir;
 }

@@ -44,6 +44,28 @@ void cgtest_readFile(const std::string &path);
 // The same for p-code given as text (written to a temporary file first).
 void cgtest_readText(const std::string &text);
 
+// Reads inputs as the code generator reads a whole program (readInputs):
+// p-code files first, then the modules of the libraries the program needs.
+void cgtest_readInputs(const std::vector<std::string> &names);
+
+// One module of a p-code library written by a test: its name (a p-code
+// module's ends in ".vem"), its body, the names its directory entry lists
+// as defined and as referenced.
+struct CgTestModule {
+  std::string name;
+  std::string body;
+  std::vector<std::string> defines;
+  std::vector<std::string> references;
+};
+// The bytes of a p-code library holding the modules (the library format of
+// the librarian, p-code bodies scrambled with the shared table), and the
+// same written to a file.
+std::string cgtest_libraryImage(const std::vector<CgTestModule> &modules);
+void cgtest_writeLibrary(const std::string &path, const std::vector<CgTestModule> &modules);
+// A p-code text scrambled as a library stores it: the first line as it
+// stands, every later byte scrambled.
+std::string cgtest_scramble(const std::string &pcode);
+
 // A fresh directory for the test's files; removed at exit.
 std::string cgtest_tempDir(void);
 

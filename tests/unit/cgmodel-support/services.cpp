@@ -1,14 +1,11 @@
 // Stand-ins for the services of the whole-program pass and of the data,
 // switch, optimiser and points-to modules that the code selector calls:
 // the machine-state tracker (as its interface describes it), the position
-// directives, the floating-constant table, switch generation, the tree
-// optimiser's rewrites and the registers a pointer's targets use.
+// directives, the floating-constant table and switch generation.
 #include <vector>
 
 #include "cg_data.h"
 #include "cg_node.h"
-#include "cg_optim.h"
-#include "cg_point.h"
 #include "cg_state.h"
 #include "cg_switch.h"
 #include "standins.h"
@@ -70,7 +67,3 @@ uint32_t fconstIndex(CgNode *node) {
 }
 
 void switchGenerate(CgNode *node) { standin_log.switches.push_back(node); }
-
-CgNode *treeRewrite(CgNode *tree) { return tree; }
-
-bitset *pointRegsUsed(CgPoint *point) { return point != nullptr ? point->p_regs : nullptr; }

@@ -1,28 +1,39 @@
 // Stand-ins for the parts of the code generator that the program model calls
-// and that are not written yet: the record handlers of the declaration,
-// expression, pragma and inline-assembly records (with the writing of
-// inline assembly and the reading of one tree of a rewrite rule), the
-// function record of the whole-program pass and the type comparison across
-// modules.  Each reads its record as the p-code format
-// lays it out and records what it was given (standins.h), so that the
-// reader can be driven over real p-code.  A part that gets written replaces
-// its stand-in here.
+// and that are not written yet: the function record and call graph of the
+// whole-program pass, the tree optimiser, storage allocation and
+// declaration checks, the data converter, inline assembly (its reading and
+// its writing) and the target hooks of the KOR18 back end that the model
+// needs.  Each does the least its caller relies on, in the
+// way the part it stands for will do it, and records what it was given
+// (standins.h).  A part that gets written replaces its stand-in here.
 #include "standins.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "alert.h"
+#include "bitset.h"
+#include "hash.h"
 #include "msgids.h"
 #include "stringcache.h"
 #include "vector.h"
 
+#include "cg_func.h"
 #include "cg_funcrec.h"
+#include "cg_globals.h"
 #include "cg_node.h"
+#include "cg_optim.h"
+#include "cg_point.h"
 #include "cg_run.h"
+#include "cg_storage.h"
 #include "cg_symbol.h"
+#include "cg_tree.h"
 #include "cg_type.h"
+#include "cg_varspace.h"
+#include "mach.h"
 #include "pcode.h"
 #include "pragma.h"
 #include "records.h"
@@ -31,183 +42,98 @@ StandinLog standin_log;
 
 namespace {
 
-// Reads tokens up to the record's "]"; the tokens before it.
-std::vector<std::string> recordTokens(PcodeInput *in) {
-  std::vector<std::string> tokens;
-  for (const char *t = getToken(in); t != PCODE_EOF && strcmp(t, "]") != 0; t = getToken(in))
-    tokens.emplace_back(t);
-  return tokens;
+// One pseudo-object per name and model, kept in the model's symbol hash
+// at level 0 under a key no p-code name can have (it holds a blank).
+CgSymbol *pseudoObject(const char *name, uint64_t quals) {
+  const char *key = cache_printf("pseudo %s", name);
+  if (CgSymbol *known = symFind(key)) return known;
+  CgSymbol *sym = symNewAbsArray(name, quals, 0, 0);
+  sym->s_storage = ST_STATIC;
+  sym->s_level = 0;
+  sym->s_space = strcmp(name, "ROM") == 0   ? cg_spaces.code
+                 : strcmp(name, "RAM") == 0 ? cg_spaces.data
+                                            : cg_spaces.null;
+  hash_insert(cg_sym.table, key, sym);
+  return sym;
 }
 
-bool isNumber(const char *t) {
-  const char *p = *t == '-' ? t + 1 : t;
-  return isdigit(static_cast<unsigned char>(*p)) != 0;
+uint32_t paramIndex(CgSymbol *param) {
+  CgSymbol *owner = param->s_owner;
+  if (owner == nullptr || owner->s_paramlist == nullptr) return 0;
+  uint32_t i = vec_indexOf(owner->s_paramlist, param);
+  return i == VEC_NO_INDEX ? 0 : i;
 }
 
-// One tree in prefix form, its nodes appended to `nodes` (without recursion:
-// the number of operands still to read is counted).
-void readTree(PcodeInput *in, vector *nodes) {
-  uint64_t pending = 1;
-  while (pending > 0) {
-    const char *t = getToken(in);
-    if (t == PCODE_EOF) return;
-    unsigned char c = static_cast<unsigned char>(t[0]);
-    CgOp op;
-    if (isNumber(t)) {
-      op = CONST;
-    } else if (isalpha(c) || c == '_') {
-      op = ID;
-    } else if (c == '`' || c == '\'') {
-      op = TYPE;
-    } else if (c == '.' && t[1] != '\0' && t[1] != '.') {
-      op = FCONST;
-    } else {
-      op = opFromToken(t);
-      if (op == OP_NONE) {
-        alert_msg(msg::bad_op, t);
-        continue;
+// The measuring converter of initial values: the bytes of one value and
+// the pointer targets it gives its object.
+uint32_t measure(CgType *type, CgNode *tree, bool nested, CgSymbol *object) {
+  if (tree == nullptr) return 0;
+  CgType *u = typeUnqual(type);
+  if (tree->t_op == LABEL) {
+    if (u != nullptr && u->t_item == T_STRUCT) {
+      CgNode *open = nested ? tree : initNextTree();
+      uint32_t k = open != nullptr && open->t_left != nullptr ? open->t_left->t_val : 0;
+      for (;;) {
+        CgNode *t = initNextTree();
+        if (t == nullptr || t->t_op == EMPTY) break;
+        CgSymbol *m = typeMemberAt(u, k++);
+        if (m == nullptr) break;
+        CgSymbol *inst = object != nullptr ? symMemberInstance(object, m, 0) : nullptr;
+        measure(m->s_type, t, true, inst);
       }
-      if (op == REC_ASM) {
-        CgNode *tree = asmStatement(in);
-        if (tree != nullptr) {
-          vec_add(nodes, tree);
-          --pending;
-        }
-        continue;
-      }
-      if (opIsRecordKey(op)) {
-        if (op == REC_VAR)
-          declVariable(in);
-        else if (op == REC_STRUCT || op == REC_UNION)
-          declStruct(in, op == REC_UNION);
-        else if (op == REC_ENUM)
-          declEnum(in);
-        else
-          pcodeError();
-        continue;
-      }
+      if (!nested) initNextTree();
+      return typeSize(type);
     }
-    CgNode *n = nodeNew();
-    n->t_op = op;
-    if (op == CONST) n->t_val = strtoll(t, nullptr, 10);
-    vec_add(nodes, n);
-    uint64_t arity = opArity(op);
-    pending = pending - 1 + (arity == BINARY ? 2 : arity == UNARY ? 1 : 0);
+    if (u != nullptr && u->t_item == T_ARRAY) {
+      uint32_t count = 0;
+      for (;;) {
+        CgNode *t = initNextTree();
+        if (t == nullptr || t->t_op == EMPTY) break;
+        if (t->t_op == OP_ASM) continue;
+        count += measure(u->t_sub, t, true, object);
+      }
+      return count;
+    }
+    return 0;
   }
-}
-
-// The subtree of the rewritten tree that a path token names: "L", "R",
-// "N", or "J" with steps ("0" left, "1" right) and "N"; null otherwise.
-CgNode *pathNode(CgNode *base, const char *t) {
-  if (base == nullptr) return nullptr;
-  if (strcmp(t, "L") == 0) return base->t_left;
-  if (strcmp(t, "R") == 0) return base->t_right;
-  if (strcmp(t, "N") == 0) return base;
-  if (t[0] != 'J') return nullptr;
-  CgNode *n = base;
-  for (const char *p = t + 1; n != nullptr; ++p) {
-    if (*p == '0')
-      n = n->t_left;
-    else if (*p == '1')
-      n = n->t_right;
-    else
-      return *p == 'N' && p[1] == '\0' ? n : nullptr;
-  }
-  return nullptr;
-}
-
-// One tree in prefix form: constants of type int, names looked up, path
-// tokens copied from the rewritten tree, operators typed as their left
-// operand.
-CgNode *readPrefix(PcodeInput *in) {
-  const char *t = getToken(in);
-  if (t == PCODE_EOF) return nullptr;
-  if (in->rewrite) {
-    bool isPath = strcmp(t, "L") == 0 || strcmp(t, "R") == 0 || strcmp(t, "N") == 0 || t[0] == 'J';
-    if (isPath) {
-      CgNode *n = pathNode(in->base, t);
-      if (n != nullptr) return treeCopy(n);
+  uint32_t size = typeIsKind(type, T_PTR) ? typeSize(type) : nodeSize(tree);
+  if (object != nullptr && tree->t_point != nullptr) {
+    pointArc(symPoint(object), 1, tree->t_point, tree->t_pdeg);
+    CgNode *value = tree;
+    while (value->t_op == CONV) value = value->t_left;
+    if (value->t_op == OP_ADDROF && value->t_left != nullptr && value->t_left->t_op == ID &&
+        symIsFunction(value->t_left->t_sym)) {
+      value->t_left->t_sym->s_track |= T_ADDR;
+      addFptrTarget(value->t_left->t_sym, object);
     }
   }
-  CgNode *n = nodeNew();
-  if (isNumber(t)) {
-    n->t_op = CONST;
-    n->t_val = strtoll(t, nullptr, 10);
-    n->t_type = cg_types.t_int;
-    return n;
+  uint32_t whole = typeSize(type);
+  return size < whole ? whole : size;
+}
+
+// Conversions of constants folded, bottom-up.
+CgNode *foldConversions(CgNode *n) {
+  if (n == nullptr) return n;
+  if (!opIsLeaf(n->t_op)) {
+    n->t_left = foldConversions(n->t_left);
+    if (opIsBinary(n->t_op)) n->t_right = foldConversions(n->t_right);
   }
-  if (isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_') {
-    n->t_op = ID;
-    n->t_sym = symLookup(t);
-    n->t_type = n->t_sym->s_type;
-    return n;
+  if (n->t_op == CONV && n->t_left != nullptr && n->t_left->t_op == CONST &&
+      n->t_right != nullptr && n->t_right->t_op == TYPE && typeIsIntegral(n->t_right->t_type)) {
+    CgNode *c = n->t_left;
+    constCast(n->t_right, c, 0);
+    nodeFree(n->t_right);
+    n->t_left = n->t_right = nullptr;
+    nodeFree(n);
+    return c;
   }
-  n->t_op = opFromToken(t);
-  uint64_t arity = opArity(n->t_op);
-  if (arity == UNARY || arity == BINARY) n->t_left = readPrefix(in);
-  if (arity == BINARY) n->t_right = readPrefix(in);
-  if (n->t_left != nullptr) n->t_type = n->t_left->t_type;
   return n;
-}
-
-void skipRecord(PcodeInput *in, std::vector<std::vector<std::string>> &log) {
-  log.push_back(recordTokens(in));
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Record handlers
-
-// Whether a type string (after its back quote) is a function type: its
-// qualifier letters passed, a "(" or a typedef name of a function type.
-bool isFunctionType(const std::string &type) {
-  size_t i = 0;
-  while (i < type.size() && isupper(static_cast<unsigned char>(type[i])) &&
-         !(i + 1 < type.size() && isdigit(static_cast<unsigned char>(type[i + 1]))))
-    ++i;
-  if (i < type.size() && type[i] == '(') return true;
-  return standin_log.functionTypedefs.count(type.substr(i)) != 0;
-}
-
-void declVariable(PcodeInput *in) {
-  std::vector<std::string> t = recordTokens(in);
-  standin_log.declarations.push_back(t);
-  if (t.size() < 3 || t[1][0] != '`') return;
-  size_t i = 2;
-  if (i < t.size() && t[i][0] == '\'') ++i;
-  if (i < t.size() && t[i][0] == '~') ++i;
-  if (i < t.size() && t[i][0] == '@') ++i;
-  if (i + 1 >= t.size()) return;
-  const std::string &count = t[i], &cls = t[i + 1];
-  bool function = isFunctionType(t[1].substr(1));
-  if (function && tolower(static_cast<unsigned char>(cls[0])) == 't')
-    standin_log.functionTypedefs.insert(t[0]);
-  else if (function && count == "1")
-    cg_run.curFunc = symLookup(asmSafeName(t[0].c_str()));
-}
-
-void declStruct(PcodeInput *in, bool isUnion) {
-  skipRecord(in, isUnion ? standin_log.unions : standin_log.structs);
-}
-
-void declEnum(PcodeInput *in) { skipRecord(in, standin_log.enums); }
-
-void declTagNames(PcodeInput *in) { skipRecord(in, standin_log.names); }
-
-void readExprRecord(PcodeInput *in, vector *nodes) { readTree(in, nodes); }
-
-CgNode *treeRead(PcodeInput *in) { return readPrefix(in); }
-
-void readStringRecord(PcodeInput *in) { skipRecord(in, standin_log.strings); }
-
-void readInitRecord(PcodeInput *in) { skipRecord(in, standin_log.inits); }
-
-void readPragmaRecord(PcodeInput *in) { skipRecord(in, standin_log.pragmas); }
-
-void readAttrRecord(PcodeInput *in) { skipRecord(in, standin_log.attrs); }
-
-void readSectionRecord(PcodeInput *in) { skipRecord(in, standin_log.sections); }
+// Inline assembly
 
 CgNode *asmStatement(PcodeInput *in) {
   uint32_t capacity = 0;
@@ -221,7 +147,7 @@ CgNode *asmStatement(PcodeInput *in) {
 }
 
 // ---------------------------------------------------------------------------
-// Whole-program pass and code selector
+// Whole-program pass
 
 CgFuncRec *new_func(CgSymbol *fn) {
   CgFuncRec *rec = new CgFuncRec{};
@@ -231,6 +157,8 @@ CgFuncRec *new_func(CgSymbol *fn) {
   rec->f_levels = static_cast<uint16_t>(cg_run.curIntLevel);
   rec->f_pragmaLevels = static_cast<uint16_t>(cg_pragma.intLevelMask);
   fn->s_funcrec = rec;
+  fn->s_homelevel = static_cast<uint16_t>(cg_run.curIntLevel);
+  fn->s_libnum = pragmaLibnum();
   standin_log.opened.push_back(fn);
   return rec;
 }
@@ -242,6 +170,168 @@ void func_addExpr(CgFuncRec *rec, vector *nodes) {
 
 void func_addTree(CgFuncRec *rec, CgNode *tree) { vec_add(rec->f_trees, tree); }
 
+void addCallNode(CgSymbol *fn) {
+  for (CgSymbol *s : standin_log.callNodes)
+    if (s == fn) return;
+  standin_log.callNodes.push_back(fn);
+}
+
+void addFptrTarget(CgSymbol *fn, CgSymbol *pointer) {
+  standin_log.fptrTargets.emplace_back(fn, pointer);
+}
+
+void cfg_handleRecord(vector *tokens) {
+  std::vector<std::string> t;
+  for (uint32_t i = 0; i < vec_size(tokens); ++i)
+    t.emplace_back(static_cast<const char *>(vec_elementAt(tokens, i)));
+  standin_log.configRecords.push_back(t);
+  vec_destroy(tokens);
+}
+
+void parseAddrqual(const char *word) { standin_log.addrqualWords.emplace_back(word); }
+
+void sdb_tagDef(CgSymbol *tag) { standin_log.tagDefs.push_back(tag); }
+
+// ---------------------------------------------------------------------------
+// Inline assembly written by the code selector
+
 void nodeEmitAsm(CgNode *node) { standin_log.asmWritten.push_back(node); }
 
-bool typeCompatible(CgType *t1, CgType *t2) { return t1 == t2; }
+// ---------------------------------------------------------------------------
+// Tree optimiser
+
+CgNode *treeOptimize(CgNode *tree) { return foldConversions(tree); }
+
+CgNode *treeRewrite(CgNode *tree) { return treeOptimize(tree); }
+
+CgNode *constFold(void *context, CgNode *node, bool conditional, bool control, bool valueUsed) {
+  (void)context;
+  (void)conditional;
+  (void)control;
+  (void)valueUsed;
+  return node;
+}
+
+// ---------------------------------------------------------------------------
+// Storage allocation and declaration checks
+
+void symAssignSpace(CgSymbol *sym) {
+  if (sym->s_space != nullptr) return;
+  CgType *t = sym->s_type;
+  bool constant = t != nullptr && t->t_item == T_QUAL && (t->t_qual & cg_target.constQual);
+  if (constant && sym->s_storage >= ST_GLOBAL) sym->s_space = cg_spaces.code;
+}
+
+CgVarspace *symSelectSpace(CgSymbol *sym, bool report) {
+  (void)sym;
+  (void)report;
+  return nullptr;
+}
+
+void symCheckDecl(CgSymbol *sym) {
+  if (sym->s_flags & ABSADDR) sym->s_track |= TR_OUTSIDE;
+}
+
+CgSymbol *symNewAbsArray(const char *name, uint64_t quals, uint32_t count, uint64_t address) {
+  CgSymbol *sym = symFake();
+  sym->s_basename = sym->s_lexname = sym->s_callname = cache_string(name);
+  sym->s_storage = ST_GLOBAL;
+  CgType *array = typeDerive(typeFindBasic(1, ARITH_UNSIGNED), T_ARRAY);
+  typeSetDim(array, count);
+  sym->s_type = typeAddQual(array, quals);
+  sym->s_flags |= ABSADDR | SF_ABSARRAY;
+  sym->s_absaddr = address;
+  symCheckDecl(sym);
+  return sym;
+}
+
+void collectAbsObjects(void) {}
+
+void varspaceCutForAbsolutes(void) {}
+
+// ---------------------------------------------------------------------------
+// Initialised data
+
+uint32_t initConvert(CgType *type, CgNode *tree, bool emit, bool nested, CgSymbol *object) {
+  (void)emit;
+  return measure(type, tree, nested, object);
+}
+
+// ---------------------------------------------------------------------------
+// Target hooks
+
+CgSymbol *nullTargetSym(void) { return pseudoObject("NULL", 0); }
+
+CgSymbol *mach_constPtrTarget(CgType *target, CgType *ptrType, int64_t value, bool isConst) {
+  if (isConst) {
+    uint32_t width = typeSize(ptrType);
+    uint64_t ones = width < 4 ? (1ull << (8 * width)) - 1 : 0xFFFFFFFFull;
+    if (value == 0) return nullTargetSym();
+    if (static_cast<uint64_t>(value) == ones) return pseudoObject("DEFAULT", 0);
+  }
+  uint64_t q = typeQualBits(target);
+  if ((q & (0x200000 | 0x400000)) && !(q & 0x800000))
+    return pseudoObject("ROM", cg_target.constQual);
+  return pseudoObject("RAM", 0);
+}
+
+void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
+  if (lowest < 0) {
+    type->t_arith = ARITH_SIGNED;
+    type->t_size = lowest >= -128 && highest <= 127 ? 1 : 2;
+  } else {
+    type->t_arith = ARITH_UNSIGNED;
+    type->t_size = highest < 256 ? 1 : 2;
+  }
+}
+
+uint32_t mach_retRegBytes(CgSymbol *fn) {
+  CgType *f = typeUnqual(fn->s_type);
+  if (f == nullptr || f->t_item != T_FTN) return 0;
+  uint32_t size = typeSize(f->t_sub);
+  return size <= 3 ? size : 0;
+}
+
+int32_t mach_retvalOffset(CgSymbol *fn) {
+  (void)fn;
+  return 0;
+}
+
+uint32_t mach_paramInWreg(CgSymbol *param) {
+  CgSymbol *owner = param->s_owner;
+  if (cg_run.asmEntryNames != nullptr && hash_lookup(cg_run.asmEntryNames, symName(param)))
+    return 0;
+  if (owner != nullptr && (owner->s_track & TR_REENTRANT)) return 0;
+  if (paramIndex(param) != 0 || typeSize(param->s_type) != 1 || typeIsKind(param->s_type, T_PTR))
+    return 0;
+  return 1;
+}
+
+void mach_readTargetSetting(PcodeInput *in) {
+  const char *t = getToken(in);
+  if (t != PCODE_EOF) standin_log.targetSettings.emplace_back(t);
+}
+
+bool mach_isLegacyLib(const char *fileName) {
+  (void)fileName;
+  return false;
+}
+
+void absInitError(CgSymbol *sym) { standin_log.absInitErrors.push_back(sym); }
+
+bool orlo_pragma(int letter, PcodeInput *in) {
+  (void)letter;
+  (void)in;
+  return false;
+}
+
+int orlo_cmpBySection(CgSymbol *a, CgSymbol *b) {
+  (void)a;
+  (void)b;
+  return 0;
+}
+
+bool orlo_setSymSpace(CgSymbol *sym) {
+  (void)sym;
+  return false;
+}

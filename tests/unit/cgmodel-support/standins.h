@@ -10,20 +10,25 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CgNode;
 struct CgSymbol;
 
 struct StandinLog {
-  // the tokens of each record, in reading order
-  std::vector<std::vector<std::string>> declarations, structs, unions, enums, names, strings, inits,
-      pragmas, attrs, sections;
-  std::vector<std::string> asmLines;       // inline-assembly lines
-  std::vector<CgSymbol *> opened;          // functions whose record new_func made
-  unsigned trees = 0;                      // trees handed to func_addExpr
-  std::vector<CgNode *> asmWritten;        // inline-assembly trees given to nodeEmitAsm
-  std::set<std::string> functionTypedefs;  // typedef names of function types
+  std::vector<std::string> asmLines;  // inline-assembly lines
+  std::vector<CgSymbol *> opened;     // functions whose record new_func made
+  unsigned trees = 0;                 // trees handed to func_addExpr
+  std::vector<CgNode *> asmWritten;   // inline-assembly trees given to nodeEmitAsm
+  // the whole-program pass's services the program model calls
+  std::vector<std::vector<std::string>> configRecords;         // tokens of each config pragma
+  std::vector<std::string> addrqualWords;                      // words given to parseAddrqual
+  std::vector<CgSymbol *> callNodes;                           // functions given to addCallNode
+  std::vector<std::pair<CgSymbol *, CgSymbol *>> fptrTargets;  // (function, pointer)
+  std::vector<CgSymbol *> tagDefs;          // enumeration tags given to sdb_tagDef
+  std::vector<CgSymbol *> absInitErrors;    // symbols given to absInitError
+  std::vector<std::string> targetSettings;  // tokens read for mach_readTargetSetting
   // the code selector's services and hooks
   std::vector<uint32_t> positions;          // lines given to outFileLine
   std::vector<CgNode *> switches;           // switch nodes given to switchGenerate

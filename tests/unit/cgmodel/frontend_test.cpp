@@ -8,9 +8,12 @@
 
 #include "model_test.h"
 
+#include "cg_globals.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
+#include "cg_type.h"
 #include "pcode.h"
+#include "records.h"
 #include "vector.h"
 
 namespace {
@@ -36,6 +39,16 @@ class FrontEnd : public ModelTest {
       names.emplace_back(static_cast<CgSymbol *>(vec_elementAt(list, i))->s_lexname);
     return names;
   }
+
+  // The object of that assembly name among the globals and statics read.
+  static CgSymbol *object(const char *name) {
+    vector *all = cg_globals.alloc_list;
+    for (uint32_t i = 0; i < vec_size(all); ++i) {
+      CgSymbol *s = static_cast<CgSymbol *>(vec_elementAt(all, i));
+      if (symNameIs(s, name)) return s;
+    }
+    return nullptr;
+  }
 };
 
 TEST_F(FrontEnd, FunctionsGlobalsAndCalls) {
@@ -53,8 +66,13 @@ TEST_F(FrontEnd, FunctionsGlobalsAndCalls) {
       "calls");
   EXPECT_EQ((std::vector<std::string>{"_add", "_scale", "_greeting", "_main"}), functions());
   EXPECT_EQ(4u, standin_log.opened.size());
-  EXPECT_FALSE(standin_log.strings.empty());
-  EXPECT_FALSE(standin_log.inits.empty());
+  // "hello" is a literal; the array's characters are its initialiser.
+  EXPECT_EQ(1u, vec_size(cg_strings.string_list));
+  CgSymbol *name = object("_name");
+  ASSERT_NE(nullptr, name);
+  ASSERT_NE(nullptr, name->s_initlist);
+  // The array declared without a size takes it from its initialiser.
+  EXPECT_EQ(7u, typeSize(name->s_type));
 }
 
 TEST_F(FrontEnd, StructuresEnumerationsAndSwitches) {
@@ -71,10 +89,21 @@ TEST_F(FrontEnd, StructuresEnumerationsAndSwitches) {
       "}\n",
       "shapes");
   EXPECT_EQ(std::vector<std::string>{"_pick"}, functions());
-  EXPECT_FALSE(standin_log.structs.empty());
-  EXPECT_FALSE(standin_log.unions.empty());
-  EXPECT_FALSE(standin_log.enums.empty());
-  EXPECT_FALSE(standin_log.names.empty());
+  CgSymbol *origin = symFind("_origin"), *w = symFind("_w");
+  ASSERT_NE(nullptr, origin);
+  ASSERT_NE(nullptr, w);
+  CgType *point = typeUnqual(origin->s_type), *word = typeUnqual(w->s_type);
+  ASSERT_EQ(T_STRUCT, point->t_item);
+  EXPECT_STREQ("point", point->t_tagsym->s_realname);
+  EXPECT_EQ(3u, typeMemberCount(point));
+  EXPECT_TRUE(word->t_bits & TF_UNION);
+  EXPECT_EQ(2u, typeSize(word));
+  // The enumeration's type came from its tag: three values in one byte.
+  CgSymbol *pick = symFind("_pick");
+  ASSERT_NE(nullptr, pick);
+  CgType *mode = static_cast<CgType *>(vec_elementAt(typeUnqual(pick->s_type)->t_members, 0));
+  EXPECT_EQ(T_ENUM, mode->t_item);
+  EXPECT_EQ(3u, typeMemberCount(mode));
 }
 
 TEST_F(FrontEnd, InterruptFunctionAndInlineAssembly) {

@@ -16,9 +16,11 @@
 #include "cg_regs.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
+#include "cg_type.h"
 #include "pcode.h"
 #include "pcodescramble.h"
 #include "pragma.h"
+#include "records.h"
 #include "registry.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -120,9 +122,9 @@ TEST_F(Reader, PositionRecords) {
   EXPECT_STREQ("a b", pcode_reader.curFile);
   EXPECT_EQ(3u, pcode_reader.curLine);
   // Position records never reach the handlers.
-  cgtest_readText(HEADER + "\"5 f.c\n[p x \"6 ]\n");
-  ASSERT_EQ(1u, standin_log.pragmas.size());
-  EXPECT_EQ(std::vector<std::string>{"x"}, standin_log.pragmas[0]);
+  cgtest_readText(HEADER + "\"5 f.c\n[p x y \"6\n]\n");
+  ASSERT_EQ(1u, standin_log.configRecords.size());
+  EXPECT_EQ(std::vector<std::string>{"y"}, standin_log.configRecords[0]);
   EXPECT_EQ(6u, pcode_reader.curLine);
   EXPECT_EQ("", allMessages());
 }
@@ -195,10 +197,10 @@ TEST_F(Reader, HugeNamesAndFileNamesOverrunNothing) {
 
 TEST_F(Reader, CarriageReturns) {
   // In a file a carriage return before a newline changes nothing ...
-  cgtest_readText(HEADER + "\"3 crlf.c\r\n[p a b ]\r\n");
+  cgtest_readText(HEADER + "\"3 crlf.c\r\n[p x a b ]\r\n");
   EXPECT_STREQ("crlf.c", pcode_reader.curFile);
-  ASSERT_EQ(1u, standin_log.pragmas.size());
-  EXPECT_EQ((std::vector<std::string>{"a", "b"}), standin_log.pragmas[0]);
+  ASSERT_EQ(1u, standin_log.configRecords.size());
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), standin_log.configRecords[0]);
   EXPECT_EQ("", allMessages());
   // ... in a text input it separates tokens.
   EXPECT_EQ((std::vector<std::string>{"ab", "cd"}), tokensOf("ab\rcd"));
@@ -252,18 +254,18 @@ TEST_F(Reader, MalformedRecordsAre714AndReadingGoesOn) {
     const char *what, *body;
     size_t messages;
   } cases[] = {
-      {"unknown token", "junk [p a ]\n", 1},
-      {"operator at record level", "+ [p a ]\n", 1},
-      {"switch table at record level", "[\\ [p a ]\n", 1},
-      {"stray closing bracket", "] [p a ]\n", 1},
-      {"missing ] of a function marker", "[f x [p a ]\n", 1},
+      {"unknown token", "junk [p x a ]\n", 1},
+      {"operator at record level", "+ [p x a ]\n", 1},
+      {"switch table at record level", "[\\ [p x a ]\n", 1},
+      {"stray closing bracket", "] [p x a ]\n", 1},
+      {"missing ] of a function marker", "[f x [p x a ]\n", 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     cgtest_setup("18F2A64");
     cgtest_readText(HEADER + c.body);
     EXPECT_EQ(std::vector<int>(c.messages, 714), cgtest_numbers());
-    EXPECT_EQ(1u, standin_log.pragmas.size());
+    EXPECT_EQ(1u, standin_log.configRecords.size());
   }
 }
 
@@ -274,26 +276,26 @@ TEST_F(Reader, FunctionMarkerHasNoEffect) {
 }
 
 TEST_F(Reader, ExpressionWithoutAFunctionIsSkipped) {
-  cgtest_readText(HEADER + "\"3 f.c\n[e = _x -> 1 `i ]\n[p after ]\n" + TWICE);
+  cgtest_readText(HEADER + "\"3 f.c\n[e = _x -> 1 `i ]\n[p x after ]\n" + TWICE);
   EXPECT_EQ(std::vector<int>{714}, cgtest_numbers());
   // No function record was made for it and nothing was handed on; the
   // records after it are read as usual.
   ASSERT_EQ(1u, standin_log.opened.size());
   EXPECT_STREQ("_twice", standin_log.opened[0]->s_lexname);
   EXPECT_EQ(4u, standin_log.trees);
-  EXPECT_EQ(1u, standin_log.pragmas.size());
+  EXPECT_EQ(1u, standin_log.configRecords.size());
 }
 
 TEST_F(Reader, BlockCloseWithoutAFunctionIs714) {
-  cgtest_readText(HEADER + "{\n}\n[p after ]\n");
+  cgtest_readText(HEADER + "{\n}\n[p x after ]\n");
   EXPECT_EQ(std::vector<int>{714}, cgtest_numbers());
   EXPECT_EQ(nullptr, pcode_reader.function_list);
-  EXPECT_EQ(1u, standin_log.pragmas.size());
+  EXPECT_EQ(1u, standin_log.configRecords.size());
   EXPECT_EQ(0, cg_sym.curlevel);
 }
 
 TEST_F(Reader, MoreClosesThanOpensAre714) {
-  cgtest_readText(HEADER + "}\n}\n[p after ]\n");
+  cgtest_readText(HEADER + "}\n}\n[p x after ]\n");
   EXPECT_EQ(std::vector<int>({714, 714}), cgtest_numbers());
   EXPECT_EQ(0, cg_sym.curlevel);
   EXPECT_EQ(1u, vec_size(cg_sym.autmark));
@@ -321,14 +323,14 @@ TEST_F(Reader, InlineAssemblyGoesToTheFunctionOrIsCompiled) {
 }
 
 TEST_F(Reader, LibraryModulesAreDescrambledWithinTheirSize) {
-  std::string body = "\"4 lib.c\n" + TWICE + "[p tail ]\n";
+  std::string body = "\"4 lib.c\n" + TWICE + "[p x tail ]\n";
   std::string stored = HEADER;
   uint8_t counter = 0;
   for (char c : body)
     stored += static_cast<char>(pcodeScrambleByte(static_cast<uint8_t>(c), &counter));
   std::string path = cgtest_tempDir() + "/module.bin";
   // Bytes after the module belong to the next one and are not read.
-  std::ofstream(path, std::ios::binary) << stored << "[p beyond ]\n";
+  std::ofstream(path, std::ios::binary) << stored << "[p x beyond ]\n";
   FILE *f = fopen(path.c_str(), "rb");
   ASSERT_NE(nullptr, f);
   PcodeInput in = pcodeFileInput(f);
@@ -340,8 +342,8 @@ TEST_F(Reader, LibraryModulesAreDescrambledWithinTheirSize) {
   fclose(f);
   EXPECT_EQ("", allMessages());
   EXPECT_EQ(std::vector<std::string>{"_twice"}, functionNames());
-  ASSERT_EQ(1u, standin_log.pragmas.size());
-  EXPECT_EQ(std::vector<std::string>{"tail"}, standin_log.pragmas[0]);
+  ASSERT_EQ(1u, standin_log.configRecords.size());
+  EXPECT_EQ(std::vector<std::string>{"tail"}, standin_log.configRecords[0]);
   EXPECT_EQ(0, in.left);
 }
 
@@ -352,16 +354,20 @@ TEST_F(Reader, RecordsGoToTheirHandlers) {
                   "[c E1 0 5 .. ]\n[n E1 e A B  ]\n[v _g `i ~T1 @X1 1 e ]\n"
                   "[i _g\n-> 5 `i\n]\n[a 1 104 105 0 ]\n");
   EXPECT_EQ("", allMessages());
-  EXPECT_EQ(2u, standin_log.attrs.size());
-  EXPECT_EQ(1u, standin_log.sections.size());
-  EXPECT_EQ(1u, standin_log.structs.size());
-  EXPECT_EQ(1u, standin_log.unions.size());
-  EXPECT_EQ(1u, standin_log.enums.size());
-  EXPECT_EQ(2u, standin_log.names.size());
-  EXPECT_EQ(1u, standin_log.declarations.size());
-  EXPECT_EQ(1u, standin_log.inits.size());
-  ASSERT_EQ(1u, standin_log.strings.size());
-  EXPECT_EQ((std::vector<std::string>{"1", "104", "105", "0"}), standin_log.strings[0]);
+  CgSymbol *g = symFind("_g");
+  ASSERT_NE(nullptr, g);
+  ASSERT_NE(nullptr, symGetAttr(g, "__section"));
+  ASSERT_NE(nullptr, g->s_section);
+  EXPECT_STREQ("mysec", g->s_section->sc_name);
+  ASSERT_NE(nullptr, g->s_initlist);
+  EXPECT_EQ(1u, vec_size(g->s_initlist));
+  EXPECT_EQ(2u, vec_size(cg_types.structTypes));
+  ASSERT_EQ(1u, standin_log.tagDefs.size());
+  EXPECT_STREQ("e", standin_log.tagDefs[0]->s_realname);
+  ASSERT_EQ(1u, vec_size(cg_strings.string_list));
+  PcodeString *str = static_cast<PcodeString *>(vec_elementAt(cg_strings.string_list, 0));
+  EXPECT_EQ(3u, str->s_len);
+  EXPECT_EQ(0, memcmp("hi", str->s_bytes, 3));
 }
 
 TEST_F(Reader, LineMapFindsTheLastEntryAtOrBeforeALine) {

@@ -1,0 +1,2 @@
+/* A library module that nothing needs. */
+int unused(int x) { return x + 1; }
