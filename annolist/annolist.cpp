@@ -290,15 +290,18 @@ int annolist_run(int argc, char **argv) {
   if (vec_size(words) == 0) fail("%s: fatal error: no input files.", cmdline_progname());
   Inputs in = readArguments(words);
 
+  // The listing file counts as an output as -o does: the driver names the
+  // source and the listing file only.
+  bool haveOutput = in.haveOut || !in.lst.empty();
   if (!in.pre.empty()) {
-    if (in.vem.empty() && !in.haveOut) fail("Missing vem file or output lst file");
+    if (in.vem.empty() && !haveOutput) fail("Missing vem file or output lst file");
     if (!in.csrc.empty())
       numberedListing(in);
     else
       annotate(in);
   } else {
     if (in.csrc.empty()) fail("Missing source file");
-    if (in.vem.empty() && !in.haveOut) fail("Missing vem file or output lst file");
+    if (in.vem.empty() && !haveOutput) fail("Missing vem file or output lst file");
     numberedListing(in);
   }
   cleanup(0);
