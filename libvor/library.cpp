@@ -36,6 +36,7 @@ void lv_cleanup(int status) {
     libvor.temp = nullptr;
   }
   if (!libvor.tempName.empty()) {
+    zvdebug_packageAddFile(libvor.tempName.c_str());
     osdep_removeOutput(libvor.tempName.c_str());
     osdep_keepOnSignal(libvor.tempName.c_str());
     libvor.tempName.clear();
@@ -241,6 +242,7 @@ void open_library(const std::string &name, bool mayCreate) {
       lv_warning("library file names should have .lib, .lpp or .a extension: %s", name.c_str());
     return;
   }
+  zvdebug_packageAddFile(name.c_str());
   FILE *in = libvor.dirReader;
   uint8_t header[4];
   if (std::fread(header, 1, sizeof header, in) != sizeof header)
@@ -402,6 +404,7 @@ void copy_module_in(size_t index) {
   bool scramble = libvor.pcode && (fileid(module.name.c_str()) & ~FID_MISSING) != FID_OBJ_VALID;
   bool complete = copyToTemp(in, module.size, scramble ? &scrambler : nullptr);
   std::fclose(in);
+  zvdebug_packageAddFile(module.name.c_str());
   // The file changed after it was scanned.
   if (!complete) lv_formatError(module.name, kEof);
 }
