@@ -110,7 +110,8 @@ struct Inputs {
 };
 
 void remember(std::string &slot, const char *arg, const char *kind) {
-  if (!slot.empty()) fail("More than one %s file was provided; \"%s\", \"%s\"\n", kind, slot.c_str(), arg);
+  if (!slot.empty())
+    fail("More than one %s file was provided; \"%s\", \"%s\"\n", kind, slot.c_str(), arg);
   slot = arg;
 }
 
@@ -232,7 +233,8 @@ void process_source_file(FILE *in) {
       current = number;
       size_t first = line.find('"');
       size_t last = line.rfind('"');
-      if (first != std::string::npos && last > first + 1) file = line.substr(first + 1, last - first - 1);
+      if (first != std::string::npos && last > first + 1)
+        file = line.substr(first + 1, last - first - 1);
       continue;
     }
     annolist.lines[file][current].push_back(trimLineEnd(line));
@@ -253,7 +255,8 @@ void process_vem_file(FILE *in, FILE *out) {
       current = -1;
     }
     size_t q = p + 1;
-    while (q < line.size() && (line[q] == ' ' || line[q] == '"' || std::isdigit(static_cast<unsigned char>(line[q]))))
+    while (q < line.size() &&
+           (line[q] == ' ' || line[q] == '"' || std::isdigit(static_cast<unsigned char>(line[q]))))
       ++q;
     std::string rest = line.substr(q);
     while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) rest.pop_back();

@@ -13,24 +13,23 @@ namespace {
 
 // --- name tables -----------------------------------------------------------------
 
-const char *const kFninfoNames[] = {"Invalid", "FNCALL",  "FNARG",    "FNINDIR",  "FNADDR",
-                                    "FNSIZE",  "FNROOT",  "FNINDARG", "FNSIGARG", "FNBREAK"};
+const char *const kFninfoNames[] = {"Invalid", "FNCALL", "FNARG",    "FNINDIR",  "FNADDR",
+                                    "FNSIZE",  "FNROOT", "FNINDARG", "FNSIGARG", "FNBREAK"};
 
-const char *const kExprNames[] = {nullptr, "low",  "high", "RC_VAL",      "+",    "-",
-                                  "*",     "/",    "<<",   ">>",          "&",    "|",
-                                  "^",     "~",    "-",    "bit",         "Bad RC type", "%",
-                                  ">=",    "Key:", "Defined:", "arm8r", "ashr", "abs"};
+const char *const kExprNames[] = {nullptr, "low",  "high",     "RC_VAL", "+",           "-",
+                                  "*",     "/",    "<<",       ">>",     "&",           "|",
+                                  "^",     "~",    "-",        "bit",    "Bad RC type", "%",
+                                  ">=",    "Key:", "Defined:", "arm8r",  "ashr",        "abs"};
 
-const char *const kSymbolKinds[] = {"",      "STACK", "COMM",  "REG",     "LINENO",
+const char *const kSymbolKinds[] = {"",       "STACK",  "COMM",  "REG",     "LINENO",
                                     "FILNAM", "EXTERN", "LOCAL", "REDIRECT"};
 
-const char *const kRelocKinds[] = {"RABS",   "RPSECT",  "RNAME",          "COMPLEX",
-                                   "RRABS",  "RRPSECT", "RRNAME",         "RCOMPLEX",
-                                   "RSABS",  "RSPSECT", "RSNAME",         "Unknown",
-                                   "RELBITS RABS", "RELBITS RPSECT", "RELBITS RNAME",
-                                   "RELBITS COMPLEX"};
+const char *const kRelocKinds[] = {
+    "RABS",         "RPSECT",         "RNAME",         "COMPLEX",        "RRABS",  "RRPSECT",
+    "RRNAME",       "RCOMPLEX",       "RSABS",         "RSPSECT",        "RSNAME", "Unknown",
+    "RELBITS RABS", "RELBITS RPSECT", "RELBITS RNAME", "RELBITS COMPLEX"};
 
-const char *const kPsectFlags[] = {"GLOBAL", "PURE",   "OVRLD",  "ABS",  "BIGSEG",
+const char *const kPsectFlags[] = {"GLOBAL",   "PURE",   "OVRLD",  "ABS", "BIGSEG",
                                    "BASEPAGE", "BITSEG", "INPAGE", "NOTE"};
 
 void out(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -259,7 +258,8 @@ void printXpsect(const ObjRecord &rec) {
   if (objfmt_versionAtLeast(v, 3, 3)) out(" space = %2.2X", x.space);
   if (objfmt_versionAtLeast(v, 3, 4)) out(" delta = %2.2X", x.delta);
   if (x.hasClass && !x.className.empty()) out(" class=%s", x.className.c_str());
-  if (objfmt_versionAtLeast(v, 3, 5) && x.hasWith && !x.with.empty()) out(" with=%s", x.with.c_str());
+  if (objfmt_versionAtLeast(v, 3, 5) && x.hasWith && !x.with.empty())
+    out(" with=%s", x.with.c_str());
   out("\n");
 }
 

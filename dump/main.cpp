@@ -71,7 +71,8 @@ int main(int argc, char **argv) {
   for (const char *file : files) dump_file(file);
 
   if (std::fflush(dump_state.out) != 0 || std::ferror(dump_state.out))
-    alert_fatal(msg::error_writing_file, "output", output_name.empty() ? "(stdout)" : output_name.c_str());
+    alert_fatal(msg::error_writing_file, "output",
+                output_name.empty() ? "(stdout)" : output_name.c_str());
   cleanup(0);
   return 0;
 }

@@ -17,7 +17,8 @@
 namespace {
 
 [[noreturn]] void usage() {
-  lv_fail(LV_FORMAT_ERROR, "Usage: libvor [-w][-pwidth] key [subkeys symbol] file.lib [modules ...]");
+  lv_fail(LV_FORMAT_ERROR,
+          "Usage: libvor [-w][-pwidth] key [subkeys symbol] file.lib [modules ...]");
 }
 
 bool startsWith(const char *text, const char *prefix) {
@@ -169,7 +170,8 @@ void listModules(bool filtered, bool defined, bool undefined, const std::string 
         if (matched) return;
         bool selected = kind == LV_KIND_DEFINED ? defined : undefined;
         if (!selected) return;
-        if (symbol == filter || (symbol[0] == '_' && symbol.compare(1, std::string::npos, filter) == 0)) {
+        if (symbol == filter ||
+            (symbol[0] == '_' && symbol.compare(1, std::string::npos, filter) == 0)) {
           matched = true;
           matchKind = kind;
         }

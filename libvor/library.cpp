@@ -252,7 +252,8 @@ void open_library(const std::string &name, bool mayCreate) {
   uint64_t size = 0;
   for (uint32_t m = 0; m < libvor.oldCount; ++m) {
     uint8_t fixed[LV_ENTRY_FIXED];
-    if (std::fread(fixed, 1, sizeof fixed, in) != sizeof fixed) alert_fatal(msg::unexpected_end_of_file);
+    if (std::fread(fixed, 1, sizeof fixed, in) != sizeof fixed)
+      alert_fatal(msg::unexpected_end_of_file);
     long start = std::ftell(in);
     if (!skipName(in)) alert_fatal(msg::unexpected_end_of_file);
     size += LV_ENTRY_FIXED + static_cast<uint64_t>(std::ftell(in) - start);
@@ -381,7 +382,8 @@ void write_directory_entry(const std::string &name, size_t index) {
     lv_fail(LV_FORMAT_ERROR, "Module name too long: %s", stored.c_str());
   uint64_t listSize = 0;
   for (const LvSymbol &s : libvor.symbols) listSize += s.name.size() + 2;
-  if (listSize > LV_MAX_U16) lv_fail(LV_FORMAT_ERROR, "Too many symbols in %s", module.name.c_str());
+  if (listSize > LV_MAX_U16)
+    lv_fail(LV_FORMAT_ERROR, "Too many symbols in %s", module.name.c_str());
   countNewEntry(static_cast<uint32_t>(LV_ENTRY_FIXED + stored.size() + 1 + listSize));
   uint8_t fixed[LV_ENTRY_FIXED];
   put16(fixed, static_cast<uint32_t>(listSize));

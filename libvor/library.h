@@ -50,8 +50,8 @@ enum : uint8_t {
 
 // Limits of the format and of the librarian's buffers.
 enum : size_t {
-  LV_ENTRY_FIXED = 12,        // fixed bytes of a directory entry
-  LV_NAME_BUFFER = 1024,      // holds the fixed part and the module name
+  LV_ENTRY_FIXED = 12,    // fixed bytes of a directory entry
+  LV_NAME_BUFFER = 1024,  // holds the fixed part and the module name
   LV_MODULE_NAME_MAX = LV_NAME_BUFFER - LV_ENTRY_FIXED - 1,  // 1011
   LV_SYMBOL_NAME_MAX = 1023,  // a symbol name and its NUL fill 1024 bytes
   LV_COPY_BLOCK = 1024,       // bodies and symbol lists move in such blocks
@@ -87,8 +87,8 @@ struct LvEntry {
 // Everything one run of the librarian holds.
 struct LibvorState {
   // Options.
-  bool baseNames = false;  // -i
-  bool quiet = false;      // -q
+  bool baseNames = false;   // -i
+  bool quiet = false;       // -q
   bool noWarnings = false;  // -w
   int width = 80;           // -p
 
@@ -138,7 +138,8 @@ extern LibvorState libvor;
 // exit routine calls it before it ends a run after a fatal message).
 void lv_cleanup(int status);
 // An error line on standard error, then lv_end(status).
-[[noreturn]] void lv_fail(int status, const char *format, ...) __attribute__((format(printf, 2, 3)));
+[[noreturn]] void lv_fail(int status, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 // "Bad object code format: <file>: <reason>", status 6.
 [[noreturn]] void lv_formatError(const std::string &file, const char *reason);
 // A warning line (text and " (warning)") unless -w or -q.
@@ -161,9 +162,11 @@ void create_temp_library();
 // readers back at the first entry and the first body.
 void rewind_library();
 // Calls the action for every entry of the old directory.
-template <typename Action> void walk_directory(Action action);
+template <typename Action>
+void walk_directory(Action action);
 // Reads the current entry's symbols, calling the action for each.
-template <typename Action> void walk_symbols(Action action);
+template <typename Action>
+void walk_symbols(Action action);
 void copy_directory_entry();
 void copy_module_body();
 // A new entry for the module file listed at `index`, stored as `name`.
@@ -184,7 +187,8 @@ void lv_readSymbol(LvSymbol &symbol);
 // the current directory (not absolute, no ".." segment).
 bool lv_safeExtractName(const std::string &name);
 
-template <typename Action> void walk_directory(Action action) {
+template <typename Action>
+void walk_directory(Action action) {
   for (uint32_t i = 0; i < libvor.oldCount; ++i) {
     lv_readEntry();
     action(libvor.entry.name, libvor.entry.timeStamp);
@@ -192,7 +196,8 @@ template <typename Action> void walk_directory(Action action) {
   }
 }
 
-template <typename Action> void walk_symbols(Action action) {
+template <typename Action>
+void walk_symbols(Action action) {
   LvSymbol symbol;
   for (uint32_t i = 0; i < libvor.entry.symbolCount; ++i) {
     lv_readSymbol(symbol);

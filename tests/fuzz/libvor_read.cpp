@@ -53,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   libvor.quiet = true;
   try {
     open_library(lib, false);
-    walk_directory([](const std::string &, uint32_t) {
-      walk_symbols([](const std::string &, uint8_t) {});
-    });
+    walk_directory(
+        [](const std::string &, uint32_t) { walk_symbols([](const std::string &, uint8_t) {}); });
     rewind_library();
     open_body_reader();
     create_temp_library();

@@ -146,7 +146,8 @@ TEST_F(Dump, EveryRecordKind) {
   r.add();
   r.open(OBJ_RELOC);
   objfmt_putReloc(r.buf, {2, objfmt_relocType(OBJ_RNAME, 2), "_x", {}});
-  objfmt_putReloc(r.buf, {4, objfmt_relocType(OBJ_COMPLEX, 2), "", expr({val(1), sym("_a"), op(OBJ_RC_ADD)})});
+  objfmt_putReloc(
+      r.buf, {4, objfmt_relocType(OBJ_COMPLEX, 2), "", expr({val(1), sym("_a"), op(OBJ_RC_ADD)})});
   r.add();
   r.open(OBJ_SYM);
   for (ObjSymEntry e : std::vector<ObjSymEntry>{{0x12, 0x10, "text0", "_main"},
@@ -190,7 +191,8 @@ TEST_F(Dump, EveryRecordKind) {
   indir.sig = 89;
   size.size1 = 2;
   size.size2 = 3;
-  for (const ObjFninfoEntry &e : {call, arg, indir, addr, size, root, brk}) objfmt_putFninfo(r.buf, e);
+  for (const ObjFninfoEntry &e : {call, arg, indir, addr, size, root, brk})
+    objfmt_putFninfo(r.buf, e);
   r.add();
   objfmt_encodeFnconf(r.buf, {"rbss", "??", "?", false, 0});
   r.add();
@@ -315,16 +317,19 @@ TEST_F(Dump, ThePrintableColumn) {
   Records r;
   ObjText text;
   text.psect = "t";
-  for (char c : std::string("ABCDEFGHIJKLMNOP\x01" "xyz")) text.data.push_back(static_cast<uint8_t>(c));
+  for (char c : std::string("ABCDEFGHIJKLMNOP\x01"
+                            "xyz"))
+    text.data.push_back(static_cast<uint8_t>(c));
   objfmt_encodeText(r.buf, text);
   r.add();
   dump_state.printable = true;
-  EXPECT_EQ("\t1\tTEXT\t26\n"
-            "\t\tt\t0x0\t0x14\n"
-            "\t     0: 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50\tABCDEFGHIJKLMNOP\n"
-            "\t    10: 01 78 79 7A" +
-                std::string(36, ' ') + "\t.xyz\n",
-            dump(r.bytes));
+  EXPECT_EQ(
+      "\t1\tTEXT\t26\n"
+      "\t\tt\t0x0\t0x14\n"
+      "\t     0: 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50\tABCDEFGHIJKLMNOP\n"
+      "\t    10: 01 78 79 7A" +
+          std::string(36, ' ') + "\t.xyz\n",
+      dump(r.bytes));
 }
 
 TEST_F(Dump, ByteOrdersAndVersionFollowTheIdent) {
@@ -347,7 +352,8 @@ TEST_F(Dump, ByteOrdersAndVersionFollowTheIdent) {
   objfmt_encodeXpsect(r.buf, x);
   r.add();
   std::string out = dump(r.bytes);
-  EXPECT_NE(std::string::npos, out.find("\t\t32 bit order\t\t= 3 2 1 0\n\t\t16 bit order\t\t= 1 0\n"));
+  EXPECT_NE(std::string::npos,
+            out.find("\t\t32 bit order\t\t= 3 2 1 0\n\t\t16 bit order\t\t= 1 0\n"));
   EXPECT_NE(std::string::npos, out.find("\t\tp\t16909060\n"));
   EXPECT_NE(std::string::npos, out.find("\t\tq class=CODE\n"));
   EXPECT_EQ(std::string::npos, out.find("Object code version\t= 0.0"));
@@ -365,9 +371,10 @@ TEST_F(Dump, FninfoKindsItDoesNotKnowEndTheRecord) {
   r.add();
   r.raw(OBJ_FNINFO, {6, '_', 'a', 0, 0, 1, 2});
   std::string fatal;
-  EXPECT_EQ("\t1\tFNINFO\t20\n\t\tFNROOT\t_main\n\t\tFNUNKOWN\n"
-            "\t2\tFNINFO\t7\n\t\tFNROOT\t_a\n\t\tFNUNKOWN\n",
-            dump(r.bytes, &fatal));
+  EXPECT_EQ(
+      "\t1\tFNINFO\t20\n\t\tFNROOT\t_main\n\t\tFNUNKOWN\n"
+      "\t2\tFNINFO\t7\n\t\tFNROOT\t_a\n\t\tFNUNKOWN\n",
+      dump(r.bytes, &fatal));
   EXPECT_EQ("", fatal);
 }
 
@@ -420,27 +427,43 @@ TEST_F(Dump, MalformedFiles) {
   const MalformedCase cases[] = {
       {"record type 0", {0, 0, 0}, "", "(380) unknown record type (0)\n"},
       {"record type 24", {0, 0, 24}, "", "(380) unknown record type (24)\n"},
-      {"a length above 512", {0x01, 0x02, OBJ_LR_TEXT}, "", "(381) record \"LR_TEXT\" too long (513)\n"},
-      {"a length past the end of the file", {30, 0, OBJ_SYM, 1, 2, 3}, "",
+      {"a length above 512",
+       {0x01, 0x02, OBJ_LR_TEXT},
+       "",
+       "(381) record \"LR_TEXT\" too long (513)\n"},
+      {"a length past the end of the file",
+       {30, 0, OBJ_SYM, 1, 2, 3},
+       "",
        "(382) incomplete record: type = 4, length = 30\n"},
-      {"a TEXT record too short for its offset", {2, 0, OBJ_TEXT, 0, 0}, "\t1\tTEXT\t2\n",
+      {"a TEXT record too short for its offset",
+       {2, 0, OBJ_TEXT, 0, 0},
+       "\t1\tTEXT\t2\n",
        "(383) text record has length (2) too small\n"},
-      {"a TEXT psect name without NUL", {6, 0, OBJ_TEXT, 0, 0, 0, 0, 't', 'x'}, "\t1\tTEXT\t6\n",
+      {"a TEXT psect name without NUL",
+       {6, 0, OBJ_TEXT, 0, 0, 0, 0, 't', 'x'},
+       "\t1\tTEXT\t6\n",
        "(383) text record has length (6) too small\n"},
       {"a SYM name without NUL", symCut.bytes, "\t1\tSYM\t22\n\t\t_ok\tt\t1\tGLOBAL\t\n",
        "(3220) name not ended inside the SYM record\n"},
-      {"a SYM entry cut inside its value", {3, 0, OBJ_SYM, 1, 2, 3}, "\t1\tSYM\t3\n",
+      {"a SYM entry cut inside its value",
+       {3, 0, OBJ_SYM, 1, 2, 3},
+       "\t1\tSYM\t3\n",
        "(3221) field past the end of the SYM record\n"},
-      {"an IDENT too short for its byte orders", {3, 0, OBJ_IDENT, 0, 1, 2}, "\t1\tIDENT\t3\n",
+      {"an IDENT too short for its byte orders",
+       {3, 0, OBJ_IDENT, 0, 1, 2},
+       "\t1\tIDENT\t3\n",
        "(3221) field past the end of the IDENT record\n"},
-      {"a PSECTBOUND name offset past the body", {14, 0, OBJ_PSECTBOUND, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'p'},
-       "\t1\tPSECTBOUND\t14\n", "(3221) field past the end of the PSECTBOUND record\n"},
+      {"a PSECTBOUND name offset past the body",
+       {14, 0, OBJ_PSECTBOUND, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'p'},
+       "\t1\tPSECTBOUND\t14\n",
+       "(3221) field past the end of the PSECTBOUND record\n"},
       {"an expression without its end", relocCut.bytes, "\t1\tRELOC\t8\n",
        "(3221) field past the end of the RELOC record\n"},
-      {"a START name without NUL", {6, 0, OBJ_START, 0, 0, 0, 0, 'p', 'q'}, "\t1\tSTART\t6\n",
+      {"a START name without NUL",
+       {6, 0, OBJ_START, 0, 0, 0, 0, 'p', 'q'},
+       "\t1\tSTART\t6\n",
        "(3220) name not ended inside the START record\n"},
-      {"a body of 512 bytes is printed", lrText512,
-       "\t1\tLR_TEXT\t512\n", ""},
+      {"a body of 512 bytes is printed", lrText512, "\t1\tLR_TEXT\t512\n", ""},
       {"a header cut short ends the file", {2, 0, OBJ_END, 0, 0, 5}, "\t1\tEND\t2\n\n", ""},
       {"one or two bytes left", {5, 0}, "", ""},
   };

@@ -71,7 +71,8 @@ std::vector<std::string> functionNames() {
 
 TEST(PcodeLibrary, LibvorBuildsWhatTheCodeGeneratorReads) {
   cgtest_setup("18F2A64");
-  std::string a = cgtest_compile("int counter = 3;\nint next(void) { return ++counter; }\n", "alpha");
+  std::string a =
+      cgtest_compile("int counter = 3;\nint next(void) { return ++counter; }\n", "alpha");
   std::string b = cgtest_compile(
       "extern int next(void);\nint twice(int x) { return x + x; }\n"
       "int main(void) { return twice(next()); }\n",

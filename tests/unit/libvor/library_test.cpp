@@ -50,7 +50,8 @@ Bytes libraryOf(const std::vector<Module> &modules, long countOverride = -1) {
   }
   Bytes lib;
   put16(lib, static_cast<uint32_t>(dir.size()));
-  put16(lib, countOverride < 0 ? static_cast<uint32_t>(modules.size()) : static_cast<uint32_t>(countOverride));
+  put16(lib, countOverride < 0 ? static_cast<uint32_t>(modules.size())
+                               : static_cast<uint32_t>(countOverride));
   lib.insert(lib.end(), dir.begin(), dir.end());
   lib.insert(lib.end(), bodies.begin(), bodies.end());
   return lib;
@@ -123,7 +124,7 @@ struct DamagedCase {
   const char *what;
   Bytes file;
   int status;
-  const char *error;  // %s is the library's path
+  const char *error;    // %s is the library's path
   bool listed = false;  // read by listing the symbols rather than by copying
 };
 
@@ -140,8 +141,8 @@ TEST_F(Library, DamagedLibraries) {
        "(300) unexpected end of file\n"},
       {"a directory cut inside a name", cutDirectory, 1, "(300) unexpected end of file\n"},
       {"a directory cut inside the symbols", cutSymbols, 1, "(300) unexpected end of file\n"},
-      {"a module name longer than 1011 characters", libraryOf({{std::string(1012, 'm'), {}, {}}}), 6,
-       "Bad object code format: %s: module name too long\n"},
+      {"a module name longer than 1011 characters", libraryOf({{std::string(1012, 'm'), {}, {}}}),
+       6, "Bad object code format: %s: module name too long\n"},
       {"a symbol name longer than 1023 characters",
        libraryOf({{"a.obj", {{0, std::string(1024, 's')}}, {}}}), 6,
        "Bad object code format: %s: symbol name too long\n", true},
@@ -285,9 +286,9 @@ TEST(ExtractNames, OnlyNamesBelowTheCurrentDirectory) {
     const char *name;
     bool safe;
   } cases[] = {
-      {"a.obj", true},      {"sub/a.obj", true}, {"./a.obj", true},      {"a..b.obj", true},
-      {"..a/b.obj", true},  {"/etc/passwd", false}, {"../a.obj", false}, {"sub/../../a.obj", false},
-      {"sub/..", false},    {"..", false},       {"", false},
+      {"a.obj", true},     {"sub/a.obj", true},    {"./a.obj", true},   {"a..b.obj", true},
+      {"..a/b.obj", true}, {"/etc/passwd", false}, {"../a.obj", false}, {"sub/../../a.obj", false},
+      {"sub/..", false},   {"..", false},          {"", false},
   };
   for (const auto &c : cases) EXPECT_EQ(c.safe, lv_safeExtractName(c.name)) << c.name;
 }

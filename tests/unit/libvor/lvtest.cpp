@@ -40,8 +40,9 @@ void LibvorTest::restartMessages() {
 
 std::string LibvorTest::file(const std::string &name, const Bytes &bytes) {
   std::string p = path(name);
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                           static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return p;
 }
 

@@ -33,7 +33,8 @@ class LibvorTest : public testing::Test {
 
   // Runs `body`; returns the status it ended with, or -1 when it returned.
   // The error lines it wrote are in errors().
-  template <typename Body> int run(Body body) {
+  template <typename Body>
+  int run(Body body) {
     testing::internal::CaptureStderr();
     int status = -1;
     try {

@@ -30,9 +30,9 @@ ObjBuilder module() { return std::move(ObjBuilder().ident()); }
 struct ObjectCase {
   const char *what;
   Bytes file;
-  Names symbols;     // when the scan succeeds
-  long size;         // module size, -1: the file's length
-  int status;        // -1: the scan returns
+  Names symbols;      // when the scan succeeds
+  long size;          // module size, -1: the file's length
+  int status;         // -1: the scan returns
   const char *error;  // a line the scan writes ("" for none); %s is the file
 };
 
@@ -67,32 +67,84 @@ TEST_F(Scan, ObjectModules) {
 
   const ObjectCase cases[] = {
       {"globals of kinds 0, 2 and 6", full.bytes, {"D _a", "C _c", "U _x"}, -1, -1, ""},
-      {"bytes after END are not part of the module", withTail.bytes, {"D _a", "C _c", "U _x"},
-       fullSize, -1, ""},
-      {"DABS labels define", module().dabs({{1, 0x20, 2, "_port"}, {1, 0x30, 1, ""}}).end().bytes,
-       {"D _port"}, -1, -1, ""},
-      {"externals only", module().sym({symEntry("_x", 0x16, "")}).end().bytes, {"U _x"}, -1, -1,
+      {"bytes after END are not part of the module",
+       withTail.bytes,
+       {"D _a", "C _c", "U _x"},
+       fullSize,
+       -1,
+       ""},
+      {"DABS labels define",
+       module().dabs({{1, 0x20, 2, "_port"}, {1, 0x30, 1, ""}}).end().bytes,
+       {"D _port"},
+       -1,
+       -1,
+       ""},
+      {"externals only",
+       module().sym({symEntry("_x", 0x16, "")}).end().bytes,
+       {"U _x"},
+       -1,
+       -1,
        "module %s defines no symbols (warning)\n"},
-      {"a body of 509 bytes", module().raw(OBJ_TEXT, text509).end().bytes, {}, -1, -1,
+      {"a body of 509 bytes",
+       module().raw(OBJ_TEXT, text509).end().bytes,
+       {},
+       -1,
+       -1,
        "module %s defines no symbols (warning)\n"},
-      {"no END record", module().sym({symEntry("_a", 0x10)}).bytes, {}, 0, 6,
+      {"no END record",
+       module().sym({symEntry("_a", 0x10)}).bytes,
+       {},
+       0,
+       6,
        "Bad object code format: %s: no end record found\n"},
-      {"record type 24", module().raw(24, {}).end().bytes, {}, 0, 6,
+      {"record type 24",
+       module().raw(24, {}).end().bytes,
+       {},
+       0,
+       6,
        "Bad object code format: %s: unknown record type: 24\n"},
-      {"record type 0", module().raw(0, {}).end().bytes, {}, 0, 6,
+      {"record type 0",
+       module().raw(0, {}).end().bytes,
+       {},
+       0,
+       6,
        "Bad object code format: %s: unknown record type: 0\n"},
-      {"a body of 510 bytes", module().raw(OBJ_TEXT, Bytes(510, 0)).end().bytes, {}, 0, 6,
+      {"a body of 510 bytes",
+       module().raw(OBJ_TEXT, Bytes(510, 0)).end().bytes,
+       {},
+       0,
+       6,
        "Bad object code format: %s: record too long: 3+510\n"},
-      {"a SYM body cut short", module().append({20, 0, OBJ_SYM, 0, 0, 0, 0, 0x10}).bytes, {}, 0, 6,
+      {"a SYM body cut short",
+       module().append({20, 0, OBJ_SYM, 0, 0, 0, 0, 0x10}).bytes,
+       {},
+       0,
+       6,
        "Bad object code format: %s: incomplete symbol record\n"},
-      {"a SYM name without NUL", module().raw(OBJ_SYM, {0, 0, 0, 0, 0x10, 0, 't', 0, '_', 'a'}).end().bytes,
-       {}, 0, 6, "Bad object code format: %s: incomplete symbol record\n"},
-      {"a DABS body cut short", module().append({30, 0, OBJ_DABS, 1, 2, 3}).bytes, {}, 0, 6,
+      {"a SYM name without NUL",
+       module().raw(OBJ_SYM, {0, 0, 0, 0, 0x10, 0, 't', 0, '_', 'a'}).end().bytes,
+       {},
+       0,
+       6,
+       "Bad object code format: %s: incomplete symbol record\n"},
+      {"a DABS body cut short",
+       module().append({30, 0, OBJ_DABS, 1, 2, 3}).bytes,
+       {},
+       0,
+       6,
        "Bad object code format: %s: incomplete dabs record\n"},
-      {"another body cut short", module().append({9, 0, OBJ_PSECT, 0x10, 0}).bytes, {}, 0, 6,
+      {"another body cut short",
+       module().append({9, 0, OBJ_PSECT, 0x10, 0}).bytes,
+       {},
+       0,
+       6,
        "Bad object code format: %s: incomplete record\n"},
-      {"an IDENT too short for its byte orders", ObjBuilder().raw(OBJ_IDENT, {0, 1, 2}).end().bytes,
-       {}, 0, 6, "Bad object code format: %s: incomplete ident record\n"},
+      {"an IDENT too short for its byte orders",
+       ObjBuilder().raw(OBJ_IDENT, {0, 1, 2}).end().bytes,
+       {},
+       0,
+       6,
+       "Bad object code format: %s: incomplete ident record\n"},
       {"more than 8000 symbols", crowded.bytes, {}, 0, 6, "Too many symbols in %s\n"},
   };
   for (const ObjectCase &c : cases) {
@@ -118,7 +170,8 @@ TEST_F(Scan, TheFirstIdentFixesTheByteOrders) {
   const uint8_t big[6] = {3, 2, 1, 0, 1, 0};
   const ObjByteOrder bigOrder{{3, 2, 1, 0}, {1, 0}};
   // A flag word written big-endian is read by the IDENT's 16-bit order.
-  std::string a = file("a.obj", ObjBuilder().ident(big).sym({symEntry("_a", 0x10)}, bigOrder).end().bytes);
+  std::string a =
+      file("a.obj", ObjBuilder().ident(big).sym({symEntry("_a", 0x10)}, bigOrder).end().bytes);
   EXPECT_EQ(-1, run([&] { scan_object_module(a); }));
   EXPECT_EQ(Names{"D _a"}, symbols());
   EXPECT_EQ("", errors());
@@ -153,13 +206,16 @@ TEST_F(Scan, PcodeModules) {
       {"an external definition", "[v _a `i ~T0 @X0 1 e ]\n", {"D _a"}},
       {"a function", "[v _f `(i ~T0 @X0 1 ef ]\n{\n}\n", {"D _f"}},
       {"a static definition", "[v _s `i ~T0 @X0 1 s ]\n", {}},
-      {"a declaration defined by its initialiser", "[v _d `i ~T0 @X0 0 e ]\n[i _d\n-> 5 `i\n]\n",
+      {"a declaration defined by its initialiser",
+       "[v _d `i ~T0 @X0 0 e ]\n[i _d\n-> 5 `i\n]\n",
        {"D _d"}},
       {"a declaration alone", "[v _e `i ~T0 @X0 0 e ]\n", {}},
       {"an initialiser of another name", "[v _p `i ~T0 @X0 0 e ]\n[i _q\n]\n", {}},
-      {"the later declaration waits", "[v _p `i ~T0 @X0 0 e ]\n[v _r `i ~T0 @X0 0 e ]\n[i _p\n]\n[i _r\n]\n",
+      {"the later declaration waits",
+       "[v _p `i ~T0 @X0 0 e ]\n[v _r `i ~T0 @X0 0 e ]\n[i _p\n]\n[i _r\n]\n",
        {"D _r"}},
-      {"an array declared with the arrow", "[v _arr `i ~T0 @X0 -> 0 `x e ]\n[i _arr\n]\n",
+      {"an array declared with the arrow",
+       "[v _arr `i ~T0 @X0 -> 0 `x e ]\n[i _arr\n]\n",
        {"D _arr"}},
       {"an array defined with the arrow", "[v _b `i ~T0 @X0 -> 10 `i e ]\n", {"D _b"}},
       {"a root name", "[v $root$_main `(v ~T0 @X0 0 e ]\n", {"D $root$_main"}},
