@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 
 #include "alert.h"
 #include "cmdline.h"
@@ -173,21 +172,12 @@ void annotate(const Inputs &in) {
   if (inPlace) {
     // The annotated copy is written to a new file of its own beside the
     // p-code file and then takes the p-code file's name.
-    char *dir = osdep_dirname(in.vem.c_str());
-    std::string pattern = std::string(dir ? dir : ".") + "/annolistXXXXXX";
-    std::free(dir);
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    sigset_t all, old;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old);
-    int fd = mkstemp(path.data());
-    if (fd >= 0) {
-      annolist.outputName = path.data();
-      osdep_removeOnSignal(path.data());
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (fd < 0) fail("could not open output file \"%s\"", pattern.c_str());
+    char *path = nullptr;
+    int fd = osdep_createBeside(in.vem.c_str(), "annolist", &path);
+    std::string name = path;
+    std::free(path);
+    if (fd < 0) fail("could not open output file \"%s\"", name.c_str());
+    annolist.outputName = name;
     struct stat st;
     if (fstat(fileno(vem), &st) == 0) fchmod(fd, st.st_mode & 07777);
     out = annolist.output = fdopen(fd, "w");

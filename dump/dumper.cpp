@@ -72,6 +72,17 @@ const char *symbolPsect(const std::string &psect, uint16_t flags) {
   return (flags & 0x6) ? "" : "(abs)";
 }
 
+// The end of a symbol line: GLOBAL, then the kind's name, or the kind
+// number in `unknown` for kinds without a name.
+void symbolFlags(uint16_t flags, const char *unknown) {
+  if (flags & OBJ_SYM_GLOBAL) out("\tGLOBAL");
+  unsigned kind = flags & OBJ_SYM_KIND_MASK;
+  if (kind < 9)
+    out("\t%s\n", kSymbolKinds[kind]);
+  else
+    out(unknown, kind);
+}
+
 // --- complex expressions -------------------------------------------------------
 
 struct ExprNode {
@@ -201,12 +212,7 @@ void printSym(const ObjRecord &rec) {
       out("\tLOCAL UNDEFINED\n");
       continue;
     }
-    if (e.flags & OBJ_SYM_GLOBAL) out("\tGLOBAL");
-    unsigned kind = e.flags & OBJ_SYM_KIND_MASK;
-    if (kind < 9)
-      out("\t%s\n", kSymbolKinds[kind]);
-    else
-      out("\tUNKNOWN(%d)\n", kind);
+    symbolFlags(e.flags, "\tUNKNOWN(%d)\n");
   }
   check(rec, status);
 }
@@ -217,12 +223,7 @@ void printXsym(const ObjRecord &rec) {
   for (const ObjXsymEntry &e : entries) {
     out("\t\t%s\t%s\t%X:%lX", e.name.c_str(), symbolPsect(e.psect, e.flags), e.selector,
         static_cast<unsigned long>(e.value));
-    if (e.flags & OBJ_SYM_GLOBAL) out("\tGLOBAL");
-    unsigned kind = e.flags & OBJ_SYM_KIND_MASK;
-    if (kind < 9)
-      out("\t%s\n", kSymbolKinds[kind]);
-    else
-      out("\tUNKWN(%d)\n", kind);
+    symbolFlags(e.flags, "\tUNKWN(%d)\n");
   }
   check(rec, status);
 }

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -58,13 +57,23 @@ void lv_end(int status) {
   std::exit(status);
 }
 
-void lv_fail(int status, const char *format, ...) {
+namespace {
+
+// One line of the librarian's own on standard error, after the listing
+// written so far.
+void errorLine(const char *ending, const char *format, va_list ap) {
   std::fflush(stdout);
+  std::vfprintf(stderr, format, ap);
+  std::fputs(ending, stderr);
+}
+
+}  // namespace
+
+void lv_fail(int status, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::vfprintf(stderr, format, ap);
+  errorLine("\n", format, ap);
   va_end(ap);
-  std::fputc('\n', stderr);
   lv_end(status);
 }
 
@@ -74,12 +83,10 @@ void lv_formatError(const std::string &file, const char *reason) {
 
 void lv_warning(const char *format, ...) {
   if (libvor.noWarnings || libvor.quiet) return;
-  std::fflush(stdout);
   va_list ap;
   va_start(ap, format);
-  std::vfprintf(stderr, format, ap);
+  errorLine(" (warning)\n", format, ap);
   va_end(ap);
-  std::fputs(" (warning)\n", stderr);
 }
 
 void lv_noSuchModule(const std::string &name) {
@@ -280,22 +287,12 @@ void open_body_reader() {
 
 void create_temp_library() {
   std::string target = replacementTarget();
-  char *dir = osdep_dirname(target.c_str());
-  std::string name = std::string(dir ? dir : ".") + "/libvorXXXXXX";
-  std::free(dir);
-  std::vector<char> path(name.begin(), name.end());
-  path.push_back('\0');
-  // The new file is registered for removal before a signal can see it.
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  int fd = mkstemp(path.data());
-  if (fd >= 0) {
-    libvor.tempName = path.data();
-    osdep_removeOnSignal(path.data());
-  }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  char *path = nullptr;
+  int fd = osdep_createBeside(target.c_str(), "libvor", &path);
+  std::string name = path;
+  std::free(path);
   if (fd < 0) lv_fail(LV_CANT_OPEN, "Can't open %s", name.c_str());
+  libvor.tempName = name;
   libvor.temp = fdopen(fd, "wb");
   if (!libvor.temp) {
     close(fd);
