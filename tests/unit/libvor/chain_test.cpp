@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cg_symbol.h"
 #include "cgmodel_harness.h"
 #include "osdep.h"
 #include "pcode.h"
-#include "vector.h"
 
 namespace {
 
@@ -61,14 +59,6 @@ std::vector<Entry> directoryOf(const std::string &lib) {
   return out;
 }
 
-std::vector<std::string> functionNames() {
-  std::vector<std::string> names;
-  vector *list = pcode_reader.function_list;
-  for (uint32_t i = 0; i < vec_size(list); ++i)
-    names.emplace_back(static_cast<CgSymbol *>(vec_elementAt(list, i))->s_lexname);
-  return names;
-}
-
 TEST(PcodeLibrary, LibvorBuildsWhatTheCodeGeneratorReads) {
   cgtest_setup("18F2A64");
   std::string a =
@@ -106,7 +96,7 @@ TEST(PcodeLibrary, LibvorBuildsWhatTheCodeGeneratorReads) {
     levelPop();
     fclose(f);
     EXPECT_EQ(std::vector<std::string>{}, cgtest_messages());
-    EXPECT_EQ(functions[m], functionNames());
+    EXPECT_EQ(functions[m], cgtest_functionNames());
     EXPECT_EQ(0, in.left);
   }
 }
