@@ -1,8 +1,7 @@
 // The whole chain from C to a p-code library and back: the installed cprep
-// and vem compile two sources, the installed libvor puts them into a p-code
-// library, and the code generator's p-code reader reads each module from
-// the library as the library scan does (seek to the body, read no more than
-// its size, descramble).
+// and vem compile the sources, the installed libvor puts two of them into a
+// p-code library, and the code generator reads it: each module on its own,
+// and whole programs through its input reading and library scan.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,10 +62,7 @@ TEST(PcodeLibrary, LibvorBuildsWhatTheCodeGeneratorReads) {
   cgtest_setup("18F2A64");
   std::string a =
       cgtest_compile("int counter = 3;\nint next(void) { return ++counter; }\n", "alpha");
-  std::string b = cgtest_compile(
-      "extern int next(void);\nint twice(int x) { return x + x; }\n"
-      "int main(void) { return twice(next()); }\n",
-      "beta");
+  std::string b = cgtest_compile("int twice(int x) { return x + x; }\n", "beta");
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   std::string lib = cgtest_tempDir() + "/chain.lpp";
@@ -74,14 +70,17 @@ TEST(PcodeLibrary, LibvorBuildsWhatTheCodeGeneratorReads) {
   char *argv[] = {libvor.data(), const_cast<char *>("r"), lib.data(), a.data(), b.data(), nullptr};
   ASSERT_EQ(0, osdep_execute(libvor.c_str(), argv));
 
+  // The directory as the code generator's library scan reads it.
   std::vector<Entry> dir = directoryOf(lib);
   ASSERT_EQ(2u, dir.size());
   EXPECT_EQ(a, dir[0].name);
   EXPECT_EQ(b, dir[1].name);
   EXPECT_EQ((std::vector<std::string>{"_counter", "_next"}), dir[0].defined);
-  EXPECT_EQ((std::vector<std::string>{"_twice", "$root$_main", "_main"}), dir[1].defined);
+  EXPECT_EQ(std::vector<std::string>{"_twice"}, dir[1].defined);
 
-  const std::vector<std::vector<std::string>> functions = {{"_next"}, {"_twice", "_main"}};
+  // Every module read from the library on its own, as the scan reads a
+  // wanted one: from its body's offset, no more than its size, descrambled.
+  const std::vector<std::vector<std::string>> functions = {{"_next"}, {"_twice"}};
   for (size_t m = 0; m < dir.size(); ++m) {
     SCOPED_TRACE(dir[m].name);
     cgtest_setup("18F2A64");
@@ -98,6 +97,28 @@ TEST(PcodeLibrary, LibvorBuildsWhatTheCodeGeneratorReads) {
     EXPECT_EQ(std::vector<std::string>{}, cgtest_messages());
     EXPECT_EQ(functions[m], cgtest_functionNames());
     EXPECT_EQ(0, in.left);
+  }
+
+  // A whole program: the library scan pulls in the modules the program
+  // needs, and only those.
+  struct {
+    const char *source;
+    std::vector<std::string> functions;
+  } const programs[] = {
+      {"extern int next(void);\nint main(void) { return next(); }\n", {"_main", "_next"}},
+      {"extern int next(void);\nextern int twice(int);\nint main(void) { return twice(next()); }\n",
+       {"_main", "_next", "_twice"}},
+      {"int main(void) { return 0; }\n", {"_main"}},
+  };
+  int n = 0;
+  for (const auto &p : programs) {
+    SCOPED_TRACE(p.source);
+    std::string main = cgtest_compile(p.source, "main" + std::to_string(++n));
+    ASSERT_FALSE(main.empty());
+    cgtest_setup("18F2A64");
+    cgtest_readInputs({main, lib});
+    EXPECT_EQ(std::vector<std::string>{}, cgtest_messages());
+    EXPECT_EQ(p.functions, cgtest_functionNames());
   }
 }
 
