@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -151,6 +153,22 @@ void osdep_keepOnSignal(const char *path) {
   if (!path) return;
   for (OutputRecord *r = sigclean.outputs.load(); r; r = r->next)
     if (r->live.load() && !strcmp(r->path, path)) r->live.store(false);
+}
+
+int osdep_createBeside(const char *target, const char *prefix, char **path) {
+  char *dir = osdep_dirname(target);
+  char *name = str_printf("%s/%sXXXXXX", dir ? dir : ".", prefix);
+  free(dir);
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  int fd = mkstemp(name);
+  int error = errno;
+  if (fd >= 0) osdep_removeOnSignal(name);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  *path = name;
+  return fd;
 }
 
 void osdep_signalExit(int status) {

@@ -24,6 +24,16 @@ void osdep_catchSignals(int status, const char *note);
 void osdep_removeOnSignal(const char *path);
 void osdep_keepOnSignal(const char *path);
 
+// Creates the new file of an output that is to replace `target` once it is
+// complete: an empty file in the directory of `target`, named `prefix` and
+// six random characters (mkstemp: created exclusively, owner-only), which
+// is registered for removal on a signal with signals blocked in between, so
+// that no interrupt leaves it behind.  The caller writes it and renames it
+// over `target` (or removes it), then takes it back with
+// osdep_keepOnSignal.  Returns its descriptor and its path in *path (a new
+// string), or -1 with errno set and *path set to the name it tried.
+int osdep_createBeside(const char *target, const char *prefix, char **path);
+
 // The removal the handler does, callable outside it (tests, and programs
 // that end the same way on their own): temporary paths and registered
 // outputs, then _exit(status).

@@ -314,3 +314,11 @@ std::string cgtest_compile(const std::string &source, const std::string &name,
   if (run(command, log) != 0) return "";
   return vem;
 }
+
+std::vector<std::string> cgtest_functionNames(void) {
+  std::vector<std::string> names;
+  vector *list = pcode_reader.function_list;
+  for (uint32_t i = 0; i < vec_size(list); ++i)
+    names.emplace_back(static_cast<CgSymbol *>(vec_elementAt(list, i))->s_lexname);
+  return names;
+}

@@ -76,4 +76,8 @@ std::string cgtest_compile(const std::string &source, const std::string &name,
                            const std::vector<std::string> &vemOptions = {},
                            std::string *log = nullptr);
 
+// The lexical names of the functions whose bodies the reader has read, in
+// reading order.
+std::vector<std::string> cgtest_functionNames(void);
+
 #endif

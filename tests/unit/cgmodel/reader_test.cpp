@@ -39,13 +39,7 @@ std::vector<std::string> tokensOf(const std::string &text) {
   return out;
 }
 
-std::vector<std::string> functionNames() {
-  std::vector<std::string> names;
-  vector *list = pcode_reader.function_list;
-  for (uint32_t i = 0; i < vec_size(list); ++i)
-    names.emplace_back(static_cast<CgSymbol *>(vec_elementAt(list, i))->s_lexname);
-  return names;
-}
+std::vector<std::string> functionNames() { return cgtest_functionNames(); }
 
 // A function with a body: its declaration record, its block and its trees.
 const std::string TWICE =

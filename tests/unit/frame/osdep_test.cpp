@@ -2,10 +2,12 @@
 // trees, the sort, strings of 32-bit characters, string building.
 #include "frame_util.h"
 #include "osdep.h"
+#include "sigclean.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,6 +378,50 @@ TEST(Host, FlagsAndEnvironment) {
   EXPECT_STREQ(getenv("ZV_FRAME_TEST_VAR"), "v=1");
   EXPECT_EQ(osdep_setenv(nullptr, "x"), 0);
   EXPECT_EQ(osdep_maxCmdLine(), 65535u);
+}
+
+TEST(Sigclean, AFileBesideItsTargetGoesWithASignal) {
+  // Not a recorded temporary directory: the child's clean-up would remove
+  // it with everything in it.
+  char pattern[] = "/tmp/zvXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  std::string target = std::string(pattern) + "/out.lib";
+  // In a child: the file is created beside the target, empty and private,
+  // and the signal clean-up removes it.
+  int pipefd[2];
+  ASSERT_EQ(0, pipe(pipefd));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    char *path = nullptr;
+    int fd = osdep_createBeside(target.c_str(), "part", &path);
+    struct stat st;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && st.st_size == 0 && (st.st_mode & 0777) == 0600;
+    std::string line = std::string(ok ? "ok " : "bad ") + path + "\n";
+    if (write(pipefd[1], line.data(), line.size()) < 0) _exit(1);
+    osdep_signalExit(4);
+  }
+  close(pipefd[1]);
+  char buffer[4096] = {};
+  ssize_t n = read(pipefd[0], buffer, sizeof buffer - 1);
+  close(pipefd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_GT(n, 0);
+  std::string line(buffer, static_cast<size_t>(n));
+  std::string expectedStart = "ok " + std::string(pattern) + "/part";
+  EXPECT_EQ(0u, line.find(expectedStart)) << line;
+  EXPECT_EQ(4, WEXITSTATUS(status));
+  std::string path = line.substr(3, line.size() - 4);
+  EXPECT_FALSE(osdep_exists(path.c_str())) << path;
+  EXPECT_TRUE(osdep_isDir(pattern));
+  osdep_removeTree(pattern);
+
+  // A directory that is not there: -1, and the name it tried.
+  char *path2 = nullptr;
+  EXPECT_EQ(-1, osdep_createBeside("/nonexistent-dir/x.lib", "part", &path2));
+  EXPECT_EQ(0u, std::string(path2).find("/nonexistent-dir/part"));
+  free(path2);
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+int counter;
+#pragma keep
+int get(void)
+{
+  return counter;
+}
