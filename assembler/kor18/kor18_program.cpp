@@ -389,6 +389,9 @@ void askor18_assemble() {
   src_setInputFiles(askor18.inputs);
   yyparse();
   discard_pending_comments();
+  // Messages about the whole unit carry no source position.
+  asm_input.fileName = "";
+  asm_input.line = 0;
   if (asm_settings.extendedSet) asm_settings.optimise = false;
   cfg_make_psects();
 
