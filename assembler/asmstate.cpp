@@ -1,6 +1,16 @@
 #include "asmstate.h"
 
 #include "alert.h"
+#include "asmconfig.h"
+#include "asmexpr.h"
+#include "asmlex.h"
+#include "asmparse.h"
+#include "keywords.h"
+#include "macros.h"
+#include "nodes.h"
+#include "objout.h"
+#include "srcinput.h"
+#include "symtab.h"
 #include "chip.h"
 #include "chipinfo.h"
 #include "msgids.h"
@@ -8,6 +18,22 @@
 AsmSettings asm_settings;
 AsmInputState asm_input;
 AsmTarget asm_target;
+
+void asm_resetModules() {
+  src_reset();
+  asm_settings = {};
+  asm_input = {};
+  asm_target = {};
+  asm_symtab = {};
+  asm_nodes = {};
+  asm_exprs = {};
+  asm_obj = {};
+  asm_macros = {};
+  asm_parse = {};
+  asm_lexer = {};
+  asm_keywords = {};
+  asm_config = {};
+}
 
 // The selected chip, or NULL after message 814 (once per position).
 static const chip_info *selectedChip() {

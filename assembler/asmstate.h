@@ -81,6 +81,12 @@ struct AsmTarget {
 };
 extern AsmTarget asm_target;
 
+// Returns every module of the assembler core to its start-up state, for a
+// new assembly in the same process: settings, reader, target, symbols,
+// nodes, expressions, object writer, macros, parser, lexer, keywords and
+// configuration words.
+void asm_resetModules();
+
 // Chip-feature query shared by both assemblers: whether the selected chip
 // has any of the architecture bits.  Without a chip: message 814 once per
 // position, and false.

@@ -9,6 +9,7 @@
 #include "asmstate.h"
 #include "cfgdata.h"
 #include "chipinfo.h"
+#include "kor18_nodes.h"
 #include "kor18_sfr.h"
 #include "kor18_tokens.h"
 #include "msgids.h"
@@ -154,6 +155,10 @@ struct Step {
 Step sizeOf(AsmNode *n, uint32_t at) {
   Step s;
   uint8_t delta = deltaOf(n->op_psect);
+  if (kor18_isFileRegisterOp(n->op_type)) {
+    s.size = ONE_WORD;
+    return s;
+  }
   switch (n->op_type) {
     case K18_IDENT:
     case K18_INTEGER:
@@ -208,23 +213,11 @@ Step sizeOf(AsmNode *n, uint32_t at) {
     case K18_NOP:
       s.size = n->op_subop == 0xFFFF && nop2IsTwoNops() ? TWO_WORDS : ONE_WORD;
       return s;
-    case K18_SUBWF:
-    case K18_BCF:
-    case K18_MOVF:
-    case K18_SWAPF:
-    case K18_RLCF:
     case K18_CALLW:
     case K18_ADDFSR:
     case K18_PUSH:
     case K18_BRA:
     case K18_RCALL:
-    case K18_BTFSC:
-    case K18_DECFSZ:
-    case K18_ANDWF:
-    case K18_COMF:
-    case K18_ADDWF:
-    case K18_MULWF:
-    case K18_CPFSEQ:
     case K18_ADDULNK:
     case K18_PUSHL:
     case K18_ADDLW:
@@ -233,8 +226,6 @@ Step sizeOf(AsmNode *n, uint32_t at) {
     case K18_MOVLW:
     case K18_BANKSEL:
     case K18_MOVLB:
-    case K18_MOVWF:
-    case K18_CLRF:
     case K18_TRAP:
     case K18_TRET:
     case K18_DBOFF:

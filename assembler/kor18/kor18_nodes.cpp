@@ -19,6 +19,28 @@ bool kor18_isSkip(const AsmNode *node) {
   }
 }
 
+bool kor18_isFileRegisterOp(uint32_t kind) {
+  switch (kind) {
+    case K18_SUBWF:
+    case K18_BCF:
+    case K18_MOVF:
+    case K18_SWAPF:
+    case K18_RLCF:
+    case K18_BTFSC:
+    case K18_DECFSZ:
+    case K18_ANDWF:
+    case K18_COMF:
+    case K18_ADDWF:
+    case K18_MULWF:
+    case K18_CPFSEQ:
+    case K18_MOVWF:
+    case K18_CLRF:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool kor18_isReturn(const AsmNode *node) {
   return node->op_type == K18_RETFIE || node->op_type == K18_RETLW;
 }

@@ -4,6 +4,8 @@
 #ifndef ZV_KOR18_NODES_H
 #define ZV_KOR18_NODES_H
 
+#include <cstdint>
+
 struct AsmNode;
 
 // The node a branch, jump, call or skip instruction can transfer control
@@ -17,5 +19,7 @@ AsmNode *kor18_jumpTarget(AsmNode *node);
 bool kor18_isSkip(const AsmNode *node);    // btfsc btfss decfsz dcfsnz incfsz infsnz cpfs* tstfsz
 bool kor18_isReturn(const AsmNode *node);  // return retfie retlw
 bool kor18_isLabel(const AsmNode *node);   // a named or a temporary label
+// The instructions with a data-memory operand (file register or bit).
+bool kor18_isFileRegisterOp(uint32_t kind);
 
 #endif

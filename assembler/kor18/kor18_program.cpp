@@ -20,6 +20,7 @@
 #include "kor18_emit.h"
 #include "kor18_errata.h"
 #include "kor18_grammar.h"
+#include "kor18_nodes.h"
 #include "kor18_sfr.h"
 #include "kor18_tokens.h"
 #include "msgids.h"
@@ -321,28 +322,6 @@ bool kor18_isCodePsect(const AsmSymbol *psect) {
 
 namespace {
 
-bool fileRegisterKind(uint32_t kind) {
-  switch (kind) {
-    case K18_SUBWF:
-    case K18_BCF:
-    case K18_MOVF:
-    case K18_SWAPF:
-    case K18_RLCF:
-    case K18_BTFSC:
-    case K18_DECFSZ:
-    case K18_ANDWF:
-    case K18_COMF:
-    case K18_ADDWF:
-    case K18_MULWF:
-    case K18_CPFSEQ:
-    case K18_MOVWF:
-    case K18_CLRF:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool operatorKind(uint8_t kind) {
   return (kind >= EXPR_ADD && kind <= EXPR_XOR) || kind == EXPR_MOD || kind == EXPR_ASHR;
 }
@@ -370,7 +349,7 @@ void kor18_addSelectionOperators() {
       if (n->op_type == K18_MOVLB && n->op_expr1.v_rtype == EXPR_SYMBOL) {
         expr_unary(EXPR_UOP_HIGH, n->op_expr1);
         n->op_lineComment = ";# assembler added high";
-      } else if (fileRegisterKind(n->op_type) && n->op_access == K18_ACCESS_BANKED) {
+      } else if (kor18_isFileRegisterOp(n->op_type) && n->op_access == K18_ACCESS_BANKED) {
         if (wrapLow(n->op_expr1)) n->op_lineComment = ";# assembler added low";
       }
     }

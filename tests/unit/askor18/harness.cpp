@@ -80,19 +80,7 @@ std::vector<std::string> &captured() {
 
 void resetAssembler() {
   alert_reset();
-  asm_symtab = {};
-  asm_nodes = {};
-  asm_exprs = {};
-  asm_obj = {};
-  asm_macros = {};
-  asm_parse = {};
-  asm_lexer = {};
-  asm_keywords = {};
-  asm_settings = {};
-  asm_input = {};
-  asm_config = {};
-  asm_target = {};
-  src_reset();
+  asm_resetModules();
   kor18_emit = {};
   kor18_errata = {};
   kor18_sfrs = {};
