@@ -111,7 +111,11 @@ void parse_reportAtSyntaxPosition(int number) {
   alert_setLocation(file, &line, nullptr, nullptr);
   alert_msg(number);
   alert_setPreHook(hook);
-  if (hook) hook();
+  // The location must not keep pointing at this function's line.
+  if (hook)
+    hook();
+  else
+    alert_setLocation(nullptr, nullptr, nullptr, nullptr);
 }
 
 void parse_error() {

@@ -772,19 +772,25 @@ void beginUnit(const cfg_register *reg) {
     cfg_set_unit_layout(1, 2, 2);
 }
 
-// The psect "idloc" or "config" of an address.  Its org addresses are the
-// device's own, so the psect is absolute and overlaid also when the source
-// declared it.
-AsmSymbol *configPsect(uint64_t address) {
+// The psect "idloc" or "config" of an address, and the address its org
+// takes there.  A psect made here is absolute: its orgs are the device's
+// addresses.  A psect the source declared without abs is placed by its
+// class at the start of the device's area (the driver's start-up source
+// declares them so, and writes its own words as offsets from there), so its
+// orgs are offsets from the area's start.
+AsmSymbol *configPsect(uint64_t address, uint64_t &org) {
   bool idloc = chip_is_idloc_addr(address);
   AsmSymbol *psect = enter_symbol(idloc ? "idloc" : "config", SYM_PSECT);
   AsmPsect &p = *psect->s_psect;
-  bool fresh = !(psect->s_flags & SYM_GLOBAL) && !p.p_class;
-  psect->s_flags |= SYM_GLOBAL | SYM_OVRLD | SYM_ABS;
-  if (fresh) {
+  org = address;
+  if (!(psect->s_flags & SYM_GLOBAL) && !p.p_class) {
+    psect->s_flags |= SYM_GLOBAL | SYM_OVRLD | SYM_ABS;
     p.p_delta = 1;
     p.p_space = idloc ? 5 : 4;
     p.p_class = enter_symbol(idloc ? "IDLOC" : "CONFIG", SYM_CLASS);
+  } else if (!psect_is_absolute(psect) && asm_settings.chip) {
+    const mem_range &area = idloc ? asm_settings.chip->c_useridmem : asm_settings.chip->c_cfgmem;
+    if (address >= area.lo) org = address - area.lo;
   }
   return psect;
 }
@@ -795,10 +801,11 @@ void appendNode(AsmSymbol *psect, AsmNode *n) {
 }
 
 void orgAndData(uint64_t address, uint16_t itemSize, int64_t value) {
-  AsmSymbol *psect = configPsect(address);
+  uint64_t at = 0;
+  AsmSymbol *psect = configPsect(address, at);
   AsmNode *org = new_node();
   org->op_type = K18_ORG;
-  org->op_arg = address;
+  org->op_arg = at;
   appendNode(psect, org);
   AsmNode *data = new_node();
   data->op_type = K18_DB;

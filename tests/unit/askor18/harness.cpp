@@ -65,8 +65,9 @@ const ObjSymEntry *AsmResult::symbol(const std::string &name) const {
 }
 
 chip_info *staged_chip(const std::string &name) {
-  static std::map<std::string, chip_info *> chips;
-  chip_info *&ci = chips[name];
+  // The devices live as long as the process, as in the assembler.
+  static auto *chips = new std::map<std::string, chip_info *>;
+  chip_info *&ci = (*chips)[name];
   if (!ci) ci = chipinfo_load_chip(ZV_STAGE_VERSION_DIR "/kor/dat/korc-18.ini", name.c_str());
   return ci;
 }
@@ -148,6 +149,7 @@ AsmResult Askor18Test::assemble(const std::string &source, const AsmOptions &o) 
   alert_setFunc([](const char *line) { captured().push_back(line); });
   captured().clear();
   alert_setWarningLevel(-9);
+  alert_setPreHook(asm_setMessagePosition);
   asm_settings.chipName = cache_upper(o.chip.c_str());
   chip_info *chip = staged_chip(o.chip);
   asm_settings.chip = chip;
