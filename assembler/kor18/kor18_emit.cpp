@@ -138,6 +138,13 @@ int64_t constantOperand(const AsmExpr &e, const AsmNode *n) {
   return expr_isConst(v) ? v.v_offs : 0;
 }
 
+// The units a ds reserves: a count the parser refused (negative or not a
+// constant, already reported) reserves none.
+uint64_t reservedUnits(const AsmNode *n) {
+  int64_t count = constantOperand(n->op_expr1, n);
+  return count > 0 ? static_cast<uint64_t>(count) : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -178,7 +185,7 @@ Step sizeOf(AsmNode *n, uint32_t at) {
       s.size = static_cast<uint32_t>(n->op_data.size() * n->op_subop);
       return s;
     case K18_DS:
-      s.size = static_cast<uint32_t>(U(constantOperand(n->op_expr1, n)) * delta);
+      s.size = static_cast<uint32_t>(reservedUnits(n) * delta);
       return s;
     case K18_ORG:
       s.setsPosition = true;
@@ -495,7 +502,7 @@ void space(AsmNode *n) {
   if (n->op_type == K18_ORG)
     p.p_curr = n->op_arg * delta;
   else
-    p.p_curr += U(constantOperand(n->op_expr1, n)) * delta;
+    p.p_curr += reservedUnits(n) * delta;
   text_begin();
 }
 

@@ -3,7 +3,6 @@
 #include "alert.h"
 #include "asmparse.h"
 #include "asmstate.h"
-#include "chip.h"
 #include "keywords.h"
 #include "kor18_keywords.h"
 #include "kor18_nodes.h"
