@@ -80,7 +80,9 @@ TEST_F(Config, OneSettingWritesEveryWordWithItsDefaults) {
     EXPECT_NE(std::string::npos, c.find(line)) << line << " in\n" << c;
   // The words are at their own addresses: the psect is absolute.
   for (const ObjDecoded &d : r.records)
-    if (d.type == OBJ_PSECT && d.psect.name == "config") EXPECT_EQ(0xD0, d.psect.flags);
+    if (d.type == OBJ_PSECT && d.psect.name == "config") {
+      EXPECT_EQ(0xD0, d.psect.flags);
+    }
 }
 
 TEST_F(Config, LiteralsNumbersAndIdLocations) {
@@ -133,7 +135,9 @@ TEST_F(Config, TheAssemblersOwnOptions) {
     AsmResult r = run(c.items);
     EXPECT_EQ(c.config, words(r, "config")) << c.items;
     EXPECT_EQ(c.idloc, words(r, "idloc")) << c.items;
-    if (c.comment) EXPECT_NE(std::string::npos, comments("config").find(c.comment)) << c.items;
+    if (c.comment) {
+      EXPECT_NE(std::string::npos, comments("config").find(c.comment)) << c.items;
+    }
   }
 }
 

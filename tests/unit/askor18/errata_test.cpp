@@ -39,7 +39,7 @@ class Errata : public Askor18Test {
     }
     return s;
   }
-  int64_t count(const AsmResult &r, const char *object = nullptr) {
+  int64_t count(const AsmResult &r) {
     for (const ObjDecoded &d : r.records)
       if (d.type == OBJ_SYM)
         for (const ObjSymEntry &e : d.syms)
@@ -99,8 +99,9 @@ TEST_F(Errata, TheCountSymbol) {
     AsmResult r = run(c.body, 0x4000);
     EXPECT_EQ(c.count, count(r)) << c.what;
     std::vector<uint16_t> w = r.allWords("text");
-    if (c.count && c.body.find("init") == std::string::npos)
+    if (c.count && c.body.find("init") == std::string::npos) {
       EXPECT_EQ(c.count, std::count(w.begin(), w.end(), 0xFFFF)) << c.what;
+    }
   }
   // Without the errata bits: no pass and no symbol.
   EXPECT_EQ(-1, count(run("\treturn\n", 0)));
