@@ -42,6 +42,8 @@ namespace {
 constexpr const char kBuildStamp[] = "20200706181825";
 
 void cleanup(int status) {
+  // A fatal message while the object file is written leaves none behind.
+  if (askor18.writing) osdep_removeOutput(askor18.writing);
   zvdebug_finish();
   fflush(stdout);
   exit(status);
@@ -307,7 +309,9 @@ void writeObject(const chip_info *chip) {
     return;
   }
   osdep_removeOnSignal(name);
+  askor18.writing = name;
   kor18_writeObject(out, chip && chip->c_name ? chip->c_name : "none");
+  askor18.writing = nullptr;
   osdep_keepOnSignal(name);
 }
 
@@ -357,10 +361,10 @@ void kor18_addSelectionOperators() {
 }
 
 void askor18_assemble() {
-  // 7. The cross-reference file.
+  // The cross-reference file.
   if (asm_settings.crossReference) openCrossReference();
 
-  // 8. Parsing, then the configuration words.
+  // Parsing, then the configuration words.
   asm_reader.autoSourceLine = asm_settings.positionAsSource;
   sym_init();
   asm_settings.radix = 10;
@@ -374,7 +378,7 @@ void askor18_assemble() {
   if (asm_settings.extendedSet) asm_settings.optimise = false;
   cfg_make_psects();
 
-  // 9. Output names.
+  // Output names.
   if (!askor18.outputName)
     askor18.outputName =
         withExtension(askor18.inputs.front(), asm_settings.textOutput ? "opt" : "obj");
@@ -412,7 +416,7 @@ int askor18_main(int argc, char **argv) {
   kor18_setTarget();
   kor18_setEmitHooks();
 
-  // 1-2. Arguments and options.
+  // Arguments and options.
   const char *commandFile = nullptr;
   std::vector<std::string> words = commandLine(argc, argv, commandFile);
   if (words.empty()) words.push_back("askor18");
@@ -423,14 +427,14 @@ int askor18_main(int argc, char **argv) {
   alert_setWarningsAsErrors(0);
   readOptions(args, commandFile);
 
-  // 3. The device.
+  // The device.
   if (!asm_settings.chipName) alert_fatal(msg::no_target_device_specified_use_the);
   chip_info *chip = chipinfo_load_chip(askor18.chipFile, asm_settings.chipName);
   asm_settings.chip = chip;
   sfr_init(chip);
   if (askor18.widenChip) chip_maximise(chip);
 
-  // 4. The information page.
+  // The information page.
   if (askor18.html) {
     // The program's name without its directory.
     std::string program = words.front();
@@ -442,7 +446,7 @@ int askor18_main(int argc, char **argv) {
     HTML_commandLine(shown.data(), static_cast<int>(shown.size()), "Assembler");
   }
 
-  // 5. Inputs.
+  // Inputs.
   if (askor18.inputs.empty()) alert_fatal(msg::no_file_arguments_836);
   askor18.versionText = cache_printf("%s build %s ", askor18.versionText, kBuildStamp);
   askor18_assemble();

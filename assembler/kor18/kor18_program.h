@@ -30,6 +30,7 @@ struct Askor18State {
   bool optDebug = false;                // --opt= with "debug"
   bool optSpace = false;                // --opt= with "space"
   bool html = false;                    // --udf= opened an information page
+  const char *writing = nullptr;        // the object file while it is written
   std::vector<std::string> keptNames;   // -B
   std::vector<AsmSymbol *> codePsects;  // built after parsing, in creation order
 };
