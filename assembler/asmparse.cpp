@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "alert.h"
+#include "asmconfig.h"
 #include "asmstate.h"
 #include "keywords.h"
 #include "macros.h"
@@ -110,7 +111,11 @@ void parse_reportAtSyntaxPosition(int number) {
   alert_setLocation(file, &line, nullptr, nullptr);
   alert_msg(number);
   alert_setPreHook(hook);
-  if (hook) hook();
+  // The location must not keep pointing at this function's line.
+  if (hook)
+    hook();
+  else
+    alert_setLocation(nullptr, nullptr, nullptr, nullptr);
 }
 
 void parse_error() {
@@ -783,6 +788,12 @@ static void configDirective() {
     else
       parse_error();
     P.config.push_back(setting);
+    // Programmed at once, so that the device model's messages carry the
+    // directive's position.
+    if (setting.valueName)
+      cfg_prog_with_name(setting.name, setting.valueName);
+    else
+      cfg_prog_with_value(setting.name, setting.value);
     parse_advance();
     if (!parse_accept(S_COMMA)) break;
   }

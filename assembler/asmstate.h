@@ -13,6 +13,7 @@
 #include <cstdio>
 
 struct chip_info;
+struct cfg_register;
 struct AsmNode;
 struct AsmLanguage;
 
@@ -71,12 +72,33 @@ struct AsmTarget {
   // The language the parser reads: tokens, keyword tables, lexer dialect
   // and instruction statements (asmlang.h).
   const AsmLanguage *language = nullptr;
+  // Configuration words (asmconfig.h): the programmable-unit layout that
+  // starts at a register, the output of one word at an address, and of one
+  // unprogrammed byte of a unit.
+  void (*cfgBeginUnit)(const cfg_register *reg) = nullptr;
+  void (*cfgEmitWord)(uint64_t address, uint64_t mask, uint64_t value, bool applyMask) = nullptr;
+  void (*cfgPad)(uint64_t address) = nullptr;
 };
 extern AsmTarget asm_target;
+
+// Returns every module of the assembler core to its start-up state, for a
+// new assembly in the same process: settings, reader, target, symbols,
+// nodes, expressions, object writer, macros, parser, lexer, keywords and
+// configuration words.
+void asm_resetModules();
 
 // Chip-feature query shared by both assemblers: whether the selected chip
 // has any of the architecture bits.  Without a chip: message 814 once per
 // position, and false.
 bool chip_has_arch(uint32_t bits);
+
+// The other chip queries both assemblers share; each reports 814 once per
+// position without a chip and answers false, 0 or "none".
+uint32_t chip_arch_bits();
+const char *chip_name_or_none();
+bool chip_is_idloc_addr(uint64_t address);
+bool chip_is_config_addr(uint64_t address);
+bool chip_in_sfr_common(uint64_t address);
+bool chip_in_access_bank(uint64_t address);
 
 #endif

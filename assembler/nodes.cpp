@@ -151,6 +151,9 @@ AsmNode *label_before(AsmNode *node) {
   AsmNode *label = new_node();
   insert_node_after(node->prev, label);
   AsmSymbol *sym = new_label_symbol();
+  // The label is defined where it stands; sizing gives it its offset.
+  sym->s_flags &= ~SYM_UNDEFINED;
+  sym->s_value = expr_psectRel(label->op_psect, 0);
   sym->s_labelNode = label;
   label->op_label = sym;
   label->op_type = asm_target.nameToken;
@@ -264,24 +267,36 @@ void tlab_define(uint64_t number, AsmNode *node) {
   asm_nodes.tlabCount++;
 }
 
-AsmExpr tlab_lookup(uint64_t number, bool forward) {
+AsmNode *tlab_find(uint64_t number, bool forward) {
   const std::vector<AsmTlabDef> &defs = asm_nodes.tlabs;
   size_t count = std::min(asm_nodes.tlabCount, defs.size());
-  const AsmTlabDef *found = nullptr;
   if (forward) {
-    for (size_t i = count; i < defs.size() && !found; ++i)
-      if (defs[i].number == number) found = &defs[i];
+    for (size_t i = count; i < defs.size(); ++i)
+      if (defs[i].number == number) return defs[i].node;
   } else {
     // The definitions made so far in this pass lie below `count`.
-    for (size_t i = count; i-- > 0 && !found;)
-      if (defs[i].number == number) found = &defs[i];
+    for (size_t i = count; i-- > 0;)
+      if (defs[i].number == number) return defs[i].node;
   }
+  return nullptr;
+}
+
+void tlab_seek(const AsmNode *node) {
+  const std::vector<AsmTlabDef> &defs = asm_nodes.tlabs;
+  auto after = std::upper_bound(
+      defs.begin(), defs.end(), node->op_serial,
+      [](uint64_t serial, const AsmTlabDef &d) { return serial < d.node->op_serial; });
+  asm_nodes.tlabCount = static_cast<size_t>(after - defs.begin());
+}
+
+AsmExpr tlab_lookup(uint64_t number, bool forward) {
+  AsmNode *found = tlab_find(number, forward);
   if (!found) {
     alert_msg(msg::undefined_temporary_label);
     return expr_const(65535);
   }
-  AsmSymbol *psect = found->node->op_psect;
+  AsmSymbol *psect = found->op_psect;
   uint8_t delta = psect && psect->s_psect ? psect->s_psect->p_delta : 0;
-  uint64_t addr = found->node->op_addr;
+  uint64_t addr = found->op_addr;
   return expr_psectRel(psect, static_cast<int64_t>(delta ? addr / delta : addr));
 }

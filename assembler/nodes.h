@@ -73,6 +73,7 @@ struct AsmNode {
   AsmNode *prev = nullptr;  // also links the free list
   AsmSymbol *op_psect = nullptr;
   uint32_t op_addr = 0;   // location in its psect (set by sizing)
+  uint32_t op_size = 0;   // bytes the node takes, as sizing chose them
   uint16_t op_subop = 0;  // the keyword's value field
   uint32_t op_flags = 0;
   uint32_t op_bank[2] = {0, 0};  // bank facts after the node (askor); known bank (askor18)
@@ -156,5 +157,12 @@ void tlab_define(uint64_t number, AsmNode *node);
 // previous one ("Nb").  A psect-relative value, or after error 803 the
 // constant 65535.
 AsmExpr tlab_lookup(uint64_t number, bool forward);
+// The same search without a message: the defining node, or NULL.
+AsmNode *tlab_find(uint64_t number, bool forward);
+// The definition count of a pass that has reached `node`: the number of
+// definitions made before it in source order (node serials grow in source
+// order), so that a lookup from the node finds the labels around it
+// whatever order the psects are walked in.
+void tlab_seek(const AsmNode *node);
 
 #endif

@@ -670,11 +670,11 @@ void write_fnalign(const std::vector<AsmSymbol *> &functions) {
   asm_obj.fnalignNumber++;
 }
 
-void obj_writePsectSize(AsmSymbol *psect) {
+void obj_writePsectSize(AsmSymbol *psect, bool always) {
   AsmPsect *p = psect->s_psect;
   if (!p) return;
   if (p->p_pad) p->p_top = (p->p_top + p->p_pad - 1) / p->p_pad * p->p_pad;
-  if (p->p_top <= p->p_dataEnd || !psectNameOk(psect)) return;
+  if ((!always && p->p_top <= p->p_dataEnd) || !psectNameOk(psect)) return;
   ObjRecordBuf buf;
   ObjText t;
   t.offset = static_cast<uint32_t>(p->p_top);

@@ -122,8 +122,9 @@ void fninfo_name(uint8_t kind, const char *name);
 void fninfo_indir(const char *name, uint16_t signature);
 void fninfo_size(const char *name, uint32_t size1, uint32_t size2);
 void write_fnalign(const std::vector<AsmSymbol *> &functions);
-// The empty TEXT record that marks a psect's size.
-void obj_writePsectSize(AsmSymbol *psect);
+// The empty TEXT record that marks a psect's size: when its top lies beyond
+// the last byte written, or with `always` in any case.
+void obj_writePsectSize(AsmSymbol *psect, bool always = false);
 void obj_finish();
 
 // Records a DABS reservation; with a symbol, the symbol becomes a defined

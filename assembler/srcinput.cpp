@@ -15,7 +15,9 @@
 AsmReaderState asm_reader;
 
 void asm_setMessagePosition() {
-  alert_setLocation(asm_input.fileName, &asm_input.line, nullptr, nullptr);
+  // Before any file is read (the options) messages carry no position.
+  bool none = (!asm_input.fileName || !*asm_input.fileName) && asm_input.line == 0;
+  alert_setLocation(asm_input.fileName, none ? nullptr : &asm_input.line, nullptr, nullptr);
 }
 
 static void writeXrefFile(const char *name) {

@@ -57,7 +57,8 @@ enum : uint32_t { SYM_REFS_PERMANENT = 32767 };
 
 // The psect part of a symbol record.  Positions are bytes.
 struct AsmPsect {
-  uint64_t p_start = 0;          // start bound of an absolute psect
+  uint64_t p_start = 0;          // start bound: where the module's content begins
+  bool p_startSet = false;       // the start bound has been set (it then only decreases)
   uint64_t p_top = 0;            // highest position reached
   uint64_t p_curr = 0;           // the location counter
   uint64_t p_dataEnd = 0;        // position after the last byte written to the object file

@@ -3,9 +3,9 @@
 #include "alert.h"
 #include "asmparse.h"
 #include "asmstate.h"
-#include "chip.h"
 #include "keywords.h"
 #include "kor18_keywords.h"
+#include "kor18_nodes.h"
 #include "msgids.h"
 #include "nodes.h"
 
@@ -172,26 +172,11 @@ void kor18_setTarget() {
   asm_target.volsfrFlags = K18_OP_NOOPT;
   asm_target.leaveAloneMask = unsigned(K18_OP_NOOPT) | unsigned(ASM_OP_HASH);
   asm_target.language = &kor18_language;
+  asm_target.jumpTarget = kor18_jumpTarget;
 }
 
 // ---------------------------------------------------------------------------
 // The RAM access operand
-
-static bool inSfrCommon(uint32_t address) {
-  if (!asm_settings.chip) {
-    alert_msgOnce(msg::processor_type_not_defined);
-    return false;
-  }
-  return chip_inSfrCommon(asm_settings.chip, address);
-}
-
-static bool inAccessBank(uint32_t address) {
-  if (!asm_settings.chip) {
-    alert_msgOnce(msg::processor_type_not_defined);
-    return false;
-  }
-  return chip_inAccessBank(asm_settings.chip, address);
-}
 
 uint32_t access_mode(uint32_t written, const AsmExpr &operand) {
   bool noTrans = asm_settings.noTransform;
@@ -207,13 +192,13 @@ uint32_t access_mode(uint32_t written, const AsmExpr &operand) {
     if (noTrans) alert_msg(msg::ram_access_bit_operand_not_specified, "banked memory");
     return K18_ACCESS_BANKED;
   }
-  uint32_t address = static_cast<uint32_t>(value.v_offs);
-  if (inSfrCommon(address)) {
+  uint64_t address = static_cast<uint64_t>(value.v_offs);
+  if (chip_in_sfr_common(address)) {
     if (noTrans) alert_msg(msg::ram_access_bit_operand_not_specified, "access-bank");
     return K18_ACCESS_ACCESS;
   }
   if (!noTrans) return K18_ACCESS_BANKED;
-  if (inAccessBank(address) && !asm_settings.extendedSet) {
+  if (chip_in_access_bank(address) && !asm_settings.extendedSet) {
     alert_msg(msg::ram_access_bit_operand_not_specified, "access-bank");
     return K18_ACCESS_ACCESS;
   }

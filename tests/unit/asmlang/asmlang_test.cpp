@@ -44,17 +44,7 @@ class Lang : public ::testing::Test {
 
   void parse(bool kor18, const std::string &text) {
     alert_reset();
-    asm_symtab = {};
-    asm_nodes = {};
-    asm_exprs = {};
-    asm_obj = {};
-    asm_macros = {};
-    asm_parse = {};
-    asm_lexer = {};
-    asm_keywords = {};
-    asm_settings = {};
-    asm_input = {};
-    src_reset();
+    asm_resetModules();
     if (kor18)
       kor18_setTarget();
     else

@@ -449,6 +449,54 @@ std::string objspec_dump(const std::vector<uint8_t> &bytes) {
       case OBJ_END:
         s << "END\n";
         break;
+      case OBJ_XPSECT: {
+        const ObjXpsect &x = d.xpsect;
+        s << "XPSECT name=" << x.name << " size=" << hex(x.size) << " reloc=" << x.reloc
+          << " space=" << int(x.space) << " delta=" << int(x.delta) << " class=" << x.className
+          << " with=" << x.with << "\n";
+        break;
+      }
+      case OBJ_PSECTLIM:
+        s << "PSECTLIM name=" << d.psectLim.name << " limit=" << hex(d.psectLim.limit) << "\n";
+        break;
+      case OBJ_PSECTBOUND: {
+        const ObjPsectBound &b = d.psectBound;
+        s << "PSECTBOUND name=" << b.name << " flags=" << hex(b.flags) << " start=" << hex(b.start)
+          << " end=" << hex(b.end) << " space=" << int(b.space) << " delta=" << int(b.delta)
+          << " class=" << b.className << "\n";
+        break;
+      }
+      case OBJ_FNINFO:
+        for (const ObjFninfoEntry &e : d.fninfo) {
+          s << "FNINFO kind=" << int(e.kind) << " name=" << e.name;
+          if (!e.name2.empty()) s << " name2=" << e.name2;
+          if (e.kind == OBJ_FNINDIR) s << " signature=" << hex(e.sig);
+          if (e.kind == OBJ_FNSIZE) s << " sizes=" << e.size1 << "," << e.size2;
+          s << "\n";
+        }
+        break;
+      case OBJ_FNCONF:
+        s << "FNCONF psect=" << d.fnconf.psect << " local=" << d.fnconf.localPrefix
+          << " args=" << d.fnconf.argPrefix << " depth=" << d.fnconf.depth << "\n";
+        break;
+      case OBJ_DABS:
+        for (const ObjDabsEntry &e : d.dabs)
+          s << "DABS space=" << int(e.space) << " address=" << hex(e.address) << " size=" << e.size
+            << " name=" << e.name << "\n";
+        break;
+      case OBJ_FNALIGN:
+        for (const ObjFnalign &a : d.fnalign) {
+          s << "FNALIGN list=" << a.list;
+          for (const std::string &n : a.names) s << " " << n;
+          s << "\n";
+        }
+        break;
+      case OBJ_COND_EXPR:
+        s << "COND_EXPR expr=" << exprText(d.condExpr) << "\n";
+        break;
+      case OBJ_LISTRELOC:
+        s << "LISTRELOC rlf=" << d.listReloc.rlfPath << " list=" << d.listReloc.listPath << "\n";
+        break;
       default:
         s << (name ? name : "UNKNOWN") << " length=" << rec.length << "\n";
         break;

@@ -1,0 +1,56 @@
+// asmemit: what the code emitters of both assemblers share.
+//
+// Before a node is sized or encoded, its operands are resolved: references
+// to temporary labels and to defined symbols are replaced by their values
+// and the result is folded, so that an operand is either a constant, a
+// value relative to one psect, or an expression the linker has to work out.
+// Such an expression travels as a relocation of the field it fills
+// (asm_relocateField).  The conditional-assembly check marks the nodes of
+// the branches of IF directives that are not assembled.
+#ifndef ZV_ASMEMIT_H
+#define ZV_ASMEMIT_H
+
+#include <cstdint>
+
+#include "asmexpr.h"
+
+struct AsmNode;
+struct AsmSymbol;
+
+// op_flags bit of a node that the conditional-assembly check left out:
+// sizing and emission skip it.
+enum : uint32_t { ASM_OP_EXCLUDED = 0x10 };
+
+// The operand of `node` with its temporary-label references and the
+// symbols that have a value replaced, and folded.  The location counter
+// becomes the node's own address.  With `emitting`, every symbol replaced
+// counts one more use and a temporary label that does not exist is
+// reported (803); sizing passes resolve quietly.
+AsmExpr asm_resolveOperand(const AsmExpr &operand, const AsmNode *node, bool emitting);
+
+// Makes the node's assembler position the message position.
+void asm_setNodePosition(const AsmNode *node);
+
+// Whether a resolved value is relative to the psect `psect`.
+bool asm_isPsectRelative(const AsmExpr &value, const AsmSymbol *psect);
+
+// The conditional-assembly check of one psect's nodes: the nodes under an
+// IF, ELSIF or ELSE branch that is not assembled get ASM_OP_EXCLUDED.  A
+// branch whose condition is not a constant is assembled (the linker decides
+// it through the COND_EXPR record of its directive).  Messages 1003, 1489,
+// 1490, and 3048 for an ELSE or ELSIF without IF.
+void asm_checkConditionals(AsmSymbol *psect);
+
+// The relocation entry for a field of `width` bits (at most 32) at the
+// current end of the TEXT data, for a resolved operand that is not a
+// constant.  A psect-relative value or an undefined symbol whose offset
+// fits the field is written by name and the field holds the offset; any
+// other value is written as a complex expression, and the field holds the
+// value the expression has with every psect base and every external taken
+// as 0 (the expression is written less that value, so that the linker,
+// which adds the expression to the field, produces the whole value).
+// `fieldValue` receives what the field holds.  Messages 800, 808 and 839;
+// after 808 and 839 no entry is written and the field holds 0.
+void asm_relocateField(const AsmExpr &operand, unsigned width, int64_t &fieldValue);
+
+#endif

@@ -1,0 +1,177 @@
+#include "harness.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "alert.h"
+#include "asmconfig.h"
+#include "asmlex.h"
+#include "asmparse.h"
+#include "asmstate.h"
+#include "cfgdata.h"
+#include "chipinfo.h"
+#include "cmode.h"
+#include "keywords.h"
+#include "kor18_emit.h"
+#include "kor18_errata.h"
+#include "kor18_grammar.h"
+#include "kor18_program.h"
+#include "kor18_sfr.h"
+#include "macros.h"
+#include "nodes.h"
+#include "objout.h"
+#include "srcinput.h"
+#include "stringcache.h"
+#include "symtab.h"
+
+std::vector<uint16_t> AsmResult::words(const std::string &psect, uint32_t from,
+                                       size_t count) const {
+  std::vector<uint16_t> out;
+  auto p = bytes.find(psect);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t at = from + static_cast<uint32_t>(2 * i);
+    uint16_t lo = 0, hi = 0;
+    if (p != bytes.end()) {
+      auto l = p->second.find(at), h = p->second.find(at + 1);
+      lo = l != p->second.end() ? l->second : 0xEE;
+      hi = h != p->second.end() ? h->second : 0xEE;
+    }
+    out.push_back(static_cast<uint16_t>(lo | hi << 8));
+  }
+  return out;
+}
+
+std::vector<uint16_t> AsmResult::allWords(const std::string &psect) const {
+  auto p = bytes.find(psect);
+  if (p == bytes.end() || p->second.empty()) return {};
+  uint32_t last = p->second.rbegin()->first;
+  return words(psect, 0, last / 2 + 1);
+}
+
+bool AsmResult::said(const std::string &part) const {
+  for (const std::string &m : messages)
+    if (m.find(part) != std::string::npos) return true;
+  return false;
+}
+
+const ObjSymEntry *AsmResult::symbol(const std::string &name) const {
+  for (const ObjDecoded &d : records)
+    if (d.type == OBJ_SYM)
+      for (const ObjSymEntry &s : d.syms)
+        if (s.name == name) return &s;
+  return nullptr;
+}
+
+chip_info *staged_chip(const std::string &name) {
+  // The devices live as long as the process, as in the assembler.
+  static auto *chips = new std::map<std::string, chip_info *>;
+  chip_info *&ci = (*chips)[name];
+  if (!ci) ci = chipinfo_load_chip(ZV_STAGE_VERSION_DIR "/kor/dat/korc-18.ini", name.c_str());
+  return ci;
+}
+
+namespace {
+
+std::vector<std::string> &captured() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void resetAssembler() {
+  alert_reset();
+  asm_resetModules();
+  kor18_emit = {};
+  kor18_errata = {};
+  kor18_sfrs = {};
+  askor18 = {};
+}
+
+void readObject(const char *path, AsmResult &r) {
+  FILE *in = fopen(path, "rb");
+  if (!in) return;
+  ObjRecord rec;
+  ObjByteOrder order;
+  std::string lastPsect;
+  uint32_t lastOffset = 0;
+  while (objfmt_readRecord(in, rec) == OBJ_READ_OK) {
+    ObjDecoded d;
+    objfmt_decodeRecord(rec, order, d);
+    d.type = rec.type;
+    if (rec.type == OBJ_TEXT) {
+      lastPsect = d.text.psect;
+      lastOffset = d.text.offset;
+      auto &b = r.bytes[d.text.psect];
+      for (size_t i = 0; i < d.text.data.size(); ++i)
+        b[d.text.offset + static_cast<uint32_t>(i)] = d.text.data[i];
+    } else if (rec.type == OBJ_RELOC) {
+      for (const ObjRelocEntry &e : d.relocs)
+        r.relocs[lastPsect].push_back({lastOffset + e.offset, e});
+    }
+    r.records.push_back(std::move(d));
+  }
+  fclose(in);
+}
+
+}  // namespace
+
+std::string Askor18Test::file(const std::string &text, const char *suffix) {
+  std::string path = std::string("/tmp/zvaskor18XXXXXX") + suffix;
+  std::vector<char> buf(path.begin(), path.end());
+  buf.push_back(0);
+  int fd = mkstemps(buf.data(), static_cast<int>(strlen(suffix)));
+  EXPECT_GE(fd, 0);
+  FILE *f = fdopen(fd, "w");
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+  files.push_back(buf.data());
+  return buf.data();
+}
+
+void Askor18Test::TearDown() {
+  src_reset();
+  cmode_set("mvn");
+  for (const std::string &p : files) unlink(p.c_str());
+}
+
+AsmSymbol *Askor18Test::psect(const char *name) {
+  for (AsmSymbol *s : asm_symtab.psects)
+    if (strcmp(s->s_name, name) == 0) return s;
+  return nullptr;
+}
+
+AsmResult Askor18Test::assemble(const std::string &source, const AsmOptions &o) {
+  resetAssembler();
+  kor18_setTarget();
+  kor18_setEmitHooks();
+  cmode_set(o.cmode.c_str());
+  alert_setFunc([](const char *line) { captured().push_back(line); });
+  captured().clear();
+  alert_setWarningLevel(-9);
+  alert_setPreHook(asm_setMessagePosition);
+  asm_settings.chipName = cache_upper(o.chip.c_str());
+  chip_info *chip = staged_chip(o.chip);
+  asm_settings.chip = chip;
+  sfr_init(chip);
+  asm_settings.extendedSet = o.extendedSet;
+  asm_settings.noTransform = o.noTransform;
+  asm_settings.optimise = o.optimise;
+  kor18_emit.errata = o.errata;
+  if (o.freePasses) kor18_emit.freePasses = o.freePasses;
+  std::string cfg = o.cfgdata.empty() ? std::string(ZV_STAGE_VERSION_DIR) + "/kor/dat/cfgdata/" +
+                                            cache_lower(o.chip.c_str()) + ".cfgdata"
+                                      : o.cfgdata;
+  cfg_init(cfg.c_str());
+  std::string input = file(source);
+  std::string object = file("", ".obj");
+  askor18.inputs = {input};
+  askor18.outputName = cache_string(object.c_str());
+  askor18_assemble();
+  AsmResult r;
+  r.status = alert_errorsOccurred() ? 1 : 0;
+  alert_setFunc(nullptr);
+  r.messages = captured();
+  readObject(object.c_str(), r);
+  return r;
+}
