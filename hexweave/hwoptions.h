@@ -1,5 +1,5 @@
-// hwoptions: hexweave's command line, its help page and the specification
-// tables its options fill.
+// hwoptions: hexweave's command line, its help page and the tables of
+// requests (checksums, fills, masks, ...) its options fill.
 #ifndef HEXWEAVE_HWOPTIONS_H
 #define HEXWEAVE_HWOPTIONS_H
 
@@ -107,7 +107,7 @@ struct HwOptions {
 
 extern HwOptions hw_opts;
 
-// Limits of the specification tables.
+// Limits of the request tables.
 enum : unsigned {
   HW_MAX_CK = 3,
   HW_MAX_FILL = 64,
