@@ -723,6 +723,16 @@ CgNode *convertTo(CgNode *tree, CgType *type) {
   t->t_point = tree->t_point;
   CgNode *r = nodeConvert(tree, t);
   nodeFree(t);
+  // A conversion of a conversion is simplified at once.
+  for (int i = 0; i < 3 && r->t_op == CONV && r->t_left != nullptr; ++i) {
+    CgNode *operand = r->t_left;
+    if (operand->t_op != CONV &&
+        !typeCompatible(typeUnqual(operand->t_type), typeUnqual(r->t_type)))
+      break;
+    CgNode *folded = convFold(r);
+    if (folded == r && r->t_left == operand) break;
+    r = folded;
+  }
   return r;
 }
 

@@ -182,7 +182,7 @@ CgNode *logicalConstant(CgNode *node) {
     warn(r);
     if ((r->t_val != 0) == isOr) {
       freeAlone(node);
-      r->t_val = 1;
+      r->t_val = isOr ? 1 : 0;
       return buildtree(SEQ, l, r);
     }
     treeFree(r);
@@ -257,7 +257,10 @@ CgNode *orRule(CgNode *node) {
       return node;
     }
     node->t_right = nullptr;
-    r->t_type = node->t_type;
+    CgNode *typeNode = nodeNewType(node->t_type);
+    r->t_flag |= NF_QUIET;
+    constCast(typeNode, r, 0);
+    nodeFree(typeNode);
     freeAlone(node);
     if (sideEffects(l)) return buildtree(SEQ, l, r);
     treeFree(l);
@@ -612,7 +615,7 @@ CgNode *subRule(CgNode *node) {
         return convNode(unary(OP_COMPL, y, y->t_type), type);
       }
     }
-    if (c == 255 && nodeByteClass(r) == 2 && isUnsigned(r)) {
+    if (c == 255 && nodeByteClass(r) == 2) {
       CgType *type = node->t_type;
       CgType *byte = typeFindBasic(1, ARITH_UNSIGNED);
       treeFree(l);
@@ -1146,7 +1149,9 @@ namespace {
 
 void collectTerms(CgNode *tree, int64_t k) {
   CgOp op = tree->t_op;
-  bool differ = opIsBinary(op) && nodeSize(tree->t_left) != nodeSize(tree->t_right);
+  // Operands of different sizes make one term (a shift count is always a
+  // byte and a factor may be narrower: those still scale).
+  bool differ = (op == OP_ADD || op == OP_SUB) && nodeSize(tree->t_left) != nodeSize(tree->t_right);
   if (!isFloat(tree) && !differ) {
     if (op == OP_ADD || op == OP_SUB) {
       CgNode *l = tree->t_left, *r = tree->t_right;
