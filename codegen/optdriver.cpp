@@ -101,10 +101,16 @@ CgNode *treeOptimize(CgNode *tree) {
 
 CgNode *treeRewrite(CgNode *tree) {
   if (tree == nullptr) return nullptr;
+  // A warning the folding walk records is reported by treeOptimize, which
+  // must not clear it on entry.
+  if (cg_optim.nesting == 0) cg_optim.pendingWarning = 0;
+  ++cg_optim.nesting;
   const char *comment = tree->t_comment;
   tree = treeWalk(walkOrder(tree), nullptr, tree, markCompoundCalls, false, false, true);
   tree = treeWalk(walkOrder(tree), nullptr, tree, membVisitor, false, false, true);
   tree = treeFoldConstants(tree);
   if (tree->t_comment == nullptr) tree->t_comment = comment;
-  return treeOptimize(tree);
+  tree = treeOptimize(tree);
+  --cg_optim.nesting;
+  return tree;
 }

@@ -613,6 +613,8 @@ CgNode *bitCompare(CgNode *node) {
   bool eq = node->t_op == OP_EQ;
   int64_t negated = eq ? 0 : 1, plain = eq ? 1 : 0;
   if (v != negated && v != plain) {
+    // A one-bit field never holds the value.
+    if (node->t_left->t_op == BITFIELD) alert_msgOnce(msg::bitfield_comparison_out_of_range);
     CgNode *r = nodeReplaceByConst(node, eq ? 0 : 1);
     if (r->t_op == CONST) r->t_type = cg_types.t_long;
     return r;
