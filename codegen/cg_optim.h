@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "cg_node.h"
+
 struct vector;
 struct CgNode;
 struct CgSymbol;
@@ -129,6 +131,44 @@ void setIndirectCallParsize(CgNode *call);
 
 // ---------------------------------------------------------------------------
 // Small helpers the optimiser's modules share (optim.cpp)
+
+// The operators the rewrites name besides those of cg_node.h.
+enum : CgOp {
+  OP_MOD = 8,     // "%"
+  OP_AND = 9,     // "&"
+  OP_MUL = 19,    // "*"
+  OP_UPLUS = 23,  // "+U"
+  OP_DIV = 31,    // "/"
+  OP_LT = 39,     // "<"
+  OP_SHL = 40,    // "<<"
+  OP_LE = 41,     // "<="
+  OP_ASMOD = 43,  // "=%"
+  OP_ASMUL = 45,  // "=*"
+  OP_ASDIV = 48,  // "=/"
+  OP_ASSHL = 49,  // "=<<"
+  OP_ASSHR = 51,  // "=>>"
+  OP_ASXOR = 52,  // "=^"
+  OP_GT = 54,     // ">"
+  OP_GE = 55,     // ">="
+  OP_SHR = 56,    // ">>"
+  OP_XOR = 73,    // "^"
+  OP_OR = 75,     // "|"
+  OP_COMPL = 78,  // "~"
+  OP_ROTL = 92,   // "<<>="
+};
+
+// The arithmetic class of a node's type.
+bool nodeIsFloat(CgNode *node);
+bool nodeIsUnsigned(CgNode *node);
+bool nodeIsSigned(CgNode *node);
+// Side effects or volatile access (the low two bits of nodeSideEffects).
+uint32_t nodeEffects(CgNode *node);
+// Whether the function being compiled is library code.
+bool inLibraryCode(void);
+// The comparisons "!=" "==" "<" "<=" ">" ">=".
+bool opIsComparison(CgOp op);
+// sizeof of an expression as a constant (warning 761 for a size of 0).
+CgNode *sizeofToConst(CgNode *node);
 
 // The node below any CONV nodes.
 CgNode *belowConv(CgNode *node);

@@ -19,15 +19,7 @@
 
 namespace {
 
-enum : CgOp {
-  OP_ASXOR = 52,
-};
-
 CgNode *labelConst(uint32_t number) { return nodeNewConst(number); }
-
-bool isComparison(CgOp op) { return (dopetab[op] & (DOPTYPE | DOP_BRANCHING)) == DT_BIT; }
-
-uint32_t sideEffects(CgNode *n) { return n != nullptr ? nodeSideEffects(n) & 3 : 0; }
 
 // Checks that a type is unqualified, as the classes of the code selector
 // need (typeArith reports a qualified one).
@@ -91,9 +83,9 @@ CgNode *conditionalForm(vector *list, uint32_t op, CgNode *target, CgNode *cond,
     bool areaTarget = targetId && (target->t_sym->s_flags & SF_AREA);
     // B is stored before C is evaluated and whether or not C holds: it may
     // have no effect, and C no effect that B could see.
-    bool bSafe = sideEffects(b) == 0 && (sideEffects(cond) == 0 || nodeIsSimple(b));
+    bool bSafe = nodeEffects(b) == 0 && (nodeEffects(cond) == 0 || nodeIsSimple(b));
     shortForm =
-        !mentioned && (!callsNonReentrant(a) || !areaTarget) && sideEffects(target) == 0 && bSafe;
+        !mentioned && (!callsNonReentrant(a) || !areaTarget) && nodeEffects(target) == 0 && bSafe;
   }
   if (shortForm) {
     uint32_t l = newLabel();
@@ -143,7 +135,7 @@ CgNode *reg_lowerToTemps(vector *list, CgNode *node) {
   CgOp op = node->t_op;
   if (op > OP_OROR) return node;
   uint32_t retStore = node->t_flag & NF_RETSTORE;
-  if (isComparison(op) || op == CONV) {
+  if (opIsComparison(op) || op == CONV) {
     checkUnqualified(node->t_left);
     return node;
   }
@@ -175,7 +167,7 @@ CgNode *reg_lowerToTemps(vector *list, CgNode *node) {
   if (op == ASSIGN || op == ASAND || op == OP_ASADD || op == OP_ASSUB || op == OP_ASXOR ||
       op == ASOR) {
     CgNode *l = node->t_left, *r = node->t_right;
-    if (l == nullptr || r == nullptr || l->t_op != ID || sideEffects(l) != 0) return node;
+    if (l == nullptr || r == nullptr || l->t_op != ID || nodeEffects(l) != 0) return node;
     if (r->t_op == OP_ANDAND || r->t_op == OP_OROR) {
       freeAlone(node);
       return nodeExpandLogical(op, l, r, list);

@@ -25,17 +25,9 @@
 
 namespace {
 
-constexpr CgOp SHL = 40;
-constexpr CgOp ASXOR = 52;
-
 bool isFloatType(CgType *t) { return typeArith(t) == ARITH_FLOAT; }
 
 bool isPtrType(CgType *t) { return typeIsKind(t, T_PTR); }
-
-bool libraryCode(void) {
-  CgSymbol *fn = cg_run.curFunc;
-  return fn != nullptr && (fn->s_flags & SF_LIBRARY);
-}
 
 // The conversion node's result: x in place of c, its TYPE node freed.
 CgNode *dropConversion(CgNode *c, CgNode *x) {
@@ -64,7 +56,7 @@ int64_t reduceTo(int64_t v, CgType *t) {
 }
 
 void narrowingWarning(CgNode *x, uint32_t targetSize) {
-  if (targetSize >= nodeSize(x) || libraryCode()) return;
+  if (targetSize >= nodeSize(x) || inLibraryCode()) return;
   CgType *u = typeUnqual(x->t_type);
   if (u != nullptr && u->t_item == T_BASIC && u->t_name != nullptr &&
       (strcmp(u->t_name, "ux") == 0 || strcmp(u->t_name, "x") == 0))
@@ -116,7 +108,7 @@ CgNode *foldUnreadable(CgNode *c, CgNode *x, CgType *T, uint32_t S) {
     cg_nodes.treeChanged = 1;
     return x;
   }
-  if (x->t_op == SHL && nodeSize(x) >= S && !isFloatType(T)) {
+  if (x->t_op == OP_SHL && nodeSize(x) >= S && !isFloatType(T)) {
     c->t_left = x->t_left;
     x->t_left = c;
     x->t_type = c->t_type;
@@ -301,7 +293,7 @@ CgNode *normaliseNode(void *context, CgNode *node, bool conditional, bool contro
     freeAlone(node);
     return l;
   }
-  if (op == ASXOR && l != nullptr && r != nullptr && l->t_op == ID) {
+  if (op == OP_ASXOR && l != nullptr && r != nullptr && l->t_op == ID) {
     if (nodeIsZero(r)) {
       treeFree(r);
       freeAlone(node);
@@ -319,7 +311,7 @@ CgNode *normaliseNode(void *context, CgNode *node, bool conditional, bool contro
       return node;
     }
   }
-  if ((op == ASAND || op == ASOR || op == ASXOR) && l != nullptr && r != nullptr &&
+  if ((op == ASAND || op == ASOR || op == OP_ASXOR) && l != nullptr && r != nullptr &&
       l->t_op == BITFIELD && l->t_bitfield != nullptr && r->t_op == CONST) {
     uint32_t w = l->t_bitfield->s_bitwidth;
     uint32_t limit = longLongEnabled() ? 64 : 32;

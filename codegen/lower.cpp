@@ -35,7 +35,6 @@ struct LowerState {
 };
 LowerState lowering;
 
-bool isFloat(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_FLOAT; }
 bool isBitClass(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_BIT; }
 
 bool isArgument(CgOp op) { return op == ARGRV || (op >= 14 && op <= 17); }
@@ -48,7 +47,8 @@ CgNode *dropPlainConversion(CgNode *c) {
   CgNode *x = c->t_left;
   if (isptr(c) && isptr(x) && !typePtrQualsMatch(typeUnqual(c->t_type), typeUnqual(x->t_type)))
     return c;
-  if (nodeSize(c) != nodeSize(x) || isFloat(c) || isFloat(x) || isBitClass(c) || isBitClass(x))
+  if (nodeSize(c) != nodeSize(x) || nodeIsFloat(c) || nodeIsFloat(x) || isBitClass(c) ||
+      isBitClass(x))
     return c;
   nodeFree(c->t_right);
   freeAlone(c);
@@ -56,20 +56,8 @@ CgNode *dropPlainConversion(CgNode *c) {
 }
 
 CgNode *sizeofExpression(CgNode *node) {
-  CgNode *x = node->t_left;
-  if (isptr(x) && !cg_points.pointGraphCompleted) return node;
-  uint32_t size = nodeSize(x);
-  if (size == 0) alert_msgOnce(msg::sizeof_yields_0);
-  CgType *type = node->t_type;
-  treeFree(x);
-  node->t_left = nullptr;
-  node->t_op = CONST;
-  node->t_val = size;
-  node->t_type = type;
-  node->t_point = nullptr;
-  node->t_pdeg = 0;
-  cg_nodes.treeChanged = 1;
-  return node;
+  if (isptr(node->t_left) && !cg_points.pointGraphCompleted) return node;
+  return sizeofToConst(node);
 }
 
 CgNode *addressOf(CgNode *node) {
@@ -329,6 +317,22 @@ CgNode *lowerCall(CgNode *call) {
 }
 
 }  // namespace
+
+CgNode *sizeofToConst(CgNode *node) {
+  CgNode *x = node->t_left;
+  uint32_t size = nodeSize(x);
+  if (size == 0) alert_msgOnce(msg::sizeof_yields_0);
+  CgType *type = node->t_type;
+  treeFree(x);
+  node->t_left = nullptr;
+  node->t_op = CONST;
+  node->t_val = size;
+  node->t_type = type;
+  node->t_point = nullptr;
+  node->t_pdeg = 0;
+  cg_nodes.treeChanged = 1;
+  return node;
+}
 
 void flattenArgs(CgNode *call, CgNode *callargs, CgNode *t) {
   switch (t->t_op) {

@@ -25,11 +25,6 @@ constexpr uint32_t MAX_PASSES = 9;
 
 uint32_t walkOrder(CgNode *tree) { return tree->t_op == SEQ ? WALK_POST_LR : WALK_POST_RL; }
 
-bool libraryCode(void) {
-  CgSymbol *fn = cg_run.curFunc;
-  return fn != nullptr && (fn->s_flags & SF_LIBRARY);
-}
-
 CgNode *markCompoundCalls(void *context, CgNode *node, bool conditional, bool control,
                           bool valueUsed) {
   (void)context;
@@ -44,7 +39,8 @@ CgNode *markCompoundCalls(void *context, CgNode *node, bool conditional, bool co
 // Step 5: a branch on a constant.
 CgNode *constantBranch(CgNode *tree) {
   CgNode *c = tree->t_left;
-  if (!(tree->t_flag & NF_QUIET) && !libraryCode()) alert_msgOnce(msg::constant_conditional_branch);
+  if (!(tree->t_flag & NF_QUIET) && !inLibraryCode())
+    alert_msgOnce(msg::constant_conditional_branch);
   if (c->t_val == 0) {
     treeFree(tree->t_right);
     tree->t_left = tree->t_right = nullptr;
@@ -87,7 +83,7 @@ CgNode *treeOptimize(CgNode *tree) {
     tree = treeWalk(walkOrder(tree), nullptr, tree, treeOptimiser, false, false, true);
     if (!cg_nodes.treeChanged) break;
   }
-  if (cg_optim.pendingWarning != 0 && !libraryCode())
+  if (cg_optim.pendingWarning != 0 && !inLibraryCode())
     alert_msgOnce(static_cast<int>(cg_optim.pendingWarning));
   if (tree->t_op == CBRANCH && tree->t_left != nullptr && tree->t_left->t_op == CONST)
     tree = constantBranch(tree);

@@ -30,40 +30,6 @@ CgOptimState cg_optim;
 
 namespace {
 
-enum : CgOp {
-  OP_MOD = 8,
-  OP_AND = 9,
-  OP_MUL = 19,
-  OP_DIV = 31,
-  OP_LT = 39,
-  OP_SHL = 40,
-  OP_LE = 41,
-  OP_ASMOD = 43,
-  OP_ASMUL = 45,
-  OP_ASDIV = 48,
-  OP_ASSHL = 49,
-  OP_ASSHR = 51,
-  OP_ASXOR = 52,
-  OP_GT = 54,
-  OP_GE = 55,
-  OP_SHR = 56,
-  OP_XOR = 73,
-  OP_OR = 75,
-  OP_COMPL = 78,
-};
-
-bool isFloat(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_FLOAT; }
-bool isUnsigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_UNSIGNED; }
-bool isSigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_SIGNED; }
-uint32_t sideEffects(CgNode *n) { return n != nullptr ? nodeSideEffects(n) & 3 : 0; }
-
-bool isComparison(CgOp op) { return (dopetab[op] & (DOPTYPE | DOP_BRANCHING)) == DT_BIT; }
-
-bool libraryCode(void) {
-  CgSymbol *fn = cg_run.curFunc;
-  return fn != nullptr && (fn->s_flags & SF_LIBRARY);
-}
-
 // The value of a constant as an unsigned number of its type's width.
 uint64_t unsignedValue(const CgNode *n) {
   uint32_t size = typeSize(n->t_type);
@@ -102,8 +68,8 @@ int64_t shiftRightArith(int64_t v, uint64_t n) {
 FoldResult foldInteger(CgNode *node, CgNode *l, CgNode *r) {
   FoldResult res{true, 0, false, 0};
   CgOp op = node->t_op;
-  bool uns = isUnsigned(l) || (r != nullptr && !(dopetab[op] & DOP_SHIFT) && isUnsigned(r) &&
-                               nodeSize(r) >= nodeSize(l));
+  bool uns = nodeIsUnsigned(l) || (r != nullptr && !(dopetab[op] & DOP_SHIFT) &&
+                                   nodeIsUnsigned(r) && nodeSize(r) >= nodeSize(l));
   int64_t a = l->t_val, b = r != nullptr ? r->t_val : 0;
   uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
   if (uns) {
@@ -142,7 +108,7 @@ FoldResult foldInteger(CgNode *node, CgNode *l, CgNode *r) {
       res.value = static_cast<int64_t>(shiftLeft(ua, ub));
       break;
     case OP_SHR:
-      if (uns && isSigned(node))
+      if (uns && nodeIsSigned(node))
         res.value = shiftRightArith(signExtend(ua, nodeSize(l)), ub);
       else if (uns)
         res.value = static_cast<int64_t>(shiftRightLogical(ua, ub));
@@ -322,7 +288,7 @@ CgNode *absoluteObject(CgNode *node) {
 // ">>" of an unsigned variable by whole bytes: a read of its upper bytes.
 CgNode *upperBytes(CgNode *node) {
   CgNode *x = node->t_left, *count = node->t_right;
-  if (x->t_op != ID || !isUnsigned(x) || count->t_op != CONST || count->t_val <= 0 ||
+  if (x->t_op != ID || !nodeIsUnsigned(x) || count->t_op != CONST || count->t_val <= 0 ||
       count->t_val % 8 != 0)
     return nullptr;
   int64_t k = count->t_val / 8;
@@ -367,7 +333,7 @@ CgNode *narrowConversions(CgNode *node) {
   if (L == nullptr || R == nullptr || L->t_op != CONV || R->t_op != CONV) return nullptr;
   CgNode *a = L->t_left, *b = R->t_left;
   if (a == nullptr || b == nullptr || nodeSize(a) == 0 || nodeSize(b) == 0) return nullptr;
-  if (isFloat(node)) return nullptr;
+  if (nodeIsFloat(node)) return nullptr;
   uint8_t cls = typeArith(a->t_type);
   if (cls != typeArith(b->t_type)) return nullptr;
   if (L == R && cls == ARITH_FLOAT) return nullptr;
@@ -472,7 +438,7 @@ CgNode *compareWithConst(CgNode *node) {
   if (c->t_op != CONST || conv->t_op != CONV || conv->t_left == nullptr) return nullptr;
   CgNode *x = conv->t_left;
   if (nodeSize(x) == 0 || nodeSize(x) >= nodeSize(conv)) return nullptr;
-  if (isSigned(x) && isUnsigned(conv)) return nullptr;
+  if (nodeIsSigned(x) && nodeIsUnsigned(conv)) return nullptr;
   int64_t v = c->t_val;
   if (!constFitsType(CONST, v, x)) {
     CgOp op = node->t_op;
@@ -487,11 +453,12 @@ CgNode *compareWithConst(CgNode *node) {
       known = below ? v > 0 : v < 0;
     }
     cg_optim.pendingWarning = msg::mismatched_comparison;
-    alert_msgOnce(isUnsigned(node->t_left) ? msg::degenerate_unsigned_comparison
-                                           : msg::degenerate_signed_comparison);
+    alert_msgOnce(nodeIsUnsigned(node->t_left) ? msg::degenerate_unsigned_comparison
+                                               : msg::degenerate_signed_comparison);
     return nodeReplaceByConst(node, known);
   }
-  if (typeArith(x->t_type) == typeArith(conv->t_type) || (isUnsigned(x) && !isFloat(conv))) {
+  if (typeArith(x->t_type) == typeArith(conv->t_type) ||
+      (nodeIsUnsigned(x) && !nodeIsFloat(conv))) {
     c->t_type = typeUnqual(x->t_type);
     nodeFree(conv->t_right);
     freeAlone(conv);
@@ -508,11 +475,11 @@ CgNode *compareWithConst(CgNode *node) {
 // Rule 2.22: (unsigned)(signed)y against a small non-negative constant.
 void unsignedOfSigned(CgNode *node) {
   CgNode *L = node->t_left, *c = node->t_right;
-  if (!isUnsigned(L) || nodeSize(L) < 2 || L->t_op != CONV || c->t_op != CONST) return;
+  if (!nodeIsUnsigned(L) || nodeSize(L) < 2 || L->t_op != CONV || c->t_op != CONST) return;
   CgNode *M = L->t_left;
-  if (M == nullptr || M->t_op != CONV || !isSigned(M) || nodeSize(M) != nodeSize(L)) return;
+  if (M == nullptr || M->t_op != CONV || !nodeIsSigned(M) || nodeSize(M) != nodeSize(L)) return;
   CgNode *y = M->t_left;
-  if (y == nullptr || !isSigned(y) || nodeSize(y) >= nodeSize(M)) return;
+  if (y == nullptr || !nodeIsSigned(y) || nodeSize(y) >= nodeSize(M)) return;
   uint64_t half = nodeValueMask(y) / 2;
   if (c->t_val < 0 || static_cast<uint64_t>(c->t_val) > half) return;
   CgType *u = typeFindBasic(nodeSize(y), ARITH_UNSIGNED);
@@ -528,9 +495,9 @@ void unsignedOfSigned(CgNode *node) {
 // Rule 2.23: a float widened to a wider float against a floating constant.
 CgNode *floatWidening(CgNode *node) {
   CgNode *L = node->t_left, *c = node->t_right;
-  if (!isFloat(L) || nodeSize(L) > 4 || L->t_op != CONV || c->t_op != FCONST) return nullptr;
+  if (!nodeIsFloat(L) || nodeSize(L) > 4 || L->t_op != CONV || c->t_op != FCONST) return nullptr;
   CgNode *y = L->t_left;
-  if (y == nullptr || !isFloat(y) || nodeSize(y) >= nodeSize(L)) return nullptr;
+  if (y == nullptr || !nodeIsFloat(y) || nodeSize(y) >= nodeSize(L)) return nullptr;
   uint64_t narrow = cg_floatToTarget(nodeSize(y), false, c->t_fval);
   uint64_t N = narrow << (8 * (nodeSize(L) - nodeSize(y)));
   uint64_t W = cg_floatToTarget(nodeSize(L), false, c->t_fval);
@@ -571,7 +538,7 @@ CgNode *widenedCompare(CgNode *node) {
   if (nodeIsSimple(node->t_right)) node->t_right = treeFoldConstants(node->t_right);
   CgNode *c = node->t_right;
   if (c->t_op != CONST) return nullptr;
-  if (!(isSigned(conv) || isUnsigned(x) || bit)) return nullptr;
+  if (!(nodeIsSigned(conv) || nodeIsUnsigned(x) || bit)) return nullptr;
   if (cmpConstInRange(conv, c, node->t_op)) {
     nodeFree(conv->t_right);
     freeAlone(conv);
@@ -583,15 +550,15 @@ CgNode *widenedCompare(CgNode *node) {
   cg_optim.pendingWarning = msg::mismatched_comparison;
   __int128 lo, hi;
   uint64_t mask = bit ? 1 : nodeValueMask(x);
-  if (isSigned(x)) {
+  if (nodeIsSigned(x)) {
     lo = -static_cast<__int128>(mask / 2) - 1;
     hi = mask / 2;
   } else {
     lo = 0;
     hi = mask;
   }
-  __int128 cv =
-      isUnsigned(conv) ? static_cast<__int128>(unsignedValue(c)) : static_cast<__int128>(c->t_val);
+  __int128 cv = nodeIsUnsigned(conv) ? static_cast<__int128>(unsignedValue(c))
+                                     : static_cast<__int128>(c->t_val);
   int64_t known = decideAgainstRange(node->t_op, cv, lo, hi);
   CgType *type = node->t_type;
   node->t_left = nullptr;
@@ -643,7 +610,7 @@ void balancedCompare(CgNode *node) {
 CgNode *comparisonRules(CgNode *node, bool opt) {
   CgOp op = node->t_op;
   CgNode *l = node->t_left, *r = node->t_right;
-  if (l->t_op == CONV && l->t_left != nullptr && isFloat(l) && isFloat(l->t_left) &&
+  if (l->t_op == CONV && l->t_left != nullptr && nodeIsFloat(l) && nodeIsFloat(l->t_left) &&
       nodeIsZero(r)) {
     CgNode *inner = l->t_left;
     nodeFree(l->t_right);
@@ -656,7 +623,7 @@ CgNode *comparisonRules(CgNode *node, bool opt) {
   if (opt) {
     uint32_t k = nodeByteClass(l);
     // Sign-extended bytes keep their order only in a signed comparison.
-    bool orderOk = k != 1 || op == OP_EQ || op == OP_NE || !isUnsigned(l);
+    bool orderOk = k != 1 || op == OP_EQ || op == OP_NE || !nodeIsUnsigned(l);
     if (k != 0 && k == nodeByteClass(r) && orderOk && (nodeSize(l) > 1 || nodeSize(r) > 1)) {
       CgType *byte = typeFindBasic(1, k == 1 ? ARITH_SIGNED : ARITH_UNSIGNED);
       node->t_left = convertTo(l, byte);
@@ -673,7 +640,7 @@ CgNode *comparisonRules(CgNode *node, bool opt) {
   if (res != nullptr && res != node) return res;
   l = node->t_left;
   r = node->t_right;
-  if (op == OP_GT && isUnsigned(l) && nodeIsZero(r)) {
+  if (op == OP_GT && nodeIsUnsigned(l) && nodeIsZero(r)) {
     node->t_op = OP_NE;
     cg_nodes.treeChanged = 1;
   }
@@ -705,6 +672,17 @@ CgNode *comparisonRules(CgNode *node, bool opt) {
 
 // ---------------------------------------------------------------------------
 // Shared helpers
+
+bool nodeIsFloat(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_FLOAT; }
+bool nodeIsUnsigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_UNSIGNED; }
+bool nodeIsSigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_SIGNED; }
+uint32_t nodeEffects(CgNode *n) { return n != nullptr ? nodeSideEffects(n) & 3 : 0; }
+bool opIsComparison(CgOp op) { return (dopetab[op] & (DOPTYPE | DOP_BRANCHING)) == DT_BIT; }
+
+bool inLibraryCode(void) {
+  CgSymbol *fn = cg_run.curFunc;
+  return fn != nullptr && (fn->s_flags & SF_LIBRARY);
+}
 
 CgNode *belowConv(CgNode *node) {
   while (node != nullptr && node->t_op == CONV) node = node->t_left;
@@ -770,13 +748,13 @@ CgNode *nodeReplaceByConst(CgNode *node, int64_t value) {
   CgNode *r = opIsBinary(node->t_op) ? node->t_right : nullptr;
   CgNode *result = c;
   if (l != nullptr) {
-    if (sideEffects(l))
+    if (nodeEffects(l))
       result = buildtree(SEQ, l, result);
     else
       treeFree(l);
   }
   if (r != nullptr) {
-    if (sideEffects(r))
+    if (nodeEffects(r))
       result = buildtree(SEQ, r, result);
     else
       treeFree(r);
@@ -844,7 +822,7 @@ CgNode *nodeStrengthReduce(CgNode *node) {
   uint64_t v = static_cast<uint64_t>(c->t_val);
   if (csize != 0 && csize < 8) v &= sizeMask(csize);
   if (byteOperand && (op == OP_MUL || op == OP_ASMUL) && v != 256 && v != 65536) return node;
-  bool uns = isUnsigned(node);
+  bool uns = nodeIsUnsigned(node);
   CgOp to;
   switch (op) {
     case OP_MUL:
@@ -906,7 +884,7 @@ CgNode *nodeMulByConst(CgNode *term, int64_t coef) {
 
 CgNode *nodeNegateLogical(CgNode *node) {
   CgNode *x = node->t_left;
-  if (isComparison(x->t_op)) {
+  if (opIsComparison(x->t_op)) {
     x->t_op = opInverse(x->t_op);
     freeAlone(node);
     cg_nodes.treeChanged = 1;
@@ -945,7 +923,7 @@ bool constFitsType(uint32_t op, int64_t value, CgNode *typed) {
   if (op != CONST) return false;
   uint32_t size = nodeSize(typed);
   uint32_t limit = longLongEnabled() ? 8 : 4;
-  bool uns = isUnsigned(typed) || typeArith(typed->t_type) == ARITH_BIT;
+  bool uns = nodeIsUnsigned(typed) || typeArith(typed->t_type) == ARITH_BIT;
   if (size < limit) {
     uint64_t mask = nodeValueMask(typed);
     if (uns) return value >= 0 && static_cast<uint64_t>(value) <= mask;
@@ -960,9 +938,9 @@ bool cmpConstInRange(CgNode *expr, CgNode *constant, uint32_t op) {
   // leave.
   CgNode *k = constant;
   uint32_t w = typeSize(k->t_type);
-  bool sgn = isSigned(k);
+  bool sgn = nodeIsSigned(k);
   while (k->t_op == CONV && k->t_left != nullptr) {
-    if (isUnsigned(k)) sgn = false;
+    if (nodeIsUnsigned(k)) sgn = false;
     uint32_t s = nodeSize(k);
     if (s < w) w = s;
     k = k->t_left;
@@ -978,14 +956,14 @@ bool cmpConstInRange(CgNode *expr, CgNode *constant, uint32_t op) {
   bool unsignedLevel = false;
   while (base->t_op == CONV && base->t_left != nullptr) {
     base = base->t_left;
-    if (isUnsigned(base)) {
+    if (nodeIsUnsigned(base)) {
       unsignedLevel = true;
     } else if (cls == ARITH_SIGNED && nodeSize(base) < v) {
       v = nodeSize(base);
     }
   }
   bool signedRange =
-      cls == ARITH_SIGNED && ((isSigned(base) && !unsignedLevel) || nodeSize(base) >= v);
+      cls == ARITH_SIGNED && ((nodeIsSigned(base) && !unsignedLevel) || nodeSize(base) >= v);
   if (typeIsBit(base->t_type)) {
     if (op == OP_LT) return c == 1;
     if (op == OP_GT) return c == 0;
@@ -1008,7 +986,7 @@ uint32_t nodeByteClass(CgNode *node) {
   switch (node->t_op) {
     case OP_SHR:
       if (node->t_right->t_op == CONST && node->t_right->t_val >= 8 * (nodeSize(node) - 1))
-        return isSigned(node) ? 1 : 2;
+        return nodeIsSigned(node) ? 1 : 2;
       return 0;
     case OP_OR: {
       uint32_t a = nodeByteClass(node->t_left), b = nodeByteClass(node->t_right);
@@ -1016,7 +994,7 @@ uint32_t nodeByteClass(CgNode *node) {
     }
     case CONST:
       if (node->t_val >= 0 && node->t_val < 256) return 2;
-      if (isSigned(node) && node->t_val >= -128 && node->t_val <= -1) return 1;
+      if (nodeIsSigned(node) && node->t_val >= -128 && node->t_val <= -1) return 1;
       return 0;
     case OP_AND: {
       // A mask confines the value to a byte only through an operand that is
@@ -1048,7 +1026,7 @@ CgNode *nodeStripSameConv(CgNode *node) {
 }
 
 void nodeWarnVoidPtrArith(CgNode *node) {
-  if (!isArithmetic(node->t_op) || libraryCode()) return;
+  if (!isArithmetic(node->t_op) || inLibraryCode()) return;
   CgType *t = typeUnqual(node->t_type);
   if (t == nullptr || t->t_item != T_PTR) return;
   CgType *target = t->t_sub;
@@ -1110,11 +1088,11 @@ CgNode *constFold(void *context, CgNode *node, bool conditional, bool control, b
   auto isConst = [](CgNode *n) { return n != nullptr && (n->t_op == CONST || n->t_op == FCONST); };
   if (!((arity1 && isConst(l)) || (arity2 && isConst(l) && isConst(r)))) return node;
   if (node->t_op == CONV || node->t_op == CALL || (dopetab[node->t_op] & DOP_EFFECT)) return node;
-  bool floating = l->t_op == FCONST || (r != nullptr && r->t_op == FCONST) || isFloat(l) ||
-                  (r != nullptr && isFloat(r));
+  bool floating = l->t_op == FCONST || (r != nullptr && r->t_op == FCONST) || nodeIsFloat(l) ||
+                  (r != nullptr && nodeIsFloat(r));
   FoldResult res = floating ? foldFloat(node, l, r) : foldInteger(node, l, r);
   if (!res.folded) return node;
-  if (isComparison(node->t_op) && cg_run.warningLevel < 0 && !(node->t_flag & NF_QUIET))
+  if (opIsComparison(node->t_op) && cg_run.warningLevel < 0 && !(node->t_flag & NF_QUIET))
     cg_optim.pendingWarning = msg::constant_relational_expression;
   bool quiet = arity1 && (l->t_flag & NF_QUIET) && node->t_op == OP_NEG;
   CgType *ltype = l->t_type;
@@ -1148,7 +1126,7 @@ CgNode *constFold(void *context, CgNode *node, bool conditional, bool control, b
     l->t_point = node->t_point;
     l->t_pdeg = node->t_pdeg;
   }
-  if (res.isFloat && !isFloat(l)) l->t_type = node->t_type;
+  if (res.isFloat && !nodeIsFloat(l)) l->t_type = node->t_type;
   freeAlone(node);
   return l;
 }
@@ -1285,12 +1263,12 @@ CgNode *treeOptimiser(void *context, CgNode *node, bool conditional, bool contro
     }
   }
   // 2.18 narrowable operators in the width of their source
-  if (opt && (dopetab[op] & DOP_DIVCLASS) && op != OP_OR && !isFloat(node) && l != nullptr) {
+  if (opt && (dopetab[op] & DOP_DIVCLASS) && op != OP_OR && !nodeIsFloat(node) && l != nullptr) {
     CgNode *res = narrowDivClass(node);
     if (res != nullptr) return res;
   }
   // 2.19 to 2.28 comparisons
-  if (isComparison(op) && l != nullptr && r != nullptr) {
+  if (opIsComparison(op) && l != nullptr && r != nullptr) {
     CgNode *res = comparisonRules(node, opt);
     if (res != nullptr) return res;
     op = node->t_op;

@@ -25,55 +25,22 @@
 
 namespace {
 
-enum : CgOp {
-  OP_MOD = 8,
-  OP_AND = 9,
-  OP_MUL = 19,
-  OP_UPLUS = 23,
-  OP_DIV = 31,
-  OP_LT = 39,
-  OP_SHL = 40,
-  OP_LE = 41,
-  OP_ASMOD = 43,
-  OP_ASMUL = 45,
-  OP_ASDIV = 48,
-  OP_ASSHL = 49,
-  OP_ASSHR = 51,
-  OP_ASXOR = 52,
-  OP_GT = 54,
-  OP_GE = 55,
-  OP_SHR = 56,
-  OP_XOR = 73,
-  OP_OR = 75,
-  OP_COMPL = 78,
-  OP_ROTL = 92,
-};
-
-bool isFloat(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_FLOAT; }
-bool isUnsigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_UNSIGNED; }
-bool isSigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_SIGNED; }
 bool isBitClass(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_BIT; }
 bool isBitType(CgNode *n) { return n != nullptr && typeIsBit(n->t_type); }
 bool isBool(CgNode *n) { return n != nullptr && isBoolType(n->t_type); }
-uint32_t sideEffects(CgNode *n) { return n != nullptr ? nodeSideEffects(n) & 3 : 0; }
 bool isConst(CgNode *n) { return n != nullptr && n->t_op == CONST; }
 bool isOneBitField(CgNode *n) {
   return n != nullptr && n->t_op == BITFIELD && n->t_bitfield != nullptr &&
          n->t_bitfield->s_bitwidth == 1;
 }
 
-bool libraryCode(void) {
-  CgSymbol *fn = cg_run.curFunc;
-  return fn != nullptr && (fn->s_flags & SF_LIBRARY);
-}
-
 // The value mask of a type-carrying node; MAX and MIN of its range.
 uint64_t maskOf(CgNode *n) { return nodeValueMask(n); }
 int64_t maxOf(CgNode *n) {
   uint64_t m = maskOf(n);
-  return isSigned(n) ? static_cast<int64_t>(m / 2) : static_cast<int64_t>(m);
+  return nodeIsSigned(n) ? static_cast<int64_t>(m / 2) : static_cast<int64_t>(m);
 }
-int64_t minOf(CgNode *n) { return isSigned(n) ? -maxOf(n) - 1 : 0; }
+int64_t minOf(CgNode *n) { return nodeIsSigned(n) ? -maxOf(n) - 1 : 0; }
 
 bool isZeroConst(CgNode *n) { return nodeIsZero(n); }
 
@@ -162,7 +129,7 @@ CgNode *logicalConstant(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
   bool isOr = node->t_op == OP_OROR;
   auto warn = [&](CgNode *c) {
-    if (!(node->t_flag & NF_QUIET) && !(c->t_flag & NF_QUIET) && !libraryCode())
+    if (!(node->t_flag & NF_QUIET) && !(c->t_flag & NF_QUIET) && !inLibraryCode())
       alert_msgOnce(msg::constant_operand_to_or);
   };
   if (isConst(l)) {
@@ -192,9 +159,24 @@ CgNode *logicalConstant(CgNode *node) {
   return node;
 }
 
+// Conversions of two bit values b1 and b2 combined by "&" or "|": the left
+// conversion applied to b1 && b2 or b1 || b2; null when they are not.
+CgNode *joinBitConversions(CgNode *node, CgOp connective) {
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (l->t_op != CONV || r->t_op != CONV || l->t_left == nullptr || r->t_left == nullptr ||
+      nodeSize(l->t_left) != 0 || nodeSize(r->t_left) != 0)
+    return nullptr;
+  CgNode *both = buildtree(connective, l->t_left, r->t_left);
+  nodeFree(r->t_right);
+  freeAlone(r);
+  l->t_left = both;
+  freeAlone(node);
+  return l;
+}
+
 CgNode *andRule(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
-  if (!sideEffects(r)) {
+  if (!nodeEffects(r)) {
     if (nodeSize(node) == 0) {
       if (isConst(r) && (r->t_val & 1)) {
         treeFree(r);
@@ -205,37 +187,23 @@ CgNode *andRule(CgNode *node) {
       cg_nodes.treeChanged = 1;
       return node;
     }
-    if (l->t_op == CONV && r->t_op == CONV && l->t_left != nullptr && r->t_left != nullptr &&
-        nodeSize(l->t_left) == 0 && nodeSize(r->t_left) == 0) {
-      CgNode *both = buildtree(OP_ANDAND, l->t_left, r->t_left);
-      nodeFree(r->t_right);
-      freeAlone(r);
-      l->t_left = both;
-      freeAlone(node);
-      return l;
-    }
+    CgNode *joined = joinBitConversions(node, OP_ANDAND);
+    if (joined != nullptr) return joined;
   }
   return constantRules(node);
 }
 
 CgNode *orRule(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
-  if (node->t_op == OP_OR && !sideEffects(r)) {
+  if (node->t_op == OP_OR && !nodeEffects(r)) {
     if (nodeSize(node) == 0) {
       node->t_op = OP_OROR;
       node->t_flag |= NF_QUIET;
       cg_nodes.treeChanged = 1;
       return node;
     }
-    if (l->t_op == CONV && r->t_op == CONV && l->t_left != nullptr && r->t_left != nullptr &&
-        nodeSize(l->t_left) == 0 && nodeSize(r->t_left) == 0) {
-      CgNode *both = buildtree(OP_OROR, l->t_left, r->t_left);
-      nodeFree(r->t_right);
-      freeAlone(r);
-      l->t_left = both;
-      freeAlone(node);
-      return l;
-    }
+    CgNode *joined = joinBitConversions(node, OP_OROR);
+    if (joined != nullptr) return joined;
   }
   if (!isConst(r)) return node;
   if (isBool(node)) {
@@ -262,7 +230,7 @@ CgNode *orRule(CgNode *node) {
     constCast(typeNode, r, 0);
     nodeFree(typeNode);
     freeAlone(node);
-    if (sideEffects(l)) return buildtree(SEQ, l, r);
+    if (nodeEffects(l)) return buildtree(SEQ, l, r);
     treeFree(l);
     return r;
   }
@@ -387,7 +355,7 @@ CgNode *greaterRule(CgNode *node) {
   if (isConst(l) && !isConst(r)) return swapped();
   if (!isConst(r)) return swapped();
   int64_t c = r->t_val;
-  if (!isSigned(l)) {
+  if (!nodeIsSigned(l)) {
     if (isZeroConst(r)) {
       node->t_op = gt ? OP_NE : OP_EQ;
       cg_nodes.treeChanged = 1;
@@ -418,7 +386,7 @@ CgNode *lessRule(CgNode *node) {
   bool lt = node->t_op == OP_LT;
   int64_t known = lt ? 0 : 1;
   CgNode *x = isConst(l) && !isConst(r) ? r : l;
-  if (!isSigned(x)) {
+  if (!nodeIsSigned(x)) {
     if (isZeroConst(r) && !isConst(l)) {
       CgNode *z = belowConv(r);
       CgType *lt0 = typeUnqual(l->t_type), *rt0 = typeUnqual(r->t_type);
@@ -492,7 +460,7 @@ CgNode *addRule(CgNode *node) {
     return node;
   }
   DB_ASSERT(!(isptr(node) && nodeSize(node) == 1 && nodeSize(node->t_right) > 1));
-  if (!isFloat(node)) {
+  if (!nodeIsFloat(node)) {
     if (l->t_op == ID && r->t_op == ID && l->t_sym == r->t_sym && treeEqual(l, r)) {
       node->t_op = OP_MUL;
       r->t_op = CONST;
@@ -594,7 +562,7 @@ CgNode *subRule(CgNode *node) {
     freeAlone(r);
     return node;
   }
-  if (isConst(l) && !isFloat(node)) {
+  if (isConst(l) && !nodeIsFloat(node)) {
     uint64_t c = static_cast<uint64_t>(l->t_val) & maskOf(node);
     if (c == typeValueMask(node->t_type)) {
       treeFree(l);
@@ -604,7 +572,7 @@ CgNode *subRule(CgNode *node) {
       cg_nodes.treeChanged = 1;
       return node;
     }
-    if (r->t_op == CONV && isUnsigned(r) && r->t_left != nullptr) {
+    if (r->t_op == CONV && nodeIsUnsigned(r) && r->t_left != nullptr) {
       CgNode *y = r->t_left;
       if (c == typeValueMask(y->t_type) && nodeSize(y) != 0) {
         CgType *type = node->t_type;
@@ -624,7 +592,7 @@ CgNode *subRule(CgNode *node) {
       return convNode(unary(OP_COMPL, x, byte), type);
     }
   }
-  if (isSigned(node) && isConst(r)) {
+  if (nodeIsSigned(node) && isConst(r)) {
     node->t_op = OP_ADD;
     r->t_val = static_cast<int64_t>(0 - static_cast<uint64_t>(r->t_val));
     cg_nodes.treeChanged = 1;
@@ -636,13 +604,13 @@ CgNode *subRule(CgNode *node) {
 
 CgNode *addAssignRule(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
-  if (node->t_op == OP_ASSUB && isSigned(node) && isConst(r)) {
+  if (node->t_op == OP_ASSUB && nodeIsSigned(node) && isConst(r)) {
     node->t_op = OP_ASADD;
     r->t_val = static_cast<int64_t>(0 - static_cast<uint64_t>(r->t_val));
     cg_nodes.treeChanged = 1;
   }
   if (isConst(r) && r->t_val == 0) return becomeConversion(node);
-  if (isOneBitField(l) && !isFloat(r) && !isBool(l)) {
+  if (isOneBitField(l) && !nodeIsFloat(r) && !isBool(l)) {
     node->t_op = OP_ASXOR;
     cg_nodes.treeChanged = 1;
     return node;
@@ -668,7 +636,7 @@ bool powerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 CgNode *mulRule(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
-  if (isUnsigned(node) && nodeSize(node) > 2) {
+  if (nodeIsUnsigned(node) && nodeSize(node) > 2) {
     CgNode *a = nodeNarrowSourceDiv(l), *b = nodeNarrowSourceDiv(r);
     if (a != nullptr && b != nullptr && nodeSize(a) <= 1 && nodeSize(b) <= 1 && nodeSize(a) != 0 &&
         nodeSize(b) != 0) {
@@ -680,16 +648,16 @@ CgNode *mulRule(CgNode *node) {
       return convNode(node, former);
     }
   }
-  if (isConst(r) && !isFloat(node)) {
+  if (isConst(r) && !nodeIsFloat(node)) {
     int64_t c = r->t_val;
     uint32_t csize = typeSize(r->t_type);
-    if (isUnsigned(r) && csize > 0 && csize < 8 &&
+    if (nodeIsUnsigned(r) && csize > 0 && csize < 8 &&
         (static_cast<uint64_t>(c) >> (8 * csize - 1)) & 1)
       c = static_cast<int64_t>(static_cast<uint64_t>(c) | ~sizeMask(csize));
     if (c < 0 && powerOfTwo(0 - static_cast<uint64_t>(c))) {
       CgType *type = node->t_type;
       r->t_val = static_cast<int64_t>(0 - static_cast<uint64_t>(c));
-      if (isUnsigned(r)) r->t_type = typeFindBasic(csize == 0 ? 2 : csize, ARITH_SIGNED);
+      if (nodeIsUnsigned(r)) r->t_type = typeFindBasic(csize == 0 ? 2 : csize, ARITH_SIGNED);
       CgNode *reduced = nodeStrengthReduce(node);
       return unary(OP_NEG, reduced, type);
     }
@@ -714,7 +682,7 @@ CgNode *mulAssignRule(CgNode *node) {
   } else if (isConst(r) && r->t_val == 1) {
     return becomeConversion(node);
   }
-  if (isConst(r) && !isFloat(node) && constBitPos(static_cast<uint64_t>(r->t_val), r) != 0) {
+  if (isConst(r) && !nodeIsFloat(node) && constBitPos(static_cast<uint64_t>(r->t_val), r) != 0) {
     CgNode *res = nodeStrengthReduce(node);
     if (res->t_op != node->t_op || res != node) return res;
     if (res->t_op != OP_ASMUL && res->t_op != OP_DIV && res->t_op != OP_ASDIV) return res;
@@ -724,14 +692,14 @@ CgNode *mulAssignRule(CgNode *node) {
 
 CgNode *divRule(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
-  if (node->t_op == OP_DIV && l->t_op == OP_NEG && isConst(r) && !isFloat(node)) {
+  if (node->t_op == OP_DIV && l->t_op == OP_NEG && isConst(r) && !nodeIsFloat(node)) {
     node->t_left = l->t_left;
     freeAlone(l);
     r->t_val = static_cast<int64_t>(0 - static_cast<uint64_t>(r->t_val));
     cg_nodes.treeChanged = 1;
     return node;
   }
-  if (isConst(r) && !isFloat(node) && !constFitsType(CONST, r->t_val, node)) {
+  if (isConst(r) && !nodeIsFloat(node) && !constFitsType(CONST, r->t_val, node)) {
     if (node->t_op == OP_DIV) return nodeZero(node);
     treeFree(r);
     node->t_right = nodeConstOfType(0, typeUnqual(node->t_type));
@@ -743,7 +711,8 @@ CgNode *divRule(CgNode *node) {
 
 CgNode *modRule(CgNode *node) {
   CgNode *r = node->t_right;
-  if (isConst(r) && !isFloat(node) && r->t_val > 0 && powerOfTwo(static_cast<uint64_t>(r->t_val))) {
+  if (isConst(r) && !nodeIsFloat(node) && r->t_val > 0 &&
+      powerOfTwo(static_cast<uint64_t>(r->t_val))) {
     CgNode *res = nodeStrengthReduce(node);
     if (res->t_op != OP_MOD && res->t_op != OP_ASMOD) return res;
   }
@@ -767,11 +736,11 @@ CgNode *shiftRules(CgNode *node) {
     cg_nodes.treeChanged = 1;
     return node;
   }
-  if (op == OP_SHL || (op == OP_SHR && isUnsigned(node))) {
+  if (op == OP_SHL || (op == OP_SHR && nodeIsUnsigned(node))) {
     if (c >= 8 * static_cast<int64_t>(size)) return nodeReplaceByConst(node, 0);
   }
   if (op == OP_SHL) {
-    if (l->t_op == CONV && l->t_left != nullptr && isSigned(l->t_left) &&
+    if (l->t_op == CONV && l->t_left != nullptr && nodeIsSigned(l->t_left) &&
         nodeSize(l->t_left) < size && nodeSize(l->t_left) != 0 &&
         c >= 8 * static_cast<int64_t>(size - nodeSize(l->t_left))) {
       CgType *u = typeFindBasic(nodeSize(l->t_left), ARITH_UNSIGNED);
@@ -798,7 +767,7 @@ CgNode *shiftRules(CgNode *node) {
     }
   }
   if (op == OP_SHR && isConst(r)) {
-    if (l->t_op == OP_SHL && isUnsigned(node) && isConst(l->t_right)) {
+    if (l->t_op == OP_SHL && nodeIsUnsigned(node) && isConst(l->t_right)) {
       int64_t d = l->t_right->t_val;
       DB_ASSERT(r->t_val <= UINT_MAX);
       DB_ASSERT(l->t_right->t_val <= UINT_MAX);
@@ -851,7 +820,7 @@ CgNode *shiftAssignRules(CgNode *node) {
     cg_nodes.treeChanged = 1;
     return node;
   }
-  bool asShl = node->t_op == OP_ASSHL || (node->t_op == OP_ASSHR && isUnsigned(node));
+  bool asShl = node->t_op == OP_ASSHL || (node->t_op == OP_ASSHR && nodeIsUnsigned(node));
   if (node->t_op == OP_ASSHR && isBool(node)) {
     node->t_op = ASSIGN;
     treeFree(r);
@@ -921,14 +890,14 @@ bool shiftByBytes(CgNode *n) {
 CgNode *assignRule(CgNode *node) {
   CgNode *x = node->t_left, *r = node->t_right;
   bool opt = optimising();
-  if (!sideEffects(x) && !sideEffects(r) && treeEqual(x, r)) {
+  if (!nodeEffects(x) && !nodeEffects(r) && treeEqual(x, r)) {
     treeFree(r);
     freeAlone(node);
     return x;
   }
   if (r->t_op == CONV && r->t_left != nullptr) {
     CgNode *y = r->t_left;
-    if (nodeSize(y) == nodeSize(node) && !isFloat(node) && !isFloat(y) && !isBool(r) &&
+    if (nodeSize(y) == nodeSize(node) && !nodeIsFloat(node) && !nodeIsFloat(y) && !isBool(r) &&
         !isptr(node) && !isptr(r)) {
       nodeFree(r->t_right);
       freeAlone(r);
@@ -938,7 +907,8 @@ CgNode *assignRule(CgNode *node) {
     }
     if (opt && y->t_op == CONV && y->t_left != nullptr && nodeSize(y) == nodeSize(r) &&
         (typeArith(y->t_type) == ARITH_SIGNED) == (typeArith(y->t_left->t_type) == ARITH_SIGNED) &&
-        (isSigned(y) || isUnsigned(y)) && (isSigned(y->t_left) || isUnsigned(y->t_left))) {
+        (nodeIsSigned(y) || nodeIsUnsigned(y)) &&
+        (nodeIsSigned(y->t_left) || nodeIsUnsigned(y->t_left))) {
       nodeFree(r->t_right);
       freeAlone(r);
       node->t_right = y;
@@ -965,8 +935,8 @@ CgNode *assignRule(CgNode *node) {
   bool plainTarget = x->t_op == ID || (x->t_op == STAR && addressOfConstants(x->t_left));
   if (plainTarget && !opIsLeaf(r->t_op) && opIsBinary(r->t_op) &&
       (dopetab[r->t_op] & DOP_FOLDASSIGN) && !nodeOperandsOverlap(r)) {
-    bool shiftMismatch = r->t_op == OP_SHR && (isSigned(r) != isSigned(x));
-    if (!shiftMismatch && treeEqual(r->t_left, x) && !sideEffects(x)) {
+    bool shiftMismatch = r->t_op == OP_SHR && (nodeIsSigned(r) != nodeIsSigned(x));
+    if (!shiftMismatch && treeEqual(r->t_left, x) && !nodeEffects(x)) {
       CgNode *y = r->t_right;
       treeFree(r->t_left);
       node->t_op = assignForm(r->t_op);
@@ -977,7 +947,7 @@ CgNode *assignRule(CgNode *node) {
       return node;
     }
     if (!shiftMismatch && (dopetab[r->t_op] & DOP_COMMUTATIVE) && treeEqual(r->t_right, x) &&
-        !sideEffects(x)) {
+        !nodeEffects(x)) {
       CgNode *y = r->t_left;
       treeFree(r->t_right);
       node->t_op = assignForm(r->t_op);
@@ -989,9 +959,9 @@ CgNode *assignRule(CgNode *node) {
     }
   }
   if (!nodeIsSimple(r) && opIsBinary(r->t_op) && (dopetab[r->t_op] & DOP_FOLDASSIGN) &&
-      r->t_op != COMMA && mach_worthTemp(r) && r->t_need > 2 && !sideEffects(x) &&
+      r->t_op != COMMA && mach_worthTemp(r) && r->t_need > 2 && !nodeEffects(x) &&
       !nodeOperandsOverlap(node) && !shiftByBytes(r) &&
-      !(r->t_op == OP_SHR && isSigned(r) != isSigned(x))) {
+      !(r->t_op == OP_SHR && nodeIsSigned(r) != nodeIsSigned(x))) {
     // x = a op b as x = a; x op= b
     CgNode *a = r->t_left, *b = r->t_right;
     CgOp form = assignForm(r->t_op);
@@ -1004,13 +974,13 @@ CgNode *assignRule(CgNode *node) {
     seq->t_need = node->t_need + 1;
     return seq;
   }
-  if (r->t_op == OP_COMPL && treeEqual(r->t_left, x) && !sideEffects(x)) {
+  if (r->t_op == OP_COMPL && treeEqual(r->t_left, x) && !nodeEffects(x)) {
     treeFree(r);
     node->t_op = OP_ASXOR;
     node->t_right = nodeConstOfType(-1, typeUnqual(node->t_type));
     return node;
   }
-  if (isUnsigned(x) && !sideEffects(x) &&
+  if (nodeIsUnsigned(x) && !nodeEffects(x) &&
       (r->t_op == OP_OR || r->t_op == OP_XOR || r->t_op == OP_ADD)) {
     CgNode *a = r->t_left, *b = r->t_right;
     if (a->t_op == OP_SHR && b->t_op == OP_SHL) std::swap(a, b);
@@ -1074,7 +1044,7 @@ CgNode *sequenceRule(CgNode *node) {
       }
       break;
     }
-    if (!sideEffects(b)) {
+    if (!nodeEffects(b)) {
       node->t_left = a;
       treeFree(b);
       freeAlone(l);
@@ -1152,7 +1122,7 @@ void collectTerms(CgNode *tree, int64_t k) {
   // Operands of different sizes make one term (a shift count is always a
   // byte and a factor may be narrower: those still scale).
   bool differ = (op == OP_ADD || op == OP_SUB) && nodeSize(tree->t_left) != nodeSize(tree->t_right);
-  if (!isFloat(tree) && !differ) {
+  if (!nodeIsFloat(tree) && !differ) {
     if (op == OP_ADD || op == OP_SUB) {
       CgNode *l = tree->t_left, *r = tree->t_right;
       freeAlone(tree);
@@ -1199,7 +1169,7 @@ bool termBefore(const CgTerm &a, const CgTerm &b) {
 }  // namespace
 
 CgNode *linearTerms(CgNode *node) {
-  if (isFloat(node)) return node;
+  if (nodeIsFloat(node)) return node;
   uint8_t saved = cg_nodes.treeChanged;
   CgType *type = node->t_type;
   CgPoint *point = node->t_point;
@@ -1209,7 +1179,7 @@ CgNode *linearTerms(CgNode *node) {
   collectTerms(node, 1);
   std::stable_sort(terms.begin(), terms.end(), termBefore);
   for (size_t i = 0; i < terms.size(); ++i) {
-    if (!sideEffects(terms[i].tree)) {
+    if (!nodeEffects(terms[i].tree)) {
       for (size_t j = i + 1; j < terms.size();) {
         if (treeEqual(terms[i].tree, terms[j].tree)) {
           terms[i].coef = static_cast<int64_t>(static_cast<uint64_t>(terms[i].coef) +
@@ -1323,7 +1293,7 @@ CgNode *boolCompoundAssign(CgNode *node) {
     CgNode *ne = buildtree(OP_NE, value, nodeConstOfType(0, T));
     return convNode(ne, btype);
   };
-  if (!sideEffects(b)) {
+  if (!nodeEffects(b)) {
     CgNode *value = newValue(treeCopy(b));
     node->t_op = ASSIGN;
     node->t_right = value;
@@ -1418,16 +1388,7 @@ CgNode *operatorRules(CgNode *node) {
       while (t != nullptr && (t->t_item == T_FTN || t->t_item == T_ARRAY || t->t_item == T_QUAL))
         t = t->t_sub;
       if (t == nullptr || t->t_item != T_BASIC) return node;
-      uint32_t size = nodeSize(x);
-      if (size == 0) alert_msgOnce(msg::sizeof_yields_0);
-      CgType *type = node->t_type;
-      treeFree(x);
-      node->t_left = nullptr;
-      node->t_op = CONST;
-      node->t_val = size;
-      node->t_type = type;
-      cg_nodes.treeChanged = 1;
-      return node;
+      return sizeofToConst(node);
     }
     case CBRANCH:
     case OP_JUMP:
@@ -1453,8 +1414,8 @@ CgNode *operatorRules(CgNode *node) {
       CgNode *c = node->t_left;
       if (c != nullptr && c->t_op == CONV && c->t_left != nullptr) {
         CgNode *y = c->t_left;
-        if (nodeSize(y) == nodeSize(node) && !isFloat(node) && !isFloat(y) && !isptr(node) &&
-            !isptr(c)) {
+        if (nodeSize(y) == nodeSize(node) && !nodeIsFloat(node) && !nodeIsFloat(y) &&
+            !isptr(node) && !isptr(c)) {
           nodeFree(c->t_right);
           freeAlone(c);
           node->t_left = y;

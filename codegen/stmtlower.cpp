@@ -24,12 +24,6 @@
 
 namespace {
 
-enum : CgOp {
-  OP_ASMOD = 43,
-  OP_ASMUL = 45,
-  OP_ASDIV = 48,
-};
-
 CgNode *label(uint32_t number) { return nodeNewConst(number); }
 
 CgNode *branch(CgNode *cond, uint32_t target) { return buildtree(CBRANCH, cond, label(target)); }
