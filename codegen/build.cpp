@@ -75,12 +75,6 @@ CgNode *storedObject(CgNode *dest) {
   return dest;
 }
 
-// Frees a node whose operands have been taken over by another tree.
-void freeAlone(CgNode *n) {
-  n->t_left = n->t_right = nullptr;
-  nodeFree(n);
-}
-
 CgType *returnTypeOfCurrent(void) {
   CgSymbol *fn = cg_run.curFunc;
   CgType *t = fn != nullptr ? typeUnqual(fn->s_type) : nullptr;

@@ -81,6 +81,12 @@ bool mach_isConstAddr(CgNode *tree);
 uint32_t mach_nodeWeight(CgNode *tree);
 bool mach_incDecInPlace(CgNode *node);
 bool mach_incDecViaTemp(CgNode *node);
+// Whether x = a op b is worth splitting into x = a; x op= b (the value
+// expression a op b is given).
+bool mach_worthTemp(CgNode *value);
+// A rewrite the target never wants (the offset type of an address plus an
+// offset): always 0 on targets that name none.
+CgType *mach_false(void);
 bool mach_evalPredicate(uint32_t predicate, CgNode *node);
 
 // ---------------------------------------------------------------------------

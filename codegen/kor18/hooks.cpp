@@ -151,11 +151,6 @@ uint32_t pointSize(CgPoint *point) {
   return mach_defaultCodePtrSize();
 }
 
-bool mach_isConstAddr(CgNode *tree) {
-  (void)tree;
-  return false;
-}
-
 bool longLongEnabled(void) { return (cg_run.llMode & 1) != 0; }
 
 // ---------------------------------------------------------------------------

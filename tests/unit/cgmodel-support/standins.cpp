@@ -57,13 +57,6 @@ CgSymbol *pseudoObject(const char *name, uint64_t quals) {
   return sym;
 }
 
-uint32_t paramIndex(CgSymbol *param) {
-  CgSymbol *owner = param->s_owner;
-  if (owner == nullptr || owner->s_paramlist == nullptr) return 0;
-  uint32_t i = vec_indexOf(owner->s_paramlist, param);
-  return i == VEC_NO_INDEX ? 0 : i;
-}
-
 // The measuring converter of initial values: the bytes of one value and
 // the pointer targets it gives its object.
 uint32_t measure(CgType *type, CgNode *tree, bool nested, CgSymbol *object) {
@@ -109,25 +102,6 @@ uint32_t measure(CgType *type, CgNode *tree, bool nested, CgSymbol *object) {
   }
   uint32_t whole = typeSize(type);
   return size < whole ? whole : size;
-}
-
-// Conversions of constants folded, bottom-up.
-CgNode *foldConversions(CgNode *n) {
-  if (n == nullptr) return n;
-  if (!opIsLeaf(n->t_op)) {
-    n->t_left = foldConversions(n->t_left);
-    if (opIsBinary(n->t_op)) n->t_right = foldConversions(n->t_right);
-  }
-  if (n->t_op == CONV && n->t_left != nullptr && n->t_left->t_op == CONST &&
-      n->t_right != nullptr && n->t_right->t_op == TYPE && typeIsIntegral(n->t_right->t_type)) {
-    CgNode *c = n->t_left;
-    constCast(n->t_right, c, 0);
-    nodeFree(n->t_right);
-    n->t_left = n->t_right = nullptr;
-    nodeFree(n);
-    return c;
-  }
-  return n;
 }
 
 }  // namespace
@@ -198,19 +172,54 @@ void sdb_tagDef(CgSymbol *tag) { standin_log.tagDefs.push_back(tag); }
 void nodeEmitAsm(CgNode *node) { standin_log.asmWritten.push_back(node); }
 
 // ---------------------------------------------------------------------------
-// Tree optimiser
+// Node queries of the function marks
 
-CgNode *treeOptimize(CgNode *tree) { return foldConversions(tree); }
-
-CgNode *treeRewrite(CgNode *tree) { return treeOptimize(tree); }
-
-CgNode *constFold(void *context, CgNode *node, bool conditional, bool control, bool valueUsed) {
-  (void)context;
-  (void)conditional;
-  (void)control;
-  (void)valueUsed;
-  return node;
+bool nodeHoldsBytes(CgNode *node, uint32_t n) {
+  while (node->t_op == SEQ && node->t_right != nullptr) node = node->t_right;
+  switch (node->t_op) {
+    case OP_ANDAND:
+    case OP_OROR:
+    case OP_HASH:
+    case OP_HASHT:
+    case CONST:
+      return true;
+    default:
+      break;
+  }
+  CgType *t = node->t_type;
+  while (t != nullptr && (t->t_item == T_ARRAY || t->t_item == T_QUAL) &&
+         (t->t_item == T_ARRAY || (t->t_sub != nullptr && t->t_sub->t_item == T_ARRAY)))
+    t = t->t_sub;
+  uint32_t s = typeSize(t);
+  if (s < n || s == 0 || n == 0) return false;
+  if (node->t_op == OP_ADDROF) return true;
+  if (node->t_op == CALL) return s == n;
+  return node->t_op == STAR || node->t_op == BITFIELD || node->t_op == ID;
 }
+
+bool nodeIsAreaPart(CgNode *node, CgSymbol *area) {
+  if (node->t_op != ID || node->t_sym == nullptr) return false;
+  CgSymbol *s = node->t_sym;
+  if (s == area) return true;
+  return (area->s_flags & SF_AREA) && (s->s_flags & SF_IN_AREA) && s->s_offset >= 0 &&
+         static_cast<uint32_t>(s->s_offset) < typeSize(area->s_type);
+}
+
+bool nodeIsNonReentrantCall(CgNode *node) {
+  return node->t_op == CALL && node->t_funptr != nullptr &&
+         !(node->t_funptr->s_track & TR_REENTRANT);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter sizes from calls
+
+void symSetParsize(CgSymbol *fn, uint32_t bytes, bool inCompoundAssign) {
+  standin_log.parsizes.emplace_back(fn, bytes);
+  (void)inCompoundAssign;
+  if (bytes > fn->s_parsize) fn->s_parsize = bytes;
+}
+
+void setIndirectCallParsize(CgNode *call) { standin_log.indirectParsizes.push_back(call); }
 
 // ---------------------------------------------------------------------------
 // Storage allocation and declaration checks
@@ -260,6 +269,22 @@ uint32_t initConvert(CgType *type, CgNode *tree, bool emit, bool nested, CgSymbo
 // ---------------------------------------------------------------------------
 // Target hooks
 
+bool mach_constAddrToObjectOk(CgNode *constant) {
+  return standin_target.constAddrToObject(constant);
+}
+
+void mach_fixConstAddrObject(CgSymbol *object, CgNode *constant) {
+  (void)object;
+  (void)constant;
+}
+
+uint32_t mach_callRetPad(CgNode *call) {
+  (void)call;
+  return standin_target.callRetPad;
+}
+
+void mach_noteSetjmp(CgSymbol *fn) { (void)fn; }
+
 CgSymbol *nullTargetSym(void) { return pseudoObject("NULL", 0); }
 
 CgSymbol *mach_constPtrTarget(CgType *target, CgType *ptrType, int64_t value, bool isConst) {
@@ -295,16 +320,6 @@ uint32_t mach_retRegBytes(CgSymbol *fn) {
 int32_t mach_retvalOffset(CgSymbol *fn) {
   (void)fn;
   return 0;
-}
-
-uint32_t mach_paramInWreg(CgSymbol *param) {
-  CgSymbol *owner = param->s_owner;
-  if (cg_run.asmEntryNames != nullptr && hash_lookup(cg_run.asmEntryNames, symName(param)))
-    return 0;
-  if (owner != nullptr && (owner->s_track & TR_REENTRANT)) return 0;
-  if (paramIndex(param) != 0 || typeSize(param->s_type) != 1 || typeIsKind(param->s_type, T_PTR))
-    return 0;
-  return 1;
 }
 
 void mach_readTargetSetting(PcodeInput *in) {

@@ -35,6 +35,10 @@ struct StandinLog {
   unsigned callEntries = 0, callExits = 0;  // state_noteCallEntry, state_applyCallExit
   unsigned targetPredicates = 0;            // calls of mach_evalPredicate
   std::vector<uint32_t> pushes, pops;       // mach_pushReg, mach_popReg
+  // the parameter sizes calls gave (symSetParsize) and the calls through
+  // pointers given to setIndirectCallParsize
+  std::vector<std::pair<CgSymbol *, uint32_t>> parsizes;
+  std::vector<CgNode *> indirectParsizes;
 };
 extern StandinLog standin_log;
 
@@ -47,6 +51,10 @@ struct StandinTarget {
   bool errataNop = false;        // mach_needsErrataNop
   const char *levelPrefix = "";  // escape 18
   bool bankKnown = false;        // escape 3 selects the bank once, until forgotten
+  // mach_constAddrToObjectOk: a constant address becomes an absolute
+  // object (the KOR18 answer for data addresses)
+  std::function<bool(CgNode *constant)> constAddrToObject = [](CgNode *) { return true; };
+  uint32_t callRetPad = 0;  // mach_callRetPad
 };
 extern StandinTarget standin_target;
 

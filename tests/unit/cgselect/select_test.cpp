@@ -277,7 +277,7 @@ TEST_F(Select, ARewriteThatKeepsApplyingIsARewriteLoop) {
   EXPECT_EXIT(
       {
         alert_setFunc([](const char *line) { fputs(line, stderr); });
-        cg_rewrite(op("-U", num(0, cg_types.t_int)));
+        cg_rewrite(op("%", id(x), num(0, cg_types.t_int)));
         exit(0);
       },
       ::testing::ExitedWithCode(1), "\\(1059\\) rewrite loop");
