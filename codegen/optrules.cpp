@@ -308,6 +308,7 @@ CgNode *equalityRule(CgNode *node) {
     node->t_left = l->t_left;
     l->t_left = r;
     node->t_right = l;
+    cg_nodes.treeChanged = 1;
     return node;
   }
   if (isBitClass(l) && !isBool(l) && isConst(r)) {

@@ -34,6 +34,14 @@ std::string typeName(CgType *t) {
   return "?";
 }
 
+// Whether C leaves a shift of a value of the node's width by `count`
+// undefined: a negative count, or one of at least the width of a value
+// wider than a byte (bytes are shifted as promoted integers).
+bool undefinedShift(CgNode *n, int64_t count) {
+  uint32_t size = nodeSize(n);
+  return count < 0 || (size > 1 && count >= 8 * static_cast<int64_t>(size));
+}
+
 }  // namespace
 
 uint32_t TreeMachine::addressOf(CgSymbol *sym) {
@@ -101,9 +109,13 @@ void store(TreeMachine &m, const Place &p, uint64_t v) {
   m.write(p.at, p.size, unit);
 }
 
-uint64_t binary(TreeMachine &m, CgNode *n, CgOp op, int64_t a, int64_t b, bool uns) {
+// One operation of C on the values a and b; `n` is the node whose width
+// the result has, `wide` the wider operand, whose width division and
+// remainder work at (a compound assignment divides at the wider type of
+// its two sides).
+uint64_t binary(TreeMachine &m, CgNode *n, CgNode *wide, CgOp op, int64_t a, int64_t b, bool uns) {
   uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
-  uint64_t mask = maskFor(n);
+  uint64_t mask = maskFor(nodeSize(wide) > nodeSize(n) ? wide : n);
   switch (op) {
     case 21:  // +
     case 46:
@@ -125,9 +137,11 @@ uint64_t binary(TreeMachine &m, CgNode *n, CgOp op, int64_t a, int64_t b, bool u
       return ua ^ ub;
     case 40:  // <<
     case 49:
+      if (undefinedShift(n, b)) m.undefined = true;
       return ub >= 64 ? 0 : ua << ub;
     case 56:  // >>
     case 51:
+      if (undefinedShift(n, b)) m.undefined = true;
       if (ub >= 64) return uns ? 0 : (a < 0 ? ~0ull : 0);
       return uns ? (ua & mask) >> ub : static_cast<uint64_t>(a >> ub);
     case 31:  // /
@@ -175,8 +189,14 @@ uint64_t TreeMachine::eval(CgNode *n) {
       return eval(r) & mask;
     case OP_NOT:
       return eval(l) == 0;
-    case OP_NEG:
-      return (0 - eval(l)) & mask;
+    case OP_NEG: {
+      // negating the most negative value overflows
+      uint64_t v = eval(l);
+      if (signedNode(n) && mask != ~0ull && (v & mask) == (mask >> 1) + 1) undefined = true;
+      return (0 - v) & mask;
+    }
+    case 23:  // +U
+      return eval(l) & mask;
     case 78:  // ~
       return ~eval(l) & mask;
     case OP_ANDAND:
@@ -245,14 +265,14 @@ uint64_t TreeMachine::eval(CgNode *n) {
     Place p = placeOf(*this, l);
     int64_t a = widen(l, load(*this, p));
     int64_t b = widen(r, eval(r));
-    uint64_t v = binary(*this, l, op, a, b, !signedNode(l));
+    uint64_t v = binary(*this, l, r, op, a, b, !signedNode(l));
     store(*this, p, v);
     return load(*this, p) & mask;
   }
   if (opIsBinary(op)) {
     int64_t a = widen(l, eval(l)), b = widen(r, eval(r));
     bool uns = !signedNode(n);
-    return binary(*this, n, op, a, b, uns) & mask;
+    return binary(*this, n, nodeSize(l) >= nodeSize(r) ? l : r, op, a, b, uns) & mask;
   }
   return 0;
 }

@@ -141,6 +141,7 @@ TEST_F(Lower, Warnings) {
     int number;
   } cases[] = {
       {"&& _a -> 1 `i", 0, false, 750},
+      {"= _uc -> -> 300 `i `uc", 0, false, 751},
       {"= _uc -> _a `uc", 0, false, 752},
       {"<< _a -> 16 `i", 0, false, 753},
       {"== . _s 1 -> 2 `ui", 0, false, 754},
@@ -150,7 +151,8 @@ TEST_F(Lower, Warnings) {
       {"# _bit", 0, false, 761},
       {"= . _s 0 -> -> 9 `i `ui", 0, false, 762},
       {"? -> 1 `i : _a _b", -1, false, 763},
-      {"== -> _uc `i -> 300 `i", 0, false, 766},
+      {"< _c -> -128 `c", 0, false, 766},
+      {"== -> _uc `i -> 300 `i", 0, false, 764},
       {"<= _uc -> 255 `uc", 0, false, 765},
       {"=& . _s 0 -> -> 9 `i `ui", -1, false, 767},
       {"< -> 3 `i -> 5 `i", -1, false, 768},

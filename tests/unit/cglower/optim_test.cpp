@@ -144,4 +144,122 @@ TEST_F(Optim, RewritesKeepTheirMeaning) {
   for (const Case &c : CASES) EXPECT_EQ(c.expected, optimise(c)) << c.pcode;
 }
 
+// One case for each operator rule that the table above leaves out, by
+// operator family.
+const Case RULES[] = {
+    // logical and bit operators
+    {"! == _a _b", "!=(a,b)"},
+    {"&& != _a -> 0 `i -> 1 `i", "!=(a,0)"},
+    {"|| -> 0 `i != _a -> 0 `i", "!=(a,0)"},
+    {"|| _a -> 1 `i", "1"},
+    {"| _a -> 0 `i", "a"},
+    {"| _uc -> 255 `uc", "255"},
+    {"^ _a -> 0 `i", "a"},
+    {"^ _uc -> 255 `uc", "~(uc)"},
+    // comparisons: constants move right, ranges end in constants or in
+    // equality tests
+    {"> -> 5 `i _a", "<(a,5)"},
+    {"> -> 5 `ui _u", "<(u,5)"},
+    {"<= _a -> 10 `i", "<(a,11)"},
+    {"> _c -> -128 `c", "!=(c,-128)"},
+    {"<= _c -> 127 `c", "1"},
+    {"> _u -> 0 `ui", "!=(u,0)"},
+    {"<= _u -> 0 `ui", "==(u,0)"},
+    {"< _u -> 0 `ui", "0"},
+    {"< -> 0 `ui _u", "!=(u,0)"},
+    {"< _uc -> 255 `uc", "!=(uc,255)"},
+    {"< _u -> 1 `ui", "==(u,0)"},
+    {"< -> 255 `uc _uc", "0"},
+    {"< -> 254 `uc _uc", "==(uc,255)"},
+    {"< _c -> 127 `c", "!=(c,127)"},
+    {"< -> 127 `c _c", "0"},
+    {"< -> 126 `c _c", "==(c,127)"},
+    {">= _u -> 0 `ui", "1"},
+    {">= -> 0 `ui _u", "==(u,0)"},
+    {">= _uc -> 255 `uc", "==(uc,255)"},
+    {">= _u -> 1 `ui", "!=(u,0)"},
+    {">= -> 255 `uc _uc", "1"},
+    {">= -> 254 `uc _uc", "!=(uc,255)"},
+    {">= -> 9 `uc _uc", "<(uc,10)"},
+    {">= _c -> -128 `c", "1"},
+    {">= -> 126 `c _c", "!=(c,127)"},
+    {">= -> 5 `c _c", "<(c,6)"},
+    // additive operators
+    {"+ _a _a", "<<(a,1)"},
+    {"+ -U _a -U _b", "-U(+(a,b))"},
+    {"+U _a", "a"},
+    {"- _a -U _b", "+(a,b)"},
+    {"- -U _a _b", "-U(+(a,b))"},
+    {"- -> 65535 `ui _u", "~(u)"},
+    {"- -> -1 `i _a", "~(a)"},
+    {"- _a -> 3 `i", "+(a,-3)"},
+    {"- _a -> 0 `i", "->(a,i)"},
+    {"=- _a -> 3 `i", "=+(a,-3)"},
+    {"=- _u -> 3 `ui", "=-(u,3)"},
+    {"=+ _a -> 0 `i", "->(a,i)"},
+    {"- * _a -> 3 `i * _a -> 3 `i", "0"},
+    {"+ + _a _b - _x _a", "+(x,b)"},
+    // multiplicative operators
+    {"* -> _uc `ul -> _uc2 `ul", "->(*(->(uc,ui),->(uc2,ui)),ul)"},
+    {"/ -U _a -> 4 `i", "/(a,-4)"},
+    {"=/ _u -> 70000 `ul", "=(u,0)"},
+    {"=* _a -> 1 `i", "->(a,i)"},
+    {"=* _a -> 4 `i", "=<<(a,2)"},
+    {"=% _u -> 8 `ui", "=&(u,7)"},
+    {"=/ _u -> 16 `ui", "=>>(u,4)"},
+    {"% _a -> 0 `i", "%(a,0)"},
+    {"* _a -> 0 `i", "0"},
+    {"=* _a -> 0 `i", "=(a,0)"},
+    {"=& _a -> 0 `i", "=(a,0)"},
+    {"=& _a -> -1 `i", "a"},
+    {"& _uc -> 511 `i", "uc"},
+    {"& -> _uc `i -> 255 `i", "->(uc,i)"},
+    // shifts
+    {"<< _uc -> 8 `uc", "0"},
+    {"<< -> _c `i -> 8 `i", "<<(->(->(c,uc),i),8)"},
+    {"<< | _u -> 3 `ui -> 2 `ui", "|(<<(u,2),12)"},
+    {"<< + _u -> 3 `ui -> 2 `ui", "+(<<(u,2),12)"},
+    {">> & _u -> 240 `ui -> 4 `ui", "&(>>(u,4),15)"},
+    {">> << _u -> 2 `ui -> 4 `ui", "&(>>(u,2),4095)"},
+    {">> _a -> 0 `i", "->(a,i)"},
+    {"=<< _a -> 0 `i", "->(a,i)"},
+    {"=<< _uc -> 8 `uc", "=(uc,0)"},
+    // assignments and sequences
+    {"= _a -> _b `i", "=(a,b)"},
+    {"= _uc ^ << _uc -> 2 `uc >> _uc -> 6 `uc", "<<>=(uc,2)"},
+    {"= _u + << _u -> 1 `ui >> _u -> 15 `ui", "<<>=(u,1)"},
+    {"; _a _b", "b"},
+    {"; + _a _b _x", "x"},
+    {"; ++ _a -> 1 `i _b", ";(=+(a,1),b)"},
+    // conditionals
+    {"? != _a -> 0 `i : -> 0 `i -> 1 `i", "->(==(a,0),i)"},
+    {"? -> 0 `i : _a _b", "b"},
+};
+
+TEST_F(Optim, EveryOperatorRuleKeepsItsMeaning) {
+  for (const Case &c : RULES) EXPECT_EQ(c.expected, optimise(c)) << c.pcode;
+}
+
+// The rules of bit values: bit operators become logical ones, and
+// comparisons of bits with constants become the bit or its negation.
+TEST_F(Optim, BitValues) {
+  cgtest_readText("Version 3.2\n\"1 w.c\n[v _bit `b ~T0 @X0 1 e ]\n[v _bit2 `b ~T0 @X0 1 e ]\n");
+  const Case cases[] = {
+      {"~ _bit", "!(bit)"},
+      {"& _bit _bit2", "&&(bit,bit2)"},
+      {"| _bit _bit2", "||(bit,bit2)"},
+      {"^ _bit _bit2", "!=(bit,bit2)"},
+      {"+ _bit _bit2", "!=(bit,bit2)"},
+      {"- _bit _bit2", "!=(bit,bit2)"},
+      {"== _bit -> 1 `b", "bit"},
+      {"!= _bit -> 0 `b", "bit"},
+      {"== -> _bit `i -> 1 `i", "bit"},
+      {"== -> _bit `i -> 0 `i", "!(bit)"},
+      {"!= -> _bit `i -> 1 `i", "!(bit)"},
+      {"| -> _bit `i -> _bit2 `i", "->(||(bit,bit2),i)"},
+      {"& -> _bit `i -> 2 `i", "0"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.expected, optimise(c)) << c.pcode;
+}
+
 }  // namespace
