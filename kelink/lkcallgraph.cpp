@@ -607,5 +607,13 @@ bool callgraph_complete() {
     for (CallNode *r : lk_cg.roots->children) defineVisited(r, areas);
   eachFunction([&](LinkSym *fn) { deepest = std::max(deepest, unreached(fn, areas)); });
   ps->ps_total += static_cast<uint32_t>(std::max<int64_t>(deepest, 0));
+  lk_cg.stackPsect = areas.psect;
+  lk_cg.stackEnd = ps->ps_total;
   return true;
+}
+
+void callgraph_restoreStack() {
+  if (!lk_cg.stackPsect) return;
+  LinkPsect *ps = lk_cg.stackPsect->sy_ps;
+  ps->ps_total = std::max(ps->ps_total, lk_cg.stackEnd);
 }

@@ -81,6 +81,10 @@ struct LinkCallGraph {
   std::string localPrefix;
   std::string argPrefix;
   uint16_t maxDepth = 0;  // 0: no limit
+  // The size of the compiled-stack psect with its areas, which no module
+  // contributes in pass 2 (the map adds it back).
+  LinkSym *stackPsect = nullptr;
+  uint32_t stackEnd = 0;
 };
 extern LinkCallGraph lk_cg;
 
@@ -93,6 +97,10 @@ void fnalign_record();
 // the area symbols and prints the call graphs (with -R writes the FNCONF
 // and FNINFO records instead); true when a compiled stack was made.
 bool callgraph_complete();
+
+// At the end of pass 2: the compiled-stack psect gets its areas back into
+// its size, as its modules' contributions do not hold them.
+void callgraph_restoreStack();
 
 // A function's nodes, made when it is first named.
 CallFunction &callgraph_function(LinkSym *fn);

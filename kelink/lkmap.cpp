@@ -10,6 +10,7 @@
 
 #include "alert.h"
 #include "html.h"
+#include "lkcallgraph.h"
 #include "lkoptions.h"
 #include "lkoutput.h"
 #include "lkplace.h"
@@ -559,6 +560,7 @@ MapColumns map_columns() {
 }
 
 void write_map() {
+  callgraph_restoreStack();
   commonModule();
   out_finish();
   MapColumns columns = map_columns();
