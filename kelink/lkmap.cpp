@@ -581,7 +581,9 @@ void map_tmfSymbols() {
     if (!s || !sym_isPlain(s)) continue;
     const LinkSym *psect = s->sy_psect;
     const LinkPsect *ps = psect ? psect->sy_ps : nullptr;
-    uint32_t adjust = psect ? sym_psectLoad(psect) - sym_psectLink(psect) : 0;
+    // Signed, as the symbol file shows it: a psect loaded below its link
+    // address has a negative adjustment.
+    int64_t adjust = psect ? int64_t{sym_psectLoad(psect)} - int64_t{sym_psectLink(psect)} : 0;
     const DabsRecord *d = sym_dabsByName(s->sy_name);
     uint32_t space = d ? d->space : ps ? ps->ps_space : 0;
     std::string psectName = psect && !psect->sy_name.empty() ? psect->sy_name : "-";
