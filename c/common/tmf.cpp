@@ -783,6 +783,25 @@ int tmf_load(const char *path) {
 // ---------------------------------------------------------------------------
 // Queries
 
+namespace {
+
+// Every record of a keyed table in table order; none while the tables do
+// not exist.
+template <typename T>
+std::vector<const T *> recordsOf(const TmfTable<T> &table) {
+  std::vector<const T *> out;
+  if (!tmf_state.tmf_initialised) return out;
+  for (const auto &entry : table) out.push_back(&entry.second);
+  return out;
+}
+
+template <typename T>
+const T *findRecord(TmfTable<T> &table, const char *name) {
+  return tmf_state.tmf_initialised ? findIn(table, name) : nullptr;
+}
+
+}  // namespace
+
 const TmfPsect *tmf_find_psect(const char *name, const char *obj) {
   if (!tmf_state.tmf_initialised) return nullptr;
   TmfTable<TmfPsect> *psects = findIn(tmf_state.psects, obj);
@@ -808,16 +827,9 @@ const TmfPsect *tmf_symbol_psect(const TmfSymbol *sym) {
   return nullptr;
 }
 
-const TmfUnusedClass *tmf_find_unused(const char *cls) {
-  return tmf_state.tmf_initialised ? findIn(tmf_state.unused, cls) : nullptr;
-}
+const TmfUnusedClass *tmf_find_unused(const char *cls) { return findRecord(tmf_state.unused, cls); }
 
-std::vector<const TmfUnusedClass *> tmf_unused_classes() {
-  std::vector<const TmfUnusedClass *> out;
-  if (!tmf_state.tmf_initialised) return out;
-  for (const auto &[key, uc] : tmf_state.unused) out.push_back(&uc);
-  return out;
-}
+std::vector<const TmfUnusedClass *> tmf_unused_classes() { return recordsOf(tmf_state.unused); }
 
 void tmf_unused_foreach(
     const std::function<void(const char *cls, uint64_t lo, uint64_t hi, uint32_t delta)> &fn) {
@@ -867,16 +879,9 @@ std::vector<const TmfLine *> tmf_lines_of(const char *obj) {
   return out;
 }
 
-const TmfSymbol *tmf_find_symbol(const char *name) {
-  return tmf_state.tmf_initialised ? findIn(tmf_state.symbols, name) : nullptr;
-}
+const TmfSymbol *tmf_find_symbol(const char *name) { return findRecord(tmf_state.symbols, name); }
 
-std::vector<const TmfSymbol *> tmf_symbols() {
-  std::vector<const TmfSymbol *> out;
-  if (!tmf_state.tmf_initialised) return out;
-  for (const auto &[key, s] : tmf_state.symbols) out.push_back(&s);
-  return out;
-}
+std::vector<const TmfSymbol *> tmf_symbols() { return recordsOf(tmf_state.symbols); }
 
 std::vector<TmfSplit> tmf_splits() {
   if (!tmf_state.tmf_initialised) return {};
@@ -887,35 +892,24 @@ std::vector<const TmfDabs *> tmf_dabs() {
   std::vector<const TmfDabs *> out;
   if (!tmf_state.tmf_initialised) return out;
   for (const TmfDabs &d : tmf_state.dabsUnlabelled) out.push_back(&d);
-  for (const auto &[key, d] : tmf_state.dabsLabelled) out.push_back(&d);
+  std::vector<const TmfDabs *> labelled = recordsOf(tmf_state.dabsLabelled);
+  out.insert(out.end(), labelled.begin(), labelled.end());
   return out;
 }
 
 const TmfDabs *tmf_find_dabs(const char *label) {
-  return tmf_state.tmf_initialised ? findIn(tmf_state.dabsLabelled, label) : nullptr;
+  return findRecord(tmf_state.dabsLabelled, label);
 }
 
 const TmfSegment *tmf_find_segment(const char *name) {
-  return tmf_state.tmf_initialised ? findIn(tmf_state.segments, name) : nullptr;
+  return findRecord(tmf_state.segments, name);
 }
 
-std::vector<const TmfSegment *> tmf_segments() {
-  std::vector<const TmfSegment *> out;
-  if (!tmf_state.tmf_initialised) return out;
-  for (const auto &[key, s] : tmf_state.segments) out.push_back(&s);
-  return out;
-}
+std::vector<const TmfSegment *> tmf_segments() { return recordsOf(tmf_state.segments); }
 
-const TmfNote *tmf_find_note(const char *name) {
-  return tmf_state.tmf_initialised ? findIn(tmf_state.notes, name) : nullptr;
-}
+const TmfNote *tmf_find_note(const char *name) { return findRecord(tmf_state.notes, name); }
 
-std::vector<const TmfNote *> tmf_notes() {
-  std::vector<const TmfNote *> out;
-  if (!tmf_state.tmf_initialised) return out;
-  for (const auto &[key, n] : tmf_state.notes) out.push_back(&n);
-  return out;
-}
+std::vector<const TmfNote *> tmf_notes() { return recordsOf(tmf_state.notes); }
 
 std::vector<TmfRange> tmf_function_ranges(const char *label) {
   std::vector<TmfRange> out;
