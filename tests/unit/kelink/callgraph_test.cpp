@@ -138,6 +138,25 @@ TEST_F(LinkTest, CallGraphFaults) {
   EXPECT_EQ(1u, messages(msg::conflicting_fnconf_records)) << all();
 }
 
+// The start-up module names _main as a root in every program; without
+// areas and without an FNCONF record there is no compiled stack to place
+// and nothing to report.
+TEST_F(LinkTest, RootsWithoutAreasNeedNoStackPsect) {
+  std::string a = object("a.obj", R"(
+ident
+psect text global
+text text 0 00 00
+sym _main 0 global text; _f 1 global text
+fninfo root _main; call _main _f
+start 0 text
+end
+)");
+  std::vector<ObjRecord> r = link({"-Ptext=0"}, {a});
+  EXPECT_EQ(0u, alert_errorCount()) << all();
+  EXPECT_EQ(0u, messages(msg::no_psect_specified_for_function_variable)) << all();
+  EXPECT_FALSE(r.empty());
+}
+
 // A function no root reaches gets its areas at the start of the stack and
 // warning 520, which only warning levels of -3 and below show.
 TEST_F(LinkTest, FunctionNeverCalled) {
