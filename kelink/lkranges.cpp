@@ -30,6 +30,18 @@ bool cutAtSpaceBase(RangeEntry &e) {
   return true;
 }
 
+// Placement traces of -Debug, indented by nesting level.
+void traceAlloc(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void traceAlloc(const char *format, ...) {
+  if (lk_opt.debugLevel < 1) return;
+  printf("%*s", lk_ranges.traceIndent, "");
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  putchar('\n');
+}
+
 }  // namespace
 
 void add_range(std::vector<RangeEntry> &list, LinkPsect *cls, uint32_t start, uint32_t length,
@@ -112,8 +124,16 @@ void build_free_list() {
         continue;
       uint32_t a0 = m[a].r_load, a1 = m[a].r_load + m[a].r_length;
       uint32_t b0 = m[b].r_load, b1 = m[b].r_load + m[b].r_length;
-      if (b0 < a1 && b1 > a1) m[b].r_flags |= RANGE_TOP;
-      if (b0 < a1 && a0 < b1 && b1 < a1) m[a].r_flags |= RANGE_TOP;
+      if (b0 < a1 && b1 > a1) {
+        m[b].r_flags |= RANGE_TOP;
+        traceAlloc("Set TOP on %s - inside %s", psect_name(m[b].r_class).c_str(),
+                   psect_name(m[a].r_class).c_str());
+      }
+      if (b0 < a1 && a0 < b1 && b1 < a1) {
+        m[a].r_flags |= RANGE_TOP;
+        traceAlloc("Set TOP on %s - inside %s", psect_name(m[a].r_class).c_str(),
+                   psect_name(m[b].r_class).c_str());
+      }
     }
   }
   for (const DabsRecord &d : lk_sym.dabs) {
@@ -142,18 +162,6 @@ uint32_t map_link_to_load(uint32_t address, uint8_t space) {
 // Chain allocation
 
 namespace {
-
-// Placement traces of -Debug, indented by nesting level.
-void traceAlloc(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void traceAlloc(const char *format, ...) {
-  if (lk_opt.debugLevel < 1) return;
-  printf("%*s", lk_ranges.traceIndent, "");
-  va_list args;
-  va_start(args, format);
-  vprintf(format, args);
-  va_end(args);
-  putchar('\n');
-}
 
 // Records the load end of a chain-allocated psect for its space; a space
 // beyond the table's size is not counted.
