@@ -34,19 +34,7 @@ print("\n".join(out))
 PY
 }
 
-# median_time <command...>: the median wall time in seconds over $runs runs
-# (after one run that is not counted).
-median_time() {
-  "$@" >/dev/null 2>&1
-  local times=() i start end
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
-}
+source bench/timing.sh
 
 printf '%8s %12s %12s %8s\n' lines cprep_s gcc_E_P_s ratio
 for n in 10000 25000 50000 100000; do

@@ -10,6 +10,10 @@
 
 #include "alert.h"
 #include "html.h"
+#include "lkcallgraph.h"
+#include "lklibrary.h"
+#include "lklisting.h"
+#include "lkmap.h"
 #include "lkoptions.h"
 #include "lkoutput.h"
 #include "lkplace.h"
@@ -22,12 +26,10 @@
 #include "msgids.h"
 #include "osdep.h"
 #include "sigclean.h"
+#include "tmf.h"
 #include "zvdebug.h"
 
 namespace {
-
-// The end-of-pass-2 handler: the end of the linked object.
-void link_finish() { out_finish(); }
 
 // One row of the dispatch table: the handler of each pass; null where the
 // pass does nothing with the record (its body has been read already).
@@ -49,11 +51,11 @@ constexpr DispatchRow kDispatch[] = {
     {.row = OBJ_SEGMENT, .pass0 = nullptr, .pass1 = nullptr, .pass2 = nullptr},
     {.row = OBJ_XSYM, .pass0 = nullptr, .pass1 = nullptr, .pass2 = nullptr},
     {.row = OBJ_SIGNAT, .pass0 = signat_record, .pass1 = nullptr, .pass2 = nullptr},
-    {.row = OBJ_FNINFO, .pass0 = nullptr, .pass1 = nullptr, .pass2 = nullptr},
-    {.row = OBJ_FNCONF, .pass0 = nullptr, .pass1 = nullptr, .pass2 = nullptr},
+    {.row = OBJ_FNINFO, .pass0 = fninfo_record, .pass1 = nullptr, .pass2 = nullptr},
+    {.row = OBJ_FNCONF, .pass0 = fnconf_record, .pass1 = nullptr, .pass2 = nullptr},
     {.row = OBJ_SEGSTART, .pass0 = nullptr, .pass1 = nullptr, .pass2 = segstart_record},
     {.row = OBJ_PSECTLIM, .pass0 = psectlim_record, .pass1 = nullptr, .pass2 = nullptr},
-    {.row = OBJ_LISTRELOC, .pass0 = nullptr, .pass1 = nullptr, .pass2 = nullptr},
+    {.row = OBJ_LISTRELOC, .pass0 = nullptr, .pass1 = nullptr, .pass2 = listreloc_record},
     {.row = OBJ_LR_TEXT, .pass0 = nullptr, .pass1 = nullptr, .pass2 = nullptr},
     {.row = OBJ_LR_RELOC, .pass0 = nullptr, .pass1 = nullptr, .pass2 = nullptr},
     {.row = OBJ_COND_EXPR,
@@ -62,9 +64,9 @@ constexpr DispatchRow kDispatch[] = {
      .pass2 = cond_expr_record},
     {.row = OBJ_DABS, .pass0 = dabs_pass0, .pass1 = dabs_pass1, .pass2 = nullptr},
     {.row = OBJ_SPACEBASE, .pass0 = spacebase_record, .pass1 = nullptr, .pass2 = nullptr},
-    {.row = OBJ_FNALIGN, .pass0 = nullptr, .pass1 = nullptr, .pass2 = nullptr},
+    {.row = OBJ_FNALIGN, .pass0 = fnalign_record, .pass1 = nullptr, .pass2 = nullptr},
     {.row = OBJ_PSECTBOUND, .pass0 = psectbound_record, .pass1 = nullptr, .pass2 = nullptr},
-    {.row = LINK_ROW_END_OF_PASS, .pass0 = nullptr, .pass1 = link_allocate, .pass2 = link_finish},
+    {.row = LINK_ROW_END_OF_PASS, .pass0 = nullptr, .pass1 = link_allocate, .pass2 = write_map},
 };
 constexpr bool rowsInOrder() {
   for (unsigned i = 0; i < sizeof kDispatch / sizeof kDispatch[0]; ++i)
@@ -138,6 +140,8 @@ void readInput(uint16_t index) {
     }
     lk_in.module = input.modules[0].get();
     link_file(input.kind == INPUT_SYMBOLS);
+  } else {
+    library_read(index);
   }
   fclose(lk_in.in);
   lk_in.in = nullptr;
@@ -187,12 +191,14 @@ void link_createAbsolutePsect() {
 }
 
 void link_passes() {
+  map_tmfBegin();
   for (int pass = 0; pass < static_cast<int>(LINK_PASSES); ++pass) {
     lk_in.pass = pass;
     for (uint16_t i = 0; i < lk_in.inputs.size(); ++i) readInput(i);
     lk_in.rec = ObjRecord{};
     if (LinkHandler h = link_handler(LINK_ROW_END_OF_PASS, pass)) h();
   }
+  map_tmfFinish();
 }
 
 void link_reset() {
@@ -205,6 +211,9 @@ void link_reset() {
   lk_out = LinkOutput{};
   lk_symout = LinkSymout{};
   lk_reloc = LinkReloc{};
+  lk_cg = LinkCallGraph{};
+  lk_map = LinkMap{};
+  tmf_term();
 }
 
 int link_main(int argc, char **argv) {
@@ -236,7 +245,8 @@ int link_main(int argc, char **argv) {
   // The inputs are known before any output is created, so that an output
   // named like an input never truncates it.
   for (int i = first; i < argc; ++i) {
-    if (sameFile(argv[i], lk_opt.output)) alert_fatal(msg::output_file_can_t_be_also);
+    if (sameFile(argv[i], lk_opt.output) || (lk_opt.tmf && sameFile(argv[i], lk_opt.tmfFile)))
+      alert_fatal(msg::output_file_can_t_be_also);
     link_addInput(argv[i]);
   }
 

@@ -2,6 +2,7 @@
 #include "lkoutput.h"
 
 #include "alert.h"
+#include "lkmap.h"
 #include "lkoptions.h"
 #include "lkpsect.h"
 #include "lkreader.h"
@@ -137,6 +138,7 @@ void text_partWrite() {
       objbuf_putBytes(buf, std::span<const uint8_t>(bytes, n));
       writeFrame(buf);
     }
+    if (t.psect && (t.psect->sy_flags & OBJ_PSECT_NOTE)) map_tmfNote(t.psectName, bytes, n);
     t.address += static_cast<uint32_t>(n);
   }
   t.firstUnwritten = t.partEnd > t.firstUnwritten ? t.partEnd : t.firstUnwritten;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "alert.h"
+#include "lkcallgraph.h"
+#include "lkmap.h"
 #include "lkoptions.h"
 #include "lkoutput.h"
 #include "lkpsect.h"
@@ -36,14 +38,13 @@ uint32_t alignDivide(uint32_t value, uint64_t align) {
 
 bool misaligned(uint32_t value, uint64_t align) { return align > 1 && value % align != 0; }
 
-uint32_t scaleOf(const LinkPsect *ps) { return ps->ps_scale ? ps->ps_scale : 1u; }
 uint64_t alignOf(const LinkPsect *ps) { return ps->ps_reloc ? ps->ps_reloc : 1u; }
 bool bigseg(const LinkPsect *ps) { return psect_is(ps, OBJ_PSECT_BIGSEG); }
 
 // Moves the counters to a psect's scale: a change of scale restarts the link
 // counter at the load counter in the new scale.
 void useScale(const LinkPsect *ps) {
-  uint32_t scale = scaleOf(ps);
+  uint32_t scale = units_scale(ps);
   if (scale != lk_place.scale) {
     lk_place.link = scale * lk_place.load;
     lk_place.scale = scale;
@@ -52,7 +53,7 @@ void useScale(const LinkPsect *ps) {
 
 void alignCounters(const LinkPsect *ps) {
   uint64_t a = alignOf(ps);
-  lk_place.link = alignMask(lk_place.link, scaleOf(ps) * a);
+  lk_place.link = alignMask(lk_place.link, units_scale(ps) * a);
   if (!bigseg(ps)) lk_place.load = alignMask(lk_place.load, a);
 }
 
@@ -149,7 +150,7 @@ bool optionNumber(const char *&p, uint32_t &bytes, const LinkPsect *ps) {
 // Places one psect of a -P item under the item's kinds.
 void placePsect(LinkSym *name) {
   LinkPsect *ps = name->sy_ps;
-  uint32_t scale = scaleOf(ps);
+  uint32_t scale = units_scale(ps);
   uint64_t a = alignOf(ps);
   uint32_t bytes = units_scaledBytes(ps->ps_total, ps);
   uint32_t delta = units_delta(ps);
@@ -229,7 +230,7 @@ void placeClass(LinkSym *clsName) {
   for (LinkPsect *ps : lk_ps.list) {
     if (ps->ps_class != clsName || ps->ps_state != PS_UNPLACED) continue;
     if (!ps->ps_sym || !sym_isPsectName(ps->ps_sym)) continue;
-    uint32_t scale = scaleOf(ps);
+    uint32_t scale = units_scale(ps);
     uint64_t a = alignOf(ps);
     uint32_t rounded = alignMask(units_scaledBytes(ps->ps_total, ps), a);
     uint32_t delta = units_delta(ps);
@@ -660,6 +661,7 @@ void link_allocate() {
   lk_place.link = lk_place.load = lk_place.savedLoad = 0;
   lk_place.minimum = lk_place.highWater = 0;
   lk_place.scale = 1;
+  callgraph_complete();
   if (!lk_opt.avmapFile.empty()) avmap_read(lk_opt.avmapFile, lk_in.machine);
   layOutCommons();
   for (LinkPsect *ps : lk_ps.list) {
@@ -692,10 +694,15 @@ void link_allocate() {
     spaceSymbol("__Lspace_" + std::to_string(sp), lk_place.spaceLow[sp]);
     spaceSymbol("__Hspace_" + std::to_string(sp), lk_place.spaceHigh[sp]);
   }
+  for (const SpaceUsage &u : lk_ranges.spaceUsage)
+    spaceSymbol("__S" + std::to_string(u.space), u.end);
   sym_finishValues();
   symout_globalWalk();
+  map_tmfSymbols();
   if (!lk_opt.relocatable) sym_finishLines();
   if (lk_opt.segments) write_segments();
   symout_headers();
+  map_tmfSegments();
   segmentOverlaps();
+  map_psectHeader();
 }

@@ -7,6 +7,7 @@
 
 #include "alert.h"
 #include "lkoptions.h"
+#include "lkmap.h"
 #include "lkoutput.h"
 #include "lkranges.h"
 #include "lkreader.h"
@@ -245,7 +246,10 @@ void endModule() {
 
 void end_pass1() { endModule(); }
 
-void end_pass2() { endModule(); }
+void end_pass2() {
+  map_module_psects(lk_in.inLibrary ? lk_in.moduleName : lk_in.fileName);
+  endModule();
+}
 
 // ---------------------------------------------------------------------------
 // Class options

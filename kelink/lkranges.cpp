@@ -1,9 +1,16 @@
 // lkranges: the free-range lists of the classes.
 #include "lkranges.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "alert.h"
+#include "lkoptions.h"
 #include "lkpsect.h"
 #include "lksymtab.h"
 #include "lkunits.h"
+#include "msgids.h"
 
 LinkRanges lk_ranges;
 
@@ -21,6 +28,18 @@ bool cutAtSpaceBase(RangeEntry &e) {
   if (e.r_link >= base) return false;
   if (e.r_link + e.r_length > base) e.r_length = base - e.r_link;
   return true;
+}
+
+// Placement traces of -Debug, indented by nesting level.
+void traceAlloc(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void traceAlloc(const char *format, ...) {
+  if (lk_opt.debugLevel < 1) return;
+  printf("%*s", lk_ranges.traceIndent, "");
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  putchar('\n');
 }
 
 }  // namespace
@@ -105,8 +124,16 @@ void build_free_list() {
         continue;
       uint32_t a0 = m[a].r_load, a1 = m[a].r_load + m[a].r_length;
       uint32_t b0 = m[b].r_load, b1 = m[b].r_load + m[b].r_length;
-      if (b0 < a1 && b1 > a1) m[b].r_flags |= RANGE_TOP;
-      if (b0 < a1 && a0 < b1 && b1 < a1) m[a].r_flags |= RANGE_TOP;
+      if (b0 < a1 && b1 > a1) {
+        m[b].r_flags |= RANGE_TOP;
+        traceAlloc("Set TOP on %s - inside %s", psect_name(m[b].r_class).c_str(),
+                   psect_name(m[a].r_class).c_str());
+      }
+      if (b0 < a1 && a0 < b1 && b1 < a1) {
+        m[a].r_flags |= RANGE_TOP;
+        traceAlloc("Set TOP on %s - inside %s", psect_name(m[a].r_class).c_str(),
+                   psect_name(m[b].r_class).c_str());
+      }
     }
   }
   for (const DabsRecord &d : lk_sym.dabs) {
@@ -131,8 +158,324 @@ uint32_t map_link_to_load(uint32_t address, uint8_t space) {
   return address;
 }
 
-void auto_allocate() {}
+// ---------------------------------------------------------------------------
+// Chain allocation
 
-bool alloc_in_class(LinkPsect *, LinkPsect *, uint32_t, uint32_t &, uint32_t &, bool) {
+namespace {
+
+// Records the load end of a chain-allocated psect for its space; a space
+// beyond the table's size is not counted.
+void noteSpaceUsage(uint8_t space, uint32_t end) {
+  for (SpaceUsage &u : lk_ranges.spaceUsage) {
+    if (u.space != space) continue;
+    if (end > u.end) u.end = end;
+    return;
+  }
+  if (lk_ranges.spaceUsage.size() >= SPACE_USAGE_MAX) {
+    alert_msg(msg::too_many_address_memory_spaces_space, static_cast<unsigned>(space));
+    return;
+  }
+  lk_ranges.spaceUsage.push_back(SpaceUsage{space, end});
+}
+
+// The bounds (bytes) of the block of ps_maxsize units that holds a load
+// address of `units` address units of `d` bytes; a psect without a maximum
+// size has no block.
+struct Bounds {
+  uint32_t low = 0, high = 0xFFFFFFFFu;
+};
+Bounds blockOf(uint64_t units, const LinkPsect *ps, uint32_t d) {
+  if (ps->ps_maxsize == 0) return Bounds{};
+  uint64_t block = units & ~(static_cast<uint64_t>(ps->ps_maxsize) - 1);
+  uint64_t low = block * d, high = (block + ps->ps_maxsize - 1) * d;
+  return Bounds{static_cast<uint32_t>(std::min<uint64_t>(low, 0xFFFFFFFFu)),
+                static_cast<uint32_t>(std::min<uint64_t>(high, 0xFFFFFFFFu))};
+}
+
+// A psect whose with tree is being placed: a with relation that comes back
+// to one of them is not followed again (the object files may hold a cycle).
+struct Placing {
+  explicit Placing(const LinkPsect *ps) { lk_ranges.placing.push_back(ps); }
+  ~Placing() { lk_ranges.placing.pop_back(); }
+  static bool active(const LinkPsect *ps) {
+    return std::find(lk_ranges.placing.begin(), lk_ranges.placing.end(), ps) !=
+           lk_ranges.placing.end();
+  }
+};
+
+bool chainAllocate(std::vector<RangeEntry> &list, LinkPsect *ps, uint32_t low, uint32_t high,
+                   bool top, int removeSpace);
+
+// Places the with psects of a psect in order (or in reverse order) inside
+// the block; false when one finds no room.
+bool placeWith(std::vector<RangeEntry> &list, LinkPsect *ps, Bounds block, bool top, bool reverse) {
+  std::vector<LinkPsect *> order = ps->ps_with;
+  if (reverse) std::reverse(order.begin(), order.end());
+  for (LinkPsect *child : order)
+    if (!chainAllocate(list, child, block.low, block.high, top, -1)) return false;
+  return true;
+}
+
+void unrollTree(LinkPsect *ps, std::vector<const LinkPsect *> &seen) {
+  if (std::find(seen.begin(), seen.end(), ps) != seen.end()) return;
+  seen.push_back(ps);
+  if (ps->ps_state == PS_CHAINED) {
+    traceAlloc("Unroll %s", psect_name(ps).c_str());
+    ps->ps_state = PS_UNPLACED;
+  }
+  for (LinkPsect *child : ps->ps_with) unrollTree(child, seen);
+}
+
+void unrollWith(LinkPsect *ps) {
+  std::vector<const LinkPsect *> seen = {ps};
+  for (LinkPsect *child : ps->ps_with) unrollTree(child, seen);
+}
+
+struct Indent {
+  Indent() { lk_ranges.traceIndent += 4; }
+  ~Indent() { lk_ranges.traceIndent -= 4; }
+};
+
+// chain_allocate; `removeSpace`, when not negative, is the space whose free
+// ranges the placed units leave (a psect allocated in a class of another
+// space than its own), else the psect's first space.
+bool chainAllocate(std::vector<RangeEntry> &list, LinkPsect *ps, uint32_t low, uint32_t high,
+                   bool top, int removeSpace) {
+  if (Placing::active(ps)) return true;
+  Placing placing(ps);
+  Indent indent;
+  lk_ranges.largestFree = 0;
+  const uint32_t psDelta = units_delta(ps);
+  const uint32_t bytes = units_scaledBytes(ps->ps_total, ps);
+  const int64_t size = units_sizeUnits(ps->ps_total, ps);
+  if (ps->ps_state != PS_UNPLACED) {
+    uint64_t load = ps->ps_load;
+    if (load < low || load > high || load + bytes > static_cast<uint64_t>(high) + 1) return false;
+    if (!placeWith(list, ps, blockOf(load / psDelta, ps, psDelta), top, false)) {
+      unroll(ps);
+      return false;
+    }
+    traceAlloc("Already %s", psect_name(ps).c_str());
+    return true;
+  }
+  if (static_cast<uint64_t>(high) < static_cast<uint64_t>(low) + bytes) return false;
+  const LinkPsect *cls = ps->ps_class ? ps->ps_class->sy_ps : nullptr;
+  const int64_t align = ps->ps_reloc ? ps->ps_reloc : 1;
+  uint32_t largest = 0;
+  std::vector<RangeEntry> work = list;
+  for (const RangeEntry &e : list) {
+    if (e.r_class != cls) continue;
+    const uint32_t d = lk_ps.deltasGiven ? classDelta(e.r_class) : psDelta;
+    largest = std::max(largest, e.r_length);
+    const int64_t start = e.r_load, length = e.r_length, overrun = e.r_overrun;
+    const int64_t linkStart = e.r_link;
+    const int64_t lowUnits = low / d;
+    const int64_t highUnits = (high - low) / d + low / d;
+    int64_t load = 0, link = 0;
+    if (size != 0) {
+      if (length + overrun < size) continue;
+      bool bottomUp =
+          size < length && ((!(e.r_flags & RANGE_TOP) && !top && overrun == 0) || size <= overrun);
+      if (bottomUp) {
+        load = start;
+        link = linkStart;
+        if (int64_t p = link % align ? align - link % align : 0) {
+          load += p;
+          link += p;
+          if (length + overrun < size + p) continue;
+        }
+        if (load < lowUnits) {
+          link += lowUnits - load;
+          load = lowUnits;
+        }
+      } else {
+        int64_t end = start + length;
+        if (size <= overrun) {
+          load = end - 1;
+          link = linkStart + length - 1;
+        } else {
+          load = end + overrun - size;
+          link = linkStart + length + overrun - size;
+        }
+        if (start < highUnits && load + size - 1 > highUnits && size <= highUnits - start + 1) {
+          int64_t down = load + size - 1 - highUnits;
+          load -= down;
+          link -= down;
+        }
+        if (int64_t m = link % align) {
+          link -= m;
+          load -= m;
+          if (link < linkStart || load < start) continue;
+        }
+        if (load < lowUnits) continue;
+      }
+      if (load + size - 1 > highUnits || link < linkStart || link + size > linkStart + length)
+        continue;
+    }
+    // Placed: the units leave the working copy.
+    uint64_t from = static_cast<uint64_t>(load), to = static_cast<uint64_t>(load + size);
+    if (lk_ps.deltasGiven) {
+      from *= d;
+      to *= d;
+    }
+    uint8_t space = removeSpace >= 0 ? static_cast<uint8_t>(removeSpace) : ps->ps_space2;
+    remove_range(work, static_cast<uint32_t>(from), static_cast<uint32_t>(to), space);
+    noteSpaceUsage(ps->ps_space2, static_cast<uint32_t>(load + size));
+    ps->ps_state = PS_CHAINED;
+    traceAlloc("%s: %X/%X (%X)", psect_name(ps).c_str(), static_cast<unsigned>(link),
+               static_cast<unsigned>(load), static_cast<unsigned>(size));
+    if (!ps->ps_with.empty()) {
+      Bounds block = blockOf(static_cast<uint64_t>(load), ps, d);
+      // The with psects are tried in order and then in reverse order, each
+      // time in the room the psect itself leaves.
+      std::vector<RangeEntry> own = work;
+      bool placed = placeWith(work, ps, block, top, false);
+      if (!placed) {
+        unrollWith(ps);
+        work = own;
+        placed = placeWith(work, ps, block, top, true);
+      }
+      if (!placed) {
+        traceAlloc("UNROLL %s", psect_name(ps).c_str());
+        unroll(ps);
+        work = list;
+        continue;
+      }
+    }
+    ps->ps_alloc = static_cast<uint32_t>(size);
+    ps->ps_load = static_cast<uint32_t>(load * d);
+    ps->ps_link = static_cast<uint32_t>(link * d * units_scale(ps));
+    list = std::move(work);
+    return true;
+  }
+  lk_ranges.largestFree = largest;
   return false;
+}
+
+// The --acfsm message, once, after a psect of space 0 found no room.
+void acfsmMessage(const LinkPsect *ps) {
+  if (ps->ps_space != 0 || lk_opt.acfsm == 0 || lk_ranges.acfsmIssued) return;
+  lk_ranges.acfsmIssued = true;
+  alert_msgNoLine(lk_opt.acfsm);
+}
+
+const char *classNameOf(const LinkPsect *ps) {
+  return ps->ps_class ? ps->ps_class->sy_name.c_str() : "";
+}
+
+uint32_t withTotal(LinkPsect *ps, std::vector<const LinkPsect *> &path) {
+  uint64_t total = ps->ps_total;
+  path.push_back(ps);
+  for (LinkPsect *child : ps->ps_with) {
+    if (std::find(path.begin(), path.end(), child) != path.end()) continue;
+    child->ps_withchild = 1;
+    total += withTotal(child, path);
+  }
+  path.pop_back();
+  ps->ps_withtotal = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFFu));
+  return ps->ps_withtotal;
+}
+
+uint32_t rangeTotalOf(const LinkPsect *ps) {
+  return ps->ps_class && ps->ps_class->sy_ps ? ps->ps_class->sy_ps->ps_rangetotal : 0;
+}
+
+// The order of automatic allocation: placed psects first, higher spaces
+// first, smaller classes first, psects nobody places "with" itself first,
+// psects with with psects first, larger with trees first, more with psects
+// first, later names first.
+bool allocatesBefore(const LinkPsect *a, const LinkPsect *b) {
+  if ((a->ps_state == PS_PLACED) != (b->ps_state == PS_PLACED)) return a->ps_state == PS_PLACED;
+  if (a->ps_space != b->ps_space) return a->ps_space > b->ps_space;
+  if (rangeTotalOf(a) != rangeTotalOf(b)) return rangeTotalOf(a) < rangeTotalOf(b);
+  if (a->ps_withchild != b->ps_withchild) return a->ps_withchild == 0;
+  if (a->ps_with.empty() != b->ps_with.empty()) return !a->ps_with.empty();
+  if (a->ps_withtotal != b->ps_withtotal) return a->ps_withtotal > b->ps_withtotal;
+  if (a->ps_with.size() != b->ps_with.size()) return a->ps_with.size() > b->ps_with.size();
+  return a->ps_sym->sy_seq > b->ps_sym->sy_seq;
+}
+
+// The segments of with psects that chain allocation placed in the block of
+// a psect that was placed already.
+void segmentsOfWith(LinkPsect *ps, std::vector<const LinkPsect *> &seen) {
+  for (LinkPsect *child : ps->ps_with) {
+    if (std::find(seen.begin(), seen.end(), child) != seen.end()) continue;
+    seen.push_back(child);
+    if (child->ps_state == PS_CHAINED)
+      assign_segment(child);
+    else
+      segmentsOfWith(child, seen);
+  }
+}
+
+}  // namespace
+
+bool chain_allocate(std::vector<RangeEntry> &list, LinkPsect *ps, uint32_t low, uint32_t high,
+                    bool top) {
+  return chainAllocate(list, ps, low, high, top, -1);
+}
+
+void unroll(LinkPsect *ps) {
+  std::vector<const LinkPsect *> seen;
+  unrollTree(ps, seen);
+}
+
+bool alloc_in_class(LinkPsect *cls, LinkPsect *ps, uint32_t low, uint32_t &link, uint32_t &load,
+                    bool top) {
+  LinkSym *own = ps->ps_class;
+  ps->ps_class = cls->ps_sym;
+  // Units allocated in a class of another space leave that space's ranges.
+  int removeSpace = own != cls->ps_sym && cls->ps_space != ps->ps_space2 ? cls->ps_space : -1;
+  bool placed = chainAllocate(lk_ranges.master, ps, low, 0xFFFFFFFFu, top, removeSpace);
+  if (placed) {
+    if (ps->ps_state == PS_CHAINED) assign_segment(ps);
+    link = ps->ps_link / units_delta(ps);
+    load = ps->ps_load / units_delta(ps);
+  } else if (ps->ps_total) {
+    alert_msg(msg::can_t_find_0x_words_for, units_sizeUnits(ps->ps_total, ps),
+              psect_name(ps).c_str(), cls->ps_sym->sy_name.c_str(),
+              static_cast<unsigned long>(lk_ranges.largestFree));
+    acfsmMessage(ps);
+    ps->ps_sym->sy_marks |= MARK_PLACE_FAILED;
+  }
+  ps->ps_class = own;
+  return placed;
+}
+
+void auto_allocate() {
+  std::vector<LinkPsect *> candidates;
+  for (LinkPsect *ps : lk_ps.list) {
+    const LinkSym *owner = ps->ps_sym;
+    if (!owner || !sym_isPsectName(owner) || (owner->sy_flags & OBJ_PSECT_ABS) || owner->sy_psect)
+      continue;
+    bool ranged = ps->ps_class && (ps->ps_class->sy_flags & SY_HAS_RANGES);
+    bool with = !ps->ps_with.empty();
+    if ((!with && ps->ps_state == PS_UNPLACED && ranged) ||
+        (with && ps->ps_state != PS_SEGMENTED)) {
+      traceAlloc("Add_alloc: %s %X", owner->sy_name.c_str(), ps->ps_total);
+      candidates.push_back(ps);
+    }
+  }
+  for (LinkPsect *ps : candidates) {
+    std::vector<const LinkPsect *> path;
+    withTotal(ps, path);
+  }
+  std::sort(candidates.begin(), candidates.end(), allocatesBefore);
+  for (LinkPsect *ps : candidates) {
+    bool with = !ps->ps_with.empty();
+    if (ps->ps_state != PS_UNPLACED && !(with && ps->ps_state != PS_SEGMENTED)) continue;
+    if (!chainAllocate(lk_ranges.master, ps, 0, 0xFFFFFFFFu, false, -1)) {
+      uint32_t delta = units_delta(ps);
+      alert_msg(msg::can_t_find_0x_words_0x, units_sizeUnits(ps->ps_total, ps),
+                ps->ps_withtotal / delta, psect_name(ps).c_str(), classNameOf(ps),
+                static_cast<unsigned long>(lk_ranges.largestFree));
+      acfsmMessage(ps);
+      ps->ps_sym->sy_marks |= MARK_PLACE_FAILED;
+    } else if (ps->ps_state == PS_CHAINED) {
+      assign_segment(ps);
+    } else {
+      std::vector<const LinkPsect *> seen = {ps};
+      segmentsOfWith(ps, seen);
+    }
+  }
 }

@@ -14,12 +14,29 @@
 
 #include "lkrecords.h"
 
+// The highest load end (units) of the psects chain allocation placed in a
+// memory space.
+struct SpaceUsage {
+  uint8_t space = 0;
+  uint32_t end = 0;
+};
+enum : size_t { SPACE_USAGE_MAX = 16 };
+
 struct LinkRanges {
   std::vector<RangeEntry> master;  // the master free list
   bool built = false;
   // The snapshot that map_link_to_load reads, taken on its first use.
   bool snapshotTaken = false;
   std::vector<RangeEntry> snapshot;
+  // Up to SPACE_USAGE_MAX spaces, in the order chain allocation first
+  // used them (the __S<space> symbols).
+  std::vector<SpaceUsage> spaceUsage;
+  // The largest free range of the class of the last failed search (1346,
+  // 1347).
+  uint32_t largestFree = 0;
+  bool acfsmIssued = false;                // the --acfsm message was given
+  std::vector<const LinkPsect *> placing;  // the with tree being placed (cycle guard)
+  int traceIndent = 0;
 };
 extern LinkRanges lk_ranges;
 
@@ -37,13 +54,27 @@ void build_free_list();
 // The load address of a link address according to the class ranges.
 uint32_t map_link_to_load(uint32_t address, uint8_t space);
 
-// Chain allocation.  Psects of classes with address ranges are placed by
-// chain allocation into the free ranges of their class.  This build places
-// none of them: auto_allocate leaves them unplaced (the default placement
-// then places them after the last placed psect, with warning 526), and
-// alloc_in_class reports no placement.
-void auto_allocate();
+// Chain allocation.  Psects of classes with address ranges are placed into
+// the free ranges of their class, from the bottom of a range or from its
+// top, honouring their alignment, the bounds given and the psects that must
+// lie "with" them inside one block of their maximum size.  A placement is
+// tentative until the whole with tree has found room: it works on a copy
+// of the list, which replaces the list only on success.
+//
+// chain_allocate places a psect (low and high bound its load address, in
+// bytes) and its with tree; true when placed.  A psect placed already only
+// has its with psects placed in its block.
+bool chain_allocate(std::vector<RangeEntry> &list, LinkPsect *ps, uint32_t low, uint32_t high,
+                    bool top);
+// Forgets the chain placements (state PS_CHAINED) of a psect's with tree.
+void unroll(LinkPsect *ps);
+// Chain allocation inside a given class from a lowest address on (-P
+// options); gives the link and load address in units.  Error 1346 when a
+// non-empty psect finds no room.
 bool alloc_in_class(LinkPsect *cls, LinkPsect *ps, uint32_t low, uint32_t &link, uint32_t &load,
                     bool top);
+// The automatic allocation of the psects of classes with ranges that the -P
+// options left, largest first; error 1347 for each that finds no room.
+void auto_allocate();
 
 #endif

@@ -149,3 +149,11 @@ std::string reader_moduleLabel(uint16_t file, uint16_t module) {
   }
   return input.name;
 }
+
+std::string reader_moduleShortName(uint16_t file, uint16_t module) {
+  if (file >= lk_in.inputs.size()) return "-";
+  const LinkInput &input = lk_in.inputs[file];
+  if (input.kind == INPUT_LIBRARY)
+    if (const LinkModule *m = reader_findModule(file, module)) return m->name;
+  return input.name.empty() ? "-" : input.name;
+}

@@ -33,6 +33,8 @@ struct LinkInput {
   // The module records: an object file has one, made when it is first read;
   // a library one per selected module.
   std::vector<std::unique_ptr<LinkModule>> modules;
+  // A library: per directory entry, whether pass 0 selected the module.
+  std::vector<uint8_t> selected;
 };
 
 // Results of reading a record.
@@ -117,5 +119,8 @@ void ident_record();
 std::string reader_moduleLabel(uint16_t file, uint16_t module);
 // The module record of a file and module index, or null.
 LinkModule *reader_findModule(uint16_t file, uint16_t module);
+// The short name of a module: a library module's name, else the file
+// name, else "-".
+std::string reader_moduleShortName(uint16_t file, uint16_t module);
 
 #endif

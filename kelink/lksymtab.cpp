@@ -250,6 +250,14 @@ LinkSym *sym_define(const std::string &name, LinkSym *psect, uint32_t value, uin
   return defineImpl(name, psect, value, flags, true);
 }
 
+void sym_defineAt(LinkSym *sym, LinkSym *psect, uint32_t value) {
+  if (sym_kind(sym) == SYK_EXTERN) undefinedDown();
+  sym->sy_value = value;
+  sym->sy_psect = psect;
+  sym->sy_flags = (sym->sy_flags & ~SY_KIND_MASK) | SYK_PLAIN;
+  sym->sy_marks |= MARK_PASS1;
+}
+
 namespace {
 
 // A source file named by a FILNAM symbol: a relative path with a non-zero

@@ -113,6 +113,10 @@ uint32_t sym_nextSeq();
 LinkSym *sym_define_pass0(const std::string &name, LinkSym *psect, uint32_t value, uint32_t flags);
 LinkSym *sym_define(const std::string &name, LinkSym *psect, uint32_t value, uint32_t flags);
 
+// Defines an undefined symbol at a value (bytes) in a psect, keeping its
+// GLOBAL bit (the compiled-stack areas, the space symbols).
+void sym_defineAt(LinkSym *sym, LinkSym *psect, uint32_t value);
+
 // Record handlers.
 void sym_pass0();
 void sym_pass1();

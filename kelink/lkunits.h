@@ -35,10 +35,14 @@ inline uint32_t units_fromBytes(uint32_t bytes, const LinkSym *psectName) {
   return bytes / units_delta(psectName);
 }
 
+// The scale of a psect: 8 for a bit psect (its sizes and link addresses
+// count bits), else 1.
+inline uint32_t units_scale(const LinkPsect *ps) { return ps && ps->ps_scale ? ps->ps_scale : 1u; }
+
 // Bytes of a size counted in the psect's scale (bits for a bit psect),
 // rounded up.
 inline uint32_t units_scaledBytes(uint32_t size, const LinkPsect *ps) {
-  uint32_t scale = ps && ps->ps_scale ? ps->ps_scale : 1u;
+  uint32_t scale = units_scale(ps);
   return static_cast<uint32_t>((static_cast<uint64_t>(size) + scale - 1) / scale);
 }
 // A size counted in the psect's scale, in whole address units (rounded up).

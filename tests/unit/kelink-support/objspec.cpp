@@ -117,6 +117,52 @@ ObjExpr expression(const std::vector<std::string> &w, size_t from) {
   return e;
 }
 
+ObjFninfoEntry fninfoEntry(const std::vector<std::string> &e) {
+  static const std::map<std::string, uint8_t> kinds = {
+      {"call", OBJ_FNCALL},     {"arg", OBJ_FNARG},       {"indir", OBJ_FNINDIR},
+      {"addr", OBJ_FNADDR},     {"size", OBJ_FNSIZE},     {"root", OBJ_FNROOT},
+      {"indarg", OBJ_FNINDARG}, {"sigarg", OBJ_FNSIGARG}, {"break", OBJ_FNBREAK},
+  };
+  auto it = kinds.find(e[0]);
+  if (it == kinds.end()) fail("bad fninfo entry \"" + e[0] + "\"");
+  ObjFninfoEntry f;
+  f.kind = it->second;
+  auto want = [&](size_t n) {
+    if (e.size() != n) fail("fninfo " + e[0] + ": wrong number of fields");
+  };
+  switch (f.kind) {
+    case OBJ_FNCALL:
+    case OBJ_FNARG:
+    case OBJ_FNBREAK:
+      want(3);
+      f.name = e[1];
+      f.name2 = e[2];
+      break;
+    case OBJ_FNINDIR:
+    case OBJ_FNINDARG:
+      want(3);
+      f.name = e[1];
+      f.sig = static_cast<uint16_t>(number(e[2]));
+      break;
+    case OBJ_FNSIZE:
+      want(4);
+      f.name = e[1];
+      f.size1 = number(e[2]);
+      f.size2 = number(e[3]);
+      break;
+    case OBJ_FNSIGARG:
+      want(3);
+      f.sig = static_cast<uint16_t>(number(e[1]));
+      f.sig2 = static_cast<uint16_t>(number(e[2]));
+      break;
+    default:
+      want(2);
+      f.name = e[1];
+      break;
+  }
+  return f;
+}
+
 // Keyword arguments name=value after the positional ones.
 std::map<std::string, std::string> keywords(const std::vector<std::string> &w, size_t from) {
   std::map<std::string, std::string> out;
@@ -290,6 +336,43 @@ struct Builder {
       emit(buf);
     } else if (kind == "cond") {
       need(objfmt_encodeCondExpr(buf, expression(w, 1)), "COND_EXPR");
+      emit(buf);
+    } else if (kind == "fnconf") {
+      if (w.size() < 4 || w.size() > 5) fail("fnconf PSECT LOCALPREFIX ARGPREFIX [DEPTH]");
+      ObjFnconf c{w[1], w[2], w[3], w.size() == 5, 0};
+      if (c.hasDepth) c.depth = static_cast<uint16_t>(number(w[4]));
+      need(objfmt_encodeFnconf(buf, c), "FNCONF");
+      emit(buf);
+    } else if (kind == "fninfo") {
+      entries(OBJ_FNINFO, rest, [&](ObjRecordBuf &b, const std::vector<std::string> &e) {
+        need(objfmt_putFninfo(b, fninfoEntry(e)), "FNINFO");
+      });
+    } else if (kind == "fnalign") {
+      if (w.size() < 2) fail("fnalign LIST NAME...");
+      open(buf, OBJ_FNALIGN);
+      need(objbuf_put16(buf, static_cast<uint16_t>(number(w[1]))), "FNALIGN");
+      for (size_t i = 2; i < w.size(); ++i) need(objbuf_putName(buf, w[i]), "FNALIGN");
+      emit(buf);
+    } else if (kind == "listreloc") {
+      if (w.size() != 3) fail("listreloc RLF LISTING");
+      need(objfmt_encodeListReloc(buf, ObjListReloc{w[1], w[2]}), "LISTRELOC");
+      emit(buf);
+    } else if (kind == "lrtext") {
+      std::string t = rest.size() > 1 ? rest.substr(1) : std::string();
+      for (size_t at; (at = t.find("\\n")) != std::string::npos;) t.replace(at, 2, "\n");
+      open(buf, OBJ_LR_TEXT);
+      need(objbuf_putText(buf, t), "LR_TEXT");
+      emit(buf);
+    } else if (kind == "lrreloc") {
+      if (w.size() < 5) fail("lrreloc VALUE OFFSET TYPE DIGITS TOKEN...");
+      ObjLrReloc f;
+      f.value = number(w[1]);
+      f.fieldOffset = static_cast<uint8_t>(number(w[2]));
+      f.type = static_cast<uint8_t>(number(w[3]));
+      f.digits = static_cast<uint8_t>(number(w[4]));
+      f.expr = expression(w, 5);
+      open(buf, OBJ_LR_RELOC);
+      need(objfmt_putLrReloc(buf, f), "LR_RELOC");
       emit(buf);
     } else if (kind == "end") {
       objfmt_encodeEnd(buf);
@@ -503,4 +586,63 @@ std::string objspec_dump(const std::vector<uint8_t> &bytes) {
     }
   }
   return s.str();
+}
+
+std::vector<uint8_t> objspec_library(const std::vector<LibraryModuleSpec> &modules) {
+  auto put16 = [](std::vector<uint8_t> &b, size_t v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  };
+  auto put32 = [&](std::vector<uint8_t> &b, size_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, (v >> 16) & 0xFFFF);
+  };
+  std::vector<uint8_t> directory, bodies;
+  for (const LibraryModuleSpec &m : modules) {
+    // The module's symbols from its SYM records, with the byte order of its
+    // IDENT record.
+    std::vector<std::pair<uint8_t, std::string>> symbols;
+    ObjByteOrder order;
+    size_t pos = 0;
+    ObjRecord rec;
+    while (pos < m.bytes.size() && objfmt_readRecordAt(m.bytes, pos, rec) == OBJ_READ_OK) {
+      if (rec.type == OBJ_IDENT) {
+        ObjIdent id;
+        if (objfmt_decodeIdent(rec.body, id) == OBJ_DECODE_OK) order = id.order;
+      }
+      if (rec.type != OBJ_SYM) continue;
+      std::vector<ObjSymEntry> entries;
+      objfmt_decodeSym(rec.body, order, entries);
+      for (const ObjSymEntry &e : entries) {
+        unsigned kind = e.flags & 0xF;
+        bool global = (e.flags & OBJ_PSECT_GLOBAL) != 0;
+        if (kind == OBJ_SYM_PLAIN && global)
+          symbols.emplace_back(0, e.name);
+        else if (kind == OBJ_SYM_COMM)
+          symbols.emplace_back(2, e.name);
+        else if (kind == OBJ_SYM_EXTERN)
+          symbols.emplace_back(6, e.name);
+      }
+    }
+    size_t listSize = 0;
+    for (const auto &s : symbols) listSize += s.second.size() + 2;
+    put16(directory, listSize);
+    put16(directory, symbols.size());
+    put32(directory, m.bytes.size());
+    put32(directory, 0);
+    directory.insert(directory.end(), m.name.begin(), m.name.end());
+    directory.push_back(0);
+    for (const auto &s : symbols) {
+      directory.push_back(s.first);
+      directory.insert(directory.end(), s.second.begin(), s.second.end());
+      directory.push_back(0);
+    }
+    bodies.insert(bodies.end(), m.bytes.begin(), m.bytes.end());
+  }
+  std::vector<uint8_t> out;
+  put16(out, directory.size());
+  put16(out, modules.size());
+  out.insert(out.end(), directory.begin(), directory.end());
+  out.insert(out.end(), bodies.begin(), bodies.end());
+  return out;
 }

@@ -17,6 +17,15 @@
 //   psectlim NAME LIMIT         spacebase SPACE ADDRESS
 //   psectbound NAME FLAGS START END SPACE DELTA [CLASS]
 //   cond TOKEN...               a COND_EXPR record
+//   fnconf PSECT LOCALPREFIX ARGPREFIX [DEPTH]
+//   fninfo ENTRY [; ENTRY...]   ENTRY: call A B, arg A B, indir A SIG,
+//                               addr A, size A LOCAL ARG, root A,
+//                               indarg A SIG, sigarg SIG SIG, break A B
+//   fnalign LIST NAME...
+//   listreloc RLF LISTING
+//   lrtext TEXT                 listing text, the rest of the line ("\n"
+//                               stands for a line end)
+//   lrreloc VALUE OFFSET TYPE DIGITS TOKEN...   a listing field
 //   end
 //   record TYPE [BYTE...]       any record with the given body
 //   header LENGTH TYPE          a header alone (the body is left to "bytes")
@@ -45,5 +54,15 @@ bool objspec_expr(const std::string &tokens, ObjExpr &out, std::string &error);
 
 // The records of an object file, one line per record or entry.
 std::string objspec_dump(const std::vector<uint8_t> &bytes);
+
+// One module of a library: its name and its object file's bytes.
+struct LibraryModuleSpec {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+// A library of the modules in order.  Each directory entry lists the
+// module's global definitions (kind 0), commons (2) and undefined
+// references (6), in the order of its SYM records.
+std::vector<uint8_t> objspec_library(const std::vector<LibraryModuleSpec> &modules);
 
 #endif
