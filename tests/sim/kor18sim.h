@@ -124,6 +124,17 @@ struct SimShadow {
   uint8_t sh_bsr = 0;
 };
 
+// An instruction of program memory as sim_run's fast path sees it: made
+// from the words once, again after the program or the mode changes.
+struct SimInst {
+  uint8_t i_kind;    // how the fast path runs it; 0: by a full step
+  uint8_t i_op;      // what it does (the decoder's operation)
+  uint8_t i_words;   // words it takes, as a skip over it counts them
+  uint8_t i_status;  // STATUS bits it writes
+  uint16_t i_word;   // its first word
+  uint16_t i_addr;   // an access-bank operand: its data address
+};
+
 struct Sim {
   const SimDevice *s_dev = nullptr;
   std::vector<uint8_t> s_prog;                     // program memory, erased 0xFF
@@ -136,18 +147,21 @@ struct Sim {
   uint8_t s_stkFlags = 0;                          // STKFUL (0x80), STKUNF (0x40)
   SimShadow s_shadow[3];                           // fast call, low and high level
   uint64_t s_cycles = 0;
-  std::vector<SimEvent> s_events;       // pending requests, by cycle
-  std::vector<SimIrqSource> s_sources;  // the device's sources, and added ones
-  std::optional<bool> s_xinstSet;       // extended set on/off, else from the HEX
-  std::optional<bool> s_mvecSet;        // vector table on/off, else from the HEX
-  bool s_xinst = false;                 // the extended set is on
-  bool s_mvec = false;                  // interrupts go through the table
-  uint8_t s_ramFill = 0x5A;             // RAM after reset: not 0, so that a variable
-                                        // the start-up code fails to clear shows
-  std::ostream *s_trace = nullptr;      // one line per instruction when set
-  SimStop s_stop = SimStop::None;       // how the last step ended
-  uint32_t s_stopPc = 0;                // address of the instruction that stopped
-  uint16_t s_stopWord = 0;              // its first word
+  std::vector<SimEvent> s_events;                 // pending requests, by cycle
+  std::vector<SimIrqSource> s_sources;            // the device's sources, and added ones
+  std::optional<bool> s_xinstSet;                 // extended set on/off, else from the HEX
+  std::optional<bool> s_mvecSet;                  // vector table on/off, else from the HEX
+  bool s_xinst = false;                           // the extended set is on
+  bool s_mvec = false;                            // interrupts go through the table
+  uint8_t s_ramFill = 0x5A;                       // RAM after reset: not 0, so that a variable
+                                                  // the start-up code fails to clear shows
+  std::ostream *s_trace = nullptr;                // one line per instruction when set
+  std::vector<SimInst> s_code;                    // program memory decoded, one entry a word
+  bool s_codeStale = true;                        // the program or the mode changed since
+  const std::vector<uint8_t> *s_plain = nullptr;  // data addresses without side effects
+  SimStop s_stop = SimStop::None;                 // how the last step ended
+  uint32_t s_stopPc = 0;                          // address of the instruction that stopped
+  uint16_t s_stopWord = 0;                        // its first word
 };
 
 // Sets up a simulation of the device: program memory erased, the device's
@@ -160,7 +174,8 @@ void sim_init(Sim &sim, const SimDevice *dev);
 bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error);
 bool sim_loadHexFile(Sim &sim, const std::string &path, std::string &error);
 
-// Places instruction words (least significant byte first) from a byte address.
+// Places instruction words (least significant byte first) from a byte
+// address.  Code that changes s_prog otherwise sets s_codeStale.
 void sim_loadWords(Sim &sim, uint32_t addr, const std::vector<uint16_t> &words);
 
 // Power-on reset: PC 0, empty stack, SFRs at their reset values, RAM filled

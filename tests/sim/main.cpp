@@ -1,8 +1,8 @@
-// kor18sim: runs a KOR18 HEX image in the test simulator and reports how it
+// zvsim: runs a KOR18 HEX image in the test simulator and reports how it
 // stopped, the cycle count and the data memory asked for.
 //
-//   kor18sim --chip=NAME [--max-cycles=N] [--sym=FILE] [--dump=WHAT:SIZE]...
-//            [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex
+//   zvsim --chip=NAME [--max-cycles=N] [--sym=FILE] [--dump=WHAT:SIZE]...
+//         [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex
 //
 // WHAT is a symbol of the symbol file, a register name or an address (0x
 // hexadecimal or decimal).  Exit status: 0 after a normal end (sleep, an
@@ -25,8 +25,8 @@ constexpr uint64_t defaultMaxCycles = 10000000;
 enum Exit { ExitNormal = 0, ExitFault = 1, ExitTimeout = 2, ExitUsage = 3 };
 
 const char usage[] =
-    "usage: kor18sim --chip=NAME [--max-cycles=N] [--sym=FILE] [--dump=WHAT:SIZE]...\n"
-    "                [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex\n";
+    "usage: zvsim --chip=NAME [--max-cycles=N] [--sym=FILE] [--dump=WHAT:SIZE]...\n"
+    "             [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex\n";
 
 struct Dump {
   std::string du_what;  // as written
@@ -40,7 +40,7 @@ struct Irq {
 };
 
 int fail(const std::string &what) {
-  std::cerr << "kor18sim: error: " << what << '\n';
+  std::cerr << "zvsim: error: " << what << '\n';
   return ExitUsage;
 }
 

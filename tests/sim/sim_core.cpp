@@ -513,6 +513,85 @@ Alu decimalAdjust(uint8_t w, uint8_t status) {
   return {uint8_t(v), st};
 }
 
+// The result of a byte-oriented instruction with a destination on the
+// register value v; skip tells whether the next instruction is skipped.
+inline Alu fdaResult(Op op, uint8_t v, uint8_t w, unsigned c, bool &skip) {
+  Alu res{};
+  skip = false;
+  switch (op) {
+    case O::Addwf:
+      res = add(v, w, 0);
+      break;
+    case O::Addwfc:
+      res = add(v, w, c);
+      break;
+    case O::Andwf:
+      res = logic(v & w);
+      break;
+    case O::Iorwf:
+      res = logic(v | w);
+      break;
+    case O::Xorwf:
+      res = logic(v ^ w);
+      break;
+    case O::Comf:
+      res = logic(uint8_t(~v));
+      break;
+    case O::Movf:
+      res = logic(v);
+      break;
+    case O::Incf:
+      res = add(v, 0, 1);
+      break;
+    case O::Decf:
+      res = add(v, 0xFE, 1);
+      break;
+    case O::Subwf:
+      res = add(v, uint8_t(~w), 1);
+      break;
+    case O::Subwfb:
+      res = add(v, uint8_t(~w), c);
+      break;
+    case O::Subfwb:
+      res = add(w, uint8_t(~v), c);
+      break;
+    case O::Rlcf:
+      res = {uint8_t(v << 1 | c), uint8_t(zn(uint8_t(v << 1 | c)) | v >> 7)};
+      break;
+    case O::Rrcf:
+      res = {uint8_t(v >> 1 | c << 7), uint8_t(zn(uint8_t(v >> 1 | c << 7)) | (v & 1))};
+      break;
+    case O::Rlncf:
+      res = logic(uint8_t(v << 1 | v >> 7));
+      break;
+    case O::Rrncf:
+      res = logic(uint8_t(v >> 1 | v << 7));
+      break;
+    case O::Swapf:
+      res.r = uint8_t(v << 4 | v >> 4);
+      break;
+    case O::Decfsz:
+      res.r = uint8_t(v - 1);
+      skip = res.r == 0;
+      break;
+    case O::Dcfsnz:
+      res.r = uint8_t(v - 1);
+      skip = res.r != 0;
+      break;
+    case O::Incfsz:
+      res.r = uint8_t(v + 1);
+      skip = res.r == 0;
+      break;
+    case O::Infsnz:
+      res.r = uint8_t(v + 1);
+      skip = res.r != 0;
+      break;
+    default:
+      break;
+  }
+  return res;
+}
+
 // ---------------------------------------------------------------------------
 // Execution
 
@@ -585,80 +664,8 @@ void Core::execute(const OpDesc &op, const Words &wd) {
     case O::Swapf:
     case O::Xorwf: {
       uint32_t fa = fileAddr(f, banked);
-      uint8_t v = read(fa);
-      Alu res{};
-      bool skip = false;
-      switch (op.o_op) {
-        case O::Addwf:
-          res = add(v, w(), 0);
-          break;
-        case O::Addwfc:
-          res = add(v, w(), c);
-          break;
-        case O::Andwf:
-          res = logic(v & w());
-          break;
-        case O::Iorwf:
-          res = logic(v | w());
-          break;
-        case O::Xorwf:
-          res = logic(v ^ w());
-          break;
-        case O::Comf:
-          res = logic(uint8_t(~v));
-          break;
-        case O::Movf:
-          res = logic(v);
-          break;
-        case O::Incf:
-          res = add(v, 0, 1);
-          break;
-        case O::Decf:
-          res = add(v, 0xFE, 1);
-          break;
-        case O::Subwf:
-          res = add(v, uint8_t(~w()), 1);
-          break;
-        case O::Subwfb:
-          res = add(v, uint8_t(~w()), c);
-          break;
-        case O::Subfwb:
-          res = add(w(), uint8_t(~v), c);
-          break;
-        case O::Rlcf:
-          res = {uint8_t(v << 1 | c), uint8_t(zn(uint8_t(v << 1 | c)) | v >> 7)};
-          break;
-        case O::Rrcf:
-          res = {uint8_t(v >> 1 | c << 7), uint8_t(zn(uint8_t(v >> 1 | c << 7)) | (v & 1))};
-          break;
-        case O::Rlncf:
-          res = logic(uint8_t(v << 1 | v >> 7));
-          break;
-        case O::Rrncf:
-          res = logic(uint8_t(v >> 1 | v << 7));
-          break;
-        case O::Swapf:
-          res.r = uint8_t(v << 4 | v >> 4);
-          break;
-        case O::Decfsz:
-          res.r = uint8_t(v - 1);
-          skip = res.r == 0;
-          break;
-        case O::Dcfsnz:
-          res.r = uint8_t(v - 1);
-          skip = res.r != 0;
-          break;
-        case O::Incfsz:
-          res.r = uint8_t(v + 1);
-          skip = res.r == 0;
-          break;
-        case O::Infsnz:
-          res.r = uint8_t(v + 1);
-          skip = res.r != 0;
-          break;
-        default:
-          break;
-      }
+      bool skip;
+      Alu res = fdaResult(op.o_op, read(fa), w(), c, skip);
       store(fa, toFile, res);
       if (skip) skipNext();
       return;
@@ -944,6 +951,337 @@ bool Core::takeInterrupt() {
 }
 
 // ---------------------------------------------------------------------------
+// Fast path
+//
+// sim_run decodes program memory once into SimInst entries and runs the
+// common instructions from them in a tight loop while nothing else can
+// happen: no trace, no scheduled request due, and GIEH (which every
+// interrupt needs) clear.  An instruction whose operand is a register with
+// side effects, an instruction of another kind and every case that could
+// stop the run leave the loop unexecuted; sim_step then runs it with the
+// full model.  Both ways give the same state and cycle count.
+
+enum FastKind : uint8_t {
+  K_Step,       // run by sim_step
+  K_FdaAccess,  // byte-oriented with destination, access-bank operand
+  K_FdaBanked,  // byte-oriented with destination, BSR-relative operand
+  K_FaAccess,   // byte-oriented without destination
+  K_FaBanked,
+  K_BitAccess,  // bit-oriented
+  K_BitBanked,
+  K_Literal,
+  K_Nop,
+  K_Bra,
+  K_Bcond,
+  K_Goto,
+  K_Call,
+  K_Rcall,
+  K_Return,
+  K_Retlw,
+};
+
+bool inRange(Op op, Op first, Op last) { return op >= first && op <= last; }
+
+FastKind fastKind(const Sim &sim, const OpDesc &op, uint16_t word) {
+  const bool banked = word & 0x100;
+  const bool indexed = !banked && sim.s_xinst && (word & 0xFF) < 0x60;
+  if (op.o_form == F::FDA && inRange(op.o_op, O::Addwf, O::Xorwf) && !indexed)
+    return banked ? K_FdaBanked : K_FdaAccess;
+  if (op.o_form == F::FA && inRange(op.o_op, O::Cpfseq, O::Mulwf) && !indexed)
+    return banked ? K_FaBanked : K_FaAccess;
+  if (op.o_form == F::FBA && inRange(op.o_op, O::Bcf, O::Btfss) && !indexed)
+    return banked ? K_BitBanked : K_BitAccess;
+  switch (op.o_op) {
+    case O::Addlw:
+    case O::Andlw:
+    case O::Iorlw:
+    case O::Xorlw:
+    case O::Sublw:
+    case O::Mullw:
+    case O::Movlw:
+      return K_Literal;
+    case O::Nop:
+      return K_Nop;
+    case O::Bra:
+      return K_Bra;
+    case O::Bcond:
+      return K_Bcond;
+    case O::Goto:
+      return K_Goto;
+    case O::Call:
+      return K_Call;
+    case O::Rcall:
+      return K_Rcall;
+    case O::Return:
+      return K_Return;
+    case O::Retlw:
+      return K_Retlw;
+    default:
+      return K_Step;
+  }
+}
+
+// For every data address of the device whether reads and writes are plain
+// memory: implemented, and not a register with side effects or write masks.
+const std::vector<uint8_t> &plainFor(const SimDevice &d) {
+  static std::map<const SimDevice *, std::vector<uint8_t>> made;
+  std::vector<uint8_t> &plain = made[&d];
+  if (plain.empty()) {
+    plain.assign(d.d_dataSize, 0);
+    for (uint32_t a = 0; a < d.d_dataSize; a++) plain[a] = a <= d.d_ramLast || a >= d.d_sfrFirst;
+    static const uint32_t special[] = {
+        R_STATUS, R_BSR,    R_FSR0H, R_FSR1H, R_FSR2H, R_TBLPTRU, R_PCL,
+        R_PCLATU, R_STKPTR, R_TOSL,  R_TOSH,  R_TOSU,  0,
+    };
+    for (uint32_t off : special)
+      if (off) plain[d.d_sfrBank | off] = 0;
+    for (uint32_t indf : {R_INDF0, R_INDF1, R_INDF2})
+      for (uint32_t off = indf - 4; off <= indf; off++) plain[d.d_sfrBank | off] = 0;
+  }
+  return plain;
+}
+
+void prepareCode(Sim &sim) {
+  const SimDevice &d = *sim.s_dev;
+  sim.s_plain = &plainFor(d);
+  // Three entries beyond the end, so that a skip at the last word finds one.
+  const size_t n = sim.s_prog.size() / 2;
+  sim.s_code.assign(n + 3, SimInst{K_Step, 0, 1, 0, 0, 0});
+  for (size_t i = 0; i < n; i++) {
+    SimInst &in = sim.s_code[i];
+    in.i_word = uint16_t(sim.s_prog[2 * i] | sim.s_prog[2 * i + 1] << 8);
+    const OpDesc *op = decode(sim, in.i_word);
+    if (!op) continue;
+    in.i_op = uint8_t(op->o_op);
+    in.i_words = op->o_words;
+    in.i_status = op->o_status;
+    if (!enabledNow(*op, sim)) continue;
+    in.i_kind = fastKind(sim, *op, in.i_word);
+    const uint32_t f = in.i_word & 0xFF;
+    in.i_addr = uint16_t(f < d.d_accessSplit ? f : d.d_sfrBank | f);
+  }
+  sim.s_codeStale = false;
+}
+
+void runFast(Sim &sim, uint64_t maxCycles) {
+  const SimDevice &d = *sim.s_dev;
+  uint8_t *const data = sim.s_data.data();
+  const uint8_t *const plain = sim.s_plain->data();
+  const SimInst *const code = sim.s_code.data();
+  uint32_t *const stack = sim.s_stack.data();
+  const uint32_t progSize = uint32_t(sim.s_prog.size());
+  const uint32_t bsrMask = d.d_bsrMask;
+  uint8_t &wreg = data[d.d_sfrBank | R_WREG];
+  uint8_t &status = data[d.d_sfrBank | R_STATUS];
+  uint8_t &bsr = data[d.d_sfrBank | R_BSR];
+  const uint8_t &intcon = data[d.d_sfrBank | R_INTCON];
+  uint64_t limit = maxCycles;
+  if (!sim.s_events.empty()) limit = std::min(limit, sim.s_events.front().e_cycle);
+
+  uint32_t pc = sim.s_pc;
+  uint64_t cycles = sim.s_cycles;
+  auto skip = [&]() {
+    unsigned n = code[pc >> 1].i_words;
+    pc += 2 * n;
+    cycles += n;
+  };
+  while (cycles < limit && !(intcon & INTCON_GIEH) && pc < progSize) {
+    const SimInst &in = code[pc >> 1];
+    const uint16_t word = in.i_word;
+    const Op op = Op(in.i_op);
+    switch (in.i_kind) {
+      case K_FdaAccess:
+      case K_FdaBanked: {
+        uint32_t a = in.i_kind == K_FdaAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
+        if (!plain[a]) goto leave;
+        bool skipNext;
+        Alu res = fdaResult(op, data[a], wreg, status & ST_C, skipNext);
+        if (word & 0x200)
+          data[a] = res.r;
+        else
+          wreg = res.r;
+        status = uint8_t((status & ~in.i_status) | (res.st & in.i_status));
+        pc += 2;
+        cycles++;
+        if (skipNext) skip();
+        break;
+      }
+      case K_FaAccess:
+      case K_FaBanked: {
+        uint32_t a = in.i_kind == K_FaAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
+        if (!plain[a]) goto leave;
+        const uint8_t v = data[a];
+        pc += 2;
+        cycles++;
+        switch (op) {
+          case O::Cpfseq:
+            if (v == wreg) skip();
+            break;
+          case O::Cpfsgt:
+            if (v > wreg) skip();
+            break;
+          case O::Cpfslt:
+            if (v < wreg) skip();
+            break;
+          case O::Tstfsz:
+            if (v == 0) skip();
+            break;
+          case O::Setf:
+            data[a] = 0xFF;
+            break;
+          case O::Clrf:
+            data[a] = 0;
+            status |= ST_Z;
+            break;
+          case O::Movwf:
+            data[a] = wreg;
+            break;
+          case O::Negf: {
+            Alu res = add(0, uint8_t(~v), 1);
+            data[a] = res.r;
+            status = uint8_t((status & ~ST_ALL) | res.st);
+            break;
+          }
+          default: {  // mulwf
+            unsigned p = unsigned(wreg) * v;
+            data[d.d_sfrBank | R_PRODL] = uint8_t(p);
+            data[d.d_sfrBank | R_PRODH] = uint8_t(p >> 8);
+            break;
+          }
+        }
+        break;
+      }
+      case K_BitAccess:
+      case K_BitBanked: {
+        uint32_t a = in.i_kind == K_BitAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
+        if (!plain[a]) goto leave;
+        const uint8_t m = uint8_t(1u << (word >> 9 & 7));
+        pc += 2;
+        cycles++;
+        switch (op) {
+          case O::Bcf:
+            data[a] &= uint8_t(~m);
+            break;
+          case O::Bsf:
+            data[a] |= m;
+            break;
+          case O::Btg:
+            data[a] ^= m;
+            break;
+          case O::Btfsc:
+            if (!(data[a] & m)) skip();
+            break;
+          default:  // btfss
+            if (data[a] & m) skip();
+            break;
+        }
+        break;
+      }
+      case K_Literal: {
+        const uint8_t k = uint8_t(word);
+        Alu res;
+        switch (op) {
+          case O::Addlw:
+            res = add(wreg, k, 0);
+            break;
+          case O::Sublw:
+            res = add(k, uint8_t(~wreg), 1);
+            break;
+          case O::Andlw:
+            res = logic(wreg & k);
+            break;
+          case O::Iorlw:
+            res = logic(wreg | k);
+            break;
+          case O::Xorlw:
+            res = logic(wreg ^ k);
+            break;
+          case O::Mullw: {
+            unsigned p = unsigned(wreg) * k;
+            data[d.d_sfrBank | R_PRODL] = uint8_t(p);
+            data[d.d_sfrBank | R_PRODH] = uint8_t(p >> 8);
+            res = {wreg, 0};
+            break;
+          }
+          default:  // movlw
+            res = {k, 0};
+            break;
+        }
+        wreg = res.r;
+        status = uint8_t((status & ~in.i_status) | (res.st & in.i_status));
+        pc += 2;
+        cycles++;
+        break;
+      }
+      case K_Nop:
+        pc += 2;
+        cycles++;
+        break;
+      case K_Bra: {
+        uint32_t target = (pc + 2 + 2 * signExtend(word & 0x7FF, 11)) & 0x1FFFFF;
+        if (target == pc) goto leave;  // an endless loop: sim_step decides
+        pc = target;
+        cycles += 2;
+        break;
+      }
+      case K_Bcond: {
+        static const uint8_t tested[4] = {ST_Z, ST_C, ST_OV, ST_N};
+        const unsigned cond = word >> 8 & 7;
+        const bool set = status & tested[cond >> 1];
+        if (set != !(cond & 1)) {
+          pc += 2;
+          cycles++;
+          break;
+        }
+        uint32_t target = (pc + 2 + 2 * signExtend(word & 0xFF, 8)) & 0x1FFFFF;
+        if (target == pc) goto leave;
+        pc = target;
+        cycles += 2;
+        break;
+      }
+      case K_Goto: {
+        uint32_t target = uint32_t((code[(pc >> 1) + 1].i_word & 0xFFF) << 8 | (word & 0xFF)) << 1;
+        if (target == pc) goto leave;
+        pc = target;
+        cycles += 2;
+        break;
+      }
+      case K_Call:
+        if (sim.s_sp >= d.d_stackDepth) goto leave;
+        stack[++sim.s_sp] = pc + 4;
+        if (word & 0x100) sim.s_shadow[0] = {wreg, status, bsr};
+        pc = uint32_t((code[(pc >> 1) + 1].i_word & 0xFFF) << 8 | (word & 0xFF)) << 1;
+        cycles += 2;
+        break;
+      case K_Rcall:
+        if (sim.s_sp >= d.d_stackDepth) goto leave;
+        stack[++sim.s_sp] = pc + 2;
+        pc = (pc + 2 + 2 * signExtend(word & 0x7FF, 11)) & 0x1FFFFF;
+        cycles += 2;
+        break;
+      case K_Return:
+      case K_Retlw:
+        if (sim.s_sp == 0) goto leave;
+        pc = stack[sim.s_sp--];
+        if (in.i_kind == K_Retlw) {
+          wreg = uint8_t(word);
+        } else if (word & 1) {
+          wreg = sim.s_shadow[0].sh_w;
+          status = sim.s_shadow[0].sh_status;
+          bsr = sim.s_shadow[0].sh_bsr;
+        }
+        cycles += 2;
+        break;
+      default:
+        goto leave;
+    }
+  }
+leave:
+  sim.s_pc = pc;
+  sim.s_cycles = cycles;
+}
+
+// ---------------------------------------------------------------------------
 // Disassembly
 
 std::string hex(uint32_t v, int digits) {
@@ -1043,6 +1381,7 @@ void sim_loadWords(Sim &sim, uint32_t addr, const std::vector<uint16_t> &words) 
     if (addr + 1 < sim.s_prog.size()) {
       sim.s_prog[addr] = uint8_t(w);
       sim.s_prog[addr + 1] = uint8_t(w >> 8);
+      sim.s_codeStale = true;
     }
     addr += 2;
   }
@@ -1091,6 +1430,7 @@ void sim_reset(Sim &sim) {
       d.d_xinstAddr && sim.s_xinstSet.value_or(cfgBit(d.d_xinstAddr, d.d_xinstBit).value_or(false));
   sim.s_mvec =
       d.d_ivtBaseL && sim.s_mvecSet.value_or(cfgBit(d.d_mvecenAddr, d.d_mvecenBit).value_or(true));
+  sim.s_codeStale = true;
 }
 
 SimStop sim_step(Sim &sim) {
@@ -1143,7 +1483,12 @@ SimStop sim_step(Sim &sim) {
 }
 
 SimStop sim_run(Sim &sim, uint64_t maxCycles) {
+  if (sim.s_codeStale) prepareCode(sim);
   while (sim.s_cycles < maxCycles) {
+    if (!sim.s_trace) {
+      runFast(sim, maxCycles);
+      if (sim.s_cycles >= maxCycles) break;
+    }
     SimStop stop = sim_step(sim);
     if (stop != SimStop::None) return stop;
   }

@@ -64,9 +64,10 @@ bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
       case 0x00:
         for (unsigned i = 0; i < count; i++) {
           uint32_t addr = base + offset + i;
-          if (addr < sim.s_prog.size())
+          if (addr < sim.s_prog.size()) {
             sim.s_prog[addr] = data[i];
-          else if (inOtherMem(*sim.s_dev, addr))
+            sim.s_codeStale = true;
+          } else if (inOtherMem(*sim.s_dev, addr))
             sim.s_otherMem[addr] = data[i];
           else
             return fail("address " + hexText(addr) + " outside the memory of the " +
