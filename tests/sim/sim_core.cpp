@@ -45,7 +45,7 @@ enum class Form : uint8_t {
 // What an instruction does.  Grouped by operand form.
 // clang-format off
 enum class Op : uint8_t {
-  Nop, Sleep, ResetInstr, Clrwdt, Push, Pop, Daw, Tblrd, Retfie, Return, Callw, Movlb,
+  Nop, Sleep, ResetInstr, Clrwdt, Push, Pop, Daw, Tblrd, Tblwt, Retfie, Return, Callw, Movlb,
   // byte-oriented, with a destination
   Addwf, Addwfc, Andwf, Comf, Decf, Decfsz, Dcfsnz, Incf, Incfsz, Infsnz, Iorwf, Movf, Rlcf,
   Rlncf, Rrcf, Rrncf, Subfwb, Subwf, Subwfb, Swapf, Xorwf,
@@ -101,7 +101,7 @@ const OpDesc opTable[] = {
     {"pop", 0x0006, 0xFFFF, F::None, O::Pop, 1, 1, 0, A::All},
     {"daw", 0x0007, 0xFFFF, F::None, O::Daw, 1, 1, ST_C, A::All},
     {"tblrd", 0x0008, 0xFFFC, F::Tbl, O::Tblrd, 1, 2, 0, A::All},
-    {"tblwt", 0x000C, 0xFFFC, F::Tbl, O::Unsupported, 1, 2, 0, A::All},
+    {"tblwt", 0x000C, 0xFFFC, F::Tbl, O::Tblwt, 1, 2, 0, A::All},
     {"retfie", 0x0010, 0xFFFE, F::Fast, O::Retfie, 1, 2, 0, A::All},
     {"return", 0x0012, 0xFFFE, F::Fast, O::Return, 1, 2, 0, A::All},
     {"callw", 0x0014, 0xFFFF, F::None, O::Callw, 1, 2, 0, A::ExtDataOrXinst},
@@ -750,11 +750,15 @@ void Core::execute(const OpDesc &op, const Words &wd) {
       store(0, false, decimalAdjust(w(), status()));
       return;
 
-    case O::Tblrd: {
+    // A table write only fills the holding register at TBLPTR: program
+    // memory changes through the device's erase and write sequence, which
+    // the simulator does not model, so only the pointer moves.
+    case O::Tblrd:
+    case O::Tblwt: {
       uint32_t p = reg(R_TBLPTRL) | reg(R_TBLPTRH) << 8 | uint32_t(reg(R_TBLPTRU)) << 16;
       unsigned mode = word & 3;
       if (mode == 3) p++;
-      reg(R_TABLAT) = sim_readProg(s, p & 0x3FFFFF);
+      if (op.o_op == O::Tblrd) reg(R_TABLAT) = sim_readProg(s, p & 0x3FFFFF);
       if (mode == 1) p++;
       if (mode == 2) p--;
       p &= 0x3FFFFF;

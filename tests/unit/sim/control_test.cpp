@@ -254,6 +254,32 @@ TEST_F(Control, TableReads) {
   }
 }
 
+// A table write moves TBLPTR as a read does and leaves TABLAT and program
+// memory alone (the write sequence that programs the holding registers
+// into memory is not modelled).
+TEST_F(Control, TableWritesMoveThePointer) {
+  struct Case {
+    uint16_t word;
+    uint32_t ptrAfter;
+  } cases[] = {
+      {TBLWT, 0x400},
+      {TBLWT | 1, 0x401},
+      {TBLWT | 2, 0x3FF},
+      {TBLWT | 3, 0x401},
+  };
+  for (const Case &c : cases) {
+    start("18F2A64", Code() << c.word);
+    sim_loadWords(sim, 0x400, {0x2211});
+    poke("TBLPTRH", 0x04);
+    poke("TABLAT", 0x77);
+    steps(1);
+    EXPECT_EQ(peek("TBLPTRL") | peek("TBLPTRH") << 8 | uint32_t(peek("TBLPTRU")) << 16, c.ptrAfter);
+    EXPECT_EQ(peek("TABLAT"), 0x77);
+    EXPECT_EQ(sim_readProg(sim, 0x400), 0x11);
+    EXPECT_EQ(sim.s_cycles, 2u);
+  }
+}
+
 TEST_F(Control, CycleCounts) {
   struct Case {
     const char *name;
