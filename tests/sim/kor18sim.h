@@ -148,6 +148,7 @@ struct Sim {
   SimShadow s_shadow[3];                           // fast call, low and high level
   uint64_t s_cycles = 0;
   std::vector<SimEvent> s_events;                 // pending requests, by cycle
+  std::map<std::string, uint32_t> s_chipRegs;     // SFRs of the chip information, by name
   std::vector<SimIrqSource> s_sources;            // the device's sources, and added ones
   std::optional<bool> s_xinstSet;                 // extended set on/off, else from the HEX
   std::optional<bool> s_mvecSet;                  // vector table on/off, else from the HEX
@@ -202,8 +203,9 @@ void sim_writeData(Sim &sim, uint32_t addr, uint8_t value);
 // A program-space byte (program memory, or a HEX byte beyond it; 0 elsewhere).
 uint8_t sim_readProg(const Sim &sim, uint32_t addr);
 
-// The address of a register named as in the device files (any case), or
-// nullopt.
+// The address of a register named as in the device files (any case): a
+// core register, a register of the device's built-in model, or one of the
+// chip information given with sim_useChipInfo; else nullopt.
 std::optional<uint32_t> sim_regAddress(const Sim &sim, const std::string &name);
 
 // Schedules the setting of a flag bit at a cycle.
@@ -221,5 +223,32 @@ std::string sim_disassemble(const Sim &sim, uint32_t addr);
 bool sim_readSymbols(const std::string &path, std::map<std::string, uint32_t> &symbols,
                      std::string &error);
 void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &symbols);
+
+// ---------------------------------------------------------------------------
+// Chip information of the installation
+
+// One device section of a chip information file (korc-18.ini): the first
+// value of each key, and the special function registers by name (names in
+// upper case).
+struct SimChipSection {
+  std::map<std::string, std::string> cs_keys;
+  std::map<std::string, uint32_t> cs_sfrs;
+};
+
+// Reads every device section of a chip information file, by device name in
+// upper case.  Answers false when the file cannot be read.
+bool sim_readChipInfo(const std::string &path, std::map<std::string, SimChipSection> &sections,
+                      std::string &error);
+void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSection> &sections);
+
+// Compares the simulator's model of a device with its chip information:
+// memory sizes, the access-bank split, the SFR area, the bank-select bits,
+// the stack depth and the address of every core register the file names.
+// Answers the first difference as text, or an empty text.
+std::string sim_checkChipInfo(const SimDevice &dev, const SimChipSection &section);
+
+// Makes the device's registers of its chip information known by name to
+// sim_regAddress (after the core registers).
+void sim_useChipInfo(Sim &sim, const SimChipSection &section);
 
 #endif

@@ -1,11 +1,13 @@
 // zvsim: runs a KOR18 HEX image in the test simulator and reports how it
 // stopped, the cycle count and the data memory asked for.
 //
-//   zvsim --chip=NAME [--max-cycles=N] [--sym=FILE] [--dump=WHAT:SIZE]...
-//         [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex
+//   zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE]
+//         [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex
 //
 // WHAT is a symbol of the symbol file, a register name or an address (0x
-// hexadecimal or decimal).  Exit status: 0 after a normal end (sleep, an
+// hexadecimal or decimal).  With --chipinfo (the installation's
+// korc-18.ini) every register of the device is known by name, and the
+// simulator's model of the device is checked against the file first.  Exit status: 0 after a normal end (sleep, an
 // endless loop, a return from the top), 1 after a fault (the reset
 // instruction included), 2 when the cycle limit was reached, 3 for a bad
 // command line or input file.
@@ -25,8 +27,8 @@ constexpr uint64_t defaultMaxCycles = 10000000;
 enum Exit { ExitNormal = 0, ExitFault = 1, ExitTimeout = 2, ExitUsage = 3 };
 
 const char usage[] =
-    "usage: zvsim --chip=NAME [--max-cycles=N] [--sym=FILE] [--dump=WHAT:SIZE]...\n"
-    "             [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex\n";
+    "usage: zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE]\n"
+    "             [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex\n";
 
 struct Dump {
   std::string du_what;  // as written
@@ -119,7 +121,7 @@ void printDump(const Sim &sim, const std::string &what, uint32_t addr, uint32_t 
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string chip, symFile, hexFile;
+  std::string chip, chipInfo, symFile, hexFile;
   uint64_t maxCycles = defaultMaxCycles;
   bool trace = false;
   std::vector<Dump> dumps;
@@ -132,6 +134,8 @@ int main(int argc, char **argv) {
       return ExitNormal;
     } else if (startsWith(a, "--chip=", rest)) {
       chip = rest;
+    } else if (startsWith(a, "--chipinfo=", rest)) {
+      chipInfo = rest;
     } else if (startsWith(a, "--max-cycles=", rest)) {
       if (!parseNumber(rest, maxCycles) || maxCycles == 0) return fail("bad cycle limit: " + a);
     } else if (startsWith(a, "--sym=", rest)) {
@@ -172,6 +176,15 @@ int main(int argc, char **argv) {
   Sim sim;
   sim_init(sim, dev);
   std::string error;
+  if (!chipInfo.empty()) {
+    std::map<std::string, SimChipSection> sections;
+    if (!sim_readChipInfo(chipInfo, sections, error)) return fail(error);
+    auto it = sections.find(dev->d_name);
+    if (it == sections.end()) return fail(std::string("no ") + dev->d_name + " in " + chipInfo);
+    std::string difference = sim_checkChipInfo(*dev, it->second);
+    if (!difference.empty()) return fail(std::string(dev->d_name) + ": " + difference);
+    sim_useChipInfo(sim, it->second);
+  }
   if (!sim_loadHexFile(sim, hexFile, error)) return fail(error);
   std::map<std::string, uint32_t> symbols;
   if (!symFile.empty() && !sim_readSymbols(symFile, symbols, error)) return fail(error);

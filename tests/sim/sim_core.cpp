@@ -8,6 +8,7 @@
 #include "sim_regs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <strings.h>
 
@@ -1555,6 +1556,10 @@ std::optional<uint32_t> sim_regAddress(const Sim &sim, const std::string &name) 
       return sim.s_dev->d_sfrBank | sim_coreNames[i].cn_offset;
   for (const SimReg &r : sim.s_dev->d_regs)
     if (strcasecmp(r.rg_name, name.c_str()) == 0) return r.rg_addr;
+  std::string key = name;
+  for (char &c : key) c = char(toupper(static_cast<unsigned char>(c)));
+  auto it = sim.s_chipRegs.find(key);
+  if (it != sim.s_chipRegs.end() && it->second < sim.s_dev->d_dataSize) return it->second;
   return std::nullopt;
 }
 
