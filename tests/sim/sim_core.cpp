@@ -996,34 +996,19 @@ FastKind fastKind(const Sim &sim, const OpDesc &op, uint16_t word) {
     return banked ? K_FaBanked : K_FaAccess;
   if (op.o_form == F::FBA && inRange(op.o_op, O::Bcf, O::Btfss) && !indexed)
     return banked ? K_BitBanked : K_BitAccess;
-  switch (op.o_op) {
-    case O::Addlw:
-    case O::Andlw:
-    case O::Iorlw:
-    case O::Xorlw:
-    case O::Sublw:
-    case O::Mullw:
-    case O::Movlw:
-      return K_Literal;
-    case O::Nop:
-      return K_Nop;
-    case O::Bra:
-      return K_Bra;
-    case O::Bcond:
-      return K_Bcond;
-    case O::Goto:
-      return K_Goto;
-    case O::Call:
-      return K_Call;
-    case O::Rcall:
-      return K_Rcall;
-    case O::Return:
-      return K_Return;
-    case O::Retlw:
-      return K_Retlw;
-    default:
-      return K_Step;
-  }
+  struct OpKind {
+    Op ok_op;
+    FastKind ok_kind;
+  };
+  static const OpKind kinds[] = {
+      {O::Addlw, K_Literal}, {O::Andlw, K_Literal}, {O::Iorlw, K_Literal}, {O::Xorlw, K_Literal},
+      {O::Sublw, K_Literal}, {O::Mullw, K_Literal}, {O::Movlw, K_Literal}, {O::Nop, K_Nop},
+      {O::Bra, K_Bra},       {O::Bcond, K_Bcond},   {O::Goto, K_Goto},     {O::Call, K_Call},
+      {O::Rcall, K_Rcall},   {O::Return, K_Return}, {O::Retlw, K_Retlw},
+  };
+  for (const OpKind &k : kinds)
+    if (k.ok_op == op.o_op) return k.ok_kind;
+  return K_Step;
 }
 
 // For every data address of the device whether reads and writes are plain

@@ -2,9 +2,9 @@
 // and extended linear address records; the start address records are read
 // and ignored (a program starts at the reset vector).
 #include "kor18sim.h"
+#include "sim_file.h"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -97,14 +97,9 @@ bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
 }
 
 bool sim_loadHexFile(Sim &sim, const std::string &path, std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (sim_loadHexText(sim, text.str(), error)) return true;
+  std::string text;
+  if (!sim_readFile(path, text, error)) return false;
+  if (sim_loadHexText(sim, text, error)) return true;
   error = path + ": " + error;
   return false;
 }

@@ -10,6 +10,7 @@
 // lines name registers and stack offsets, not addresses, and are left out.
 // A name that appears twice keeps its first value.
 #include "kor18sim.h"
+#include "sim_file.h"
 #include "sim_regs.h"
 
 #include <bit>
@@ -62,16 +63,23 @@ void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &
   }
 }
 
-bool sim_readSymbols(const std::string &path, std::map<std::string, uint32_t> &symbols,
-                     std::string &error) {
-  std::ifstream in(path);
+bool sim_readFile(const std::string &path, std::string &text, std::string &error) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  sim_parseSymbols(text.str(), symbols);
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
+bool sim_readSymbols(const std::string &path, std::map<std::string, uint32_t> &symbols,
+                     std::string &error) {
+  std::string text;
+  if (!sim_readFile(path, text, error)) return false;
+  sim_parseSymbols(text, symbols);
   return true;
 }
 
@@ -132,14 +140,9 @@ void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSec
 
 bool sim_readChipInfo(const std::string &path, std::map<std::string, SimChipSection> &sections,
                       std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  sim_parseChipInfo(text.str(), sections);
+  std::string text;
+  if (!sim_readFile(path, text, error)) return false;
+  sim_parseChipInfo(text, sections);
   return true;
 }
 
