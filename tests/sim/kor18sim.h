@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "simmachine.h"
+
 // ---------------------------------------------------------------------------
 // Devices
 
@@ -88,26 +90,6 @@ std::string sim_deviceNames();
 
 // ---------------------------------------------------------------------------
 // Simulation state
-
-enum class SimStop {
-  None,            // still running
-  Sleep,           // a sleep instruction
-  SelfLoop,        // a branch or goto to itself, with no interrupt to come
-  ReturnFromTop,   // a return while the return stack was empty
-  ResetInstr,      // a reset instruction
-  StackOverflow,   // a push onto a full return stack
-  StackUnderflow,  // a pop from an empty return stack
-  BadInstruction,  // an instruction word that decodes to nothing
-  Unsupported,     // an instruction the simulator does not model
-  NeedsExtended,   // an extended instruction in standard mode
-  NoVector,        // an interrupt through the table from a source without entry
-  PcOutOfRange,    // execution left program memory
-  Timeout,         // the cycle limit was reached
-};
-
-// Whether a stop is a normal end of a program (sleep, endless loop, return
-// from the top).
-bool sim_stoppedNormally(SimStop stop);
 
 // A scheduled interrupt request: at cycle e_cycle the bit e_bit of the
 // register at e_addr is set.
@@ -215,31 +197,7 @@ void sim_raiseAt(Sim &sim, uint64_t cycle, uint32_t addr, unsigned bit);
 std::string sim_disassemble(const Sim &sim, uint32_t addr);
 
 // ---------------------------------------------------------------------------
-// Symbol files of the linker
-
-// Reads the global symbols of a linker symbol file (the plain "%4.4X %s"
-// form, or the extended form with load adjustment, class and space) into
-// name -> value.  Answers false when the file cannot be read.
-bool sim_readSymbols(const std::string &path, std::map<std::string, uint32_t> &symbols,
-                     std::string &error);
-void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &symbols);
-
-// ---------------------------------------------------------------------------
-// Chip information of the installation
-
-// One device section of a chip information file (korc-18.ini): the first
-// value of each key, and the special function registers by name (names in
-// upper case).
-struct SimChipSection {
-  std::map<std::string, std::string> cs_keys;
-  std::map<std::string, uint32_t> cs_sfrs;
-};
-
-// Reads every device section of a chip information file, by device name in
-// upper case.  Answers false when the file cannot be read.
-bool sim_readChipInfo(const std::string &path, std::map<std::string, SimChipSection> &sections,
-                      std::string &error);
-void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSection> &sections);
+// Chip information of the installation (the file's reader: simmachine.h)
 
 // Compares the simulator's model of a device with its chip information:
 // memory sizes, the access-bank split, the SFR area, the bank-select bits,
