@@ -129,22 +129,23 @@ struct Sim {
   uint8_t s_stkFlags = 0;                          // STKFUL (0x80), STKUNF (0x40)
   SimShadow s_shadow[3];                           // fast call, low and high level
   uint64_t s_cycles = 0;
-  std::vector<SimEvent> s_events;                 // pending requests, by cycle
-  std::map<std::string, uint32_t> s_chipRegs;     // SFRs of the chip information, by name
-  std::vector<SimIrqSource> s_sources;            // the device's sources, and added ones
-  std::optional<bool> s_xinstSet;                 // extended set on/off, else from the HEX
-  std::optional<bool> s_mvecSet;                  // vector table on/off, else from the HEX
-  bool s_xinst = false;                           // the extended set is on
-  bool s_mvec = false;                            // interrupts go through the table
-  uint8_t s_ramFill = 0x5A;                       // RAM after reset: not 0, so that a variable
-                                                  // the start-up code fails to clear shows
-  std::ostream *s_trace = nullptr;                // one line per instruction when set
-  std::vector<SimInst> s_code;                    // program memory decoded, one entry a word
-  bool s_codeStale = true;                        // the program or the mode changed since
-  const std::vector<uint8_t> *s_plain = nullptr;  // data addresses without side effects
-  SimStop s_stop = SimStop::None;                 // how the last step ended
-  uint32_t s_stopPc = 0;                          // address of the instruction that stopped
-  uint16_t s_stopWord = 0;                        // its first word
+  std::vector<SimEvent> s_events;              // pending requests, by cycle
+  std::map<std::string, uint32_t> s_chipRegs;  // SFRs of the chip information, by name
+  std::vector<SimIrqSource> s_sources;         // the device's sources, and added ones
+  std::optional<bool> s_xinstSet;              // extended set on/off, else from the HEX
+  std::optional<bool> s_mvecSet;               // vector table on/off, else from the HEX
+  bool s_xinst = false;                        // the extended set is on
+  bool s_mvec = false;                         // interrupts go through the table
+  uint8_t s_ramFill = 0x5A;                    // RAM after reset: not 0, so that a variable
+                                               // the start-up code fails to clear shows
+  std::ostream *s_trace = nullptr;             // one line per instruction when set
+  std::vector<SimInst> s_code;                 // program memory decoded, one entry a word
+  bool s_codeStale = true;                     // the program or the mode changed since
+  std::vector<uint8_t> s_plain;                // data addresses the fast path may use
+  size_t s_codeSources = 0;                    // interrupt sources when s_code was made
+  SimStop s_stop = SimStop::None;              // how the last step ended
+  uint32_t s_stopPc = 0;                       // address of the instruction that stopped
+  uint16_t s_stopWord = 0;                     // its first word
 };
 
 // Sets up a simulation of the device: program memory erased, the device's

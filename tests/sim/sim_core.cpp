@@ -472,6 +472,8 @@ struct Core {
     return 0;
   }
 
+  // The request an interrupt would be taken for now, or nullptr.
+  const SimIrqSource *request(bool &high) const;
   bool takeInterrupt();
   void execute(const OpDesc &op, const Words &wd);
   void skipNext();
@@ -898,11 +900,11 @@ void Core::execute(const OpDesc &op, const Words &wd) {
 // table the base IVTBASE and base + 0x10, or, with the table selected, the
 // address that the source's table entry holds, shifted left by 2.  The
 // entry takes 2 cycles, as a call does.
-bool Core::takeInterrupt() {
-  const uint8_t intcon = reg(R_INTCON);
-  const bool priorities = reg(R_RCON) & RCON_IPEN;
+const SimIrqSource *Core::request(bool &chosenHigh) const {
+  const uint8_t intcon = s.s_data[sfr(R_INTCON)];
+  const bool priorities = s.s_data[sfr(R_RCON)] & RCON_IPEN;
   const SimIrqSource *chosen = nullptr;
-  bool chosenHigh = false;
+  chosenHigh = false;
   auto bit = [&](uint32_t a, uint8_t b) { return (s.s_data[a & dataMask()] >> b & 1) != 0; };
   for (const SimIrqSource &src : s.s_sources) {
     if (!bit(src.iq_flagAddr, src.iq_flagBit) || !bit(src.iq_enableAddr, src.iq_enableBit))
@@ -921,6 +923,13 @@ bool Core::takeInterrupt() {
       chosenHigh = high;
     }
   }
+  return chosen;
+}
+
+bool Core::takeInterrupt() {
+  const bool priorities = reg(R_RCON) & RCON_IPEN;
+  bool chosenHigh;
+  const SimIrqSource *chosen = request(chosenHigh);
   if (!chosen) return false;
 
   addr = s.s_pc;
@@ -960,11 +969,11 @@ bool Core::takeInterrupt() {
 //
 // sim_run decodes program memory once into SimInst entries and runs the
 // common instructions from them in a tight loop while nothing else can
-// happen: no trace, no scheduled request due, and GIEH (which every
-// interrupt needs) clear.  An instruction whose operand is a register with
-// side effects, an instruction of another kind and every case that could
-// stop the run leave the loop unexecuted; sim_step then runs it with the
-// full model.  Both ways give the same state and cycle count.
+// happen: no trace, no scheduled request due, no interrupt request open.
+// An instruction whose operand is a register with side effects or one that
+// decides interrupts, an instruction of another kind and every case that
+// could stop the run leave the loop unexecuted; sim_step then runs it with
+// the full model.  Both ways give the same state and cycle count.
 
 enum FastKind : uint8_t {
   K_Step,       // run by sim_step
@@ -1033,7 +1042,19 @@ const std::vector<uint8_t> &plainFor(const SimDevice &d) {
 
 void prepareCode(Sim &sim) {
   const SimDevice &d = *sim.s_dev;
-  sim.s_plain = &plainFor(d);
+  // The registers that decide whether an interrupt is taken go through the
+  // full model, so that the fast path sees every change of them.
+  sim.s_plain = plainFor(d);
+  auto watch = [&](uint32_t a) { sim.s_plain[a & (d.d_dataSize - 1)] = 0; };
+  for (const SimIrqSource &src : sim.s_sources) {
+    watch(src.iq_flagAddr);
+    watch(src.iq_enableAddr);
+    if (src.iq_prioAddr) watch(src.iq_prioAddr);
+  }
+  watch(d.d_sfrBank | R_INTCON);
+  watch(d.d_sfrBank | R_RCON);
+  if (d.d_statAddr) watch(d.d_statAddr);
+  sim.s_codeSources = sim.s_sources.size();
   // Three entries beyond the end, so that a skip at the last word finds one.
   const size_t n = sim.s_prog.size() / 2;
   sim.s_code.assign(n + 3, SimInst{K_Step, 0, 1, 0, 0, 0});
@@ -1056,7 +1077,7 @@ void prepareCode(Sim &sim) {
 void runFast(Sim &sim, uint64_t maxCycles) {
   const SimDevice &d = *sim.s_dev;
   uint8_t *const data = sim.s_data.data();
-  const uint8_t *const plain = sim.s_plain->data();
+  const uint8_t *const plain = sim.s_plain.data();
   const SimInst *const code = sim.s_code.data();
   uint32_t *const stack = sim.s_stack.data();
   const uint32_t progSize = uint32_t(sim.s_prog.size());
@@ -1064,7 +1085,13 @@ void runFast(Sim &sim, uint64_t maxCycles) {
   uint8_t &wreg = data[d.d_sfrBank | R_WREG];
   uint8_t &status = data[d.d_sfrBank | R_STATUS];
   uint8_t &bsr = data[d.d_sfrBank | R_BSR];
-  const uint8_t &intcon = data[d.d_sfrBank | R_INTCON];
+  // With interrupts enabled, a request open now is taken by sim_step; one
+  // that is not open cannot open while only the fast path runs (it leaves
+  // the registers that decide it, and retfie, to the full model).
+  if (data[d.d_sfrBank | R_INTCON] & INTCON_GIEH) {
+    bool high;
+    if (Core(sim).request(high)) return;
+  }
   uint64_t limit = maxCycles;
   if (!sim.s_events.empty()) limit = std::min(limit, sim.s_events.front().e_cycle);
 
@@ -1075,7 +1102,7 @@ void runFast(Sim &sim, uint64_t maxCycles) {
     pc += 2 * n;
     cycles += n;
   };
-  while (cycles < limit && !(intcon & INTCON_GIEH) && pc < progSize) {
+  while (cycles < limit && pc < progSize) {
     const SimInst &in = code[pc >> 1];
     const uint16_t word = in.i_word;
     const Op op = Op(in.i_op);
@@ -1473,7 +1500,7 @@ SimStop sim_step(Sim &sim) {
 }
 
 SimStop sim_run(Sim &sim, uint64_t maxCycles) {
-  if (sim.s_codeStale) prepareCode(sim);
+  if (sim.s_codeStale || sim.s_codeSources != sim.s_sources.size()) prepareCode(sim);
   while (sim.s_cycles < maxCycles) {
     if (!sim.s_trace) {
       runFast(sim, maxCycles);

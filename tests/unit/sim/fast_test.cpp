@@ -38,15 +38,19 @@ Outcome outcome(const Sim &sim, SimStop stop) {
 std::vector<uint16_t> randomProgram(std::mt19937 &rng, bool extendedData) {
   auto pick = [&](unsigned n) { return unsigned(rng() % n); };
   // File operands: RAM of the access bank and of the banks movlb selects,
-  // W, and registers with side effects.
+  // W, registers with side effects, and INTCON and PIR1/PIE1, so that
+  // interrupts are enabled, requested and taken (at 0x08 and 0x18, in the
+  // program as well).
   static const uint8_t files[] = {0x20, 0x21, 0x22, 0x23, 0x24, 0xE8, 0xD8, 0xEE,
-                                  0xEF, 0xEB, 0xE0, 0xF3, 0xF9, 0xED, 0x21, 0x22};
+                                  0xEF, 0xEB, 0xE0, 0xF3, 0xF9, 0xED, 0x21, 0x22,
+                                  0xF2, 0x9E, 0x9D, 0xF2, 0x20, 0x21, 0x22, 0x23};
   static const uint16_t fdaOps[] = {ADDWF,  ADDWFC, ANDWF, IORWF,  XORWF,  COMF,   DECF,
                                     DECFSZ, DCFSNZ, INCF,  INCFSZ, INFSNZ, MOVF,   RLCF,
                                     RLNCF,  RRCF,   RRNCF, SUBWF,  SUBWFB, SUBFWB, SWAPF};
   static const uint16_t faOps[] = {CPFSEQ, CPFSGT, CPFSLT, TSTFSZ, SETF, CLRF, NEGF, MOVWF, MULWF};
   static const uint16_t bitOps[] = {BCF, BSF, BTG, BTFSC, BTFSS};
   static const uint16_t litOps[] = {ADDLW, SUBLW, ANDLW, IORLW, XORLW, MULLW, MOVLW};
+  static const uint16_t returns[] = {RETURN, RETURN | 1, RETFIE, RETFIE | 1};
   static const uint16_t bcondOps[] = {BZ, BNZ, BC, BNC, BOV, BNOV, BN, BNN};
   std::vector<uint16_t> words;
   while (words.size() < 96) {
@@ -82,7 +86,7 @@ std::vector<uint16_t> randomProgram(std::mt19937 &rng, bool extendedData) {
         break;
       }
       case 12:  // rarely: a return from the top ends the run
-        if (pick(6) == 0) words.push_back(pick(2) ? ret(pick(2)) : lit(RETLW, uint8_t(rng())));
+        if (pick(6) == 0) words.push_back(pick(2) ? returns[pick(4)] : lit(RETLW, uint8_t(rng())));
         break;
       case 13:
         words.push_back(uint16_t(MOVLB | pick(3)));
@@ -105,7 +109,8 @@ std::vector<uint16_t> randomProgram(std::mt19937 &rng, bool extendedData) {
 }
 
 // The run is asked for one more cycle at a time, so that it stops after
-// each instruction and the two can be compared all the way.
+// each instruction and the two can be compared all the way; then once for
+// all cycles, to be compared at the end.
 TEST(FastPath, AgreesWithSingleSteps) {
   std::mt19937 rng(4117);
   const uint64_t limit = 2000;
@@ -113,12 +118,23 @@ TEST(FastPath, AgreesWithSingleSteps) {
     for (int n = 0; n < 100; n++) {
       SCOPED_TRACE(std::string(chip) + " program " + std::to_string(n));
       std::vector<uint16_t> words = randomProgram(rng, std::string(chip) == "18F4X128");
-      Sim whole, stepped;
-      for (Sim *s : {&whole, &stepped}) {
+      Sim whole, stepped, free;
+      for (Sim *s : {&whole, &stepped, &free}) {
         sim_init(*s, sim_findDevice(chip));
         sim_loadWords(*s, 0, words);
         s->s_xinstSet = n % 4 == 3;
         sim_reset(*s);
+        // A third of the programs start with INT0 enabled and get its
+        // request at a cycle; a third with the peripheral sources enabled,
+        // which the program's own writes to PIR1 request.
+        uint32_t intcon = *sim_regAddress(*s, "INTCON");
+        if (n % 3 == 1) {
+          sim_writeData(*s, intcon, 0xD0);
+          sim_raiseAt(*s, 20 + n, intcon, 1);
+        } else if (n % 3 == 2) {
+          sim_writeData(*s, intcon, 0xC0);
+          sim_writeData(*s, *sim_regAddress(*s, "PIE1"), 0xFF);
+        }
       }
       while (stepped.s_cycles < limit) {
         SimStop b = sim_step(stepped);
@@ -141,6 +157,16 @@ TEST(FastPath, AgreesWithSingleSteps) {
         }
         if (b != SimStop::None) break;
       }
+      // The same program in one run, where the fast path goes on as long as
+      // it can, ends where the single steps ended.
+      SimStop c = sim_run(free, limit);
+      if (c == SimStop::Timeout) c = SimStop::None;
+      Outcome x = outcome(free, c), y = outcome(stepped, stepped.s_stop);
+      EXPECT_EQ(x.stop, y.stop) << sim_stopText(free) << " / " << sim_stopText(stepped);
+      EXPECT_EQ(x.pc, y.pc);
+      EXPECT_EQ(x.cycles, y.cycles);
+      EXPECT_EQ(x.stack, y.stack);
+      EXPECT_TRUE(x.data == y.data) << "data memory differs after the whole run";
     }
 }
 
