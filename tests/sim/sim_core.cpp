@@ -595,6 +595,22 @@ inline Alu fdaResult(Op op, uint8_t v, uint8_t w, unsigned c, bool &skip) {
   return res;
 }
 
+// The result of a literal instruction that computes W from W and k.
+inline Alu literalResult(Op op, uint8_t w, uint8_t k) {
+  switch (op) {
+    case O::Addlw:
+      return add(w, k, 0);
+    case O::Sublw:
+      return add(k, uint8_t(~w), 1);
+    case O::Andlw:
+      return logic(w & k);
+    case O::Iorlw:
+      return logic(w | k);
+    default:  // xorlw
+      return logic(w ^ k);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Execution
 
@@ -725,19 +741,11 @@ void Core::execute(const OpDesc &op, const Words &wd) {
     }
 
     case O::Addlw:
-      store(0, false, add(w(), k, 0));
-      return;
     case O::Sublw:
-      store(0, false, add(k, uint8_t(~w()), 1));
-      return;
     case O::Andlw:
-      store(0, false, logic(w() & k));
-      return;
     case O::Iorlw:
-      store(0, false, logic(w() | k));
-      return;
     case O::Xorlw:
-      store(0, false, logic(w() ^ k));
+      store(0, false, literalResult(op.o_op, w(), k));
       return;
     case O::Movlw:
       setW(k);
@@ -1198,21 +1206,6 @@ void runFast(Sim &sim, uint64_t maxCycles) {
         const uint8_t k = uint8_t(word);
         Alu res;
         switch (op) {
-          case O::Addlw:
-            res = add(wreg, k, 0);
-            break;
-          case O::Sublw:
-            res = add(k, uint8_t(~wreg), 1);
-            break;
-          case O::Andlw:
-            res = logic(wreg & k);
-            break;
-          case O::Iorlw:
-            res = logic(wreg | k);
-            break;
-          case O::Xorlw:
-            res = logic(wreg ^ k);
-            break;
           case O::Mullw: {
             unsigned p = unsigned(wreg) * k;
             data[d.d_sfrBank | R_PRODL] = uint8_t(p);
@@ -1220,8 +1213,11 @@ void runFast(Sim &sim, uint64_t maxCycles) {
             res = {wreg, 0};
             break;
           }
-          default:  // movlw
+          case O::Movlw:
             res = {k, 0};
+            break;
+          default:
+            res = literalResult(op, wreg, k);
             break;
         }
         wreg = res.r;
