@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "simmachine.h"
+
 // ---------------------------------------------------------------------------
 // Devices
 
@@ -89,26 +91,6 @@ std::string sim_deviceNames();
 // ---------------------------------------------------------------------------
 // Simulation state
 
-enum class SimStop {
-  None,            // still running
-  Sleep,           // a sleep instruction
-  SelfLoop,        // a branch or goto to itself, with no interrupt to come
-  ReturnFromTop,   // a return while the return stack was empty
-  ResetInstr,      // a reset instruction
-  StackOverflow,   // a push onto a full return stack
-  StackUnderflow,  // a pop from an empty return stack
-  BadInstruction,  // an instruction word that decodes to nothing
-  Unsupported,     // an instruction the simulator does not model
-  NeedsExtended,   // an extended instruction in standard mode
-  NoVector,        // an interrupt through the table from a source without entry
-  PcOutOfRange,    // execution left program memory
-  Timeout,         // the cycle limit was reached
-};
-
-// Whether a stop is a normal end of a program (sleep, endless loop, return
-// from the top).
-bool sim_stoppedNormally(SimStop stop);
-
 // A scheduled interrupt request: at cycle e_cycle the bit e_bit of the
 // register at e_addr is set.
 struct SimEvent {
@@ -124,6 +106,17 @@ struct SimShadow {
   uint8_t sh_bsr = 0;
 };
 
+// An instruction of program memory as sim_run's fast path sees it: made
+// from the words once, again after the program or the mode changes.
+struct SimInst {
+  uint8_t i_kind;    // how the fast path runs it; 0: by a full step
+  uint8_t i_op;      // what it does (the decoder's operation)
+  uint8_t i_words;   // words it takes, as a skip over it counts them
+  uint8_t i_status;  // STATUS bits it writes
+  uint16_t i_word;   // its first word
+  uint16_t i_addr;   // an access-bank operand: its data address
+};
+
 struct Sim {
   const SimDevice *s_dev = nullptr;
   std::vector<uint8_t> s_prog;                     // program memory, erased 0xFF
@@ -136,18 +129,23 @@ struct Sim {
   uint8_t s_stkFlags = 0;                          // STKFUL (0x80), STKUNF (0x40)
   SimShadow s_shadow[3];                           // fast call, low and high level
   uint64_t s_cycles = 0;
-  std::vector<SimEvent> s_events;       // pending requests, by cycle
-  std::vector<SimIrqSource> s_sources;  // the device's sources, and added ones
-  std::optional<bool> s_xinstSet;       // extended set on/off, else from the HEX
-  std::optional<bool> s_mvecSet;        // vector table on/off, else from the HEX
-  bool s_xinst = false;                 // the extended set is on
-  bool s_mvec = false;                  // interrupts go through the table
-  uint8_t s_ramFill = 0x5A;             // RAM after reset: not 0, so that a variable
-                                        // the start-up code fails to clear shows
-  std::ostream *s_trace = nullptr;      // one line per instruction when set
-  SimStop s_stop = SimStop::None;       // how the last step ended
-  uint32_t s_stopPc = 0;                // address of the instruction that stopped
-  uint16_t s_stopWord = 0;              // its first word
+  std::vector<SimEvent> s_events;              // pending requests, by cycle
+  std::map<std::string, uint32_t> s_chipRegs;  // SFRs of the chip information, by name
+  std::vector<SimIrqSource> s_sources;         // the device's sources, and added ones
+  std::optional<bool> s_xinstSet;              // extended set on/off, else from the HEX
+  std::optional<bool> s_mvecSet;               // vector table on/off, else from the HEX
+  bool s_xinst = false;                        // the extended set is on
+  bool s_mvec = false;                         // interrupts go through the table
+  uint8_t s_ramFill = 0x5A;                    // RAM after reset: not 0, so that a variable
+                                               // the start-up code fails to clear shows
+  std::ostream *s_trace = nullptr;             // one line per instruction when set
+  std::vector<SimInst> s_code;                 // program memory decoded, one entry a word
+  bool s_codeStale = true;                     // the program or the mode changed since
+  std::vector<uint8_t> s_plain;                // data addresses the fast path may use
+  size_t s_codeSources = 0;                    // interrupt sources when s_code was made
+  SimStop s_stop = SimStop::None;              // how the last step ended
+  uint32_t s_stopPc = 0;                       // address of the instruction that stopped
+  uint16_t s_stopWord = 0;                     // its first word
 };
 
 // Sets up a simulation of the device: program memory erased, the device's
@@ -160,7 +158,8 @@ void sim_init(Sim &sim, const SimDevice *dev);
 bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error);
 bool sim_loadHexFile(Sim &sim, const std::string &path, std::string &error);
 
-// Places instruction words (least significant byte first) from a byte address.
+// Places instruction words (least significant byte first) from a byte
+// address.  Code that changes s_prog otherwise sets s_codeStale.
 void sim_loadWords(Sim &sim, uint32_t addr, const std::vector<uint16_t> &words);
 
 // Power-on reset: PC 0, empty stack, SFRs at their reset values, RAM filled
@@ -187,8 +186,9 @@ void sim_writeData(Sim &sim, uint32_t addr, uint8_t value);
 // A program-space byte (program memory, or a HEX byte beyond it; 0 elsewhere).
 uint8_t sim_readProg(const Sim &sim, uint32_t addr);
 
-// The address of a register named as in the device files (any case), or
-// nullopt.
+// The address of a register named as in the device files (any case): a
+// core register, a register of the device's built-in model, or one of the
+// chip information given with sim_useChipInfo; else nullopt.
 std::optional<uint32_t> sim_regAddress(const Sim &sim, const std::string &name);
 
 // Schedules the setting of a flag bit at a cycle.
@@ -198,13 +198,16 @@ void sim_raiseAt(Sim &sim, uint64_t cycle, uint32_t addr, unsigned bit);
 std::string sim_disassemble(const Sim &sim, uint32_t addr);
 
 // ---------------------------------------------------------------------------
-// Symbol files of the linker
+// Chip information of the installation (the file's reader: simmachine.h)
 
-// Reads the global symbols of a linker symbol file (the plain "%4.4X %s"
-// form, or the extended form with load adjustment, class and space) into
-// name -> value.  Answers false when the file cannot be read.
-bool sim_readSymbols(const std::string &path, std::map<std::string, uint32_t> &symbols,
-                     std::string &error);
-void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &symbols);
+// Compares the simulator's model of a device with its chip information:
+// memory sizes, the access-bank split, the SFR area, the bank-select bits,
+// the stack depth and the address of every core register the file names.
+// Answers the first difference as text, or an empty text.
+std::string sim_checkChipInfo(const SimDevice &dev, const SimChipSection &section);
+
+// Makes the device's registers of its chip information known by name to
+// sim_regAddress (after the core registers).
+void sim_useChipInfo(Sim &sim, const SimChipSection &section);
 
 #endif

@@ -1,15 +1,17 @@
-// kor18sim: runs a KOR18 HEX image in the test simulator and reports how it
+// zvsim: runs a KOR18 HEX image in the test simulator and reports how it
 // stopped, the cycle count and the data memory asked for.
 //
-//   kor18sim --chip=NAME [--max-cycles=N] [--sym=FILE] [--dump=WHAT:SIZE]...
-//            [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex
+//   zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE]
+//         [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex
 //
 // WHAT is a symbol of the symbol file, a register name or an address (0x
-// hexadecimal or decimal).  Exit status: 0 after a normal end (sleep, an
+// hexadecimal or decimal).  With --chipinfo (the installation's
+// korc-18.ini) every register of the device is known by name, and the
+// simulator's model of the device is checked against the file first.  Exit status: 0 after a normal end (sleep, an
 // endless loop, a return from the top), 1 after a fault (the reset
 // instruction included), 2 when the cycle limit was reached, 3 for a bad
 // command line or input file.
-#include "kor18sim.h"
+#include "simmachine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +27,8 @@ constexpr uint64_t defaultMaxCycles = 10000000;
 enum Exit { ExitNormal = 0, ExitFault = 1, ExitTimeout = 2, ExitUsage = 3 };
 
 const char usage[] =
-    "usage: kor18sim --chip=NAME [--max-cycles=N] [--sym=FILE] [--dump=WHAT:SIZE]...\n"
-    "                [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex\n";
+    "usage: zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE]\n"
+    "             [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex\n";
 
 struct Dump {
   std::string du_what;  // as written
@@ -40,7 +42,7 @@ struct Irq {
 };
 
 int fail(const std::string &what) {
-  std::cerr << "kor18sim: error: " << what << '\n';
+  std::cerr << "zvsim: error: " << what << '\n';
   return ExitUsage;
 }
 
@@ -78,32 +80,32 @@ bool startsWith(const std::string &s, const char *prefix, std::string &rest) {
 }
 
 // An address written as a number, a symbol or a register name.
-bool addressOf(const Sim &sim, const std::map<std::string, uint32_t> &symbols,
+bool addressOf(const SimMachine &sim, const std::map<std::string, uint32_t> &symbols,
                const std::string &what, uint32_t &addr) {
   uint64_t v;
   if (parseNumber(what, v)) {
-    if (v >= sim.s_dev->d_dataSize) return false;
+    if (v >= sim.dataSize()) return false;
     addr = uint32_t(v);
     return true;
   }
   auto it = symbols.find(what);
   if (it != symbols.end()) {
     addr = it->second;
-    return addr < sim.s_dev->d_dataSize;
+    return addr < sim.dataSize();
   }
-  std::optional<uint32_t> reg = sim_regAddress(sim, what);
+  std::optional<uint32_t> reg = sim.regAddress(what);
   if (!reg) return false;
   addr = *reg;
   return true;
 }
 
-void printDump(const Sim &sim, const std::string &what, uint32_t addr, uint32_t size) {
+void printDump(const SimMachine &sim, const std::string &what, uint32_t addr, uint32_t size) {
   char buf[32];
   std::snprintf(buf, sizeof buf, " 0x%04X:", addr);
   std::string line = what + buf;
   uint64_t value = 0;
   for (uint32_t i = 0; i < size; i++) {
-    uint8_t b = sim_readData(sim, (addr + i) & (sim.s_dev->d_dataSize - 1));
+    uint8_t b = sim.readData((addr + i) & (sim.dataSize() - 1));
     std::snprintf(buf, sizeof buf, " %02X", b);
     line += buf;
     value |= uint64_t(b) << (8 * i);
@@ -119,7 +121,7 @@ void printDump(const Sim &sim, const std::string &what, uint32_t addr, uint32_t 
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string chip, symFile, hexFile;
+  std::string chip, chipInfo, symFile, hexFile;
   uint64_t maxCycles = defaultMaxCycles;
   bool trace = false;
   std::vector<Dump> dumps;
@@ -132,6 +134,8 @@ int main(int argc, char **argv) {
       return ExitNormal;
     } else if (startsWith(a, "--chip=", rest)) {
       chip = rest;
+    } else if (startsWith(a, "--chipinfo=", rest)) {
+      chipInfo = rest;
     } else if (startsWith(a, "--max-cycles=", rest)) {
       if (!parseNumber(rest, maxCycles) || maxCycles == 0) return fail("bad cycle limit: " + a);
     } else if (startsWith(a, "--sym=", rest)) {
@@ -166,45 +170,51 @@ int main(int argc, char **argv) {
     std::cerr << usage;
     return fail(chip.empty() ? "no --chip given" : "no HEX file given");
   }
-  const SimDevice *dev = sim_findDevice(chip);
-  if (!dev) return fail("unknown chip " + chip + " (known: " + sim_deviceNames() + ")");
+  std::unique_ptr<SimMachine> sim = sim_makeMachine(chip);
+  if (!sim) return fail("unknown chip " + chip + " (known: " + sim_machineChipNames() + ")");
 
-  Sim sim;
-  sim_init(sim, dev);
   std::string error;
-  if (!sim_loadHexFile(sim, hexFile, error)) return fail(error);
+  if (!chipInfo.empty()) {
+    std::map<std::string, SimChipSection> sections;
+    if (!sim_readChipInfo(chipInfo, sections, error)) return fail(error);
+    auto it = sections.find(sim->chipName());
+    if (it == sections.end()) return fail("no " + sim->chipName() + " in " + chipInfo);
+    std::string difference = sim->useChipInfo(it->second);
+    if (!difference.empty()) return fail(sim->chipName() + ": " + difference);
+  }
+  if (!sim->loadHexFile(hexFile, error)) return fail(error);
   std::map<std::string, uint32_t> symbols;
   if (!symFile.empty() && !sim_readSymbols(symFile, symbols, error)) return fail(error);
 
   std::vector<uint32_t> dumpAddrs;
   for (const Dump &d : dumps) {
     uint32_t addr;
-    if (!addressOf(sim, symbols, d.du_what, addr)) return fail("no data address for " + d.du_what);
+    if (!addressOf(*sim, symbols, d.du_what, addr)) return fail("no data address for " + d.du_what);
     dumpAddrs.push_back(addr);
   }
   for (const Irq &q : irqs) {
     uint32_t addr;
     uint64_t v;
-    if (parseNumber(q.iq_reg, v) && v < dev->d_dataSize)
+    if (parseNumber(q.iq_reg, v) && v < sim->dataSize())
       addr = uint32_t(v);
-    else if (std::optional<uint32_t> reg = sim_regAddress(sim, q.iq_reg))
+    else if (std::optional<uint32_t> reg = sim->regAddress(q.iq_reg))
       addr = *reg;
     else
       return fail("unknown flag register " + q.iq_reg);
-    sim_raiseAt(sim, q.iq_cycle, addr, q.iq_bit);
+    sim->raiseAt(q.iq_cycle, addr, q.iq_bit);
   }
 
-  sim_reset(sim);
-  if (trace) sim.s_trace = &std::cout;
-  SimStop stop = sim_run(sim, maxCycles);
+  sim->reset();
+  if (trace) sim->setTrace(&std::cout);
+  SimStop stop = sim->run(maxCycles);
 
   const char *kind = sim_stoppedNormally(stop)  ? "stopped"
                      : stop == SimStop::Timeout ? "timeout"
                                                 : "fault";
-  std::cout << kind << ": " << sim_stopText(sim) << '\n';
-  std::cout << "cycles: " << sim.s_cycles << '\n';
+  std::cout << kind << ": " << sim->stopText() << '\n';
+  std::cout << "cycles: " << sim->cycles() << '\n';
   for (size_t i = 0; i < dumps.size(); i++)
-    printDump(sim, dumps[i].du_what, dumpAddrs[i], dumps[i].du_size);
+    printDump(*sim, dumps[i].du_what, dumpAddrs[i], dumps[i].du_size);
   return sim_stoppedNormally(stop)  ? ExitNormal
          : stop == SimStop::Timeout ? ExitTimeout
                                     : ExitFault;

@@ -8,6 +8,7 @@
 #include "sim_regs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <strings.h>
 
@@ -45,7 +46,7 @@ enum class Form : uint8_t {
 // What an instruction does.  Grouped by operand form.
 // clang-format off
 enum class Op : uint8_t {
-  Nop, Sleep, ResetInstr, Clrwdt, Push, Pop, Daw, Tblrd, Retfie, Return, Callw, Movlb,
+  Nop, Sleep, ResetInstr, Clrwdt, Push, Pop, Daw, Tblrd, Tblwt, Retfie, Return, Callw, Movlb,
   // byte-oriented, with a destination
   Addwf, Addwfc, Andwf, Comf, Decf, Decfsz, Dcfsnz, Incf, Incfsz, Infsnz, Iorwf, Movf, Rlcf,
   Rlncf, Rrcf, Rrncf, Subfwb, Subwf, Subwfb, Swapf, Xorwf,
@@ -101,7 +102,7 @@ const OpDesc opTable[] = {
     {"pop", 0x0006, 0xFFFF, F::None, O::Pop, 1, 1, 0, A::All},
     {"daw", 0x0007, 0xFFFF, F::None, O::Daw, 1, 1, ST_C, A::All},
     {"tblrd", 0x0008, 0xFFFC, F::Tbl, O::Tblrd, 1, 2, 0, A::All},
-    {"tblwt", 0x000C, 0xFFFC, F::Tbl, O::Unsupported, 1, 2, 0, A::All},
+    {"tblwt", 0x000C, 0xFFFC, F::Tbl, O::Tblwt, 1, 2, 0, A::All},
     {"retfie", 0x0010, 0xFFFE, F::Fast, O::Retfie, 1, 2, 0, A::All},
     {"return", 0x0012, 0xFFFE, F::Fast, O::Return, 1, 2, 0, A::All},
     {"callw", 0x0014, 0xFFFF, F::None, O::Callw, 1, 2, 0, A::ExtDataOrXinst},
@@ -471,6 +472,8 @@ struct Core {
     return 0;
   }
 
+  // The request an interrupt would be taken for now, or nullptr.
+  const SimIrqSource *request(bool &high) const;
   bool takeInterrupt();
   void execute(const OpDesc &op, const Words &wd);
   void skipNext();
@@ -511,6 +514,101 @@ Alu decimalAdjust(uint8_t w, uint8_t status) {
   uint8_t st = uint8_t(status & ~ST_C);
   if (v > 0xFF || (status & ST_C)) st |= ST_C;
   return {uint8_t(v), st};
+}
+
+// The result of a byte-oriented instruction with a destination on the
+// register value v; skip tells whether the next instruction is skipped.
+inline Alu fdaResult(Op op, uint8_t v, uint8_t w, unsigned c, bool &skip) {
+  Alu res{};
+  skip = false;
+  switch (op) {
+    case O::Addwf:
+      res = add(v, w, 0);
+      break;
+    case O::Addwfc:
+      res = add(v, w, c);
+      break;
+    case O::Andwf:
+      res = logic(v & w);
+      break;
+    case O::Iorwf:
+      res = logic(v | w);
+      break;
+    case O::Xorwf:
+      res = logic(v ^ w);
+      break;
+    case O::Comf:
+      res = logic(uint8_t(~v));
+      break;
+    case O::Movf:
+      res = logic(v);
+      break;
+    case O::Incf:
+      res = add(v, 0, 1);
+      break;
+    case O::Decf:
+      res = add(v, 0xFE, 1);
+      break;
+    case O::Subwf:
+      res = add(v, uint8_t(~w), 1);
+      break;
+    case O::Subwfb:
+      res = add(v, uint8_t(~w), c);
+      break;
+    case O::Subfwb:
+      res = add(w, uint8_t(~v), c);
+      break;
+    case O::Rlcf:
+      res = {uint8_t(v << 1 | c), uint8_t(zn(uint8_t(v << 1 | c)) | v >> 7)};
+      break;
+    case O::Rrcf:
+      res = {uint8_t(v >> 1 | c << 7), uint8_t(zn(uint8_t(v >> 1 | c << 7)) | (v & 1))};
+      break;
+    case O::Rlncf:
+      res = logic(uint8_t(v << 1 | v >> 7));
+      break;
+    case O::Rrncf:
+      res = logic(uint8_t(v >> 1 | v << 7));
+      break;
+    case O::Swapf:
+      res.r = uint8_t(v << 4 | v >> 4);
+      break;
+    case O::Decfsz:
+      res.r = uint8_t(v - 1);
+      skip = res.r == 0;
+      break;
+    case O::Dcfsnz:
+      res.r = uint8_t(v - 1);
+      skip = res.r != 0;
+      break;
+    case O::Incfsz:
+      res.r = uint8_t(v + 1);
+      skip = res.r == 0;
+      break;
+    case O::Infsnz:
+      res.r = uint8_t(v + 1);
+      skip = res.r != 0;
+      break;
+    default:
+      break;
+  }
+  return res;
+}
+
+// The result of a literal instruction that computes W from W and k.
+inline Alu literalResult(Op op, uint8_t w, uint8_t k) {
+  switch (op) {
+    case O::Addlw:
+      return add(w, k, 0);
+    case O::Sublw:
+      return add(k, uint8_t(~w), 1);
+    case O::Andlw:
+      return logic(w & k);
+    case O::Iorlw:
+      return logic(w | k);
+    default:  // xorlw
+      return logic(w ^ k);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -585,80 +683,8 @@ void Core::execute(const OpDesc &op, const Words &wd) {
     case O::Swapf:
     case O::Xorwf: {
       uint32_t fa = fileAddr(f, banked);
-      uint8_t v = read(fa);
-      Alu res{};
-      bool skip = false;
-      switch (op.o_op) {
-        case O::Addwf:
-          res = add(v, w(), 0);
-          break;
-        case O::Addwfc:
-          res = add(v, w(), c);
-          break;
-        case O::Andwf:
-          res = logic(v & w());
-          break;
-        case O::Iorwf:
-          res = logic(v | w());
-          break;
-        case O::Xorwf:
-          res = logic(v ^ w());
-          break;
-        case O::Comf:
-          res = logic(uint8_t(~v));
-          break;
-        case O::Movf:
-          res = logic(v);
-          break;
-        case O::Incf:
-          res = add(v, 0, 1);
-          break;
-        case O::Decf:
-          res = add(v, 0xFE, 1);
-          break;
-        case O::Subwf:
-          res = add(v, uint8_t(~w()), 1);
-          break;
-        case O::Subwfb:
-          res = add(v, uint8_t(~w()), c);
-          break;
-        case O::Subfwb:
-          res = add(w(), uint8_t(~v), c);
-          break;
-        case O::Rlcf:
-          res = {uint8_t(v << 1 | c), uint8_t(zn(uint8_t(v << 1 | c)) | v >> 7)};
-          break;
-        case O::Rrcf:
-          res = {uint8_t(v >> 1 | c << 7), uint8_t(zn(uint8_t(v >> 1 | c << 7)) | (v & 1))};
-          break;
-        case O::Rlncf:
-          res = logic(uint8_t(v << 1 | v >> 7));
-          break;
-        case O::Rrncf:
-          res = logic(uint8_t(v >> 1 | v << 7));
-          break;
-        case O::Swapf:
-          res.r = uint8_t(v << 4 | v >> 4);
-          break;
-        case O::Decfsz:
-          res.r = uint8_t(v - 1);
-          skip = res.r == 0;
-          break;
-        case O::Dcfsnz:
-          res.r = uint8_t(v - 1);
-          skip = res.r != 0;
-          break;
-        case O::Incfsz:
-          res.r = uint8_t(v + 1);
-          skip = res.r == 0;
-          break;
-        case O::Infsnz:
-          res.r = uint8_t(v + 1);
-          skip = res.r != 0;
-          break;
-        default:
-          break;
-      }
+      bool skip;
+      Alu res = fdaResult(op.o_op, read(fa), w(), c, skip);
       store(fa, toFile, res);
       if (skip) skipNext();
       return;
@@ -715,19 +741,11 @@ void Core::execute(const OpDesc &op, const Words &wd) {
     }
 
     case O::Addlw:
-      store(0, false, add(w(), k, 0));
-      return;
     case O::Sublw:
-      store(0, false, add(k, uint8_t(~w()), 1));
-      return;
     case O::Andlw:
-      store(0, false, logic(w() & k));
-      return;
     case O::Iorlw:
-      store(0, false, logic(w() | k));
-      return;
     case O::Xorlw:
-      store(0, false, logic(w() ^ k));
+      store(0, false, literalResult(op.o_op, w(), k));
       return;
     case O::Movlw:
       setW(k);
@@ -743,11 +761,15 @@ void Core::execute(const OpDesc &op, const Words &wd) {
       store(0, false, decimalAdjust(w(), status()));
       return;
 
-    case O::Tblrd: {
+    // A table write only fills the holding register at TBLPTR: program
+    // memory changes through the device's erase and write sequence, which
+    // the simulator does not model, so only the pointer moves.
+    case O::Tblrd:
+    case O::Tblwt: {
       uint32_t p = reg(R_TBLPTRL) | reg(R_TBLPTRH) << 8 | uint32_t(reg(R_TBLPTRU)) << 16;
       unsigned mode = word & 3;
       if (mode == 3) p++;
-      reg(R_TABLAT) = sim_readProg(s, p & 0x3FFFFF);
+      if (op.o_op == O::Tblrd) reg(R_TABLAT) = sim_readProg(s, p & 0x3FFFFF);
       if (mode == 1) p++;
       if (mode == 2) p--;
       p &= 0x3FFFFF;
@@ -886,11 +908,11 @@ void Core::execute(const OpDesc &op, const Words &wd) {
 // table the base IVTBASE and base + 0x10, or, with the table selected, the
 // address that the source's table entry holds, shifted left by 2.  The
 // entry takes 2 cycles, as a call does.
-bool Core::takeInterrupt() {
-  const uint8_t intcon = reg(R_INTCON);
-  const bool priorities = reg(R_RCON) & RCON_IPEN;
+const SimIrqSource *Core::request(bool &chosenHigh) const {
+  const uint8_t intcon = s.s_data[sfr(R_INTCON)];
+  const bool priorities = s.s_data[sfr(R_RCON)] & RCON_IPEN;
   const SimIrqSource *chosen = nullptr;
-  bool chosenHigh = false;
+  chosenHigh = false;
   auto bit = [&](uint32_t a, uint8_t b) { return (s.s_data[a & dataMask()] >> b & 1) != 0; };
   for (const SimIrqSource &src : s.s_sources) {
     if (!bit(src.iq_flagAddr, src.iq_flagBit) || !bit(src.iq_enableAddr, src.iq_enableBit))
@@ -909,6 +931,13 @@ bool Core::takeInterrupt() {
       chosenHigh = high;
     }
   }
+  return chosen;
+}
+
+bool Core::takeInterrupt() {
+  const bool priorities = reg(R_RCON) & RCON_IPEN;
+  bool chosenHigh;
+  const SimIrqSource *chosen = request(chosenHigh);
   if (!chosen) return false;
 
   addr = s.s_pc;
@@ -941,6 +970,328 @@ bool Core::takeInterrupt() {
   s.s_pc = target & 0x1FFFFF;
   s.s_cycles += 2;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Fast path
+//
+// sim_run decodes program memory once into SimInst entries and runs the
+// common instructions from them in a tight loop while nothing else can
+// happen: no trace, no scheduled request due, no interrupt request open.
+// An instruction whose operand is a register with side effects or one that
+// decides interrupts, an instruction of another kind and every case that
+// could stop the run leave the loop unexecuted; sim_step then runs it with
+// the full model.  Both ways give the same state and cycle count.
+
+enum FastKind : uint8_t {
+  K_Step,       // run by sim_step
+  K_FdaAccess,  // byte-oriented with destination, access-bank operand
+  K_FdaBanked,  // byte-oriented with destination, BSR-relative operand
+  K_FaAccess,   // byte-oriented without destination
+  K_FaBanked,
+  K_BitAccess,  // bit-oriented
+  K_BitBanked,
+  K_Literal,
+  K_Nop,
+  K_Bra,
+  K_Bcond,
+  K_Goto,
+  K_Call,
+  K_Rcall,
+  K_Return,
+  K_Retlw,
+};
+
+bool inRange(Op op, Op first, Op last) { return op >= first && op <= last; }
+
+FastKind fastKind(const Sim &sim, const OpDesc &op, uint16_t word) {
+  const bool banked = word & 0x100;
+  const bool indexed = !banked && sim.s_xinst && (word & 0xFF) < 0x60;
+  if (op.o_form == F::FDA && inRange(op.o_op, O::Addwf, O::Xorwf) && !indexed)
+    return banked ? K_FdaBanked : K_FdaAccess;
+  if (op.o_form == F::FA && inRange(op.o_op, O::Cpfseq, O::Mulwf) && !indexed)
+    return banked ? K_FaBanked : K_FaAccess;
+  if (op.o_form == F::FBA && inRange(op.o_op, O::Bcf, O::Btfss) && !indexed)
+    return banked ? K_BitBanked : K_BitAccess;
+  struct OpKind {
+    Op ok_op;
+    FastKind ok_kind;
+  };
+  static const OpKind kinds[] = {
+      {O::Addlw, K_Literal}, {O::Andlw, K_Literal}, {O::Iorlw, K_Literal}, {O::Xorlw, K_Literal},
+      {O::Sublw, K_Literal}, {O::Mullw, K_Literal}, {O::Movlw, K_Literal}, {O::Nop, K_Nop},
+      {O::Bra, K_Bra},       {O::Bcond, K_Bcond},   {O::Goto, K_Goto},     {O::Call, K_Call},
+      {O::Rcall, K_Rcall},   {O::Return, K_Return}, {O::Retlw, K_Retlw},
+  };
+  for (const OpKind &k : kinds)
+    if (k.ok_op == op.o_op) return k.ok_kind;
+  return K_Step;
+}
+
+// For every data address of the device whether reads and writes are plain
+// memory: implemented, and not a register with side effects or write masks.
+const std::vector<uint8_t> &plainFor(const SimDevice &d) {
+  static std::map<const SimDevice *, std::vector<uint8_t>> made;
+  std::vector<uint8_t> &plain = made[&d];
+  if (plain.empty()) {
+    plain.assign(d.d_dataSize, 0);
+    for (uint32_t a = 0; a < d.d_dataSize; a++) plain[a] = a <= d.d_ramLast || a >= d.d_sfrFirst;
+    static const uint32_t special[] = {
+        R_STATUS, R_BSR,    R_FSR0H, R_FSR1H, R_FSR2H, R_TBLPTRU, R_PCL,
+        R_PCLATU, R_STKPTR, R_TOSL,  R_TOSH,  R_TOSU,  0,
+    };
+    for (uint32_t off : special)
+      if (off) plain[d.d_sfrBank | off] = 0;
+    for (uint32_t indf : {R_INDF0, R_INDF1, R_INDF2})
+      for (uint32_t off = indf - 4; off <= indf; off++) plain[d.d_sfrBank | off] = 0;
+  }
+  return plain;
+}
+
+void prepareCode(Sim &sim) {
+  const SimDevice &d = *sim.s_dev;
+  // The registers that decide whether an interrupt is taken go through the
+  // full model, so that the fast path sees every change of them.
+  sim.s_plain = plainFor(d);
+  auto watch = [&](uint32_t a) { sim.s_plain[a & (d.d_dataSize - 1)] = 0; };
+  for (const SimIrqSource &src : sim.s_sources) {
+    watch(src.iq_flagAddr);
+    watch(src.iq_enableAddr);
+    if (src.iq_prioAddr) watch(src.iq_prioAddr);
+  }
+  watch(d.d_sfrBank | R_INTCON);
+  watch(d.d_sfrBank | R_RCON);
+  if (d.d_statAddr) watch(d.d_statAddr);
+  sim.s_codeSources = sim.s_sources.size();
+  // Three entries beyond the end, so that a skip at the last word finds one.
+  const size_t n = sim.s_prog.size() / 2;
+  sim.s_code.assign(n + 3, SimInst{K_Step, 0, 1, 0, 0, 0});
+  for (size_t i = 0; i < n; i++) {
+    SimInst &in = sim.s_code[i];
+    in.i_word = uint16_t(sim.s_prog[2 * i] | sim.s_prog[2 * i + 1] << 8);
+    const OpDesc *op = decode(sim, in.i_word);
+    if (!op) continue;
+    in.i_op = uint8_t(op->o_op);
+    in.i_words = op->o_words;
+    in.i_status = op->o_status;
+    if (!enabledNow(*op, sim)) continue;
+    in.i_kind = fastKind(sim, *op, in.i_word);
+    const uint32_t f = in.i_word & 0xFF;
+    in.i_addr = uint16_t(f < d.d_accessSplit ? f : d.d_sfrBank | f);
+  }
+  sim.s_codeStale = false;
+}
+
+void runFast(Sim &sim, uint64_t maxCycles) {
+  const SimDevice &d = *sim.s_dev;
+  uint8_t *const data = sim.s_data.data();
+  const uint8_t *const plain = sim.s_plain.data();
+  const SimInst *const code = sim.s_code.data();
+  uint32_t *const stack = sim.s_stack.data();
+  const uint32_t progSize = uint32_t(sim.s_prog.size());
+  const uint32_t bsrMask = d.d_bsrMask;
+  uint8_t &wreg = data[d.d_sfrBank | R_WREG];
+  uint8_t &status = data[d.d_sfrBank | R_STATUS];
+  uint8_t &bsr = data[d.d_sfrBank | R_BSR];
+  // With interrupts enabled, a request open now is taken by sim_step; one
+  // that is not open cannot open while only the fast path runs (it leaves
+  // the registers that decide it, and retfie, to the full model).
+  if (data[d.d_sfrBank | R_INTCON] & INTCON_GIEH) {
+    bool high;
+    if (Core(sim).request(high)) return;
+  }
+  uint64_t limit = maxCycles;
+  if (!sim.s_events.empty()) limit = std::min(limit, sim.s_events.front().e_cycle);
+
+  uint32_t pc = sim.s_pc;
+  uint64_t cycles = sim.s_cycles;
+  auto skip = [&]() {
+    unsigned n = code[pc >> 1].i_words;
+    pc += 2 * n;
+    cycles += n;
+  };
+  while (cycles < limit && pc < progSize) {
+    const SimInst &in = code[pc >> 1];
+    const uint16_t word = in.i_word;
+    const Op op = Op(in.i_op);
+    switch (in.i_kind) {
+      case K_FdaAccess:
+      case K_FdaBanked: {
+        uint32_t a = in.i_kind == K_FdaAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
+        if (!plain[a]) goto leave;
+        bool skipNext;
+        Alu res = fdaResult(op, data[a], wreg, status & ST_C, skipNext);
+        if (word & 0x200)
+          data[a] = res.r;
+        else
+          wreg = res.r;
+        status = uint8_t((status & ~in.i_status) | (res.st & in.i_status));
+        pc += 2;
+        cycles++;
+        if (skipNext) skip();
+        break;
+      }
+      case K_FaAccess:
+      case K_FaBanked: {
+        uint32_t a = in.i_kind == K_FaAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
+        if (!plain[a]) goto leave;
+        const uint8_t v = data[a];
+        pc += 2;
+        cycles++;
+        switch (op) {
+          case O::Cpfseq:
+            if (v == wreg) skip();
+            break;
+          case O::Cpfsgt:
+            if (v > wreg) skip();
+            break;
+          case O::Cpfslt:
+            if (v < wreg) skip();
+            break;
+          case O::Tstfsz:
+            if (v == 0) skip();
+            break;
+          case O::Setf:
+            data[a] = 0xFF;
+            break;
+          case O::Clrf:
+            data[a] = 0;
+            status |= ST_Z;
+            break;
+          case O::Movwf:
+            data[a] = wreg;
+            break;
+          case O::Negf: {
+            Alu res = add(0, uint8_t(~v), 1);
+            data[a] = res.r;
+            status = uint8_t((status & ~ST_ALL) | res.st);
+            break;
+          }
+          default: {  // mulwf
+            unsigned p = unsigned(wreg) * v;
+            data[d.d_sfrBank | R_PRODL] = uint8_t(p);
+            data[d.d_sfrBank | R_PRODH] = uint8_t(p >> 8);
+            break;
+          }
+        }
+        break;
+      }
+      case K_BitAccess:
+      case K_BitBanked: {
+        uint32_t a = in.i_kind == K_BitAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
+        if (!plain[a]) goto leave;
+        const uint8_t m = uint8_t(1u << (word >> 9 & 7));
+        pc += 2;
+        cycles++;
+        switch (op) {
+          case O::Bcf:
+            data[a] &= uint8_t(~m);
+            break;
+          case O::Bsf:
+            data[a] |= m;
+            break;
+          case O::Btg:
+            data[a] ^= m;
+            break;
+          case O::Btfsc:
+            if (!(data[a] & m)) skip();
+            break;
+          default:  // btfss
+            if (data[a] & m) skip();
+            break;
+        }
+        break;
+      }
+      case K_Literal: {
+        const uint8_t k = uint8_t(word);
+        Alu res;
+        switch (op) {
+          case O::Mullw: {
+            unsigned p = unsigned(wreg) * k;
+            data[d.d_sfrBank | R_PRODL] = uint8_t(p);
+            data[d.d_sfrBank | R_PRODH] = uint8_t(p >> 8);
+            res = {wreg, 0};
+            break;
+          }
+          case O::Movlw:
+            res = {k, 0};
+            break;
+          default:
+            res = literalResult(op, wreg, k);
+            break;
+        }
+        wreg = res.r;
+        status = uint8_t((status & ~in.i_status) | (res.st & in.i_status));
+        pc += 2;
+        cycles++;
+        break;
+      }
+      case K_Nop:
+        pc += 2;
+        cycles++;
+        break;
+      case K_Bra: {
+        uint32_t target = (pc + 2 + 2 * signExtend(word & 0x7FF, 11)) & 0x1FFFFF;
+        if (target == pc) goto leave;  // an endless loop: sim_step decides
+        pc = target;
+        cycles += 2;
+        break;
+      }
+      case K_Bcond: {
+        static const uint8_t tested[4] = {ST_Z, ST_C, ST_OV, ST_N};
+        const unsigned cond = word >> 8 & 7;
+        const bool set = status & tested[cond >> 1];
+        if (set != !(cond & 1)) {
+          pc += 2;
+          cycles++;
+          break;
+        }
+        uint32_t target = (pc + 2 + 2 * signExtend(word & 0xFF, 8)) & 0x1FFFFF;
+        if (target == pc) goto leave;
+        pc = target;
+        cycles += 2;
+        break;
+      }
+      case K_Goto: {
+        uint32_t target = uint32_t((code[(pc >> 1) + 1].i_word & 0xFFF) << 8 | (word & 0xFF)) << 1;
+        if (target == pc) goto leave;
+        pc = target;
+        cycles += 2;
+        break;
+      }
+      case K_Call:
+        if (sim.s_sp >= d.d_stackDepth) goto leave;
+        stack[++sim.s_sp] = pc + 4;
+        if (word & 0x100) sim.s_shadow[0] = {wreg, status, bsr};
+        pc = uint32_t((code[(pc >> 1) + 1].i_word & 0xFFF) << 8 | (word & 0xFF)) << 1;
+        cycles += 2;
+        break;
+      case K_Rcall:
+        if (sim.s_sp >= d.d_stackDepth) goto leave;
+        stack[++sim.s_sp] = pc + 2;
+        pc = (pc + 2 + 2 * signExtend(word & 0x7FF, 11)) & 0x1FFFFF;
+        cycles += 2;
+        break;
+      case K_Return:
+      case K_Retlw:
+        if (sim.s_sp == 0) goto leave;
+        pc = stack[sim.s_sp--];
+        if (in.i_kind == K_Retlw) {
+          wreg = uint8_t(word);
+        } else if (word & 1) {
+          wreg = sim.s_shadow[0].sh_w;
+          status = sim.s_shadow[0].sh_status;
+          bsr = sim.s_shadow[0].sh_bsr;
+        }
+        cycles += 2;
+        break;
+      default:
+        goto leave;
+    }
+  }
+leave:
+  sim.s_pc = pc;
+  sim.s_cycles = cycles;
 }
 
 // ---------------------------------------------------------------------------
@@ -1043,6 +1394,7 @@ void sim_loadWords(Sim &sim, uint32_t addr, const std::vector<uint16_t> &words) 
     if (addr + 1 < sim.s_prog.size()) {
       sim.s_prog[addr] = uint8_t(w);
       sim.s_prog[addr + 1] = uint8_t(w >> 8);
+      sim.s_codeStale = true;
     }
     addr += 2;
   }
@@ -1091,6 +1443,7 @@ void sim_reset(Sim &sim) {
       d.d_xinstAddr && sim.s_xinstSet.value_or(cfgBit(d.d_xinstAddr, d.d_xinstBit).value_or(false));
   sim.s_mvec =
       d.d_ivtBaseL && sim.s_mvecSet.value_or(cfgBit(d.d_mvecenAddr, d.d_mvecenBit).value_or(true));
+  sim.s_codeStale = true;
 }
 
 SimStop sim_step(Sim &sim) {
@@ -1143,7 +1496,12 @@ SimStop sim_step(Sim &sim) {
 }
 
 SimStop sim_run(Sim &sim, uint64_t maxCycles) {
+  if (sim.s_codeStale || sim.s_codeSources != sim.s_sources.size()) prepareCode(sim);
   while (sim.s_cycles < maxCycles) {
+    if (!sim.s_trace) {
+      runFast(sim, maxCycles);
+      if (sim.s_cycles >= maxCycles) break;
+    }
     SimStop stop = sim_step(sim);
     if (stop != SimStop::None) return stop;
   }
@@ -1206,6 +1564,10 @@ std::optional<uint32_t> sim_regAddress(const Sim &sim, const std::string &name) 
       return sim.s_dev->d_sfrBank | sim_coreNames[i].cn_offset;
   for (const SimReg &r : sim.s_dev->d_regs)
     if (strcasecmp(r.rg_name, name.c_str()) == 0) return r.rg_addr;
+  std::string key = name;
+  for (char &c : key) c = char(toupper(static_cast<unsigned char>(c)));
+  auto it = sim.s_chipRegs.find(key);
+  if (it != sim.s_chipRegs.end() && it->second < sim.s_dev->d_dataSize) return it->second;
   return std::nullopt;
 }
 

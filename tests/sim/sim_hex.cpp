@@ -2,9 +2,9 @@
 // and extended linear address records; the start address records are read
 // and ignored (a program starts at the reset vector).
 #include "kor18sim.h"
+#include "sim_file.h"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -64,9 +64,10 @@ bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
       case 0x00:
         for (unsigned i = 0; i < count; i++) {
           uint32_t addr = base + offset + i;
-          if (addr < sim.s_prog.size())
+          if (addr < sim.s_prog.size()) {
             sim.s_prog[addr] = data[i];
-          else if (inOtherMem(*sim.s_dev, addr))
+            sim.s_codeStale = true;
+          } else if (inOtherMem(*sim.s_dev, addr))
             sim.s_otherMem[addr] = data[i];
           else
             return fail("address " + hexText(addr) + " outside the memory of the " +
@@ -96,14 +97,9 @@ bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
 }
 
 bool sim_loadHexFile(Sim &sim, const std::string &path, std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (sim_loadHexText(sim, text.str(), error)) return true;
+  std::string text;
+  if (!sim_readFile(path, text, error)) return false;
+  if (sim_loadHexText(sim, text, error)) return true;
   error = path + ": " + error;
   return false;
 }

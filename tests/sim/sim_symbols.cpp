@@ -1,4 +1,6 @@
-// The linker's symbol file, read for the global symbols' values.
+// The files of the tool chain the simulator reads: the linker's symbol
+// file, for the global symbols' values, and the installation's chip
+// information, for the devices' registers.
 //
 // Two forms exist.  The plain form has one "VALUE NAME" line per symbol.
 // The extended form has "NAME VALUE [ADJUST] [CLASS SPACE]" lines, then a
@@ -8,7 +10,11 @@
 // lines name registers and stack offsets, not addresses, and are left out.
 // A name that appears twice keeps its first value.
 #include "kor18sim.h"
+#include "sim_file.h"
+#include "sim_regs.h"
 
+#include <bit>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -57,15 +63,133 @@ void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &
   }
 }
 
-bool sim_readSymbols(const std::string &path, std::map<std::string, uint32_t> &symbols,
-                     std::string &error) {
-  std::ifstream in(path);
+bool sim_readFile(const std::string &path, std::string &text, std::string &error) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open " + path;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  sim_parseSymbols(text.str(), symbols);
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
   return true;
 }
+
+bool sim_readSymbols(const std::string &path, std::map<std::string, uint32_t> &symbols,
+                     std::string &error) {
+  std::string text;
+  if (!sim_readFile(path, text, error)) return false;
+  sim_parseSymbols(text, symbols);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Chip information
+//
+// Sections "[NAME]" of "KEY=VALUE" lines; "#" starts a comment line.
+// Numbers are hexadecimal, ranges "lo-hi" separated by ",", registers
+// "SFR=NAME,ADDRESS,WIDTH".
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char &c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(const std::string &s) {
+  size_t b = s.find_first_not_of(" \t\r"), e = s.find_last_not_of(" \t\r");
+  return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+// The first range of a range list.
+bool firstRange(const std::string &v, uint32_t &lo, uint32_t &hi) {
+  std::string r = v.substr(0, v.find(','));
+  size_t dash = r.find('-');
+  return dash != std::string::npos && parseHex(r.substr(0, dash), lo) &&
+         parseHex(r.substr(dash + 1), hi);
+}
+
+}  // namespace
+
+void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSection> &sections) {
+  std::istringstream in(text);
+  std::string line;
+  SimChipSection *cur = nullptr;
+  while (std::getline(in, line)) {
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      size_t end = line.find(']');
+      cur = end == std::string::npos ? nullptr : &sections[upper(line.substr(1, end - 1))];
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (!cur || eq == std::string::npos) continue;
+    std::string key = upper(trim(line.substr(0, eq))), value = trim(line.substr(eq + 1));
+    if (key == "SFR") {
+      size_t c1 = value.find(','), c2 = value.find(',', c1 + 1);
+      uint32_t addr;
+      if (c1 != std::string::npos && parseHex(value.substr(c1 + 1, c2 - c1 - 1), addr))
+        cur->cs_sfrs.emplace(upper(value.substr(0, c1)), addr);
+    } else {
+      cur->cs_keys.emplace(key, value);
+    }
+  }
+}
+
+bool sim_readChipInfo(const std::string &path, std::map<std::string, SimChipSection> &sections,
+                      std::string &error) {
+  std::string text;
+  if (!sim_readFile(path, text, error)) return false;
+  sim_parseChipInfo(text, sections);
+  return true;
+}
+
+std::string sim_checkChipInfo(const SimDevice &dev, const SimChipSection &section) {
+  auto key = [&](const char *k) {
+    auto it = section.cs_keys.find(k);
+    return it == section.cs_keys.end() ? std::string() : it->second;
+  };
+  auto hexText = [](uint32_t v) {
+    std::ostringstream o;
+    o << "0x" << std::uppercase << std::hex << v;
+    return o.str();
+  };
+  auto differs = [&](const char *what, uint32_t file, uint32_t model) {
+    return std::string(what) + " is " + hexText(file) + " in the chip information, " +
+           hexText(model) + " in the simulator";
+  };
+  uint32_t v, lo, hi;
+  if (!parseHex(key("ROMSIZE"), v)) return "no ROMSIZE";
+  if (v != dev.d_progSize) return differs("ROMSIZE", v, dev.d_progSize);
+  if (!parseHex(key("RAMSIZE"), v)) return "no RAMSIZE";
+  if (v != dev.d_ramLast + 1) return differs("RAMSIZE", v, dev.d_ramLast + 1);
+  if (!firstRange(key("COMMON"), lo, hi)) return "no COMMON";
+  if (hi + 1 != dev.d_accessSplit) return differs("the end of COMMON", hi + 1, dev.d_accessSplit);
+  if (!firstRange(key("SFRCOMMON"), lo, hi)) return "no SFRCOMMON";
+  if (lo != (dev.d_sfrBank | dev.d_accessSplit))
+    return differs("the start of SFRCOMMON", lo, dev.d_sfrBank | dev.d_accessSplit);
+  if (hi + 1 != dev.d_dataSize) return differs("the end of SFRCOMMON", hi + 1, dev.d_dataSize);
+  if (!firstRange(key("SFRBANKS"), lo, hi)) return "no SFRBANKS";
+  if (lo != dev.d_sfrFirst) return differs("the start of SFRBANKS", lo, dev.d_sfrFirst);
+  if (!parseHex(key("BSRBITS"), v)) return "no BSRBITS";
+  if (v != unsigned(std::popcount(dev.d_bsrMask)))
+    return differs("BSRBITS", v, unsigned(std::popcount(dev.d_bsrMask)));
+  if (parseHex(key("STACKDEPTH"), v) && v != dev.d_stackDepth)
+    return differs("STACKDEPTH", v, dev.d_stackDepth);
+  for (unsigned i = 0; i < sim_coreNameCount; i++) {
+    auto it = section.cs_sfrs.find(sim_coreNames[i].cn_name);
+    uint32_t model = dev.d_sfrBank | sim_coreNames[i].cn_offset;
+    if (it != section.cs_sfrs.end() && it->second != model)
+      return differs(sim_coreNames[i].cn_name, it->second, model);
+  }
+  for (const SimReg &r : dev.d_regs) {
+    auto it = section.cs_sfrs.find(r.rg_name);
+    if (it != section.cs_sfrs.end() && it->second != r.rg_addr)
+      return differs(r.rg_name, it->second, r.rg_addr);
+  }
+  return "";
+}
+
+void sim_useChipInfo(Sim &sim, const SimChipSection &section) { sim.s_chipRegs = section.cs_sfrs; }

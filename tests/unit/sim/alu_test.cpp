@@ -29,15 +29,26 @@ TEST_F(Alu, ResultsAndFlags) {
       {"addwf carry out to zero", fda(ADDWF, r), 0x01, 0xFF, 0, 0x00, C | DC | Z, false},
       {"addwf two negatives", fda(ADDWF, r), 0x80, 0x80, 0, 0x00, C | Z | OV, false},
       {"addwf into W", fda(ADDWF, r, W), 0x01, 0x02, 0, 0x03, 0, true},
+      {"addwf half carry only", fda(ADDWF, r), 0x08, 0x08, C | Z, 0x10, DC, false},
       {"addwfc adds the carry", fda(ADDWFC, r), 0x10, 0x20, C, 0x31, 0, false},
       {"addwfc carry makes zero", fda(ADDWFC, r), 0xFF, 0x00, C, 0x00, C | DC | Z, false},
+      {"addwfc carry into the high nibble", fda(ADDWFC, r), 0x0F, 0x00, C, 0x10, DC, false},
+      {"addwfc carry into the sign", fda(ADDWFC, r), 0x7F, 0x00, C, 0x80, DC | OV | N, false},
       {"subwf no borrow", fda(SUBWF, r), 0x03, 0x05, 0, 0x02, C | DC, false},
       {"subwf borrow", fda(SUBWF, r), 0x05, 0x03, C | DC, 0xFE, N, false},
       {"subwf signed overflow", fda(SUBWF, r), 0x01, 0x80, 0, 0x7F, C | OV, false},
       {"subwf equal", fda(SUBWF, r), 0x10, 0x10, 0, 0x00, C | DC | Z, false},
+      {"subwf borrow from the high nibble", fda(SUBWF, r), 0x01, 0x10, 0, 0x0F, C, false},
       {"subwfb takes the borrow", fda(SUBWFB, r), 0x03, 0x05, 0, 0x01, C | DC, false},
       {"subwfb borrow through", fda(SUBWFB, r), 0x05, 0x05, 0, 0xFF, N, false},
+      {"subwfb borrow to zero", fda(SUBWFB, r), 0x04, 0x05, 0, 0x00, C | DC | Z, false},
+      {"subwfb borrow overflows", fda(SUBWFB, r), 0x00, 0x80, 0, 0x7F, C | OV, false},
       {"subfwb W minus f", fda(SUBFWB, r), 0x10, 0x01, C, 0x0F, C, false},
+      {"subfwb borrows", fda(SUBFWB, r), 0x01, 0x02, C, 0xFF, N, false},
+      {"subfwb borrow in", fda(SUBFWB, r), 0x05, 0x05, 0, 0xFF, N, false},
+      {"subfwb borrow in to zero", fda(SUBFWB, r), 0x05, 0x04, 0, 0x00, C | DC | Z, false},
+      {"subfwb overflow", fda(SUBFWB, r), 0x7F, 0xFF, C, 0x80, DC | OV | N, false},
+      {"subfwb into W", fda(SUBFWB, r, W), 0x09, 0x03, C, 0x06, C | DC, true},
       {"incf wraps", fda(INCF, r), 0, 0xFF, 0, 0x00, C | DC | Z, false},
       {"incf overflow", fda(INCF, r), 0, 0x7F, 0, 0x80, DC | OV | N, false},
       {"decf borrow", fda(DECF, r), 0, 0x00, C | DC | Z, 0xFF, N, false},
@@ -46,14 +57,17 @@ TEST_F(Alu, ResultsAndFlags) {
       {"negf one", fa(NEGF, r), 0, 0x01, C | Z, 0xFF, N, false},
       {"negf zero", fa(NEGF, r), 0, 0x00, 0, 0x00, C | DC | Z, false},
       {"negf most negative", fa(NEGF, r), 0, 0x80, 0, 0x80, DC | OV | N, false},
+      {"negf low nibble zero", fa(NEGF, r), 0, 0x10, C, 0xF0, DC | N, false},
       {"comf keeps C DC OV", fda(COMF, r), 0, 0xFF, C | DC | OV | N, 0x00, C | DC | OV | Z, false},
       {"andwf zero keeps C", fda(ANDWF, r), 0xF0, 0x0F, C, 0x00, C | Z, false},
       {"iorwf negative", fda(IORWF, r), 0x80, 0x01, 0, 0x81, N, false},
       {"xorwf zero into W", fda(XORWF, r, W), 0xFF, 0xFF, 0, 0x00, Z, true},
       {"rlcf carry out", fda(RLCF, r), 0, 0x80, 0, 0x00, C | Z, false},
       {"rlcf carry in", fda(RLCF, r), 0, 0x40, C, 0x81, N, false},
+      {"rlcf carry in and out", fda(RLCF, r, W), 0, 0x80, C | Z, 0x01, C, true},
       {"rrcf carry out", fda(RRCF, r), 0, 0x01, 0, 0x00, C | Z, false},
       {"rrcf carry in", fda(RRCF, r), 0, 0x02, C, 0x81, N, false},
+      {"rrcf carry in and out", fda(RRCF, r, W), 0, 0x01, C, 0x80, C | N, true},
       {"rlncf leaves C", fda(RLNCF, r), 0, 0x81, C, 0x03, C, false},
       {"rrncf", fda(RRNCF, r), 0, 0x01, 0, 0x80, N, false},
       {"swapf sets no flag", fda(SWAPF, r), 0, 0x12, C | DC | Z | OV | N, 0x21, C | DC | Z | OV | N,
@@ -76,18 +90,26 @@ TEST_F(Alu, ResultsAndFlags) {
       {"daw low nibble", DAW, 0x0F, 0, 0, 0x15, 0, true},
       {"daw low nibble from DC", DAW, 0x12, 0, DC, 0x18, DC, true},
       {"daw high nibble", DAW, 0xA0, 0, 0, 0x00, C, true},
+      {"daw valid BCD unchanged", DAW, 0x99, 0, 0, 0x99, 0, true},
+      {"daw both from DC and C", DAW, 0x00, 0, C | DC, 0x66, C | DC, true},
   };
-  for (const AluCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    start("18F2A64", Code() << c.word << SLEEP);
-    poke("WREG", c.w);
-    poke(FILE_REG, c.f);
-    poke("STATUS", c.st);
-    steps(1);
-    EXPECT_EQ(c.toW ? w() : peek(FILE_REG), c.result);
-    EXPECT_EQ(c.toW ? peek(FILE_REG) : w(), c.toW ? c.f : c.w) << "the other operand changed";
-    EXPECT_EQ(status(), c.stAfter);
-  }
+  // Each case once as a single step and once in a run to the sleep, which
+  // takes the run's fast path.
+  for (const AluCase &c : cases)
+    for (bool whole : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (whole ? ", run" : ", step"));
+      start("18F2A64", Code() << c.word << SLEEP);
+      poke("WREG", c.w);
+      poke(FILE_REG, c.f);
+      poke("STATUS", c.st);
+      if (whole)
+        EXPECT_EQ(run(), SimStop::Sleep);
+      else
+        steps(1);
+      EXPECT_EQ(c.toW ? w() : peek(FILE_REG), c.result);
+      EXPECT_EQ(c.toW ? peek(FILE_REG) : w(), c.toW ? c.f : c.w) << "the other operand changed";
+      EXPECT_EQ(status(), c.stAfter);
+    }
 }
 
 TEST_F(Alu, MultiplyIsUnsignedAndLeavesTheFlags) {

@@ -254,12 +254,39 @@ TEST_F(Control, TableReads) {
   }
 }
 
+// A table write moves TBLPTR as a read does and leaves TABLAT and program
+// memory alone (the write sequence that programs the holding registers
+// into memory is not modelled).
+TEST_F(Control, TableWritesMoveThePointer) {
+  struct Case {
+    uint16_t word;
+    uint32_t ptrAfter;
+  } cases[] = {
+      {TBLWT, 0x400},
+      {TBLWT | 1, 0x401},
+      {TBLWT | 2, 0x3FF},
+      {TBLWT | 3, 0x401},
+  };
+  for (const Case &c : cases) {
+    start("18F2A64", Code() << c.word);
+    sim_loadWords(sim, 0x400, {0x2211});
+    poke("TBLPTRH", 0x04);
+    poke("TABLAT", 0x77);
+    steps(1);
+    EXPECT_EQ(peek("TBLPTRL") | peek("TBLPTRH") << 8 | uint32_t(peek("TBLPTRU")) << 16, c.ptrAfter);
+    EXPECT_EQ(peek("TABLAT"), 0x77);
+    EXPECT_EQ(sim_readProg(sim, 0x400), 0x11);
+    EXPECT_EQ(sim.s_cycles, 2u);
+  }
+}
+
 TEST_F(Control, CycleCounts) {
   struct Case {
     const char *name;
     const char *chip;
     std::vector<uint16_t> words;
-    uint64_t cycles;  // up to and including the final sleep
+    uint64_t cycles;     // up to and including the final sleep
+    bool xinst = false;  // the extended set on
   } cases[] = {
       {"one-word instructions", "18F2A64", {lit(MOVLW, 1), fa(MOVWF, R), SLEEP}, 3},
       {"movff", "18F2A64", {0xC020, 0xF021, SLEEP}, 3},
@@ -267,10 +294,27 @@ TEST_F(Control, CycleCounts) {
       {"goto", "18F2A64", {0xEF02, 0xF000, SLEEP}, 3},
       {"movffl", "18F4X128", {0x0060, 0xF000, 0xF021, SLEEP}, 4},
       {"nop and clrwdt", "18F2A64", {NOP, CLRWDT, SLEEP}, 3},
+      {"movsfl", "18F4X128", {0x0002, 0xF000, 0xF021, SLEEP}, 4, true},
+      {"movsf and movss", "18F2A64", {0xEB01, 0xF021, 0xEB81, 0xF002, SLEEP}, 5, true},
+      // setf, then btfss on the bit it set skips what follows
+      {"skip over one word", "18F2A64", {fa(SETF, R), fba(BTFSS, R, 0), NOP, SLEEP}, 4},
+      {"skip over two words", "18F2A64", {fa(SETF, R), fba(BTFSS, R, 0), 0xC020, 0xF021, SLEEP}, 5},
+      {"skip over movffl",
+       "18F4X128",
+       {fa(SETF, R), fba(BTFSS, R, 0), 0x0060, 0xF000, 0xF021, SLEEP},
+       6},
+      {"no skip", "18F2A64", {fa(CLRF, R), fba(BTFSS, R, 0), NOP, SLEEP}, 4},
+      {"branch taken and not", "18F2A64", {fa(CLRF, R), bcond(BNZ, 0), bcond(BZ, 0), SLEEP}, 5},
+      {"bra", "18F2A64", {bra(0), SLEEP}, 3},
+      {"call and return", "18F2A64", {0xEC03, 0xF000, SLEEP, RETURN}, 5},
+      {"rcall and retlw", "18F2A64", {rcall(1), SLEEP, lit(RETLW, 1)}, 5},
+      {"write to PCL", "18F2A64", {lit(MOVLW, 6), fa(MOVWF, 0xF9), NOP, SLEEP}, 4},
+      {"table read", "18F2A64", {TBLRD_POSTINC, SLEEP}, 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     device(c.chip);
+    sim.s_xinstSet = c.xinst;
     load(Code() << c.words);
     EXPECT_EQ(run(), SimStop::Sleep);
     EXPECT_EQ(sim.s_cycles, c.cycles);

@@ -4,6 +4,7 @@
 #include "encode.h"
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -154,3 +155,61 @@ TEST(SymbolFile, MissingFile) {
 }
 
 }  // namespace
+
+// The installation's chip information and the simulator's device models
+// agree: every KOR18 device of the file is simulated, with the sizes, the
+// access-bank split, the SFR area and the core register addresses the file
+// gives.
+TEST(ChipInfo, EveryDeviceOfTheInstallationAgrees) {
+  std::map<std::string, SimChipSection> sections;
+  std::string error;
+  ASSERT_TRUE(sim_readChipInfo(ZV_SIM_CHIPINFO, sections, error)) << error;
+  ASSERT_FALSE(sections.empty());
+  for (const auto &[name, section] : sections) {
+    SCOPED_TRACE(name);
+    const SimDevice *dev = sim_findDevice(name);
+    ASSERT_NE(dev, nullptr) << "not simulated";
+    EXPECT_EQ(sim_checkChipInfo(*dev, section), "");
+    // A register only the file knows resolves once the file is used.
+    Sim sim;
+    sim_init(sim, dev);
+    EXPECT_FALSE(sim_regAddress(sim, "portb").has_value());
+    sim_useChipInfo(sim, section);
+    EXPECT_EQ(sim_regAddress(sim, "portb"), section.cs_sfrs.at("PORTB"));
+  }
+}
+
+TEST(ChipInfo, DifferencesAreNamed) {
+  const std::string good =
+      "# comment\n"
+      "[18F2A64]\n"
+      "ROMSIZE=10000\nRAMSIZE=F80\nCOMMON=0-7F\nSFRCOMMON=F80-FFF\nSFRBANKS=F80-FFF\n"
+      "BSRBITS=4\nSTACKDEPTH=1F\nSFR=STATUS,FD8,8\nSFR=PortB,F81,8\n";
+  const SimDevice *dev = sim_findDevice("18F2A64");
+  struct Case {
+    const char *from, *to, *difference;
+  } cases[] = {
+      {"", "", ""},
+      {"ROMSIZE=10000", "ROMSIZE=8000",
+       "ROMSIZE is 0x8000 in the chip information, 0x10000 in the simulator"},
+      {"COMMON=0-7F", "COMMON=0-5F",
+       "the end of COMMON is 0x60 in the chip information, 0x80 in the simulator"},
+      {"SFRCOMMON=F80-FFF", "SFRCOMMON=F60-FFF",
+       "the start of SFRCOMMON is 0xF60 in the chip information, 0xF80 in the simulator"},
+      {"BSRBITS=4", "BSRBITS=6", "BSRBITS is 0x6 in the chip information, 0x4 in the simulator"},
+      {"SFR=STATUS,FD8", "SFR=STATUS,FD9",
+       "STATUS is 0xFD9 in the chip information, 0xFD8 in the simulator"},
+      {"RAMSIZE=F80\n", "", "no RAMSIZE"},
+  };
+  for (const Case &c : cases) {
+    std::string text = good;
+    if (*c.from) text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+    std::map<std::string, SimChipSection> sections;
+    sim_parseChipInfo(text, sections);
+    ASSERT_EQ(sections.count("18F2A64"), 1u);
+    EXPECT_EQ(sim_checkChipInfo(*dev, sections["18F2A64"]), c.difference) << c.to;
+  }
+  std::map<std::string, SimChipSection> sections;
+  sim_parseChipInfo(good, sections);
+  EXPECT_EQ(sections["18F2A64"].cs_sfrs.at("PORTB"), 0xF81u) << "names in upper case";
+}

@@ -99,13 +99,6 @@ TEST_F(Stops, EveryWayARunEnds) {
        SimStop::Unsupported,
        "unsupported instruction dbout (0x0071) at 0x000000",
        0},
-      {"table write",
-       "18F2A64",
-       {TBLWT},
-       0,
-       SimStop::Unsupported,
-       "unsupported instruction tblwt (0x000C) at 0x000000",
-       0},
       {"halt",
        "18F2A64",
        {HALT},
@@ -206,6 +199,10 @@ TEST_F(Stops, Disassembly) {
       {{ret(true)}, "return f"},
       {{TBLRD_PREINC}, "tblrd+*"},
       {{0x0015}, "(invalid 0x0015)"},
+      // Words the assembler's own tests give for its edge cases.
+      {{0xEF1A, 0xF009}, "goto 0x001234"},
+      {{0xE101}, "bnz 0x000104"},
+      {{0xC123, 0xF456}, "movff 0x123, 0x456"},
   };
   device("18F2A64");
   for (const Case &c : cases) {
@@ -222,6 +219,17 @@ TEST_F(Stops, Disassembly) {
       {movss(1, 2), "movss [0x01], [0x02]"},
   };
   for (const Case &c : extended) {
+    sim_loadWords(sim, 0x100, c.words);
+    EXPECT_EQ(sim_disassemble(sim, 0x100), c.text);
+  }
+  // Extended data memory: three-word movffl, lfsr with 4 + 10 bits.
+  device("18F4X128");
+  const Case extendedData[] = {
+      {{0x0064, 0xF8D0, 0xF456}, "movffl 0x1234, 0x0456"},
+      {{0xEE20, 0xF3A0}, "lfsr 2, 0x3A0"},
+      {{0xEE03, 0xF3FF}, "lfsr 0, 0xFFF"},
+  };
+  for (const Case &c : extendedData) {
     sim_loadWords(sim, 0x100, c.words);
     EXPECT_EQ(sim_disassemble(sim, 0x100), c.text);
   }
