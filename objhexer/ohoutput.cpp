@@ -88,6 +88,10 @@ void write_intel(void) {
     if (upper != out.upper) {
       if (linear)
         intel_extended(4, static_cast<uint16_t>(upper));
+      else if (upper > 0xF)
+        // a segment address record reaches only the first megabyte: a
+        // record past it would wrap round and overwrite low memory
+        alert_fatal(msg::data_at_address_0x_lies_beyond, static_cast<unsigned long>(address));
       else
         intel_extended(2, static_cast<uint16_t>(upper * 0x1000));
       out.upper = upper;
