@@ -31,35 +31,35 @@ struct ObjScanState {
   bool identSeen = false;
   uint8_t ident[6] = {};
 };
-ObjScanState scan;
+ObjScanState objScan;
 
 void ensureTables() {
-  if (!scan.symbols) scan.symbols = hash_new(199, hash_string, hash_stringCompare);
-  if (!scan.psects) scan.psects = hash_new(199, hash_string, hash_stringCompare);
-  if (!scan.graph) scan.graph = dag_new_universe(nullptr);
+  if (!objScan.symbols) objScan.symbols = hash_new(199, hash_string, hash_stringCompare);
+  if (!objScan.psects) objScan.psects = hash_new(199, hash_string, hash_stringCompare);
+  if (!objScan.graph) objScan.graph = dag_new_universe(nullptr);
 }
 
 ObjScanModule *newModule(const char *name, bool library) {
   ensureTables();
-  scan.modules.push_back(std::make_unique<ObjScanModule>());
-  ObjScanModule *m = scan.modules.back().get();
+  objScan.modules.push_back(std::make_unique<ObjScanModule>());
+  ObjScanModule *m = objScan.modules.back().get();
   m->name = cache_string(name);
   m->is_library = library;
   m->library = nullptr;
   m->placed = false;
-  m->node = dag_new_node(scan.graph, m);
+  m->node = dag_new_node(objScan.graph, m);
   return m;
 }
 
 ObjScanSymbol *lookupSymbol(const std::string &name) {
   ensureTables();
   const char *key = cache_string(name.c_str());
-  auto *s = static_cast<ObjScanSymbol *>(hash_lookup(scan.symbols, key));
+  auto *s = static_cast<ObjScanSymbol *>(hash_lookup(objScan.symbols, key));
   if (s) return s;
-  scan.symbolStore.push_back(std::make_unique<ObjScanSymbol>());
-  s = scan.symbolStore.back().get();
+  objScan.symbolStore.push_back(std::make_unique<ObjScanSymbol>());
+  s = objScan.symbolStore.back().get();
   *s = ObjScanSymbol{key, "", OBJSYM_NEW, 0, nullptr};
-  hash_insert(scan.symbols, key, s);
+  hash_insert(objScan.symbols, key, s);
   return s;
 }
 
@@ -78,12 +78,12 @@ void define(ObjScanSymbol *s, ObjScanModule *m, const std::string &psect, uint32
 ObjScanPsect *psectRecord(const std::string &name, const char *cls) {
   ensureTables();
   const char *key = cache_string(name.c_str());
-  auto *p = static_cast<ObjScanPsect *>(hash_lookup(scan.psects, key));
+  auto *p = static_cast<ObjScanPsect *>(hash_lookup(objScan.psects, key));
   if (p) return p;
-  scan.psectStore.push_back(std::make_unique<ObjScanPsect>());
-  p = scan.psectStore.back().get();
+  objScan.psectStore.push_back(std::make_unique<ObjScanPsect>());
+  p = objScan.psectStore.back().get();
   *p = ObjScanPsect{key, cls, 0, 0, 0};
-  hash_insert(scan.psects, key, p);
+  hash_insert(objScan.psects, key, p);
   return p;
 }
 
@@ -95,20 +95,20 @@ void obj_skip(const uint8_t *, size_t, ObjScanModule *) {}
 void obj_ident(const uint8_t *body, size_t length, ObjScanModule *) {
   uint8_t bytes[6] = {};
   memcpy(bytes, body, std::min<size_t>(length, 6));
-  if (!scan.identSeen) {
-    scan.identSeen = true;
-    memcpy(scan.ident, bytes, 6);
-    for (int i = 0; i < 4; ++i) scan.order.order32[static_cast<size_t>(i)] = bytes[i];
-    for (int i = 0; i < 2; ++i) scan.order.order16[static_cast<size_t>(i)] = bytes[4 + i];
+  if (!objScan.identSeen) {
+    objScan.identSeen = true;
+    memcpy(objScan.ident, bytes, 6);
+    for (int i = 0; i < 4; ++i) objScan.order.order32[static_cast<size_t>(i)] = bytes[i];
+    for (int i = 0; i < 2; ++i) objScan.order.order16[static_cast<size_t>(i)] = bytes[4 + i];
     return;
   }
   for (int i = 0; i < 6; ++i)
-    if (bytes[i] != scan.ident[i]) alert_msg(msg::ident_records_do_not_match);
+    if (bytes[i] != objScan.ident[i]) alert_msg(msg::ident_records_do_not_match);
 }
 
 void obj_sym(const uint8_t *body, size_t length, ObjScanModule *module) {
   std::vector<ObjSymEntry> entries;
-  objfmt_decodeSym({body, length}, scan.order, entries);
+  objfmt_decodeSym({body, length}, objScan.order, entries);
   for (const ObjSymEntry &e : entries) {
     unsigned kind = e.flags & OBJ_SYM_KIND_MASK;
     if (!(e.flags & OBJ_SYM_GLOBAL) || (kind != OBJ_SYM_PLAIN && kind != OBJ_SYM_EXTERN)) continue;
@@ -119,7 +119,7 @@ void obj_sym(const uint8_t *body, size_t length, ObjScanModule *module) {
 
 void obj_dabs(const uint8_t *body, size_t length, ObjScanModule *module) {
   std::vector<ObjDabsEntry> entries;
-  objfmt_decodeDabs({body, length}, scan.order, entries);
+  objfmt_decodeDabs({body, length}, objScan.order, entries);
   for (const ObjDabsEntry &e : entries)
     if (!e.name.empty()) define(lookupSymbol(e.name), module, "", OBJSYM_GLOBAL, e.address);
 }
@@ -146,12 +146,12 @@ size_t fninfoSize(const ObjFninfoEntry &e) {
 
 void obj_fninfo(const uint8_t *body, size_t length, ObjScanModule *) {
   std::vector<ObjFninfoEntry> entries;
-  ObjDecodeStatus status = objfmt_decodeFninfo({body, length}, scan.order, entries);
+  ObjDecodeStatus status = objfmt_decodeFninfo({body, length}, objScan.order, entries);
   for (const ObjFninfoEntry &e : entries) {
     if (e.kind == OBJ_FNCALL)
-      scan.fncalls.push_back({cache_string(e.name.c_str()), cache_string(e.name2.c_str())});
+      objScan.fncalls.push_back({cache_string(e.name.c_str()), cache_string(e.name2.c_str())});
     else if (e.kind == OBJ_FNSIZE)
-      scan.fnsizes.push_back({cache_string(e.name.c_str()), e.size1, e.size2});
+      objScan.fnsizes.push_back({cache_string(e.name.c_str()), e.size1, e.size2});
   }
   if (status == OBJ_DECODE_BAD_KIND) {
     size_t pos = 0;
@@ -162,7 +162,7 @@ void obj_fninfo(const uint8_t *body, size_t length, ObjScanModule *) {
 
 void obj_reloc(const uint8_t *body, size_t length, ObjScanModule *module) {
   std::vector<ObjRelocEntry> entries;
-  objfmt_decodeReloc({body, length}, scan.order, entries);
+  objfmt_decodeReloc({body, length}, objScan.order, entries);
   for (const ObjRelocEntry &e : entries) {
     if (!objfmt_relocIsComplex(e.type)) continue;
     bool keyed = false;
@@ -191,10 +191,10 @@ void obj_reloc(const uint8_t *body, size_t length, ObjScanModule *module) {
 
 void obj_psectbound(const uint8_t *body, size_t length, ObjScanModule *) {
   ObjPsectBound b;
-  if (objfmt_decodePsectBound({body, length}, scan.order, b) != OBJ_DECODE_OK) return;
+  if (objfmt_decodePsectBound({body, length}, objScan.order, b) != OBJ_DECODE_OK) return;
   const char *cls = b.hasClass && !b.className.empty() ? cache_string(b.className.c_str()) : nullptr;
   auto *p = static_cast<ObjScanPsect *>(
-      scan.psects ? hash_lookup(scan.psects, cache_string(b.name.c_str())) : nullptr);
+      objScan.psects ? hash_lookup(objScan.psects, cache_string(b.name.c_str())) : nullptr);
   uint32_t size = b.end - b.start;
   if (!p) {
     p = psectRecord(b.name, cls);
@@ -318,16 +318,16 @@ void obj_scan(vector *files) {
     fclose(f);
   }
 
-  for (const auto &p : scan.psectStore) tgt_obj_psect(p.get());
+  for (const auto &p : objScan.psectStore) tgt_obj_psect(p.get());
 
-  for (const auto &m : scan.modules)
+  for (const auto &m : objScan.modules)
     for (const char *ref : m->referenced) {
-      auto *s = static_cast<ObjScanSymbol *>(hash_lookup(scan.symbols, ref));
+      auto *s = static_cast<ObjScanSymbol *>(hash_lookup(objScan.symbols, ref));
       if (s && s->module && s->module != m.get())
         dag_add_arc(m->node, s->module->node, 0, 0, 0);
     }
 
-  std::vector<dag_node *> nodes = sortedNodes(dag_universe_nodes(scan.graph));
+  std::vector<dag_node *> nodes = sortedNodes(dag_universe_nodes(objScan.graph));
   auto byArcs = [](const dag_node *a, const dag_node *b) {
     if (arcCount(a) != arcCount(b)) return arcCount(a) > arcCount(b);
     return a->dn_serial > b->dn_serial;
@@ -380,13 +380,13 @@ void obj_scan(vector *files) {
 
 vector *obj_symbols(void) {
   ensureTables();
-  return hash_values(scan.symbols);
+  return hash_values(objScan.symbols);
 }
 
 std::vector<const char *> obj_undefined_c_symbols(void) {
   std::vector<const char *> out;
-  if (!scan.symbols) return out;
-  vector *all = hash_values(scan.symbols);
+  if (!objScan.symbols) return out;
+  vector *all = hash_values(objScan.symbols);
   for (uint32_t i = 0; i < vec_size(all); ++i) {
     auto *s = static_cast<ObjScanSymbol *>(vec_elementAt(all, i));
     if (undefined(s) && s->name[0] == '_' && strcmp(s->name, "_main") != 0) out.push_back(s->name);
@@ -395,16 +395,16 @@ std::vector<const char *> obj_undefined_c_symbols(void) {
   return out;
 }
 
-const std::vector<ObjFnSize> &obj_fnsizes(void) { return scan.fnsizes; }
-const std::vector<ObjFnCall> &obj_fncalls(void) { return scan.fncalls; }
+const std::vector<ObjFnSize> &obj_fnsizes(void) { return objScan.fnsizes; }
+const std::vector<ObjFnCall> &obj_fncalls(void) { return objScan.fncalls; }
 
 ObjScanPsect *obj_find_psect(const char *name) {
-  if (!scan.psects || !name) return nullptr;
-  return static_cast<ObjScanPsect *>(hash_lookup(scan.psects, cache_string(name)));
+  if (!objScan.psects || !name) return nullptr;
+  return static_cast<ObjScanPsect *>(hash_lookup(objScan.psects, cache_string(name)));
 }
 
 void obj_reset(void) {
-  if (scan.symbols) hash_destroy(scan.symbols);
-  if (scan.psects) hash_destroy(scan.psects);
-  scan = ObjScanState{};
+  if (objScan.symbols) hash_destroy(objScan.symbols);
+  if (objScan.psects) hash_destroy(objScan.psects);
+  objScan = ObjScanState{};
 }

@@ -1,0 +1,32 @@
+// The memory summaries after a link: the psect table of the linker's map
+// read into the device's memory classes, the psect usage map, the memory
+// class usage, the memory summary, the HEX usage map of hexweave's log and
+// the SHA lines of the HEX file, printed and written beside the output.
+#ifndef ZV_DRIVER_MAPINFO_H
+#define ZV_DRIVER_MAPINFO_H
+
+#include <cstdio>
+
+struct mem_class;
+struct mem_space;
+struct psect_list;
+
+// The psects of a class (made empty on first use).
+psect_list *class_psects(mem_class *cls);
+// A class's or space's mark "left out of the summaries".
+void summary_leave_out(mem_space *space);
+void summary_leave_out(mem_class *cls);
+
+void mapinfo_read(FILE *map, mem_space **spaces);
+void print_summaries(mem_space *spaces, bool files);
+
+void summary_psect_map(FILE *stream, mem_space *spaces);
+void summary_class_usage(FILE *stream, mem_space *spaces);
+void summary_memory(FILE *stream, mem_space *spaces);
+void summary_hex_map(FILE *stream, FILE *log);
+void summary_sha1(FILE *stream, FILE *hex);
+void summary_sha256(FILE *stream, FILE *hex);
+// Forgets the psect lists and marks.  For tests.
+void mapinfo_reset(void);
+
+#endif
