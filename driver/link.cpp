@@ -233,9 +233,9 @@ bool run_linker(bool prelink, const char *base) {
   stage_timer("Linker");
   ArgList *list = arglist_new(TOOL_LINKER);
   if (!prelink) ivtLinkerOptions(list);
-  static const char *const kCallgraph[] = {"-cn", "-cs", "-cc", "-cf"};
-  for (unsigned i = 0; i < 4; ++i)
-    if (dopt.callgraph == (1u << i)) arglist_add(list, kCallgraph[i]);
+  // --callgraph: std 0, none 1, crit 2, full 3.
+  static const char *const kCallgraph[] = {"-cs", "-cn", "-cc", "-cf"};
+  if (dopt.callgraph < 4) arglist_add(list, kCallgraph[dopt.callgraph]);
   arglist_addf(list, "-h+%s", link_names.sym);
   arglist_addf(list, "--tmf=%s", link_names.tmf);
   arglist_add(list, "-z");

@@ -235,8 +235,7 @@ void usage(FILE *stream, mem_space *spaces, bool summaryMode) {
                     static_cast<unsigned long>(used / d), static_cast<long>(used / d));
     }
     summaryLine(stream, "%s", "");
-    uint64_t capacity = free_ranges_size(merged);
-    free_ranges(merged);
+    uint64_t capacity = free_ranges_size(merged);  // frees the list
     uint64_t d = unitOf(s->ms_unit).su_divisor;
     if (capacity && named)
       mapinfo.summaryBuffer += cache_printf(
