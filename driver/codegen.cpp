@@ -280,6 +280,8 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
 
 bool customise_printf(const char *summary_file) {
   FILE *f = fopen(summary_file, "r");
+  // With --getoption no tool runs, so the feature pass wrote no summary.
+  if (!f && toolrun.get_mode) return true;
   if (!f) alert_fatal(msg::can_t_open_file_141, "temp", summary_file);
   uint64_t features = 0;
   char buffer[1024];
