@@ -285,6 +285,7 @@ struct DriverState {
   vector *user_asm_options = nullptr, *user_debugconv_options = nullptr;
   vector *user_librarian_options = nullptr, *user_linker_options = nullptr;
   unsigned input_count = 0;  // files classified
+  unsigned user_inputs = 0;  // of them, the files the user named
   // -C with an -O name and a single input: the object is named by -O.
   bool output_names_object = false;
 

@@ -288,7 +288,7 @@ void linkAndConvert() {
         linked = run_objhexer(output_file_name(formatExtension(bit)), bit);
   }
   unsigned sources = vec_size(drv.c_sources) + vec_size(drv.asm_sources);
-  if (sources == 1 && drv.input_count == 1 && vec_size(drv.link_objects) == 1)
+  if (sources == 1 && drv.user_inputs == 1 && vec_size(drv.link_objects) == 1)
     remove_file(static_cast<const char *>(vec_elementAt(drv.link_objects, 0)));
   if (toolrun.get_mode || !linked) finish();
 }
@@ -482,6 +482,7 @@ void driver_settle(void) {
                             vec_size(drv.input_files) == 1;
   for (uint32_t i = 0; drv.input_files && i < vec_size(drv.input_files); ++i)
     classify_input_file(static_cast<const char *>(vec_elementAt(drv.input_files, i)));
+  drv.user_inputs = drv.input_count;
   // 19.
   if (dopt.scandep)
     dopt.dep = DEP_STOP | DEP_LIST | DEP_GCC | DEP_SYS;

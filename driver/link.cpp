@@ -30,10 +30,11 @@ LinkNames link_names;
 
 namespace {
 
-// The first line of every start-up source the driver writes (after the
+// The lines that begin every start-up source the driver writes (after an
 // empty first line): a file that begins so is the driver's own and may be
 // written over.
-const char kStartupMark[] = "\t; ZV8 C Compiler generated runtime startup code";
+const char kStartupProduct[] = "\t; ZV8 C Compiler V";
+const char kStartupTitle[] = "\t; Auto-generated runtime startup code for ";
 
 void packageAdd(const char *path) {
   if (path) zvdebug_packageAddFile(path);
@@ -51,11 +52,13 @@ bool isInput(const char *path) {
 bool driverStartupFile(const char *path) {
   FILE *f = fopen(path, "r");
   if (!f) return false;
-  char line[128] = {};
-  bool ours = fgets(line, sizeof line, f) && line[0] == '\n' && fgets(line, sizeof line, f) &&
-              strncmp(line, kStartupMark, strlen(kStartupMark)) == 0;
+  char line[4][256] = {};
+  bool complete = true;
+  for (auto &l : line) complete = complete && fgets(l, sizeof l, f);
   fclose(f);
-  return ours;
+  return complete && line[0][0] == '\n' &&
+         strncmp(line[1], kStartupProduct, strlen(kStartupProduct)) == 0 &&
+         strncmp(line[3], kStartupTitle, strlen(kStartupTitle)) == 0;
 }
 
 // "-ver=<product> Compiler#<word>##V<version>" with '^' for every blank.
@@ -179,10 +182,9 @@ const char *generated_assembly_name(const char *output_base) {
 }
 
 void write_startup_source(FILE *f, bool prelink) {
-  fprintf(f, "\n%s\n", kStartupMark);
-  fprintf(f, "\n\t; ZV8 C Compiler V%s, Copyright (C) Vendrel Technology\n", version_string());
-  fprintf(f, "\n\t; Auto-generated runtime startup code for %s stage.\n\n\t;\n\t; Compiler "
-             "options:\n\t;\n\t;",
+  fprintf(f, "\n%s%s", kStartupProduct, version_string());
+  fprintf(f, "\n\t; Copyright (C) Vendrel Technology; all rights reserved.");
+  fprintf(f, "\n%s%s stage.\n\n\t;\n\t; Compiler options:\n\t;\n\t;", kStartupTitle,
           prelink ? "prelink" : "final link");
   size_t count = 0;
   for (const char *word : drv.gathered_words) {
