@@ -150,6 +150,15 @@ bool compilePrintf() {
 
 }  // namespace
 
+std::vector<const char *> printf_feature_macros(uint64_t features, bool vfpf) {
+  std::vector<const char *> out;
+  for (const PrintfFeature &row : kPrintfFeatures) {
+    const char *macro = vfpf ? row.vfpf : row.classic;
+    if ((features & row.bit) && macro) out.push_back(macro);
+  }
+  return out;
+}
+
 void codegen_reset(void) {
   feature_summary = FeatureSummary{};
   cgState = CodegenState{};
@@ -321,10 +330,8 @@ bool customise_printf(const char *summary_file) {
   if (!add_support_sources(1)) return false;
   if (features == 0 || !withClib()) return true;
   bool vfpf = is_c99() && !(dopt.runtime & RUNTIME_C90LIB);
-  for (const PrintfFeature &row : kPrintfFeatures) {
-    const char *macro = vfpf ? row.vfpf : row.classic;
-    if ((features & row.bit) && macro) vec_add(drv.prep_options, cache_printf("-D%s", macro));
-  }
+  for (const char *macro : printf_feature_macros(features, vfpf))
+    vec_add(drv.prep_options, cache_printf("-D%s", macro));
   if (!compilePrintf()) return false;
   return toolrun.failures == 0 && !alert_errorsOccurred();
 }

@@ -6,6 +6,7 @@
 #define ZV_DRIVER_CODEGEN_H
 
 #include <cstdint>
+#include <vector>
 
 struct vector;
 
@@ -29,6 +30,9 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature_pa
 // support sources of the second pass and the printf implementation with the
 // macros of the features in use.
 bool customise_printf(const char *summary_file);
+// The macros of the printf features used, in the order of the feature
+// table: the "_VFPF" names of the C99 library or the classic names.
+std::vector<const char *> printf_feature_macros(uint64_t features, bool vfpf);
 // The run-time support sources of pass 0 (before code generation) or 1
 // (after the feature pass).
 bool add_support_sources(int pass);

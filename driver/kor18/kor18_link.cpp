@@ -6,6 +6,7 @@
 #include "chip.h"
 #include "codegen.h"
 #include "driver.h"
+#include "kor18_link.h"
 #include "kor18_memory.h"
 #include "lists.h"
 #include "mapinfo.h"
@@ -65,13 +66,9 @@ uint32_t highestFree(const char *cls) {
   return c ? class_free_top(c) : 0;
 }
 
-// The sizes of the three stacks (main line, low and high priority) from
-// the --stack text and the available size.
-struct StackSizes {
-  int main = 0, low = 0, high = 0;
-};
+}  // namespace
 
-StackSizes stackSizes(const std::string &text, int available) {
+Kor18StackSizes kor18_stack_sizes(const std::string &text, int available) {
   int sizes[3] = {-1, -1, -1};
   int automatic = 3, sum = 0;
   bool allAuto = true;
@@ -109,28 +106,29 @@ StackSizes stackSizes(const std::string &text, int available) {
     automatic = 3;
     sum = 0;
   }
-  StackSizes out;
+  Kor18StackSizes out;
   if (allAuto && k18link.interrupt_levels == 0) {
     out.main = available;
     return out;
   }
   int share = automatic ? (available - sum) / automatic : 0;
-  int total = 0;
-  for (int &s : sizes) {
-    if (s < 0) s = share;
-    total += s;
+  int total = 0, firstOpen = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (sizes[i] < 0) {
+      sizes[i] = share;
+      if (firstOpen < 0) firstOpen = i;
+    }
+    total += sizes[i];
   }
-  if (total < available && automatic)
-    for (int i = 0; i < 3; ++i)
-      if (sizes[i] == share) {
-        sizes[i] += available - total;
-        break;
-      }
+  // The remainder of the division goes to the first open size.
+  if (total < available && firstOpen >= 0) sizes[firstOpen] += available - total;
   out.main = sizes[0];
   out.low = sizes[1];
   out.high = sizes[2];
   return out;
 }
+
+namespace {
 
 void writeStack(FILE *f) {
   const char *header = "\n\tpsect\tstack,class=STACK,space=2,noexec\n\tglobal ___sp,___inthi_sp,"
@@ -148,8 +146,8 @@ void writeStack(FILE *f) {
     fprintf(f, "%s___sp:\n___inthi_sp:\n___intlo_sp:\n\n", header);
     return;
   }
-  StackSizes s =
-      stackSizes(dopt.stack_text, static_cast<int>(k18link.stack_hi + 1 - k18link.stack_lo));
+  Kor18StackSizes s =
+      kor18_stack_sizes(dopt.stack_text, static_cast<int>(k18link.stack_hi + 1 - k18link.stack_lo));
   fprintf(f, "%s___sp:\n\nds %d\n\n___inthi_sp:\n", header, s.main);
   if (s.high < 1)
     fprintf(f, "\n; No data stack was needed for the high interrupt function\n\n");
