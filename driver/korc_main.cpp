@@ -260,8 +260,8 @@ void generateCode() {
   base.pop_back();  // the output name without its extension, ending in "."
   if (dopt.runtime & (RUNTIME_CLIB | RUNTIME_C90LIB)) {
     vector *in = inputs();
-    bool ok = run_codegen(cache_string(base.c_str()), in, true) &&
-              customise_printf(drv.feature_summary);
+    bool ok =
+        run_codegen(cache_string(base.c_str()), in, true) && customise_printf(drv.feature_summary);
     vec_destroy(in);
     if (!ok) return;
   }

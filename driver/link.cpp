@@ -41,8 +41,8 @@ void packageAdd(const char *path) {
 }
 
 bool isInput(const char *path) {
-  vector *lists[] = {drv.c_sources, drv.asm_sources, drv.pcode_files, drv.pcode_libraries,
-                     drv.link_objects, drv.hex_inputs};
+  vector *lists[] = {drv.c_sources,       drv.asm_sources,  drv.pcode_files,
+                     drv.pcode_libraries, drv.link_objects, drv.hex_inputs};
   for (vector *v : lists)
     for (uint32_t i = 0; v && i < vec_size(v); ++i)
       if (osdep_sameFile(static_cast<const char *>(vec_elementAt(v, i)), path)) return true;
@@ -294,8 +294,8 @@ bool run_linker(bool prelink, const char *base) {
   for (uint32_t i = 0; i < vec_size(drv.link_objects); ++i)
     arglist_add(list, static_cast<const char *>(vec_elementAt(drv.link_objects, i)));
   for (uint32_t i = 0; i < vec_size(drv.link_library_names); ++i)
-    arglist_add(list,
-                runtimeLibrary(static_cast<const char *>(vec_elementAt(drv.link_library_names, i))));
+    arglist_add(
+        list, runtimeLibrary(static_cast<const char *>(vec_elementAt(drv.link_library_names, i))));
   tmfu_term();
   bool ok = app_run(list);
   packageAdd(link_names.tmf);
@@ -482,8 +482,8 @@ bool run_debugconv(const char *hex, const char *tmf, uint64_t format) {
 const char *checksum_option(void) {
   const ChecksumFields &c = dopt.checksum_fields;
   if (c.has_code)
-    return cache_printf("-ck=%lX-%lX@%lX+%lXw%lit%02lXg%lip%lXr%u", c.start, c.end, c.dest, c.offset,
-                        c.width, c.code, c.algorithm, c.polynomial, c.revword);
-  return cache_printf("-ck=%lX-%lX@%lX+%lXw%lig%lip%lXr%u", c.start, c.end, c.dest, c.offset, c.width,
-                      c.algorithm, c.polynomial, c.revword);
+    return cache_printf("-ck=%lX-%lX@%lX+%lXw%lit%02lXg%lip%lXr%u", c.start, c.end, c.dest,
+                        c.offset, c.width, c.code, c.algorithm, c.polynomial, c.revword);
+  return cache_printf("-ck=%lX-%lX@%lX+%lXw%lig%lip%lXr%u", c.start, c.end, c.dest, c.offset,
+                      c.width, c.algorithm, c.polynomial, c.revword);
 }

@@ -218,7 +218,8 @@ void usage(FILE *stream, mem_space *spaces, bool summaryMode) {
     uint64_t usedTotal = 0;
     if (!s->ms_classes) summaryLine(stream, "                         None available");
     for (mem_class *c = s->ms_classes; c; c = c->cl_next) {
-      for (mem_range *r = c->cl_ranges; r; r = r->next) add_discrete_range(&merged, r->lo, r->hi, 1);
+      for (mem_range *r = c->cl_ranges; r; r = r->next)
+        add_discrete_range(&merged, r->lo, r->hi, 1);
       uint64_t used = psects_used_size(class_psects(c), kUnits);
       usedTotal += used;
       uint64_t freeSize = class_free_size(c);

@@ -182,7 +182,8 @@ void obj_reloc(const uint8_t *body, size_t length, ObjScanModule *module) {
           }
           break;
         default:
-          if (objfmt_exprArity(item.code) < 0) alert_msg(msg::unknown_complex_operator_0x, item.code);
+          if (objfmt_exprArity(item.code) < 0)
+            alert_msg(msg::unknown_complex_operator_0x, item.code);
           break;
       }
     }
@@ -192,7 +193,8 @@ void obj_reloc(const uint8_t *body, size_t length, ObjScanModule *module) {
 void obj_psectbound(const uint8_t *body, size_t length, ObjScanModule *) {
   ObjPsectBound b;
   if (objfmt_decodePsectBound({body, length}, objScan.order, b) != OBJ_DECODE_OK) return;
-  const char *cls = b.hasClass && !b.className.empty() ? cache_string(b.className.c_str()) : nullptr;
+  const char *cls =
+      b.hasClass && !b.className.empty() ? cache_string(b.className.c_str()) : nullptr;
   auto *p = static_cast<ObjScanPsect *>(
       objScan.psects ? hash_lookup(objScan.psects, cache_string(b.name.c_str())) : nullptr);
   uint32_t size = b.end - b.start;
@@ -219,10 +221,9 @@ void obj_psectbound(const uint8_t *body, size_t length, ObjScanModule *) {
 
 // The dispatch table, indexed by record type 1 to 23.
 const ObjHandler objtab[24] = {
-    nullptr,        obj_skip,       obj_skip, obj_reloc, obj_sym,  obj_skip,
-    obj_skip,       obj_ident,      obj_skip, obj_skip,  obj_skip, obj_skip,
-    obj_fninfo,     obj_skip,       obj_skip, obj_skip,  obj_skip, obj_skip,
-    obj_skip,       obj_skip,       obj_dabs, obj_skip,  obj_skip, obj_psectbound,
+    nullptr,  obj_skip, obj_skip, obj_reloc, obj_sym,    obj_skip, obj_skip, obj_ident,
+    obj_skip, obj_skip, obj_skip, obj_skip,  obj_fninfo, obj_skip, obj_skip, obj_skip,
+    obj_skip, obj_skip, obj_skip, obj_skip,  obj_dabs,   obj_skip, obj_skip, obj_psectbound,
 };
 
 uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -323,8 +324,7 @@ void obj_scan(vector *files) {
   for (const auto &m : objScan.modules)
     for (const char *ref : m->referenced) {
       auto *s = static_cast<ObjScanSymbol *>(hash_lookup(objScan.symbols, ref));
-      if (s && s->module && s->module != m.get())
-        dag_add_arc(m->node, s->module->node, 0, 0, 0);
+      if (s && s->module && s->module != m.get()) dag_add_arc(m->node, s->module->node, 0, 0, 0);
     }
 
   std::vector<dag_node *> nodes = sortedNodes(dag_universe_nodes(objScan.graph));

@@ -139,7 +139,8 @@ void symbolLine(const char *line) {
     clsAt = 3;
   }
   if (t.size() > clsAt) sym.cls = cache_string(t[clsAt].c_str());
-  if (t.size() > clsAt + 1) sym.space = static_cast<uint32_t>(strtoul(t[clsAt + 1].c_str(), nullptr, 10));
+  if (t.size() > clsAt + 1)
+    sym.space = static_cast<uint32_t>(strtoul(t[clsAt + 1].c_str(), nullptr, 10));
   hash_insert(symt.symbols, sym.name, &sym);
   if (!strncmp(name, "__L", 3) || !strncmp(name, "__H", 3) || !strncmp(name, "__B", 3))
     boundSymbol(sym);

@@ -18,20 +18,20 @@ struct SymtPsect;
 struct SymtSymbol {
   const char *name;
   uint64_t value;
-  int64_t adjust;      // load adjustment; 0 for the psect-bound symbols
-  const char *cls;     // class name, or NULL
+  int64_t adjust;   // load adjustment; 0 for the psect-bound symbols
+  const char *cls;  // class name, or NULL
   uint32_t space;
-  SymtPsect *psect;    // the psect that holds it, set when the file is read
+  SymtPsect *psect;  // the psect that holds it, set when the file is read
 };
 
 struct SymtPsect {
   const char *name;
   uint64_t low;
   uint64_t base;
-  uint64_t size;       // high - low; the high bound while the low one is unknown
-  const char *cls;     // of the first bound symbol that named the psect
-  uint32_t space;      // from the "__L" symbol
-  int bounds;          // SYMT_BOUND_*
+  uint64_t size;    // high - low; the high bound while the low one is unknown
+  const char *cls;  // of the first bound symbol that named the psect
+  uint32_t space;   // from the "__L" symbol
+  int bounds;       // SYMT_BOUND_*
 };
 
 enum { SYMT_BOUND_NONE = 0, SYMT_BOUND_LOW = 1, SYMT_BOUND_HIGH = 2 };

@@ -33,7 +33,7 @@ struct Kor18LinkState {
   unsigned interrupt_levels = 0;
   bool stack_known = false;  // the stack range of the final link
   uint32_t stack_lo = 0, stack_hi = 0;
-  bool abs_called = false;     // tgt_linker_abs_options ran once (the prelink)
+  bool abs_called = false;       // tgt_linker_abs_options ran once (the prelink)
   bool final_placement = false;  // tgt_linker_psect_options ran once
   bool setjmp = false;           // the feature pass reported any_setjmp___
 };
@@ -77,7 +77,8 @@ Kor18StackSizes kor18_stack_sizes(const std::string &text, int available) {
   size_t pos = 0;
   for (int item = 0; !text.empty() && pos <= text.size(); ++item) {
     size_t colon = text.find(':', pos);
-    std::string word = text.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    std::string word =
+        text.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
     pos = colon == std::string::npos ? text.size() + 1 : colon + 1;
     if (item >= 3) {
       alert_msg(msg::too_many_stack_size_specifiers);
@@ -131,16 +132,19 @@ Kor18StackSizes kor18_stack_sizes(const std::string &text, int available) {
 namespace {
 
 void writeStack(FILE *f) {
-  const char *header = "\n\tpsect\tstack,class=STACK,space=2,noexec\n\tglobal ___sp,___inthi_sp,"
-                       "___intlo_sp\n";
+  const char *header =
+      "\n\tpsect\tstack,class=STACK,space=2,noexec\n\tglobal ___sp,___inthi_sp,"
+      "___intlo_sp\n";
   if (!k18link.stack_known) {
-    fprintf(f, "\n;Initialize the stack pointer (FSR1)\n\tglobal stacklo, stackhi\n\tstacklo\tequ\t"
-               "0\n\tstackhi\tequ\t0\n\n");
+    fprintf(f,
+            "\n;Initialize the stack pointer (FSR1)\n\tglobal stacklo, stackhi\n\tstacklo\tequ\t"
+            "0\n\tstackhi\tequ\t0\n\n");
     fprintf(f, "%s___sp:\n___inthi_sp:\n___intlo_sp:\n", header);
     return;
   }
-  fprintf(f, "\n;Initialize the stack pointer (FSR1)\n\tglobal stacklo, stackhi\n\tstacklo\tequ\t"
-             "0%Xh\n\tstackhi\tequ\t0%Xh\n\n",
+  fprintf(f,
+          "\n;Initialize the stack pointer (FSR1)\n\tglobal stacklo, stackhi\n\tstacklo\tequ\t"
+          "0%Xh\n\tstackhi\tequ\t0%Xh\n\n",
           k18link.stack_lo, k18link.stack_hi);
   if (!feature_summary.reentrant) {
     fprintf(f, "%s___sp:\n___inthi_sp:\n___intlo_sp:\n\n", header);
@@ -364,14 +368,16 @@ void tgt_write_startup(FILE *f, bool prelink) {
   if (dopt.runtime & RUNTIME_FLP)
     fprintf(f, "\tGLOBAL\t_HAS_FUNCTIONLEVELPROF_\n\t_HAS_FUNCTIONLEVELPROF_\tequ\t1\n");
   if (dopt.checksum)
-    fprintf(f, "\tPSECT\tchecksum,class=CODE,space=0,noexec\n\tGLOBAL\t__checksum0\n__checksum0:\n\n");
+    fprintf(f,
+            "\tPSECT\tchecksum,class=CODE,space=0,noexec\n\tGLOBAL\t__checksum0\n__checksum0:\n\n");
   if (dopt.serial)
     fprintf(f, "\tPSECT\tserial,class=CODE,space=0,noexec\n\tGLOBAL\t__serial0\n__serial0:\n\n");
   fprintf(f, "\tGLOBAL\t_main,start\n\tFNROOT\t_main\n\n\tkor18cxx\tequ\t1\n\n");
   if (chip_isJ(ci)) fprintf(f, "\tpsect\tjflash_buffer,class=CODE,space=0,noexec\n");
   for (const char *line : kDataPsects) fprintf(f, "%s\n", line);
-  fprintf(f, "\tpsect\tconfig,class=CONFIG,delta=1,space=%d,noexec\n\tpsect\tidloc,class=IDLOC,"
-             "delta=1,space=%d,noexec\n",
+  fprintf(f,
+          "\tpsect\tconfig,class=CONFIG,delta=1,space=%d,noexec\n\tpsect\tidloc,class=IDLOC,"
+          "delta=1,space=%d,noexec\n",
           4, 5);
   if (!hasIvt())
     for (const char *line : kInterruptPsects) fprintf(f, "%s\n", line);
@@ -380,8 +386,9 @@ void tgt_write_startup(FILE *f, bool prelink) {
     fprintf(f, "\tpsect\tsmallconst\n\tGLOBAL\t__smallconst\n__smallconst:\n");
   if (hasFree("MEDIUMCONST"))
     fprintf(f, "\tpsect\tmediumconst\n\tGLOBAL\t__mediumconst\n__mediumconst:\n");
-  fprintf(f, "\tPSECT\tramtop,class=RAM,noexec\n\tGLOBAL\t__S1\t\t\t; top of RAM usage\n\tGLOBAL\t"
-             "__ramtop\n\tGLOBAL\t__LRAM,__HRAM\n__ramtop:\n\n");
+  fprintf(f,
+          "\tPSECT\tramtop,class=RAM,noexec\n\tGLOBAL\t__S1\t\t\t; top of RAM usage\n\tGLOBAL\t"
+          "__ramtop\n\tGLOBAL\t__LRAM,__HRAM\n__ramtop:\n\n");
 
   k18link.interrupt_levels = 0;
   if (symt_psect_size("intcode") != 0) k18link.interrupt_levels |= 2;
@@ -395,8 +402,9 @@ void tgt_write_startup(FILE *f, bool prelink) {
     fprintf(f, "\tnop\t; NOP for reset vector (precedes GOTO instruction)\n");
   bool jumped = false;
   if (symt_psect_size("powerup") != 0) {
-    fprintf(f, "\tglobal powerup\n\n; Power-up routine detected. Jumping to powerup - assumes "
-               "powerup will jump back to start\n\tgoto\tpowerup\n");
+    fprintf(f,
+            "\tglobal powerup\n\n; Power-up routine detected. Jumping to powerup - assumes "
+            "powerup will jump back to start\n\tgoto\tpowerup\n");
     jumped = true;
   } else {
     fprintf(f, "\t; No powerup routine\n");
@@ -420,8 +428,9 @@ void tgt_write_startup(FILE *f, bool prelink) {
     else
       fprintf(f, "\tlfsr\t%d,%lu\n", 1, static_cast<unsigned long>(k18link.stack_lo));
   }
-  fprintf(f, "\tglobal start_initialization\n\tgoto start_initialization\t;jump to C runtime "
-             "clear & initialization\n");
+  fprintf(f,
+          "\tglobal start_initialization\n\tgoto start_initialization\t;jump to C runtime "
+          "clear & initialization\n");
 }
 
 void kor18_psect_placement(ArgList *list) {
@@ -441,12 +450,11 @@ void kor18_psect_placement(ArgList *list) {
                           o + 0x18);
       break;
     case 2:
-      arglist_add_optionf(list, "-preset_vec=0%lXh,intcode=0%lXh,intcodelo,powerup,init", o,
-                          o + 8);
+      arglist_add_optionf(list, "-preset_vec=0%lXh,intcode=0%lXh,intcodelo,powerup,init", o, o + 8);
       break;
     case 3:
-      arglist_add_optionf(list, "-preset_vec=0%lXh,intcode=0%lXh,intcodelo=0%lxh,powerup,init",
-                          o, o + 8, o + 0x18);
+      arglist_add_optionf(list, "-preset_vec=0%lXh,intcode=0%lXh,intcodelo=0%lxh,powerup,init", o,
+                          o + 8, o + 0x18);
       break;
     default:
       arglist_add_optionf(list, "-preset_vec=0%lXh", o);

@@ -136,13 +136,12 @@ TEST_F(ObjScan, DefinitionsReferencesAndUndefinedCNames) {
 }
 
 TEST_F(ObjScan, OnlySymbolsAfterARangeKeyAreReferences) {
-  std::string path =
-      writeObject("keyed.obj",
-                  "ident\n"
-                  "psect text global\n"
-                  "reloc 0 0x31 expr sym:_before key:range sym:_after + >=\n"
-                  "sym _before 0 extern|global; _after 0 extern|global\n"
-                  "end\n");
+  std::string path = writeObject("keyed.obj",
+                                 "ident\n"
+                                 "psect text global\n"
+                                 "reloc 0 0x31 expr sym:_before key:range sym:_after + >=\n"
+                                 "sym _before 0 extern|global; _after 0 extern|global\n"
+                                 "end\n");
   FILE *f = fopen(path.c_str(), "rb");
   ASSERT_TRUE(f);
   ObjScanModule *m = obj_read_module(f, "keyed.obj");
@@ -164,12 +163,12 @@ TEST_F(ObjScan, PsectBoundsMerge) {
   };
   for (const auto &c : cases) {
     obj_reset();
-    std::string one = writeObject(
-        "p1.obj", "ident\npsectbound p " + std::string(c.flags) + " " + std::to_string(c.s1) +
-                      " " + std::to_string(c.e1) + " 1 1 COMRAM\nend\n");
-    std::string two = writeObject(
-        "p2.obj", "ident\npsectbound p " + std::string(c.flags) + " " + std::to_string(c.s2) +
-                      " " + std::to_string(c.e2) + " 1 1 COMRAM\nend\n");
+    std::string one = writeObject("p1.obj", "ident\npsectbound p " + std::string(c.flags) + " " +
+                                                std::to_string(c.s1) + " " + std::to_string(c.e1) +
+                                                " 1 1 COMRAM\nend\n");
+    std::string two = writeObject("p2.obj", "ident\npsectbound p " + std::string(c.flags) + " " +
+                                                std::to_string(c.s2) + " " + std::to_string(c.e2) +
+                                                " 1 1 COMRAM\nend\n");
     vector *files = vec_new();
     vec_add(files, one.c_str());
     vec_add(files, two.c_str());
@@ -244,8 +243,7 @@ TEST(StackSizes, DividedAmongTheLevels) {
     const char *text;
     int available, main, low, high;
   } cases[] = {
-      {"100", 300, 100, 100, 100},
-      {"100", 301, 100, 101, 100},
+      {"100", 300, 100, 100, 100},  {"100", 301, 100, 101, 100},
       {"400", 300, 100, 100, 100},  // more than there is: warns, all open
       {"1:2:3:4", 300, 1, 2, 3},    // a fourth item is not used
       {"auto:50", 200, 75, 50, 75},
