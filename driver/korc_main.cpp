@@ -560,8 +560,10 @@ void korc_main(int argc, char **argv) {
   }
   // 38.
   generateCode();
-  // 39.
-  if (!dopt.pass1) vec_insert(drv.link_objects, output_file_name(ext_obj()), 0);
+  // 39. The code generator's object comes first (only when it ran: a build
+  // of assembly sources alone has none, and its name can be a source's).
+  if (!dopt.pass1 && vec_size(drv.pcode_files) != 0)
+    vec_insert(drv.link_objects, output_file_name(ext_obj()), 0);
   // 40.
   tgt_default_psects();
   // 41. to 43.

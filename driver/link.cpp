@@ -305,7 +305,15 @@ bool run_linker(bool prelink, const char *base) {
   for (uint32_t i = 0; i < vec_size(drv.link_objects); ++i)
     packageAdd(replace_ext(static_cast<const char *>(vec_elementAt(drv.link_objects, i)), "lst"));
   if (!ok) return false;
-  return tmfu_load(link_names.tmf);
+  // With --getoption the linker did not run and wrote nothing.
+  if (toolrun.get_mode) return true;
+  if (!osdep_exists(link_names.tmf)) {
+    errno = ENOENT;
+    alert_fatal(msg::can_t_open_file_141, "TMF", link_names.tmf);
+  }
+  if (tmfu_load(link_names.tmf)) return true;
+  alert_msg(msg::tmf_error, cache_printf("\"%s\" is not a complete TMF file", link_names.tmf));
+  return false;
 }
 
 bool run_objhexer(const char *output, uint64_t format) {
