@@ -11,6 +11,7 @@
 #include "shahash.h"
 #include "stringcache.h"
 #include "toolrun.h"
+#include "uxml2.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -301,7 +302,87 @@ void shaLine(FILE *stream, FILE *hex, bool sha256) {
     alert_plain("%s %s", sha256 ? "HEX SHA256:" : "HEX SHA1:", text);
 }
 
+// One memory of the XML report.
+struct XmlEntry {
+  std::string name;
+  uint64_t length = 0, used = 0;
+  uint32_t unit = 0;
+};
+
+uxml_element *textElement(const char *name, const char *text) {
+  uxml_element *e = uxml_newElement(name);
+  uxml_setText(e, text);
+  return e;
+}
+
 }  // namespace
+
+void write_memory_xml(mem_space *spaces, uint64_t selection) {
+  std::vector<XmlEntry> entries;
+  auto entryNamed = [&entries](const std::string &name) -> XmlEntry & {
+    for (XmlEntry &e : entries)
+      if (e.name == name) return e;
+    entries.push_back({name});
+    return entries.back();
+  };
+  for (mem_space *s = spaces; s; s = s->ms_next) {
+    if (mapinfo.leftOut.count(s)) continue;
+    // The program and the data space by their descriptions.
+    const char *desc = s->ms_desc ? s->ms_desc : "";
+    XmlEntry *entry = nullptr;
+    if (selection & 0x20) {
+      if (!strcmp(desc, "Program space"))
+        entry = &entryNamed("program");
+      else if (!strcmp(desc, "Data space"))
+        entry = &entryNamed("data");
+    } else if (selection & 0x40) {
+      entry = &entryNamed(s->ms_name && *s->ms_name ? s->ms_name : "Extra space");
+    }
+    if (!entry) continue;
+    mem_range *merged = nullptr;
+    for (mem_class *c = s->ms_classes; c; c = c->cl_next) {
+      entry->used += psects_used_size(class_psects(c), kUnits);
+      for (mem_range *r = c->cl_ranges; r; r = r->next)
+        add_discrete_range(&merged, r->lo, r->hi, 1);
+    }
+    entry->length += free_ranges_size(merged);  // frees the list
+    entry->unit = s->ms_unit;
+  }
+  uxml_element *project = uxml_newElement("project");
+  uxml_element *executable = uxml_newElement("executable");
+  uxml_attribute *name = uxml_newAttribute("name");
+  uxml_setAttrValue(name, osdep_basename(stemWith("hex").c_str()));
+  uxml_addAttribute(executable, name);
+  uxml_addChild(project, executable);
+  for (const XmlEntry &e : entries) {
+    const size_unit &unit = unitOf(e.unit);
+    uint64_t length = e.length / unit.su_divisor, used = e.used / unit.su_divisor;
+    uxml_element *memory = uxml_newElement("memory");
+    uxml_attribute *memName = uxml_newAttribute("name");
+    uxml_setAttrValue(memName, e.name.c_str());
+    uxml_addAttribute(memory, memName);
+    uxml_addChild(memory, textElement("units", cache_printf("%ss", unit.su_name)));
+    uxml_addChild(memory,
+                  textElement("length", cache_printf("%lu", static_cast<unsigned long>(length))));
+    uxml_addChild(memory,
+                  textElement("used", cache_printf("%lu", static_cast<unsigned long>(used))));
+    uxml_addChild(
+        memory,
+        textElement("free", cache_printf("%lu", static_cast<unsigned long>(length - used))));
+    uxml_addChild(executable, memory);
+  }
+  std::string path = "memory.xml";
+  if (dopt.summarydir)
+    path = osdep_isDir(dopt.summarydir) ? std::string(dopt.summarydir) + "/memory.xml"
+                                        : std::string(dopt.summarydir);
+  if (FILE *f = fopen(path.c_str(), "w")) {
+    uxml_write(project, f);
+    fclose(f);
+  } else {
+    alert_msg(msg::can_t_open_memory_usage_map, path.c_str());
+  }
+  uxml_freeElement(project);
+}
 
 psect_list *class_psects(mem_class *cls) { return &mapinfo.psects[cls]; }
 
@@ -476,6 +557,7 @@ void print_summaries(mem_space *spaces, bool files) {
   if (sel & 0x2)
     write(stemWith("mum"), msg::can_t_open_memory_usage_map,
           [spaces](FILE *f) { summary_memory(f, spaces); });
+  if (sel & (0x20 | 0x40)) write_memory_xml(spaces, sel);
   if (sel & 0x4)
     write(stemWith("hum"), msg::can_t_open_hex_usage_map, [&](FILE *f) {
       if (FILE *log = fopen(logName.c_str(), "r")) {

@@ -5,6 +5,7 @@
 #ifndef ZV_DRIVER_MAPINFO_H
 #define ZV_DRIVER_MAPINFO_H
 
+#include <cstdint>
 #include <cstdio>
 
 struct mem_class;
@@ -18,6 +19,10 @@ void summary_leave_out(mem_space *space);
 void summary_leave_out(mem_class *cls);
 
 void mapinfo_read(FILE *map, mem_space **spaces);
+// memory.xml (or the --summarydir path): the used and free memory of the
+// program and data spaces (the --summary bit xml) or of every space
+// (xmlfull).
+void write_memory_xml(mem_space *spaces, uint64_t selection);
 void print_summaries(mem_space *spaces, bool files);
 
 void summary_psect_map(FILE *stream, mem_space *spaces);
