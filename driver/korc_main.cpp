@@ -301,6 +301,10 @@ void summaries() {
   mapinfo_read(map, &drv.spaces);
   fclose(map);
   print_summaries(drv.spaces, (dopt.summary & (SUMMARY_FILE | SUMMARY_XML | SUMMARY_XMLFULL)) != 0);
+  // 43.
+  FILE *append = fopen(link_names.map, "a");
+  if (!append) alert_fatal(msg::can_t_open_file_141, "map", link_names.map);
+  function_info_report(append, drv.function_data);
 }
 
 }  // namespace

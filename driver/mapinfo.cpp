@@ -10,6 +10,7 @@
 #include "osdep.h"
 #include "shahash.h"
 #include "stringcache.h"
+#include "sym_table.h"
 #include "toolrun.h"
 #include "uxml2.h"
 
@@ -570,4 +571,68 @@ void print_summaries(mem_space *spaces, bool files) {
         fclose(hex);
       }
     });
+}
+
+void function_info_report(FILE *map, const char *function_data) {
+  if (!function_data || !osdep_exists(function_data)) {
+    fclose(map);
+    return;
+  }
+  FILE *data = fopen(function_data, "r");
+  if (!data) {
+    alert_plain("can't open function data file (%s)", function_data);
+    fclose(map);
+    return;
+  }
+  fprintf(map, "\n\nFUNCTION INFORMATION:\n");
+  std::map<std::string, std::string> moduleOf;  // function -> module
+  std::vector<std::string> modules;             // in the order first met
+  auto addModule = [&modules](const std::string &m) {
+    if (std::find(modules.begin(), modules.end(), m) == modules.end()) modules.push_back(m);
+  };
+  std::string current;
+  char buffer[1048];
+  while (fgets(buffer, sizeof buffer, data)) {
+    std::string line = buffer;
+    if (line.find("*** function") != std::string::npos) {
+      size_t start = line.find('_');
+      if (start != std::string::npos) {
+        size_t end = line.find(' ', start);
+        current = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (!current.empty() && (current.back() == '\n' || current.back() == '\r'))
+          current.pop_back();
+      }
+    }
+    if (line.find("in file") != std::string::npos) {
+      size_t first = line.find('"'), last = line.rfind('"');
+      if (first != std::string::npos && last > first) {
+        std::string module = line.substr(first + 1, last - first - 1);
+        if (!current.empty()) moduleOf[current] = module;
+        addModule(module);
+      }
+    }
+    fputs(line.compare(0, 2, ";;") == 0 ? line.c_str() + 2 : line.c_str(), map);
+  }
+  fclose(data);
+  const std::vector<SymtFunction> &functions = symt_functions();
+  if (!functions.empty()) {
+    fprintf(map, "\n\nMODULE INFORMATION\n\nModule\t\tFunction\t\tClass\t\tLink\tLoad\tSize\n");
+    for (const SymtFunction &f : functions)
+      if (!moduleOf.count(f.name)) addModule("shared");
+    for (const std::string &module : modules) {
+      fprintf(map, "%s\n", module.c_str());
+      unsigned long total = 0;
+      for (const SymtFunction &f : functions) {
+        auto it = moduleOf.find(f.name);
+        if ((it == moduleOf.end() ? std::string("shared") : it->second) != module) continue;
+        // The size counts the end address, as the linker's TMF map does.
+        unsigned long size = static_cast<unsigned long>(f.size + 1);
+        total += size;
+        fprintf(map, "\t\t%-15s\t\t%-15.15s\t%4.4lX\t%4.4lX\t%lu\n", f.name, f.cls ? f.cls : "",
+                static_cast<unsigned long>(f.start), static_cast<unsigned long>(f.adjust), size);
+      }
+      fprintf(map, "\n%s estimated size: %lu\n\n", module.c_str(), total);
+    }
+  }
+  fclose(map);
 }

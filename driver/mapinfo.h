@@ -31,6 +31,10 @@ void summary_memory(FILE *stream, mem_space *spaces);
 void summary_hex_map(FILE *stream, FILE *log);
 void summary_sha1(FILE *stream, FILE *hex);
 void summary_sha256(FILE *stream, FILE *hex);
+// Appends the function and module information to the map (and closes it):
+// the code generator's function data, then each module's functions of the
+// symbol file with their sizes.
+void function_info_report(FILE *map, const char *function_data);
 // Forgets the psect lists and marks.  For tests.
 void mapinfo_reset(void);
 
