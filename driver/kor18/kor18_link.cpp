@@ -48,15 +48,6 @@ bool hasFree(const char *cls) {
   return c && class_free_size(c) != 0;
 }
 
-// Before C99, whole-program-limited code or local optimisation make float
-// 24 and double 32 bits.
-bool mintvgSizes() {
-  if (is_c99() || !(feature_summary.mintvg || (dopt.opt & OPT_LOCAL))) return false;
-  dopt.float_size = SIZE_24;
-  dopt.double_size = SIZE_32;
-  return true;
-}
-
 const char *lowerChip() {
   return cache_lower(drv.chip->c_alias ? drv.chip->c_alias : drv.chip->c_name);
 }
@@ -278,7 +269,7 @@ void kor18_link_reset(void) { k18link = Kor18LinkState{}; }
 
 void tgt_codegen_options(ArgList *list) {
   if (!(dopt.errata & ERRATA_LFSR)) arglist_add(list, "-MLFSROK");
-  bool rule = mintvgSizes();
+  bool rule = kor18_mintvg_sizes();
   if (rule || dopt.double_size == SIZE_32) arglist_add(list, "-MIEEE_DBL");
   if (dopt.float_size == SIZE_32) arglist_add(list, "-MIEEE_FLT");
   if (dopt.opt & OPT_SPEED)
@@ -301,7 +292,7 @@ void tgt_codegen_options(ArgList *list) {
 }
 
 const char *tgt_std_libraries(const char *base) {
-  bool d32 = mintvgSizes() || dopt.double_size == SIZE_32;
+  bool d32 = kor18_mintvg_sizes() || dopt.double_size == SIZE_32;
   if (strcmp(base, "kor18-stdlib") != 0 && strcmp(base, "kor18-intlib") != 0)
     return tgt_runtime_library_name(base);
   const char *speed = (dopt.opt & OPT_SPEED) ? "-sp" : "-sz";
@@ -314,10 +305,7 @@ const char *tgt_std_libraries(const char *base) {
 vector *tgt_codegen_libraries(void) {
   if (!(dopt.runtime & RUNTIME_PLIB) || !drv.chip) return nullptr;
   vector *v = vec_new();
-  const char *mode = tgt_orlo_mode() ? "orlo" : "mvn";
-  const char *lpp = reg_mkpath(REG_LIB, cache_printf("kor18-plib-%s-%s.lpp", mode, lowerChip()));
-  const char *a = reg_mkpath(REG_LIB, cache_printf("kor18-plib-%s-%s.a", mode, lowerChip()));
-  vec_add(v, lpp && !osdep_exists(lpp) && a && osdep_exists(a) ? a : lpp);
+  vec_add(v, kor18_plib_file());
   return v;
 }
 

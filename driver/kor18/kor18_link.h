@@ -17,6 +17,11 @@ struct Kor18StackSizes {
 Kor18StackSizes kor18_stack_sizes(const std::string &text, int available);
 void kor18_psect_placement(ArgList *list);
 void linker_stack_options(ArgList *list);
+// Before C99, whole-program-limited code (reported by the feature pass) or
+// local optimisation make float 24 and double 32 bits; true when they do.
+bool kor18_mintvg_sizes(void);
+// The peripheral library of the chip: ".lpp", or ".a" when only that exists.
+const char *kor18_plib_file(void);
 // Forgets the state of the links.  For tests.
 void kor18_link_reset(void);
 
