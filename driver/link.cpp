@@ -6,6 +6,7 @@
 #include "arglist.h"
 #include "chip.h"
 #include "compile.h"
+#include "config.h"
 #include "driver.h"
 #include "inputs.h"
 #include "lists.h"
@@ -197,6 +198,7 @@ void write_startup_source(FILE *f, bool prelink) {
   }
   fprintf(f, "\n\t;\n\n\n");
   tgt_write_startup(f, prelink);
+  if (!prelink && (dopt.pragmaconfig & PRAGMACONFIG_DRIVER)) config_write_listing(f);
   if (!drv.data_space) {
     fprintf(f, "\n\tend\tstart\n");
     return;
@@ -231,6 +233,7 @@ bool run_linker(bool prelink, const char *base) {
   } else {
     symt_read(link_names.sym);
     unsupportedFeatures();
+    if (dopt.pragmaconfig & PRAGMACONFIG_DRIVER) config_read_symbols();
   }
   stage_timer("Linker");
   ArgList *list = arglist_new(TOOL_LINKER);

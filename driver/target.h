@@ -13,6 +13,7 @@
 struct ArgList;
 struct ObjScanPsect;
 struct vector;
+struct cfg_register;
 struct chip_info;
 struct MvOption;
 
@@ -105,5 +106,11 @@ void tgt_default_psects(void);
 bool tgt_obj_psect(ObjScanPsect *psect);
 void tgt_summary_classes(void);
 void tgt_after_link(void);
+
+// The configuration listing: the directives of one word, of a padding byte,
+// and the layout of a register's programming unit (config_set_layout).
+void tgt_config_word(FILE *f, uint64_t address, uint64_t mask, uint64_t value);
+void tgt_config_blank(FILE *f, uint64_t address);
+void tgt_config_layout(cfg_register *reg);
 
 #endif

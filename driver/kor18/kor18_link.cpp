@@ -4,7 +4,9 @@
 #include "alert.h"
 #include "arglist.h"
 #include "chip.h"
+#include "cfgdata.h"
 #include "codegen.h"
+#include "config.h"
 #include "driver.h"
 #include "kor18_link.h"
 #include "kor18_memory.h"
@@ -619,3 +621,25 @@ void tgt_summary_classes(void) {
 }
 
 void tgt_after_link(void) {}
+
+// A configuration word: psect config (offset from CFGMEM) or idloc (from
+// USERIDMEM), a word directive for a mask above one byte.
+void tgt_config_word(FILE *f, uint64_t address, uint64_t mask, uint64_t value) {
+  const chip_info *ci = drv.chip;
+  bool id = chip_inUserID(ci, static_cast<uint32_t>(address));
+  uint64_t base = id ? ci->c_useridmem.lo : ci->c_cfgmem.lo;
+  fprintf(f, "\tpsect %s\t\n\t\torg 0x%llX\n\t\td%c 0x%llX\n", id ? "idloc" : "config",
+          static_cast<unsigned long long>(address - base), mask > 0xFF ? 'w' : 'b',
+          static_cast<unsigned long long>(value));
+}
+
+void tgt_config_blank(FILE *f, uint64_t address) { tgt_config_word(f, address, 0xFF, 0xFF); }
+
+void tgt_config_layout(cfg_register *reg) {
+  if (!chip_inUserID(drv.chip, static_cast<uint32_t>(reg->address)))
+    config_set_layout(2, 1, 2);
+  else if (reg->mask < 0x100)
+    config_set_layout(1, 1, 1);
+  else
+    config_set_layout(1, 2, 2);
+}
