@@ -215,7 +215,9 @@ bool link_program(void) {
   if (dopt.runtime & RUNTIME_KEEP) {
     base = object_file_name("startup", "");
     const char *source = cache_concat(base, ext_asm());
-    if (kept_file_name(source, ext_asm()) != source) base = temp_new_ext("");
+    // Neither the source nor its object may be one of the user's.
+    if (kept_file_name(source, ext_asm()) != source || isInput(cache_concat(base, ext_obj())))
+      base = temp_new_ext("");
   } else {
     base = temp_new_ext("");
   }
