@@ -17,7 +17,7 @@
 #include "stringcache.h"
 #include "sym_table.h"
 #include "target.h"
-#include "tmfunused.h"
+#include "tmf.h"
 #include "toolrun.h"
 #include "vector.h"
 #include "zvdebug.h"
@@ -301,7 +301,7 @@ bool run_linker(bool prelink, const char *base) {
   for (uint32_t i = 0; i < vec_size(drv.link_library_names); ++i)
     arglist_add(
         list, runtimeLibrary(static_cast<const char *>(vec_elementAt(drv.link_library_names, i))));
-  tmfu_term();
+  tmf_term();
   bool ok = app_run(list);
   packageAdd(link_names.tmf);
   packageAdd(link_names.sym);
@@ -312,11 +312,8 @@ bool run_linker(bool prelink, const char *base) {
   if (!ok) return false;
   // With --getoption the linker did not run and wrote nothing.
   if (toolrun.get_mode) return true;
-  if (!osdep_exists(link_names.tmf)) {
-    errno = ENOENT;
-    alert_fatal(msg::can_t_open_file_141, "TMF", link_names.tmf);
-  }
-  if (tmfu_load(link_names.tmf)) return true;
+  if (tmf_load(link_names.tmf) == 1) return true;
+  // A link whose map cannot be read has not succeeded.
   alert_msg(msg::tmf_error, cache_printf("\"%s\" is not a complete TMF file", link_names.tmf));
   return false;
 }

@@ -11,6 +11,7 @@
 #include "shahash.h"
 #include "stringcache.h"
 #include "sym_table.h"
+#include "tmf.h"
 #include "toolrun.h"
 #include "uxml2.h"
 
@@ -625,8 +626,8 @@ void function_info_report(FILE *map, const char *function_data) {
       for (const SymtFunction &f : functions) {
         auto it = moduleOf.find(f.name);
         if ((it == moduleOf.end() ? std::string("shared") : it->second) != module) continue;
-        // The size counts the end address, as the linker's TMF map does.
-        unsigned long size = static_cast<unsigned long>(f.size + 1);
+        // The size from the TMF map: the end address counts.
+        unsigned long size = static_cast<unsigned long>(tmf_function_size(f.name));
         total += size;
         fprintf(map, "\t\t%-15s\t\t%-15.15s\t%4.4lX\t%4.4lX\t%lu\n", f.name, f.cls ? f.cls : "",
                 static_cast<unsigned long>(f.start), static_cast<unsigned long>(f.adjust), size);

@@ -19,7 +19,7 @@
 #include "stringcache.h"
 #include "sym_table.h"
 #include "target.h"
-#include "tmfunused.h"
+#include "tmf.h"
 #include "vector.h"
 
 #include <cctype>
@@ -516,7 +516,7 @@ void tgt_linker_psect_options(ArgList *list) {
 void linker_stack_options(ArgList *list) {
   mem_class *stack = stackClass();
   if (!stack) return;
-  tmfu_unused_foreach([stack](const char *cls, uint64_t lo, uint64_t hi, uint32_t) {
+  tmf_unused_foreach([stack](const char *cls, uint64_t lo, uint64_t hi, uint32_t) {
     if (cache_startsWith(cls, "BANK") && hi <= 0xFFFFFFFFu)
       add_class_range(stack, 0, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi), 0);
   });
