@@ -121,22 +121,6 @@ const char *addrqualName(uint64_t value) {
   }
 }
 
-// The words of one summary line: split at tabs, blanks and line ends.
-std::vector<std::string> words(const char *line) {
-  std::vector<std::string> out;
-  std::string word;
-  for (const char *p = line;; ++p) {
-    if (*p == '\0' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
-      if (!word.empty()) out.push_back(word);
-      word.clear();
-      if (*p == '\0') break;
-    } else {
-      word += *p;
-    }
-  }
-  return out;
-}
-
 bool flagValue(const std::vector<std::string> &w) { return w.size() > 1 && w[1][0] != '0'; }
 
 // Compiles one printf implementation source into a temporary p-code
@@ -295,7 +279,7 @@ bool customise_printf(const char *summary_file) {
   uint64_t features = 0;
   char buffer[1024];
   while (fgets(buffer, sizeof buffer, f)) {
-    std::vector<std::string> w = words(buffer);
+    std::vector<std::string> w = split_words(buffer, " \t\n\r");
     if (w.empty()) continue;
     const std::string &name = w[0];
     if (name == "any_reent___") {

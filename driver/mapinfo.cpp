@@ -72,21 +72,6 @@ void rule(FILE *stream, char fill, const std::vector<int> &widths) {
   summaryLine(stream, "%s", row.c_str());
 }
 
-std::vector<std::string> splitWords(const char *line) {
-  std::vector<std::string> out;
-  std::string w;
-  for (const char *p = line;; ++p) {
-    if (!*p || strchr(" \t\r\n", *p)) {
-      if (!w.empty()) out.push_back(w);
-      w.clear();
-      if (!*p) break;
-    } else {
-      w += *p;
-    }
-  }
-  return out;
-}
-
 std::string trimmedLine(const char *line) {
   std::string s = line;
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -120,7 +105,7 @@ Columns findHeader(FILE *map) {
   rewind(map);
   while (fgets(buffer, sizeof buffer, map)) {
     if (!isHeader(buffer)) continue;
-    std::vector<std::string> w = splitWords(buffer);
+    std::vector<std::string> w = split_words(buffer, " \t\r\n");
     auto column = [&w](const char *title) -> unsigned {
       for (size_t i = 0; i < w.size(); ++i)
         if (w[i].compare(0, strlen(title), title) == 0) return static_cast<unsigned>(i);
@@ -161,7 +146,7 @@ mem_class *classFor(mem_space **spaces, const char *name) {
 // One psect line of a class; false when the rest of the class's block is
 // abandoned.
 bool psectLine(const char *line, const Columns &col, mem_space **spaces, const char *cls) {
-  std::vector<std::string> w = splitWords(line);
+  std::vector<std::string> w = split_words(line, " \t\r\n");
   std::string text = trimmedLine(line);
   std::string space, name, link, load, length;
   auto bad = [&text](int id, unsigned column) {
@@ -415,7 +400,7 @@ void mapinfo_read(FILE *map, mem_space **spaces) {
       alert_msg(msg::malformed_mapfile_while_generating_summary_class);
       continue;
     }
-    std::vector<std::string> w = splitWords(p);
+    std::vector<std::string> w = split_words(p, " \t\r\n");
     std::string cls = w.size() > 1 ? w[1] : "";
     while (fgets(buffer, sizeof buffer, map)) {
       if (blank(buffer)) break;

@@ -3,6 +3,7 @@
 
 #include "alert.h"
 #include "hash.h"
+#include "inputs.h"
 #include "stringcache.h"
 #include "vector.h"
 
@@ -48,20 +49,6 @@ SymtSymbol *findSymbol(const char *name) {
 SymtPsect *findPsect(const char *name) {
   if (!symt.psects || !name) return nullptr;
   return static_cast<SymtPsect *>(hash_lookup(symt.psects, name));
-}
-
-// Whole tokens of a line split at the delimiters.
-std::vector<std::string> tokens(const char *line, const char *delimiters) {
-  std::vector<std::string> out;
-  const char *p = line;
-  while (*p) {
-    p += strspn(p, delimiters);
-    if (!*p) break;
-    size_t n = strcspn(p, delimiters);
-    out.emplace_back(p, n);
-    p += n;
-  }
-  return out;
 }
 
 uint64_t hexValue(const std::string &text) { return strtoull(text.c_str(), nullptr, 16); }
@@ -123,7 +110,7 @@ void boundSymbol(SymtSymbol &sym) {
 }
 
 void symbolLine(const char *line) {
-  std::vector<std::string> t = tokens(line, " \t\n\r");
+  std::vector<std::string> t = split_words(line, " \t\n\r");
   if (t.empty()) return;
   const char *name = cache_string(t[0].c_str());
   if (findSymbol(name)) {
@@ -211,7 +198,7 @@ int symt_read(const char *path) {
   if (!symt.symbols) symt_init();
   char buffer[1024];
   while (fgets(buffer, sizeof buffer, f)) {
-    std::vector<std::string> first = tokens(buffer, " \t");
+    std::vector<std::string> first = split_words(buffer, " \t");
     if (first.empty()) continue;
     if (!strncmp(first[0].c_str(), "%segments", 9)) {
       symt.section = SECTION_SEGMENTS;
@@ -224,7 +211,7 @@ int symt_read(const char *path) {
     if (symt.section == SECTION_SYMBOLS) {
       symbolLine(buffer);
     } else if (symt.section == SECTION_SEGMENTS) {
-      std::vector<std::string> t = tokens(buffer, " \t\n\r");
+      std::vector<std::string> t = split_words(buffer, " \t\n\r");
       if (!t.empty()) segmentLine(t);
     }
   }
