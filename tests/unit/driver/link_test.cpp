@@ -7,6 +7,7 @@
 #include "driver_fixture.h"
 #include "frame_util.h"
 #include "kor18_link.h"
+#include "link.h"
 #include "lists.h"
 #include "mapinfo.h"
 #include "objscan.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,75 @@ TEST(MapInfo, PsectLinesJoinTheirClasses) {
   ASSERT_TRUE(class_psects(nowhere)->pl_first);
   EXPECT_STREQ(class_psects(nowhere)->pl_first->ps_name, "odd");
   mapinfo_reset();
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Start-up source
+
+std::string startupText(const std::vector<std::string> &options, const std::string &symbols) {
+  resetDriver();
+  std::vector<std::string> words = {"--chip=18F2A64", "-Q"};
+  words.insert(words.end(), options.begin(), options.end());
+  driverSettle(words);
+  kor18_link_reset();
+  codegen_reset();
+  symt_init();
+  std::string sym = writeFile("startup.sym", symbols);
+  symt_read(sym.c_str());
+  std::string path = testing::TempDir() + "startup.as";
+  FILE *f = fopen(path.c_str(), "w");
+  EXPECT_TRUE(f);
+  if (!f) return "";
+  write_startup_source(f, true);
+  fclose(f);
+  symt_free();
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The reset vector by the debugger, the erratum and the code the prelink
+// found.
+TEST(StartupSource, ResetVector) {
+  const struct {
+    std::vector<std::string> options;
+    const char *symbols;
+    const char *vector;
+  } cases[] = {
+      // no powerup, no interrupt code: no jump at all
+      {{},
+       "",
+       "reset_vec:\n\t; No powerup routine\n\t; No interrupt routine\n\tGLOBAL __accesstop\n"},
+      // a debugger's NOP wins over the erratum's
+      {{"--debugger=proba3", "--errata=+reset"},
+       "",
+       "reset_vec:\n\tnop\t; NOP inserted due to debugger requirements\n\n\t; No powerup "
+       "routine\n"},
+      {{"--errata=+reset"},
+       "",
+       "reset_vec:\n\tnop\t; NOP for reset vector (precedes GOTO instruction)\n\t; No powerup "
+       "routine\n"},
+      // interrupt code: the jump to start
+      {{},
+       "__Lintcodelo 18 0 CODE 0\n__Hintcodelo 20 0 CODE 0\n",
+       "\t; No powerup routine\n\tglobal start\n\n; jump to start\n\tgoto start\n\tGLOBAL "
+       "__accesstop\n"},
+      // a powerup routine, no interrupts
+      {{},
+       "__Lpowerup 40 0 CODE 0\n__Hpowerup 44 0 CODE 0\n",
+       "\tgoto\tpowerup\n\t; No interrupt routine\n"},
+  };
+  for (const auto &c : cases) {
+    std::string text = startupText(c.options, c.symbols);
+    EXPECT_NE(text.find(c.vector), std::string::npos) << text;
+  }
+  // During the prelink the stack range is not known.
+  std::string text = startupText({}, "");
+  EXPECT_NE(text.find("\tstacklo\tequ\t0\n\tstackhi\tequ\t0\n"), std::string::npos);
+  EXPECT_NE(text.find("for prelink stage."), std::string::npos);
 }
 
 }  // namespace
