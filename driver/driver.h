@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct vector;
 struct chip_info;
@@ -52,7 +53,9 @@ enum : uint64_t {
   UNDEFINTS_SWBP = 0x4,
   UNDEFINTS_SELFJMP = 0x8,
   // --summary
+  SUMMARY_FILE = 0x8,
   SUMMARY_XML = 0x20,
+  SUMMARY_XMLFULL = 0x40,
   // --info
   INFO_BUILTINS = 0x1,
   INFO_DEFINES = 0x2,
@@ -62,6 +65,7 @@ enum : uint64_t {
   INFO_CONF = 0x20,
   // --output
   OUTPUT_INTEL = 0x1,
+  OUTPUT_COFF = 0x1000,
   OUTPUT_ELF = 0x4000,
   OUTPUT_LIB = 0x200000,
   OUTPUT_LPP = 0x400000,
@@ -71,6 +75,8 @@ enum : uint64_t {
   RUNTIME_CLEAR = 0x2,
   RUNTIME_CLIB = 0x4,
   RUNTIME_KEEP = 0x10,
+  RUNTIME_NO_STARTUP = 0x20,
+  RUNTIME_DOWNLOAD = 0x40000,
   RUNTIME_CONFIG = 0x80,
   RUNTIME_FLP = 0x100,
   RUNTIME_CINC = 0x200,
@@ -223,6 +229,14 @@ enum : int32_t {
   OPTID_CODEOFFSET = 1024,
 };
 
+// The fields of --checksum=start-end@dest[,key=value...].
+struct ChecksumFields {
+  unsigned long start = 0, end = 0, dest = 0, offset = 0, code = 0, polynomial = 0;
+  long width = -2, algorithm = 1;
+  unsigned revword = 0;
+  bool has_code = false;
+};
+
 // The variables of the option table.
 struct DriverOptions {
   // suboption sets and choices
@@ -245,6 +259,7 @@ struct DriverOptions {
   const char *symbol_name = nullptr;  // -G name
   const char *depfile = nullptr, *infofile = nullptr, *summarydir = nullptr;
   const char *fill = nullptr, *serial = nullptr, *checksum = nullptr;
+  ChecksumFields checksum_fields;
   const char *dfp = nullptr;
   const char *msgdisable = nullptr;  // comma-joined lists of --msgdisable
   const char *err_format = nullptr, *warn_format = nullptr, *msg_format = nullptr;
@@ -270,6 +285,7 @@ struct DriverState {
   vector *user_asm_options = nullptr, *user_debugconv_options = nullptr;
   vector *user_librarian_options = nullptr, *user_linker_options = nullptr;
   unsigned input_count = 0;  // files classified
+  unsigned user_inputs = 0;  // of them, the files the user named
   // -C with an -O name and a single input: the object is named by -O.
   bool output_names_object = false;
 
@@ -305,6 +321,8 @@ struct DriverState {
   uint64_t start_ms = 0;
   int saved_stdout = -1, saved_stderr = -1;  // the driver's own streams at start
   FILE *error_file = nullptr;                // -E file
+  // the gathered argument words, for the start-up source's heading
+  std::vector<const char *> gathered_words;
 };
 extern DriverState drv;
 

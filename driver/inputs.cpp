@@ -185,6 +185,15 @@ uint64_t classify_input_file(const char *name) {
   return kind;
 }
 
+std::vector<std::string> split_words(const char *text, const char *delimiters) {
+  vector *v = cache_split(text, delimiters);
+  std::vector<std::string> out;
+  for (uint32_t i = 0; i < vec_size(v); ++i)
+    out.emplace_back(static_cast<const char *>(vec_elementAt(v, i)));
+  vec_destroy(v);
+  return out;
+}
+
 void builtin_symbols(void) {
   static const char *const kBuiltins[] = {
       "_nop",

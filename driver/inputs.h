@@ -6,6 +6,8 @@
 #define ZV_DRIVER_INPUTS_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Classifies one input, appends it (and the files made from it) to the
 // driver's lists and counts it; returns its file kind.
@@ -31,6 +33,10 @@ const char *output_path(const char *path, const char *extension, const char *fir
 bool is_asm_name(const char *name);
 void set_output_name(const char *path);
 void set_output_dir(const char *directory);
+
+// The non-empty words of a text between the delimiters (the lines of the
+// files the tools write back: feature summary, symbol file, map).
+std::vector<std::string> split_words(const char *text, const char *delimiters);
 
 void builtin_symbols(void);
 void predefined_product_macros(void);

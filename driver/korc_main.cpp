@@ -6,14 +6,18 @@
 #include "cfgdata.h"
 #include "chip.h"
 #include "cmdline.h"
+#include "codegen.h"
 #include "compile.h"
 #include "driver.h"
 #include "info.h"
 #include "inputs.h"
 #include "interrupts.h"
+#include "link.h"
 #include "lists.h"
+#include "mapinfo.h"
 #include "msgids.h"
 #include "mvopt.h"
+#include "objscan.h"
 #include "osdep.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -219,6 +223,90 @@ void compileSources() {
   }
 }
 
+// The driver's end: the stage times, then the exit routine.
+[[noreturn]] void finish() {
+  if (dopt.time) print_stage_times();
+  driver_exit(toolrun.failures ? 1 : 0);
+}
+
+// Output formats besides Intel HEX that objhexer makes, with their
+// extensions.
+struct OutputFormat {
+  uint64_t mask;
+  const char *extension;
+};
+const OutputFormat kOutputFormats[] = {
+    {0x1, "hex"}, {0x2, "tek"}, {0x4, "aahex"}, {0x8, "s19"}, {0x10, "ubr"}, {0x20, "bin"},
+};
+
+const char *formatExtension(uint64_t bit) {
+  for (const OutputFormat &f : kOutputFormats)
+    if (f.mask & bit) return f.extension;
+  return "hex";
+}
+
+// 38. The feature pass (with the C library) and the real pass of the code
+// generator, and the assembler on its output.
+void generateCode() {
+  if (toolrun.failures || alert_errorsOccurred() || dopt.pre || (dopt.dep & DEP_STOP) ||
+      vec_size(drv.pcode_files) == 0 || dopt.pass1)
+    return;
+  auto inputs = [] {
+    vector *v = vec_copy(drv.pcode_files);
+    vec_addAll(v, drv.pcode_libraries);
+    return v;
+  };
+  std::string base = output_file_name("x");
+  base.pop_back();  // the output name without its extension, ending in "."
+  if (dopt.runtime & (RUNTIME_CLIB | RUNTIME_C90LIB)) {
+    vector *in = inputs();
+    bool ok =
+        run_codegen(cache_string(base.c_str()), in, true) && customise_printf(drv.feature_summary);
+    vec_destroy(in);
+    if (!ok) return;
+  }
+  vector *in = inputs();
+  const char *assembly = run_codegen(cache_string(base.c_str()), in, false);
+  vec_destroy(in);
+  if (!assembly || (dopt.output & (OUTPUT_LPP | OUTPUT_A))) return;
+  if (dopt.asm_only && !(dopt.opt & 0xFF)) return;
+  run_assembler(cache_string(base.c_str()), assembly, ASM_COMPILER_OUTPUT);
+}
+
+// 41. The link and the output files.
+void linkAndConvert() {
+  link_fix_names();
+  bool linked = link_program();
+  if (linked) {
+    tgt_after_link();
+    uint64_t output = dopt.output;
+    linked = run_objhexer(output_file_name("hex"), OUTPUT_INTEL);
+    for (uint64_t bit = 0x400; linked && bit <= 0x80000; bit <<= 1)
+      if (output & bit) linked = run_debugconv(output_file_name("hex"), link_names.tmf, bit);
+    for (uint64_t bit = 0x2; linked && bit <= 0x800000; bit <<= 1)
+      if ((output & bit & 0x8003FE))
+        linked = run_objhexer(output_file_name(formatExtension(bit)), bit);
+  }
+  unsigned sources = vec_size(drv.c_sources) + vec_size(drv.asm_sources);
+  if (sources == 1 && drv.user_inputs == 1 && vec_size(drv.link_objects) == 1)
+    remove_file(static_cast<const char *>(vec_elementAt(drv.link_objects, 0)));
+  if (toolrun.get_mode || !linked) finish();
+}
+
+// 42, 43. The memory summaries and the function report.
+void summaries() {
+  FILE *map = fopen(link_names.map, "r");
+  if (!map) alert_fatal(msg::can_t_open_file_141, "map", link_names.map);
+  tgt_summary_classes();
+  mapinfo_read(map, &drv.spaces);
+  fclose(map);
+  print_summaries(drv.spaces, (dopt.summary & (SUMMARY_FILE | SUMMARY_XML | SUMMARY_XMLFULL)) != 0);
+  // 43.
+  FILE *append = fopen(link_names.map, "a");
+  if (!append) alert_fatal(msg::can_t_open_file_141, "map", link_names.map);
+  function_info_report(append, drv.function_data);
+}
+
 }  // namespace
 
 void driver_main_reset(void) { mainState = MainState{}; }
@@ -327,6 +415,7 @@ bool driver_options(int argc, char **argv) {
     const char *w = static_cast<const char *>(vec_elementAt(words, i));
     if (w[0] != '-' && cache_endsWith(w, ".lkr")) drv.linker_script_named = true;
     if (!strcmp(w, "--std=c99")) drv.std_c99_seen = true;
+    drv.gathered_words.push_back(w);
   }
 
   // 4. Option defaults.
@@ -397,6 +486,7 @@ void driver_settle(void) {
                             vec_size(drv.input_files) == 1;
   for (uint32_t i = 0; drv.input_files && i < vec_size(drv.input_files); ++i)
     classify_input_file(static_cast<const char *>(vec_elementAt(drv.input_files, i)));
+  drv.user_inputs = drv.input_count;
   // 19.
   if (dopt.scandep)
     dopt.dep = DEP_STOP | DEP_LIST | DEP_GCC | DEP_SYS;
@@ -460,6 +550,37 @@ void korc_main(int argc, char **argv) {
   compileSources();
   // 35.
   checkRoad();
-  if (dopt.time) print_stage_times();
-  driver_exit(0);
+  if (!add_support_sources(0)) finish();
+  // 36. A p-code library is all that is asked for.
+  if ((dopt.output & (OUTPUT_LPP | OUTPUT_A)) && vec_size(drv.pcode_files) != 0) {
+    build_library(true);
+    finish();
+  }
+  // 37. The objects and libraries of the link, for the code generator.
+  if (!dopt.pre) {
+    vector *objects = vec_copy(drv.link_objects);
+    obj_scan(objects);
+    vec_destroy(objects);
+  }
+  // 38.
+  generateCode();
+  // 39. The code generator's object comes first (only when it ran: a build
+  // of assembly sources alone has none, and its name can be a source's).
+  if (!dopt.pass1 && vec_size(drv.pcode_files) != 0)
+    vec_insert(drv.link_objects, output_file_name(ext_obj()), 0);
+  // 40.
+  tgt_default_psects();
+  // 41. to 43.
+  bool linking = !toolrun.failures && !alert_errorsOccurred() && !dopt.compile_only &&
+                 !dopt.asm_only && !(dopt.dep & DEP_STOP) && !(dopt.output & OUTPUT_LIB) &&
+                 (!(dopt.output & OUTPUT_A) || vec_size(drv.pcode_files) != 0);
+  if (linking) {
+    linkAndConvert();
+    summaries();
+  }
+  // 44.
+  if ((dopt.output & (OUTPUT_LIB | OUTPUT_A)) && vec_size(drv.link_objects) != 0)
+    build_library(false);
+  // 45.
+  finish();
 }

@@ -353,6 +353,10 @@ void hChecksum(MvOption *r, const char *arg) {
     return;
   }
   long width = -2, algorithm = 1;
+  ChecksumFields fields;
+  fields.start = start;
+  fields.end = end;
+  fields.dest = dest;
   while (*p == ',') {
     ++p;
     size_t n = strcspn(p, ",");
@@ -365,11 +369,22 @@ void hChecksum(MvOption *r, const char *arg) {
     bool ok = value && *value;
     if (ok && (key == "width" || key == "revword")) {
       long v = strtol(value, &stop, 10);
-      if (key == "width") width = v;
+      if (key == "width")
+        width = v;
+      else
+        fields.revword = static_cast<unsigned>(v);
     } else if (ok && key == "algorithm") {
       algorithm = strtol(value, &stop, 0);
     } else if (ok && (key == "offset" || key == "code" || key == "polynomial")) {
-      strtoul(value, &stop, 16);
+      unsigned long v = strtoul(value, &stop, 16);
+      if (key == "offset") {
+        fields.offset = v;
+      } else if (key == "code") {
+        fields.code = v;
+        fields.has_code = true;
+      } else {
+        fields.polynomial = v;
+      }
     } else {
       ok = false;
     }
@@ -378,6 +393,9 @@ void hChecksum(MvOption *r, const char *arg) {
       return;
     }
   }
+  fields.width = width;
+  fields.algorithm = algorithm;
+  dopt.checksum_fields = fields;
   MvOption *fill = record(OPTID_FILL);
   if (!fill || fill->count == 0)
     dopt.fill = cache_printf("%s@0x%lX:0x%lX", tgt_fill_value(), static_cast<unsigned long>(start),

@@ -7,8 +7,13 @@
 #define ZV_DRIVER_TARGET_H
 
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 struct ArgList;
+struct ObjScanPsect;
+struct vector;
+struct cfg_register;
 struct chip_info;
 struct MvOption;
 
@@ -58,5 +63,54 @@ void tgt_exit(int status);
 // mode is selected.
 const char *tgt_parser_output_ext(void);
 bool tgt_orlo_mode(void);
+
+// Tool options of the code generator; the library files it reads.
+void tgt_codegen_options(ArgList *list);
+// The base path of a standard library ("kor18-stdlib", "kor18-intlib") with
+// the suffixes of the options, else tgt_runtime_library_name of it.
+const char *tgt_std_libraries(const char *base);
+// Libraries the code generator reads besides the standard ones (a new
+// vector the caller frees, or NULL).
+vector *tgt_codegen_libraries(void);
+// The linker's run-time library of a -L name.
+const char *tgt_runtime_library_name(const char *suffix);
+// A flag line "any...___" of the feature summary the driver does not know.
+void tgt_summary_flag(const char *name, const char *value);
+
+// A run-time support source: its path, and whether its output goes into a
+// library rather than into the build's own inputs.
+struct SupportSource {
+  const char *path;
+  bool into_library;
+};
+// The support sources of pass 0 (before code generation) or 1 (after the
+// feature pass).
+std::vector<SupportSource> tgt_support_sources(int pass);
+
+// Linking: the start-up source's body; the psect placements of the prelink
+// and of the final link; the stack and absolute-address placements (nothing
+// on the first call, the prelink).
+void tgt_write_startup(FILE *f, bool prelink);
+void tgt_prelink_psect_options(ArgList *list);
+void tgt_linker_psect_options(ArgList *list);
+void tgt_linker_abs_options(ArgList *list);
+// Output: hexweave's, objhexer's and the debug converter's options.
+void tgt_hexweave_options(ArgList *list);
+void tgt_objhexer_options(ArgList *list, uint64_t format);
+void tgt_debugconv_options(ArgList *list, uint64_t format);
+
+// Summaries: the psects the summaries know by name; an object's psect marks
+// its range used (true when a class of its class name exists); the classes
+// left out of the summaries.
+void tgt_default_psects(void);
+bool tgt_obj_psect(ObjScanPsect *psect);
+void tgt_summary_classes(void);
+void tgt_after_link(void);
+
+// The configuration listing: the directives of one word, of a padding byte,
+// and the layout of a register's programming unit (config_set_layout).
+void tgt_config_word(FILE *f, uint64_t address, uint64_t mask, uint64_t value);
+void tgt_config_blank(FILE *f, uint64_t address);
+void tgt_config_layout(cfg_register *reg);
 
 #endif

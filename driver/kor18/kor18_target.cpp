@@ -7,6 +7,8 @@
 #include "driver.h"
 #include "info.h"
 #include "inputs.h"
+#include "codegen.h"
+#include "kor18_link.h"
 #include "kor18_memory.h"
 #include "lists.h"
 #include "msgids.h"
@@ -32,16 +34,16 @@ bool linkerScriptMode() { return drv.linker_script_named && tgt_orlo_mode(); }
 
 bool isSet(const mem_range &r) { return r.lo != 0 || r.hi != 0; }
 
-// Before C99, whole-program-limited code or local optimisation make float
-// 24 and double 32 bits.  (The feature pass of the code generator reports
-// whole-program-limited code; it has not run when the options are settled.)
-void applyMintvgSizes() {
-  if (is_c99() || !(dopt.opt & OPT_LOCAL)) return;
+}  // namespace
+
+bool kor18_mintvg_sizes(void) {
+  if (is_c99() || !(feature_summary.mintvg || (dopt.opt & OPT_LOCAL))) return false;
   setValue(OPTID_FLOAT, SIZE_24);
   setValue(OPTID_DOUBLE, SIZE_32);
+  return true;
 }
 
-const char *plibFile() {
+const char *kor18_plib_file(void) {
   const char *mode = tgt_orlo_mode() ? "orlo" : "mvn";
   const char *chip = cache_lower(drv.chip->c_alias ? drv.chip->c_alias : drv.chip->c_name);
   const char *lpp = reg_mkpath(REG_LIB, cache_printf("kor18-plib-%s-%s.lpp", mode, chip));
@@ -50,10 +52,12 @@ const char *plibFile() {
   return lpp;
 }
 
+namespace {
+
 void checkPlib() {
   if (!(dopt.runtime & RUNTIME_PLIB)) return;
   if (drv.chip->c_plib) {
-    const char *file = plibFile();
+    const char *file = kor18_plib_file();
     if (file && osdep_exists(file)) return;
     alert_msg(msg::peripheral_library_support_is_missing_for, drv.chip->c_name);
   } else {
@@ -76,7 +80,7 @@ void predefinedMacros(const char *file, ArgList *list, int tool) {
     arglist_add_define(list, cache_printf("_%s", name), nullptr);
   }
   if (chip_hasExtMem(ci)) defineNumber(list, "__EXTMEM", ci->c_extmem.hi + 1ull - ci->c_extmem.lo);
-  applyMintvgSizes();
+  kor18_mintvg_sizes();
   int f = dopt.float_size == SIZE_32 ? 4 : 3;
   int d = dopt.double_size == SIZE_32 ? 4 : 3;
   if (tool == TOOL_CPREP) {
@@ -236,7 +240,7 @@ void tgt_configure(void) {
     dopt.ident_length = 255;
   }
   if (!is_c99()) {
-    applyMintvgSizes();
+    kor18_mintvg_sizes();
   }
   if (dopt.std != STD_C90 && (dopt.runtime & RUNTIME_PLIB)) {
     alert_msgOnce(msg::peripheral_library_support_only_available_for);

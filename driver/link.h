@@ -1,0 +1,49 @@
+// The link sequence (the prelink and the final link, each after writing and
+// assembling a generated start-up source), the output conversions of
+// objhexer and hexweave, and the libraries libvor builds.
+#ifndef ZV_DRIVER_LINK_H
+#define ZV_DRIVER_LINK_H
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+bool link_program(void);
+bool run_linker(bool prelink, const char *startup_base);
+bool run_objhexer(const char *output, uint64_t format);
+bool run_hexweave(const char *hex, uint64_t format);
+// tarvish on the HEX file and the TMF file for the COFF or ELF bit of the
+// format; a debug converter that is not installed warns, and the build
+// goes on without the debug file.
+bool run_debugconv(const char *hex, const char *tmf, uint64_t format);
+// hexweave's "-ck=" option of --checksum.
+const char *checksum_option(void);
+bool build_library(bool pcode);
+// Puts one p-code or object file into a new temporary library, which joins
+// the build's inputs.
+bool run_librarian(const char *file);
+// libvor puts the named members first, in this order.
+void library_reorder(const char *library, const std::vector<const char *> &members);
+
+// Writes the whole start-up source of a link (heading, the target's body,
+// the configuration words, the data classes, the end).
+void write_startup_source(FILE *f, bool prelink);
+// The name of a file the driver writes beside the user's files only while
+// no file of that name exists (or is an input): `path` then, else a name
+// with the same extension in the private temporary directory.
+const char *kept_file_name(const char *path, const char *extension);
+// The code generator's assembly file of the output base with --runtime=keep
+// or -S.
+const char *generated_assembly_name(const char *output_base);
+
+// The names the link step uses, fixed before it runs.
+struct LinkNames {
+  const char *sym = nullptr;
+  const char *tmf = nullptr;
+  const char *map = nullptr;
+  bool map_is_temp = false;
+};
+extern LinkNames link_names;
+void link_fix_names(void);
+
+#endif

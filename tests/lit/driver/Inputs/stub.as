@@ -1,0 +1,3 @@
+	psect	text,class=CODE,delta=1
+	nop
+	end
