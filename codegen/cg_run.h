@@ -44,6 +44,7 @@ struct CgRunState {
   uint32_t modeWord;    // -M mode bits
   uint32_t data_stack_model = STACK_COMPILED;
   uint32_t addrqualMode = 4;  // --addrqual=: 4 require, 2 request, 1 ignore, 8 reject
+  uint32_t addrqualHighest;   // the largest mode given by option or pragma (0 for none)
   uint8_t c90mode = 1;        // 1 unless --std=c99
   int8_t warningLevel;        // -W
   uint8_t featurePass;        // -F: the feature-summary run

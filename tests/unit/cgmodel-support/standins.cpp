@@ -32,7 +32,9 @@
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
+#include "cg_emit.h"
 #include "cg_varspace.h"
+#include "kor18_storage.h"
 #include "mach.h"
 #include "pcode.h"
 #include "pragma.h"
@@ -41,21 +43,6 @@
 StandinLog standin_log;
 
 namespace {
-
-// One pseudo-object per name and model, kept in the model's symbol hash
-// at level 0 under a key no p-code name can have (it holds a blank).
-CgSymbol *pseudoObject(const char *name, uint64_t quals) {
-  const char *key = cache_printf("pseudo %s", name);
-  if (CgSymbol *known = symFind(key)) return known;
-  CgSymbol *sym = symNewAbsArray(name, quals, 0, 0);
-  sym->s_storage = ST_STATIC;
-  sym->s_level = 0;
-  sym->s_space = strcmp(name, "ROM") == 0   ? cg_spaces.code
-                 : strcmp(name, "RAM") == 0 ? cg_spaces.data
-                                            : cg_spaces.null;
-  hash_insert(cg_sym.table, key, sym);
-  return sym;
-}
 
 // The measuring converter of initial values: the bytes of one value and
 // the pointer targets it gives its object.
@@ -166,6 +153,24 @@ void parseAddrqual(const char *word) { standin_log.addrqualWords.emplace_back(wo
 
 void sdb_tagDef(CgSymbol *tag) { standin_log.tagDefs.push_back(tag); }
 
+void markReentrant(CgSymbol *sym, CgType *type) {
+  (void)type;
+  standin_log.madeReentrant.push_back(sym);
+  if (symIsFunction(sym)) sym->s_track |= TR_REENTRANT;
+}
+
+bool spacesCanHold(CgVarspace *vs, uint32_t n) {
+  for (; vs != nullptr; vs = vs->v_parent)
+    if (vs->v_size != 0 && static_cast<uint64_t>(usageSize(vs)) + n > vs->v_size) return false;
+  return true;
+}
+
+void sdb_line(void) { ++standin_log.sdbLines; }
+
+uint32_t sdb_reuseLine(void) { return pcode_reader.curLine; }
+
+void sdb_symbol(CgSymbol *sym, int kind) { standin_log.sdbSymbols.emplace_back(sym, kind); }
+
 // ---------------------------------------------------------------------------
 // Inline assembly written by the code selector
 
@@ -222,43 +227,6 @@ void symSetParsize(CgSymbol *fn, uint32_t bytes, bool inCompoundAssign) {
 void setIndirectCallParsize(CgNode *call) { standin_log.indirectParsizes.push_back(call); }
 
 // ---------------------------------------------------------------------------
-// Storage allocation and declaration checks
-
-void symAssignSpace(CgSymbol *sym) {
-  if (sym->s_space != nullptr) return;
-  CgType *t = sym->s_type;
-  bool constant = t != nullptr && t->t_item == T_QUAL && (t->t_qual & cg_target.constQual);
-  if (constant && sym->s_storage >= ST_GLOBAL) sym->s_space = cg_spaces.code;
-}
-
-CgVarspace *symSelectSpace(CgSymbol *sym, bool report) {
-  (void)sym;
-  (void)report;
-  return nullptr;
-}
-
-void symCheckDecl(CgSymbol *sym) {
-  if (sym->s_flags & ABSADDR) sym->s_track |= TR_OUTSIDE;
-}
-
-CgSymbol *symNewAbsArray(const char *name, uint64_t quals, uint32_t count, uint64_t address) {
-  CgSymbol *sym = symFake();
-  sym->s_basename = sym->s_lexname = sym->s_callname = cache_string(name);
-  sym->s_storage = ST_GLOBAL;
-  CgType *array = typeDerive(typeFindBasic(1, ARITH_UNSIGNED), T_ARRAY);
-  typeSetDim(array, count);
-  sym->s_type = typeAddQual(array, quals);
-  sym->s_flags |= ABSADDR | SF_ABSARRAY;
-  sym->s_absaddr = address;
-  symCheckDecl(sym);
-  return sym;
-}
-
-void collectAbsObjects(void) {}
-
-void varspaceCutForAbsolutes(void) {}
-
-// ---------------------------------------------------------------------------
 // Initialised data
 
 uint32_t initConvert(CgType *type, CgNode *tree, bool emit, bool nested, CgSymbol *object) {
@@ -268,37 +236,6 @@ uint32_t initConvert(CgType *type, CgNode *tree, bool emit, bool nested, CgSymbo
 
 // ---------------------------------------------------------------------------
 // Target hooks
-
-bool mach_constAddrToObjectOk(CgNode *constant) {
-  return standin_target.constAddrToObject(constant);
-}
-
-void mach_fixConstAddrObject(CgSymbol *object, CgNode *constant) {
-  (void)object;
-  (void)constant;
-}
-
-uint32_t mach_callRetPad(CgNode *call) {
-  (void)call;
-  return standin_target.callRetPad;
-}
-
-void mach_noteSetjmp(CgSymbol *fn) { (void)fn; }
-
-CgSymbol *nullTargetSym(void) { return pseudoObject("NULL", 0); }
-
-CgSymbol *mach_constPtrTarget(CgType *target, CgType *ptrType, int64_t value, bool isConst) {
-  if (isConst) {
-    uint32_t width = typeSize(ptrType);
-    uint64_t ones = width < 4 ? (1ull << (8 * width)) - 1 : 0xFFFFFFFFull;
-    if (value == 0) return nullTargetSym();
-    if (static_cast<uint64_t>(value) == ones) return pseudoObject("DEFAULT", 0);
-  }
-  uint64_t q = typeQualBits(target);
-  if ((q & (0x200000 | 0x400000)) && !(q & 0x800000))
-    return pseudoObject("ROM", cg_target.constQual);
-  return pseudoObject("RAM", 0);
-}
 
 void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
   if (lowest < 0) {
@@ -322,10 +259,6 @@ int32_t mach_retvalOffset(CgSymbol *fn) {
   return 0;
 }
 
-void mach_readTargetSetting(PcodeInput *in) {
-  const char *t = getToken(in);
-  if (t != PCODE_EOF) standin_log.targetSettings.emplace_back(t);
-}
 
 bool mach_isLegacyLib(const char *fileName) {
   (void)fileName;
@@ -349,4 +282,56 @@ int orlo_cmpBySection(CgSymbol *a, CgSymbol *b) {
 bool orlo_setSymSpace(CgSymbol *sym) {
   (void)sym;
   return false;
+}
+
+// The legacy-compatible sections: none are registered.
+CgVarspace *orlo_symSectionSpace(CgSymbol *sym) {
+  (void)sym;
+  return nullptr;
+}
+
+bool orlo_isSection(const char *name) {
+  (void)name;
+  return false;
+}
+
+CgLegacySection *orlo_symSection(CgSymbol *sym) {
+  (void)sym;
+  return nullptr;
+}
+
+bool orlo_sectionIsAbsolute(const CgLegacySection *section) {
+  (void)section;
+  return false;
+}
+
+void orlo_init(void) {}
+
+void orlo_registerSection(const char *section, const char *space) {
+  standin_log.legacySections.emplace_back(section, space);
+}
+
+void orlo_addSpace(CgVarspace *vs) { (void)vs; }
+
+vector *orlo_absSectionSyms(void) { return nullptr; }
+
+// A section psect's flags text completed by its class: the text given.
+const char *mach_psectClassFlags(CgPsect *psect) { return psect->pd_flags; }
+
+// ---------------------------------------------------------------------------
+// Function entry and bank selection of the KOR18 back end
+
+void emitByteMacros(void) { cg_printf("; byte macros\n"); }
+
+int32_t bank_ofRange(uint32_t address, uint32_t size) {
+  uint32_t last = size != 0 ? address + size - 1 : address;
+  if (address / 256 != last / 256) return -2;
+  return static_cast<int32_t>(address / 256);
+}
+
+uint32_t retvalParamBytes(CgSymbol *fn) {
+  if (fn == nullptr || !(fn->s_flags & SF_INDIRECT)) return 0;
+  CgType *f = typeUnqual(fn->s_type);
+  uint32_t size = f != nullptr && f->t_item == T_FTN ? typeSize(f->t_sub) : 0;
+  return size > 4 ? size : 0;
 }
