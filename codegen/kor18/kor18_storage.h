@@ -60,6 +60,7 @@ struct Kor18Storage {
   vector *bigramSpaces;               // spaces that span banks, largest first
   mem_class *bigramClass;             // the class of the first of them
   CgVarspace *farSpace;               // the FARRAM space
+  vector *legacySpaces;               // spaces of the legacy-compatible section classes
   uint32_t btempSize;                 // bytes of the temporary area "btemp"
   uint32_t btempLongLong;             // the part of btemp for 64-bit temporaries (0 or 20)
   bool btempReserved;                 // btemp was taken from the access bank

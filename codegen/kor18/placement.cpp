@@ -26,6 +26,7 @@ namespace {
 
 constexpr uint32_t ADDRQUAL_IGNORE = 1;
 constexpr uint32_t MINTVG_ALL = 2;
+constexpr uint32_t DATA_MEMORY = 1;  // the memory space number of data memory
 
 bool isBigram(const CgVarspace *vs) { return strncmp(vs->v_name, "BIGRAM", 6) == 0; }
 
@@ -67,11 +68,20 @@ uint32_t objectSize(CgSymbol *sym) {
 // ---------------------------------------------------------------------------
 // Lists
 
+// The standard spaces are those of data memory: the EEPROM space takes no
+// variables on this target (eeprom is refused at declaration), and the
+// fixed spaces of program memory and of no memory hold only what is put
+// there by name.
 vector *mach_allVarspaces(void) {
   vector *list = placementList();
-  addAll(list, cg_spaces.varspaceList);
+  vector *all = cg_spaces.varspaceList;
+  for (uint32_t i = 0; i < vec_size(all); ++i) {
+    CgVarspace *vs = static_cast<CgVarspace *>(vec_elementAt(all, i));
+    if (vs->v_space == DATA_MEMORY) vec_addNotPresent(list, vs);
+  }
   addAll(list, kor18_storage.bigramSpaces);
   if (kor18_storage.farSpace != nullptr) vec_addNotPresent(list, kor18_storage.farSpace);
+  addAll(list, kor18_storage.legacySpaces);
   return list;
 }
 

@@ -150,6 +150,7 @@ void setupLegacySection(CgVarspace *vs) {
   vs->v_data = kor18_psectOfKind(6);
   vs->v_idata = kor18_psectOfKind(9);
   vs->v_bank = bank_ofRange(vs->v_start, vs->v_size);
+  vec_add(listOf(kor18_storage.legacySpaces), vs);
   orlo_addSpace(vs);
 }
 
