@@ -177,45 +177,6 @@ void sdb_symbol(CgSymbol *sym, int kind) { standin_log.sdbSymbols.emplace_back(s
 void nodeEmitAsm(CgNode *node) { standin_log.asmWritten.push_back(node); }
 
 // ---------------------------------------------------------------------------
-// Node queries of the function marks
-
-bool nodeHoldsBytes(CgNode *node, uint32_t n) {
-  while (node->t_op == SEQ && node->t_right != nullptr) node = node->t_right;
-  switch (node->t_op) {
-    case OP_ANDAND:
-    case OP_OROR:
-    case OP_HASH:
-    case OP_HASHT:
-    case CONST:
-      return true;
-    default:
-      break;
-  }
-  CgType *t = node->t_type;
-  while (t != nullptr && (t->t_item == T_ARRAY || t->t_item == T_QUAL) &&
-         (t->t_item == T_ARRAY || (t->t_sub != nullptr && t->t_sub->t_item == T_ARRAY)))
-    t = t->t_sub;
-  uint32_t s = typeSize(t);
-  if (s < n || s == 0 || n == 0) return false;
-  if (node->t_op == OP_ADDROF) return true;
-  if (node->t_op == CALL) return s == n;
-  return node->t_op == STAR || node->t_op == BITFIELD || node->t_op == ID;
-}
-
-bool nodeIsAreaPart(CgNode *node, CgSymbol *area) {
-  if (node->t_op != ID || node->t_sym == nullptr) return false;
-  CgSymbol *s = node->t_sym;
-  if (s == area) return true;
-  return (area->s_flags & SF_AREA) && (s->s_flags & SF_IN_AREA) && s->s_offset >= 0 &&
-         static_cast<uint32_t>(s->s_offset) < typeSize(area->s_type);
-}
-
-bool nodeIsNonReentrantCall(CgNode *node) {
-  return node->t_op == CALL && node->t_funptr != nullptr &&
-         !(node->t_funptr->s_track & TR_REENTRANT);
-}
-
-// ---------------------------------------------------------------------------
 // Parameter sizes from calls
 
 void symSetParsize(CgSymbol *fn, uint32_t bytes, bool inCompoundAssign) {
