@@ -180,7 +180,8 @@ std::vector<std::string> cgtest_memorySpecs(const chip_info *ci) {
   return specs;
 }
 
-void cgtest_setup(const char *chip, const std::vector<std::string> *specs) {
+void cgtest_setup(const char *chip, const std::vector<std::string> *specs,
+                  const std::function<void()> &options) {
   cgtest_reset();
   chip_info *ci = cgtest_loadChip(chip);
   cg_run.chip = ci;
@@ -188,6 +189,7 @@ void cgtest_setup(const char *chip, const std::vector<std::string> *specs) {
   // applies them once the chip is loaded
   isp_reset();
   mach_chipSetup();
+  if (options) options();
   std::vector<std::string> own;
   if (specs == nullptr) {
     own = cgtest_memorySpecs(ci);
