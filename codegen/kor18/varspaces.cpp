@@ -102,7 +102,9 @@ void setupBigram(CgVarspace *vs, mem_class *cls) {
     return;
   }
   sortBigram(list);
-  if (vs->v_size != 0)
+  // A later range of the first class is one of its ranges already (and the
+  // class's range list is being walked while its spaces are made).
+  if (vs->v_size != 0 && cls != k.bigramClass)
     add_class_range(k.bigramClass, 0, vs->v_start, vs->v_start + vs->v_size - 1, 0);
 }
 

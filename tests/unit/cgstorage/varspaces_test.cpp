@@ -12,6 +12,7 @@
 
 #include "bitset.h"
 #include "chip.h"
+#include "lists.h"
 #include "vector.h"
 
 #include "cg_emit.h"
@@ -96,7 +97,8 @@ TEST_F(Varspaces, BtempByStackModel) {
 TEST_F(Varspaces, SfrAndBigramSpaces) {
   std::vector<std::string> specs = {
       "1:data:8@COMRAM=0-7Fh",       "1:data:8000@BANK0=80h-0FFh",  "1:data:0@BANK1=100h-1FFh",
-      "1:data:0@BIGRAM=80h-1FFh,200h-2FFh", "1:data:0@SFR=0F80h-0FBFh,0FC0h-0FFFh",
+      "1:data:0@BIGRAM=80h-1FFh,200h-2FFh", "1:data:0@BIGRAMX=300h-33Fh",
+      "1:data:0@SFR=0F80h-0FBFh,0FC0h-0FFFh",
       "0:code:0@CONST=10000h-1FFFFh", "0:code:0@SMALLCONST=800h-0FFFh"};
   setup(nullptr, &specs);
   for (const char *name : {"SFR", "SFR_1", "BITSFR", "BITSFR_1"}) {
@@ -108,11 +110,16 @@ TEST_F(Varspaces, SfrAndBigramSpaces) {
   CgVarspace *first = space("BIGRAM"), *second = space("BIGRAM_1");
   EXPECT_EQ(-2, first->v_bank);
   EXPECT_EQ(-2, second->v_bank);
-  ASSERT_EQ(2u, vec_size(kor18_storage.bigramSpaces));
-  EXPECT_EQ(first, vec_elementAt(kor18_storage.bigramSpaces, 0));  // the larger one first
+  ASSERT_EQ(3u, vec_size(kor18_storage.bigramSpaces));
+  // the larger one first
+  EXPECT_EQ(first, vec_elementAt(kor18_storage.bigramSpaces, 0));
+  EXPECT_EQ(second, vec_elementAt(kor18_storage.bigramSpaces, 1));
   EXPECT_TRUE(first->v_bss->pd_kind & 0x4000);
+  // the first one's class covers every BIGRAM range
+  for (uint32_t a : {0x80u, 0x2FFu, 0x300u, 0x33Fu})
+    EXPECT_TRUE(class_contains(a, first->v_class)) << std::hex << a;
   EXPECT_EQ(0x800u, kor18_storage.constBottom);
-  EXPECT_EQ(0x2FFu, kor18_storage.highestData);  // SFR ranges do not count
+  EXPECT_EQ(0x33Fu, kor18_storage.highestData);  // SFR ranges do not count
   EXPECT_EQ(0x100u, kor18_storage.largestBank);
   EXPECT_FALSE(mach_mayEnclose(first, space("BANK1")));
   EXPECT_TRUE(mach_mayEnclose(space("BANK0"), space("BANK1")));
