@@ -132,4 +132,51 @@ TEST_F(PointerSizes, ConstantAddressesPointToPseudoObjects) {
   EXPECT_TRUE(takeNumbers().empty());
 }
 
+TEST_F(PointerSizes, ActiveTablePointerBytes) {
+  EXPECT_EQ(0u, mach_activeTblptrBytes());  // nothing read from program memory
+  kor18_storage.tblReads2 = true;
+  EXPECT_EQ(2u, mach_activeTblptrBytes());
+  cg_globals.stringBytes = 200;  // small model: the switch's two bytes stay
+  EXPECT_EQ(2u, mach_activeTblptrBytes());
+  kor18_storage.tblReads2 = false;
+  EXPECT_EQ(1u, mach_activeTblptrBytes());
+  // the CODE space's constant psect follows the constant model now
+  ASSERT_NE(nullptr, cg_spaces.code->v_idata);
+  EXPECT_STREQ("smallconst", cg_spaces.code->v_idata->pd_name);
+  cg_globals.stringBytes = 300;  // medium model
+  EXPECT_EQ(2u, mach_activeTblptrBytes());
+  kor18_storage.absConsts = true;
+  kor18_storage.absConstTop = 0x12345;
+  EXPECT_EQ(3u, mach_activeTblptrBytes());
+  kor18_storage.absConsts = false;
+  kor18_storage.codePtrsRead = true;  // a 64 KB ROM needs the upper byte
+  EXPECT_EQ(3u, mach_activeTblptrBytes());
+  kor18_storage.codePtrsRead = false;
+  cg_run.mintvg = 1;
+  EXPECT_EQ(3u, mach_activeTblptrBytes());
+}
+
+TEST_F(PointerSizes, QualifiedPointersAndTheirTargets) {
+  CgSymbol *text = object("CODE", CONST);
+  text->s_space = cg_spaces.code;
+  CgSymbol *ramPtr = global("_rp", typeFromString("*Mc"));
+  CgPoint *rp = symPoint(ramPtr);
+  pointAddTarget(rp, symPoint(text));
+  pointAddTarget(rp, symPoint(object("BANK1")));
+  EXPECT_EQ(2u, pointSize(rp));
+  mach_checkPtrQualTargets(rp);
+  EXPECT_EQ(std::vector<int>{1513}, takeNumbers());
+
+  CgSymbol *romPtr = global("_cp", typeFromString("*Pc"));
+  CgPoint *cp = symPoint(romPtr);
+  pointAddTarget(cp, symPoint(text));
+  EXPECT_EQ(3u, pointSize(cp));  // a 64 KB ROM
+  mach_checkPtrQualTargets(cp);
+  EXPECT_TRUE(takeNumbers().empty());
+  pointAddTarget(cp, symPoint(object("BANK2")));
+  pointSize(cp);
+  mach_checkPtrQualTargets(cp);
+  EXPECT_EQ(std::vector<int>{1513}, takeNumbers());
+}
+
 }  // namespace
