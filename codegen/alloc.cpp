@@ -44,14 +44,6 @@ CgVarspace notFoundSpace;
 // __pack, eeprom).
 constexpr uint64_t PLACEMENT_QUALS = ~static_cast<uint64_t>(0x7ff3);
 
-// --addrqual= modes.
-enum : uint32_t {
-  ADDRQUAL_IGNORE = 1,
-  ADDRQUAL_REQUEST = 2,
-  ADDRQUAL_REQUIRE = 4,
-  ADDRQUAL_REJECT = 8,
-};
-
 // Storage-section mode bits.
 enum : uint32_t {
   SECTION_CLEARED = 1,
@@ -92,7 +84,6 @@ uint32_t objectBytes(CgSymbol *sym) {
 bool onList(vector *list, const CgVarspace *vs) {
   return list != nullptr && vec_indexOf(list, const_cast<CgVarspace *>(vs)) != VEC_NO_INDEX;
 }
-
 
 // ---------------------------------------------------------------------------
 // Cutting spaces
@@ -380,7 +371,8 @@ CgVarspace *const SPACE_NOT_FOUND = &notFoundSpace;
 
 CgDeclPosition::CgDeclPosition(CgSymbol *sym)
     : file_(pcode_reader.curFile), line_(pcode_reader.curLine) {
-  if (sym != nullptr && sym->s_filename != nullptr) place(cache_string(sym->s_filename), sym->s_line);
+  if (sym != nullptr && sym->s_filename != nullptr)
+    place(cache_string(sym->s_filename), sym->s_line);
 }
 
 CgDeclPosition::~CgDeclPosition() { place(file_, line_); }

@@ -16,8 +16,8 @@ struct CgVarspace;
 
 // The storage module's state.
 struct CgStorageState {
-  vector *absObjects;                // the absolute objects of alloc_list (collectAbsObjects)
-  bool spacesCut;                    // varspaceCutForAbsolutes has run
+  vector *absObjects;                 // the absolute objects of alloc_list (collectAbsObjects)
+  bool spacesCut;                     // varspaceCutForAbsolutes has run
   std::set<CgSymbol *> warnedExtern;  // external objects given warning 2028
 };
 extern CgStorageState cg_storage;

@@ -33,8 +33,7 @@ bool isBitType(CgSymbol *sym) { return sym->s_type != nullptr && typeIsBit(sym->
 // mainexit pragma.
 void reentrancyByModel(CgSymbol *sym) {
   uint64_t quals = typeQualBits(sym->s_type);
-  if ((sym->s_flags & SF_MAINEXIT) || int_isISR(sym) || (quals & qualBitsNamed("compiled")))
-    return;
+  if ((sym->s_flags & SF_MAINEXIT) || int_isISR(sym) || (quals & qualBitsNamed("compiled"))) return;
   bool global = sym->s_storage == ST_GLOBAL || sym->s_storage == ST_STATIC;
   if (!symIsFunction(sym) && global) return;
   if ((cg_run.data_stack_model & STACK_REENTRANT) || (quals & qualBitsNamed("reentrant")))
@@ -69,8 +68,7 @@ void interruptAttribute(CgSymbol *sym) {
 }  // namespace
 
 void symCheckBitAuto(CgSymbol *sym) {
-  if (sym->s_storage == ST_AUTO && isBitType(sym))
-    alert_msg(msg::bit_variables_must_be_global_or);
+  if (sym->s_storage == ST_AUTO && isBitType(sym)) alert_msg(msg::bit_variables_must_be_global_or);
 }
 
 void symCheckDecl(CgSymbol *sym) {

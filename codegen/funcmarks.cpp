@@ -43,7 +43,8 @@ bool isMintvgWrapper(const CgType *t) {
 bool mayMark(CgSymbol *fn) {
   if (fn == nullptr || (fn->s_track & TR_NOREENT) || (fn->s_flags & SF_ABSARRAY)) return false;
   cg_run.reentrant = 1;
-  if (isMintvgWrapper(fn->s_type) || (fn->s_owner != nullptr && isMintvgWrapper(fn->s_owner->s_type)))
+  if (isMintvgWrapper(fn->s_type) ||
+      (fn->s_owner != nullptr && isMintvgWrapper(fn->s_owner->s_type)))
     cg_run.mintvg |= 1;
   return true;
 }
@@ -174,7 +175,8 @@ CgNode *symStoreTree(CgSymbol *sym, uint32_t reg) {
   if (!cg_run.codeOutputOff) {
     sdb_line();
     sdb_symbol(sym, SDB_STORED);
-    if (cg_run.sourceComments) cg_printf(";%s stored from %s\n", sym->s_basename, registerName(reg));
+    if (cg_run.sourceComments)
+      cg_printf(";%s stored from %s\n", sym->s_basename, registerName(reg));
   }
   CgNode *tree = treeOptimize(assign(nodeNewId(sym), nodeNewReg(sym, reg), sym->s_type));
   pcode_reader.curLine = line;

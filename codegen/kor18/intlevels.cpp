@@ -51,21 +51,24 @@ void addQual(CgSymbol *fn, uint64_t bits) { fn->s_type = typeAddQual(fn->s_type,
 // warning.
 void dropPriorities(CgSymbol *fn) {
   isp *spec = fn->s_intspec;
-  if (quals(fn) & QUAL_LOW) {
-    alert_msg(msg::qualifier_ignored, "low_priority");
-    removeQual(fn, QUAL_LOW);
-  }
-  if (spec != nullptr && spec->isp_lowPriority) {
-    spec->isp_lowPriority = 0;
-    alert_msg(msg::ignoring_argument_used_by_attribute_specifier, "low_priority", "__interrupt");
-  }
-  if (quals(fn) & QUAL_HIGH) {
-    alert_msg(msg::qualifier_ignored, "high_priority");
-    removeQual(fn, QUAL_HIGH);
-  }
-  if (spec != nullptr && spec->isp_highPriority) {
-    spec->isp_highPriority = 0;
-    alert_msg(msg::ignoring_argument_used_by_attribute_specifier, "high_priority", "__interrupt");
+  struct Priority {
+    uint64_t qualifier;
+    uint8_t isp::*mark;
+    const char *name;
+  };
+  static const Priority priorities[] = {
+      {QUAL_LOW, &isp::isp_lowPriority, "low_priority"},
+      {QUAL_HIGH, &isp::isp_highPriority, "high_priority"},
+  };
+  for (const Priority &p : priorities) {
+    if (quals(fn) & p.qualifier) {
+      alert_msg(msg::qualifier_ignored, p.name);
+      removeQual(fn, p.qualifier);
+    }
+    if (spec != nullptr && spec->*p.mark) {
+      spec->*p.mark = 0;
+      alert_msg(msg::ignoring_argument_used_by_attribute_specifier, p.name, "__interrupt");
+    }
   }
 }
 
@@ -135,8 +138,7 @@ const char *mach_intStatName(void) {
   const char *name = "INTSTAT_ADDR";
   if (!kor18_storage.intStatWritten && !cg_run.codeOutputOff) {
     kor18_storage.intStatWritten = true;
-    cg_printf("global %s\n%s equ (0x%x & 0xff)\n", name, name,
-              cg_run.chip->c_intstat->ist_address);
+    cg_printf("global %s\n%s equ (0x%x & 0xff)\n", name, name, cg_run.chip->c_intstat->ist_address);
   }
   return name;
 }

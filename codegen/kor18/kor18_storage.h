@@ -40,17 +40,17 @@ enum : uint32_t {
 
 struct Kor18Storage {
   // Settings of the chip options and the intermediate code.
-  uint32_t cpSize;            // "cp=": 2 or 3; 0 when not given
-  uint64_t errata;            // "errata="
-  int32_t debugTool;          // "VOLTRIX="
-  bool debugToolGiven;        // "VOLTRIX=" was given
-  bool noSmallPointers;       // "ptr": data pointers are never 1 byte
-  const char *errataText;     // "errata=" of the last target-setting record
-  const char *sectionName;    // a "sec=" word without its space name: the next word is it
-  bool setjmpCalled;          // _setjmp or _longjmp is called
-  bool setjmpDefined;         // one of them is defined in the program
-  int32_t commonBank;         // the access bank's number
-  uint32_t commonBankFlag;    // its pointer flag
+  uint32_t cpSize;          // "cp=": 2 or 3; 0 when not given
+  uint64_t errata;          // "errata="
+  int32_t debugTool;        // "VOLTRIX="
+  bool debugToolGiven;      // "VOLTRIX=" was given
+  bool noSmallPointers;     // "ptr": data pointers are never 1 byte
+  const char *errataText;   // "errata=" of the last target-setting record
+  const char *sectionName;  // a "sec=" word without its space name: the next word is it
+  bool setjmpCalled;        // _setjmp or _longjmp is called
+  bool setjmpDefined;       // one of them is defined in the program
+  int32_t commonBank;       // the access bank's number
+  uint32_t commonBankFlag;  // its pointer flag
 
   // Facts of the variable-space set-up.
   uint32_t constBottom = 0xFFFFFFFF;  // lowest address of the constant classes (B)

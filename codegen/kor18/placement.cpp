@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr uint32_t ADDRQUAL_IGNORE = 1;
 constexpr uint32_t MINTVG_ALL = 2;
 constexpr uint32_t DATA_MEMORY = 1;  // the memory space number of data memory
 

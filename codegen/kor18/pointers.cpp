@@ -35,17 +35,17 @@ constexpr uint64_t QUAL_RAM = 0x800000;  // __ram
 
 // Pointer kinds of the debug-symbol file.
 enum : uint32_t {
-  PTRID_ROM2 = 25,       // program memory, 2 bytes
-  PTRID_ACCESS1 = 30,    // the access RAM, 1 byte
-  PTRID_SMALLCONST = 31, // "smallconst", 1 byte
-  PTRID_CODE2 = 32,      // program memory with 3 active table-pointer bytes, 2 bytes
-  PTRID_ROM3 = 33,       // program memory, 3 bytes
-  PTRID_MIXED2_3 = 34,   // RAM and ROM, 2 bytes, 3 active table-pointer bytes
-  PTRID_MIXED2_2 = 35,   // RAM and ROM, 2 bytes, 2 active table-pointer bytes
-  PTRID_MIXED3 = 36,     // RAM and ROM, 3 bytes
-  PTRID_FUNC2 = 37,      // function pointer, 2 bytes
-  PTRID_FUNC3 = 38,      // function pointer, 3 bytes
-  PTRID_RAM2 = 39,       // data memory, 2 bytes
+  PTRID_ROM2 = 25,        // program memory, 2 bytes
+  PTRID_ACCESS1 = 30,     // the access RAM, 1 byte
+  PTRID_SMALLCONST = 31,  // "smallconst", 1 byte
+  PTRID_CODE2 = 32,       // program memory with 3 active table-pointer bytes, 2 bytes
+  PTRID_ROM3 = 33,        // program memory, 3 bytes
+  PTRID_MIXED2_3 = 34,    // RAM and ROM, 2 bytes, 3 active table-pointer bytes
+  PTRID_MIXED2_2 = 35,    // RAM and ROM, 2 bytes, 2 active table-pointer bytes
+  PTRID_MIXED3 = 36,      // RAM and ROM, 3 bytes
+  PTRID_FUNC2 = 37,       // function pointer, 2 bytes
+  PTRID_FUNC3 = 38,       // function pointer, 3 bytes
+  PTRID_RAM2 = 39,        // data memory, 2 bytes
 };
 
 bool standardMode(void) {
@@ -285,8 +285,7 @@ uint32_t standardSize(CgPoint *p, CgSymbol *ptr, uint32_t floor) {
     }
     return byConstantModel(p, floor);
   }
-  if (s.only(false, true, false, false) || s.only(true, true, false, false))
-    return atLeast2(floor);
+  if (s.only(false, true, false, false) || s.only(true, true, false, false)) return atLeast2(floor);
   if (s.empty()) return byConstantModel(p, floor);
   if (has(p, PF_NULL) && pf_has_and_others(p, PF_NULL) && isVoidPointer(ptr)) {
     uint32_t c = codeSize(ptr);
@@ -364,8 +363,7 @@ uint32_t pointPtrId(CgPoint *point) {
   if (cg_run.mintvg != 0) {
     if (pf_count(point) == 0 || pf_has_only(point, PF_NULL)) return size;
     if (ramOnly(point, false)) return PTRID_RAM2;
-    if (romOnly(point, true))
-      return romAbove64k() || has(point, PF_FAR) ? PTRID_ROM3 : PTRID_ROM2;
+    if (romOnly(point, true)) return romAbove64k() || has(point, PF_FAR) ? PTRID_ROM3 : PTRID_ROM2;
     return PTRID_MIXED3;
   }
   FlagSet s = flagSet(point);
@@ -481,8 +479,7 @@ void mach_checkPtrQualTargets(CgPoint *point) {
     CgSymbol *t = q != nullptr ? pointRepSym(q) : nullptr;
     if (t == nullptr) continue;
     if ((typeQualBits(t->s_type) & QUAL_FAR) || pf_has_tflag(q, wrongTarget))
-      alert_msg(msg::target_of_pointer_not_in_the, symSourceName(t), symSourceName(ptr),
-                qualifier);
+      alert_msg(msg::target_of_pointer_not_in_the, symSourceName(t), symSourceName(ptr), qualifier);
   }
   vec_destroy(targets);
 }

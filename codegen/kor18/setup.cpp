@@ -37,17 +37,16 @@ constexpr uint32_t MODE_IEEE_DBL = 0x400;
 // The run-time routines every program may need although no C code calls
 // them: the library scan links the modules that define them.
 const char *const runtimeRoutines[] = {
-    "___aslmul", "___lmul",    "___tmul",    "___atmod",    "___ltmod",    "___atdiv",
-    "___ltdiv",  "___ftoa",    "___lbmul",   "___wmul",     "___bmul",     "___lbmod",
-    "___lbdiv",  "___abmod",   "___abdiv",   "___lwmod",    "___lwdiv",    "___awmod",
-    "___awdiv",  "___fladd",   "___asfladd", "___fldiv",    "___asfldiv",  "___asflmul",
-    "___flmul",  "___flsub",   "___asflsub", "___fltol",    "___flneg",    "___ftadd",
-    "___asftadd", "___ftdiv",  "___asftdiv", "___ftmul",    "___asftmul",  "___ftsub",
-    "___asftsub", "___fttol",  "___ftneg",   "___lbtoft",   "___abtoft",   "___awtoft",
-    "___lwtoft", "___altoft",  "___lltoft",  "___aldiv",    "___almod",    "___llmod",
-    "___lldiv",  "___ftge",    "___flge",    "___fleq",     "___attoft",   "___lttoft",
-    "___xxtofl", "___asomul",  "___omul",    "___aodiv",    "___aomod",    "___lomod",
-    "___lodiv",  "___aotoft",  "___lotoft",  "___xotofl",
+    "___aslmul", "___lmul",    "___tmul",    "___atmod",  "___ltmod",   "___atdiv",   "___ltdiv",
+    "___ftoa",   "___lbmul",   "___wmul",    "___bmul",   "___lbmod",   "___lbdiv",   "___abmod",
+    "___abdiv",  "___lwmod",   "___lwdiv",   "___awmod",  "___awdiv",   "___fladd",   "___asfladd",
+    "___fldiv",  "___asfldiv", "___asflmul", "___flmul",  "___flsub",   "___asflsub", "___fltol",
+    "___flneg",  "___ftadd",   "___asftadd", "___ftdiv",  "___asftdiv", "___ftmul",   "___asftmul",
+    "___ftsub",  "___asftsub", "___fttol",   "___ftneg",  "___lbtoft",  "___abtoft",  "___awtoft",
+    "___lwtoft", "___altoft",  "___lltoft",  "___aldiv",  "___almod",   "___llmod",   "___lldiv",
+    "___ftge",   "___flge",    "___fleq",    "___attoft", "___lttoft",  "___xxtofl",  "___asomul",
+    "___omul",   "___aodiv",   "___aomod",   "___lomod",  "___lodiv",   "___aotoft",  "___lotoft",
+    "___xotofl",
 };
 
 // The assembler macros of the header: status-bit shorthands and the
@@ -67,7 +66,6 @@ const char *const headerMacros[] = {
     "popf macro arg1\n\tmovf postdec1,f\n\tmovff indf1,arg1\nendm\n",
     "popfc macro arg1\n\tmovff plusw1,arg1\n\tdecfsz fsr1,f\nendm\n",
 };
-
 
 bool startsWith(const char *text, const char *prefix, const char **rest) {
   size_t n = strlen(prefix);

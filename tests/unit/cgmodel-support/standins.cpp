@@ -220,7 +220,6 @@ int32_t mach_retvalOffset(CgSymbol *fn) {
   return 0;
 }
 
-
 bool mach_isLegacyLib(const char *fileName) {
   (void)fileName;
   return false;

@@ -26,10 +26,10 @@ struct StandinLog {
   std::vector<std::string> addrqualWords;                      // words given to parseAddrqual
   std::vector<CgSymbol *> callNodes;                           // functions given to addCallNode
   std::vector<std::pair<CgSymbol *, CgSymbol *>> fptrTargets;  // (function, pointer)
-  std::vector<CgSymbol *> tagDefs;          // enumeration tags given to sdb_tagDef
-  std::vector<CgSymbol *> absInitErrors;    // symbols given to absInitError
-  std::vector<CgSymbol *> madeReentrant;    // symbols given to markReentrant
-  unsigned sdbLines = 0;                    // calls of sdb_line
+  std::vector<CgSymbol *> tagDefs;                     // enumeration tags given to sdb_tagDef
+  std::vector<CgSymbol *> absInitErrors;               // symbols given to absInitError
+  std::vector<CgSymbol *> madeReentrant;               // symbols given to markReentrant
+  unsigned sdbLines = 0;                               // calls of sdb_line
   std::vector<std::pair<CgSymbol *, int>> sdbSymbols;  // (symbol, kind) given to sdb_symbol
   std::vector<std::pair<std::string, std::string>> legacySections;  // orlo_registerSection
   // the code selector's services and hooks

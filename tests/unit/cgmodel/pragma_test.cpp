@@ -162,11 +162,12 @@ TEST_F(Pragmas, FunctionPragmas) {
 
 TEST_F(Pragmas, OtherWords) {
   cg_spaces.maxAlignMask = 1;
-  cgtest_readText(HEADER +
-                  "[p addrqual request ]\n[p x cfg a=b ]\n[p z isa=std ]\n[p z errata=fetch ]\n[p k ]\n"
-                  "[p o ]\n"
-                  "[p mainexit ]\n[p p 2 ]\n[p r 300 ]\n[p r 12 ]\n[p d quals sideways ]\n"
-                  "[p d colour on ]\n[p q ]\n");
+  cgtest_readText(
+      HEADER +
+      "[p addrqual request ]\n[p x cfg a=b ]\n[p z isa=std ]\n[p z errata=fetch ]\n[p k ]\n"
+      "[p o ]\n"
+      "[p mainexit ]\n[p p 2 ]\n[p r 300 ]\n[p r 12 ]\n[p d quals sideways ]\n"
+      "[p d colour on ]\n[p q ]\n");
   EXPECT_EQ((std::vector<int>{738, 335, 335, 715}), cgtest_numbers());
   EXPECT_NE(std::string::npos, allMessages().find("unknown pragma \"dump quals sideways\""));
   EXPECT_NE(std::string::npos, allMessages().find("unknown pragma \"dump colour\""));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "storage_test.h"
+#include "model_test.h"
 
 #include "chip.h"
 #include "stringcache.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-class ChipOptions : public StorageTest {};
+class ChipOptions : public ModelTest {};
 
 void options(const std::vector<std::string> &words) {
   vector *v = vec_new();
@@ -50,10 +50,10 @@ TEST_F(ChipOptions, EachFormSetsItsValue) {
 }
 
 TEST_F(ChipOptions, WordsOfNoFormAndBadNumbers) {
-  const char *bad[] = {"CP=2",      "ptrx",      "Ptr",       "cp=4",        "cp=1",
-                       "cp=",       "cp=2x",     "errata=",   "errata=0x4g", "errata=-1",
-                       "ramsize=",  "ramsize=1k", "romsize=",  "romsize=0x",  "romsize=99999999999",
-                       "sec=",      "unknown"};
+  const char *bad[] = {"CP=2",     "ptrx",       "Ptr",      "cp=4",        "cp=1",
+                       "cp=",      "cp=2x",      "errata=",  "errata=0x4g", "errata=-1",
+                       "ramsize=", "ramsize=1k", "romsize=", "romsize=0x",  "romsize=99999999999",
+                       "sec=",     "unknown"};
   for (const char *word : bad) {
     chip_info before = *cg_run.chip;
     Kor18Storage settings = kor18_storage;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "storage_test.h"
+#include "model_test.h"
 
 #include "intspec.h"
 #include "numset.h"
@@ -22,10 +22,10 @@
 
 namespace {
 
-class DeclChecks : public StorageTest {};
+class DeclChecks : public ModelTest {};
 
-constexpr uint64_t INTERRUPT = 0x10, FIQ = 0x200, REENTRANT = 0x40, LOW = 0x2000,
-                   HIGH = 0x4000, CONST = 0x200000, OVERLAY = 0x1000000, EEPROM = 0x4000000;
+constexpr uint64_t INTERRUPT = 0x10, FIQ = 0x200, REENTRANT = 0x40, LOW = 0x2000, HIGH = 0x4000,
+                   CONST = 0x200000, OVERLAY = 0x1000000, EEPROM = 0x4000000;
 
 CgSymbol *function(const char *name, uint64_t quals) {
   CgType *f = typeDerive(cg_types.t_void, T_FTN);
@@ -49,19 +49,49 @@ TEST_F(DeclChecks, InterruptQualifiersAreNormalised) {
     uint64_t qualsAfter;  // interrupt, priority and reentrant bits afterwards
     bool specifier;       // the function keeps (or gets) a specifier
   } cases[] = {
-      {"plain interrupt becomes high priority", 2, INTERRUPT, false, false, {}, INTERRUPT | HIGH,
+      {"plain interrupt becomes high priority",
+       2,
+       INTERRUPT,
+       false,
+       false,
+       {},
+       INTERRUPT | HIGH,
        true},
       {"low priority kept", 2, INTERRUPT | LOW, false, false, {}, INTERRUPT | LOW, true},
       {"a low mark of the specifier", 2, 0, true, false, {}, INTERRUPT | LOW, true},
-      {"low and high qualifiers", 2, INTERRUPT | LOW | HIGH, false, false, {1206, 1324, 1324},
-       INTERRUPT | HIGH, true},
-      {"low qualifier and a high mark", 2, INTERRUPT | LOW, false, true, {1206, 1324, 1421},
-       INTERRUPT | HIGH, true},
-      {"reentrant interrupt function", 2, INTERRUPT | REENTRANT, false, false, {1469},
-       INTERRUPT | HIGH, true},
+      {"low and high qualifiers",
+       2,
+       INTERRUPT | LOW | HIGH,
+       false,
+       false,
+       {1206, 1324, 1324},
+       INTERRUPT | HIGH,
+       true},
+      {"low qualifier and a high mark",
+       2,
+       INTERRUPT | LOW,
+       false,
+       true,
+       {1206, 1324, 1421},
+       INTERRUPT | HIGH,
+       true},
+      {"reentrant interrupt function",
+       2,
+       INTERRUPT | REENTRANT,
+       false,
+       false,
+       {1469},
+       INTERRUPT | HIGH,
+       true},
       {"__fiq is the high-priority interrupt", 2, FIQ, false, false, {}, INTERRUPT | HIGH, true},
       {"ordinary function with priorities", 2, LOW | HIGH, false, false, {1324, 1324}, 0, false},
-      {"one level drops priorities", 1, INTERRUPT | LOW, false, true, {1324, 1421}, INTERRUPT,
+      {"one level drops priorities",
+       1,
+       INTERRUPT | LOW,
+       false,
+       true,
+       {1324, 1421},
+       INTERRUPT,
        true},
       {"no interrupts on the device", 0, INTERRUPT | HIGH, false, false, {1324, 1505}, 0, false},
   };

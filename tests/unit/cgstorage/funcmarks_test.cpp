@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "storage_test.h"
+#include "model_test.h"
 
 #include "chip.h"
 #include "vector.h"
@@ -17,11 +17,9 @@
 
 namespace {
 
-class FuncMarks : public StorageTest {};
+class FuncMarks : public ModelTest {};
 
-CgSymbol *function(const char *name) {
-  return global(name, typeDerive(cg_types.t_void, T_FTN));
-}
+CgSymbol *function(const char *name) { return global(name, typeDerive(cg_types.t_void, T_FTN)); }
 
 // What the feature summary writes to standard output.
 std::string summaryText() {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "storage_test.h"
+#include "model_test.h"
 
 #include "stringcache.h"
 #include "vector.h"
@@ -24,7 +24,7 @@ namespace {
 
 constexpr uint64_t BANK2 = 0x20000, CONST = 0x200000;
 
-class Placement : public StorageTest {
+class Placement : public ModelTest {
  protected:
   // A global object of `size` bytes (an array of char) that the program
   // defines, on the allocation list.

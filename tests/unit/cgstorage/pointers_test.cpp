@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "storage_test.h"
+#include "model_test.h"
 
 #include "chip.h"
 #include "stringcache.h"
@@ -23,10 +23,10 @@
 
 namespace {
 
-class PointerSizes : public StorageTest {
+class PointerSizes : public ModelTest {
  protected:
   void SetUp() override {
-    StorageTest::SetUp();
+    ModelTest::SetUp();
     cg_run.optLevel = 2;
     cg_points.pointGraphCompleted = 1;
   }
@@ -121,8 +121,7 @@ TEST_F(PointerSizes, ConstantAddressesPointToPseudoObjects) {
   CgSymbol *dflt = mach_constPtrTarget(cg_types.t_char, twoBytes, 0xFFFF, true);
   EXPECT_STREQ("DEFAULT", dflt->s_lexname);
   EXPECT_EQ(dflt, mach_constPtrTarget(cg_types.t_char, twoBytes, 0xFFFF, true));
-  CgSymbol *rom =
-      mach_constPtrTarget(typeAddQual(cg_types.t_char, CONST), twoBytes, 0x1234, true);
+  CgSymbol *rom = mach_constPtrTarget(typeAddQual(cg_types.t_char, CONST), twoBytes, 0x1234, true);
   EXPECT_STREQ("ROM", rom->s_lexname);
   EXPECT_EQ(cg_spaces.code, rom->s_space);
   EXPECT_EQ(cg_run.chip->c_romtop + 1, typeSize(rom->s_type));

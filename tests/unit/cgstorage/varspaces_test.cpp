@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "storage_test.h"
+#include "model_test.h"
 
 #include "bitset.h"
 #include "chip.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-class Varspaces : public StorageTest {
+class Varspaces : public ModelTest {
  protected:
   static void setup(const std::function<void()> &options,
                     const std::vector<std::string> *specs = nullptr) {
@@ -96,9 +96,9 @@ TEST_F(Varspaces, BtempByStackModel) {
 
 TEST_F(Varspaces, SfrAndBigramSpaces) {
   std::vector<std::string> specs = {
-      "1:data:8@COMRAM=0-7Fh",       "1:data:8000@BANK0=80h-0FFh",  "1:data:0@BANK1=100h-1FFh",
-      "1:data:0@BIGRAM=80h-1FFh,200h-2FFh", "1:data:0@BIGRAMX=300h-33Fh",
-      "1:data:0@SFR=0F80h-0FBFh,0FC0h-0FFFh",
+      "1:data:8@COMRAM=0-7Fh",        "1:data:8000@BANK0=80h-0FFh",
+      "1:data:0@BANK1=100h-1FFh",     "1:data:0@BIGRAM=80h-1FFh,200h-2FFh",
+      "1:data:0@BIGRAMX=300h-33Fh",   "1:data:0@SFR=0F80h-0FBFh,0FC0h-0FFFh",
       "0:code:0@CONST=10000h-1FFFFh", "0:code:0@SMALLCONST=800h-0FFFh"};
   setup(nullptr, &specs);
   for (const char *name : {"SFR", "SFR_1", "BITSFR", "BITSFR_1"}) {
@@ -147,15 +147,17 @@ TEST_F(Varspaces, InterruptLevelFlags) {
   EXPECT_EQ(0u, int_levelFlagBit(2));
   EXPECT_EQ(1u, int_levelFlagBit(4));
   EXPECT_STREQ("bcf int$flags,1,c", mach_intFlagInsn(FLAG_CLEAR, 1));
-  EXPECT_EQ("\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n"
-            "\tbsf int$flags,0,c ;set compiler interrupt flag (level 1)\n",
-            written([] {
-              int_emitLevelFlag(4, false);
-              int_emitLevelFlag(2, true);
-            }));
-  EXPECT_EQ("\tbcf int$flags,0,c ;clear compiler interrupt flag (level 1)\n"
-            "\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n",
-            written([] { int_clearAllFlags(); }));
+  EXPECT_EQ(
+      "\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n"
+      "\tbsf int$flags,0,c ;set compiler interrupt flag (level 1)\n",
+      written([] {
+        int_emitLevelFlag(4, false);
+        int_emitLevelFlag(2, true);
+      }));
+  EXPECT_EQ(
+      "\tbcf int$flags,0,c ;clear compiler interrupt flag (level 1)\n"
+      "\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n",
+      written([] { int_clearAllFlags(); }));
 
   // no interrupts, or a software stack: no flags
   setup(nullptr);
