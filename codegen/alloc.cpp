@@ -553,10 +553,11 @@ bool allocOrderBySize(CgSymbol *a, CgSymbol *b) { return orderBy(a, b, true); }
 
 int symAllocatePass(vector *placed, bool qualifiedOnly, bool report,
                     bool (*before)(CgSymbol *, CgSymbol *)) {
-  for (uint32_t i = 0; i < vec_size(cg_spaces.varspaceList); ++i) {
-    CgVarspace *vs = at<CgVarspace>(cg_spaces.varspaceList, i);
-    vs->v_bytes = vs->v_bits = vs->v_nvbits = 0;
-  }
+  for (vector *spaces : {cg_spaces.varspaceList, cg_spaces.sectionSpaces})
+    for (uint32_t i = 0; i < vec_size(spaces); ++i) {
+      CgVarspace *vs = at<CgVarspace>(spaces, i);
+      vs->v_bytes = vs->v_bits = vs->v_nvbits = 0;
+    }
   classifyGlobals();
   std::vector<CgSymbol *> order = candidates(qualifiedOnly);
   std::stable_sort(order.begin(), order.end(), before);

@@ -12,6 +12,7 @@
 #include "vector.h"
 
 #include "cg_globals.h"
+#include "pragma.h"
 #include "cg_run.h"
 #include "cg_storage.h"
 #include "cg_symbol.h"
@@ -230,6 +231,40 @@ TEST_F(Placement, PlacementHooks) {
   reent->s_track |= TR_REENTRANT;
   EXPECT_TRUE(mach_retvalInMemory(two, plain));
   EXPECT_FALSE(mach_retvalInMemory(two, reent));
+}
+
+TEST_F(Placement, StorageSections) {
+  CgSection section{cache_string("logdata"), nullptr, 0};
+  CgSymbol *cleared = object("_log", 8);
+  cleared->s_section = &section;
+  CgSymbol *other = object("_more", 4);
+  other->s_section = &section;
+  CgSymbol *initialised = object("_init", 100);  // placed last: the least dense
+  initialised->s_section = &section;
+  initialised->s_initlist = vec_new();
+  vec_add(initialised->s_initlist, nullptr);
+  placeAll();
+  ASSERT_NE(nullptr, section.sc_space);
+  CgVarspace *vs = section.sc_space;
+  EXPECT_STREQ("logdata", vs->v_name);
+  EXPECT_EQ(1u, section.sc_flags);  // cleared objects
+  EXPECT_EQ(vs, cleared->s_space);
+  EXPECT_EQ(vs, other->s_space);
+  ASSERT_NE(nullptr, vs->v_bss);
+  EXPECT_STREQ("logdata", vs->v_bss->pd_name);
+  EXPECT_EQ(nullptr, vs->v_data);
+  EXPECT_EQ(12u, vs->v_bytes);
+  // a later pass starts from cleared counters
+  vector *placed = vec_new();
+  symAllocateObjects(placed, ALLOC_ALL);
+  vec_destroy(placed);
+  EXPECT_EQ(12u, vs->v_bytes);
+  // an initialised object does not join a section of cleared ones
+  EXPECT_NE(vs, initialised->s_space);
+  EXPECT_NE(nullptr, initialised->s_space);
+  std::vector<int> numbers = takeNumbers();
+  ASSERT_FALSE(numbers.empty());
+  for (int n : numbers) EXPECT_EQ(1435, n);
 }
 
 }  // namespace
