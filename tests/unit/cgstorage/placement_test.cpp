@@ -267,4 +267,39 @@ TEST_F(Placement, StorageSections) {
   for (int n : numbers) EXPECT_EQ(1435, n);
 }
 
+TEST_F(Placement, QualifierGateOfTheAccessBank) {
+  constexpr uint64_t MINTVG = 0x1000;
+  CgVarspace *comram = varspaceFind("COMRAM");
+  CgVarspace *bank4 = varspaceFind("BANK4");
+  ASSERT_NE(nullptr, comram);
+  ASSERT_NE(nullptr, bank4);
+  CgSymbol *plain = object("_plain", 1);
+  CgSymbol *nearObject = object("_near", 1, QUAL_NEAR);
+  CgSymbol *whole = object("_whole", 1, MINTVG);
+  CgSymbol *nearWhole = object("_nearwhole", 1, QUAL_NEAR | MINTVG);
+  struct Case {
+    uint32_t addrqual, mintvg;
+    CgSymbol *sym;
+    bool allowed, fits;  // mach_qualAllowsSpace and mach_spaceFits for COMRAM
+  } cases[] = {
+      {ADDRQUAL_REQUIRE, 0, plain, true, true},
+      {ADDRQUAL_REQUIRE, 0, whole, false, false},
+      {ADDRQUAL_REQUIRE, 0, nearWhole, true, true},
+      {ADDRQUAL_IGNORE, 0, whole, false, false},
+      {ADDRQUAL_IGNORE, 0, nearWhole, false, false},
+      {ADDRQUAL_REQUIRE, 2, plain, false, false},  // --mintvg=all
+      {ADDRQUAL_REQUIRE, 2, nearObject, true, true},
+  };
+  for (const Case &c : cases) {
+    cg_run.addrqualMode = c.addrqual;
+    cg_run.mintvg = c.mintvg;
+    EXPECT_EQ(c.allowed, mach_qualAllowsSpace(comram, c.sym)) << c.sym->s_lexname << c.addrqual;
+    EXPECT_EQ(c.fits, mach_spaceFits(comram, c.sym)) << c.sym->s_lexname << c.addrqual;
+    // a bank is refused to none of them
+    EXPECT_TRUE(mach_spaceFits(bank4, c.sym)) << c.sym->s_lexname << c.addrqual;
+  }
+  EXPECT_FALSE(mach_qualAllowsSpace(nullptr, plain));
+  EXPECT_FALSE(mach_spaceFits(comram, nullptr));
+}
+
 }  // namespace
