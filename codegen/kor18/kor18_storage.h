@@ -107,8 +107,6 @@ bool kor18_mediumConstModel(void);
 CgPsect *kor18_psectOfKind(uint32_t kind);
 // The chip's ROM size in bytes (its ROM top plus one).
 uint64_t kor18_romSize(void);
-// Writes the value-part macros of the header (the function-entry code).
-void emitByteMacros(void);
 // The bank of an absolute byte range (the bank selection): -2 across
 // banks, -1 in the access bank, else the bank number.
 int32_t bank_ofRange(uint32_t address, uint32_t size);

@@ -16,7 +16,6 @@
 #include "vector.h"
 #include "zvdebug.h"
 
-#include "cg_emit.h"
 #include "cg_globals.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
@@ -47,24 +46,6 @@ const char *const runtimeRoutines[] = {
     "___ftge",   "___flge",    "___fleq",    "___attoft", "___lttoft",  "___xxtofl",  "___asomul",
     "___omul",   "___aodiv",   "___aomod",   "___lomod",  "___lodiv",   "___aotoft",  "___lotoft",
     "___xotofl",
-};
-
-// The assembler macros of the header: status-bit shorthands and the
-// software-stack pushes and pops through FSR1.
-const char *const headerMacros[] = {
-    "clrc   macro\n\tbcf\tstatus,0\nendm\n",
-    "setc   macro\n\tbsf\tstatus,0\nendm\n",
-    "clrz   macro\n\tbcf\tstatus,2\nendm\n",
-    "setz   macro\n\tbsf\tstatus,2\nendm\n",
-    "skipnz macro\n\tbtfsc\tstatus,2\nendm\n",
-    "skipz  macro\n\tbtfss\tstatus,2\nendm\n",
-    "skipnc macro\n\tbtfsc\tstatus,0\nendm\n",
-    "skipc  macro\n\tbtfss\tstatus,0\nendm\n",
-    "pushw macro\n\tmovwf postinc1\nendm\n",
-    "pushf macro arg1\n\tmovff arg1, postinc1\nendm\n",
-    "popw macro\n\tmovf postdec1,f\n\tmovf indf1,w\nendm\n",
-    "popf macro arg1\n\tmovf postdec1,f\n\tmovff indf1,arg1\nendm\n",
-    "popfc macro arg1\n\tmovff plusw1,arg1\n\tdecfsz fsr1,f\nendm\n",
 };
 
 bool startsWith(const char *text, const char *prefix, const char **rest) {
@@ -251,12 +232,4 @@ void mach_printFeatures(void) {
   const Kor18Storage &k = kor18_storage;
   if (k.errataText != nullptr) printf("any_errata___ %s\n", k.errataText);
   printf("any_setjmp___ %d\n", k.setjmpCalled && !k.setjmpDefined ? 1 : 0);
-}
-
-void mach_emitAsmMacros(void) {
-  cg_run.modeWord |= cg_target.autostaticMode;
-  emitByteMacros();
-  for (const char *m : headerMacros) cg_printf("%s", m);
-  cg_printf("\tglobal\t__ramtop\n");
-  cg_printf("\tglobal\t__accesstop\n");
 }

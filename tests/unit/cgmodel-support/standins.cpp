@@ -32,7 +32,6 @@
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
-#include "cg_emit.h"
 #include "cg_varspace.h"
 #include "kor18_storage.h"
 #include "mach.h"
@@ -280,8 +279,6 @@ const char *mach_psectClassFlags(CgPsect *psect) { return psect->pd_flags; }
 
 // ---------------------------------------------------------------------------
 // Function entry and bank selection of the KOR18 back end
-
-void emitByteMacros(void) { cg_printf("; byte macros\n"); }
 
 int32_t bank_ofRange(uint32_t address, uint32_t size) {
   uint32_t last = size != 0 ? address + size - 1 : address;
