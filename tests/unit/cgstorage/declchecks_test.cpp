@@ -233,4 +233,24 @@ TEST_F(DeclChecks, AbsoluteArrays) {
   EXPECT_TRUE(takeNumbers().empty());
 }
 
+TEST_F(DeclChecks, ReentrancyByStackModel) {
+  constexpr uint64_t COMPILED = 0x400;
+  CgSymbol *fn = function("_fn", 0);
+  CgSymbol *compiled = function("_fixed", COMPILED);
+  CgSymbol *isr = function("_isr", INTERRUPT);
+  CgSymbol *autoVar = global("_fn$a", cg_types.t_int);
+  autoVar->s_storage = ST_AUTO;
+  CgSymbol *globalVar = global("_g", cg_types.t_int);
+  CgSymbol *marked = function("_own", REENTRANT);
+
+  symCheckDecl(marked);  // the compiled stack: only the qualifier counts
+  EXPECT_EQ(std::vector<CgSymbol *>{marked}, standin_log.madeReentrant);
+  standin_log.madeReentrant.clear();
+
+  cg_run.data_stack_model = STACK_REENTRANT;
+  for (CgSymbol *s : {fn, compiled, isr, autoVar, globalVar}) symCheckDecl(s);
+  EXPECT_EQ((std::vector<CgSymbol *>{fn, autoVar}), standin_log.madeReentrant);
+  EXPECT_TRUE(takeNumbers().empty());
+}
+
 }  // namespace
