@@ -17,6 +17,7 @@
 
 #include "cg_emit.h"
 #include "cg_md.h"
+#include "cg_regs.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
 #include "cg_varspace.h"
@@ -83,6 +84,8 @@ TEST_F(Varspaces, BtempByStackModel) {
     if (c.runtime & RT_FLP) EXPECT_EQ(c.btemp, kor18_storage.debugByteAddr) << c.what;
 
     // registers on btemp's bytes beyond the area are never available
+    mach_initRegSets();  // as each input's reading starts
+    ASSERT_TRUE(bitset_contains(cg_run.funcAvailRegs, 1)) << c.what;  // W
     std::vector<uint32_t> kept = keptBtemp();
     EXPECT_EQ(32u - c.btemp, kept.size()) << c.what;
     for (uint32_t reg : kept) {
@@ -90,6 +93,15 @@ TEST_F(Varspaces, BtempByStackModel) {
       uint32_t offset = name == "btemp" ? 0 : static_cast<uint32_t>(std::stoul(name.substr(6)));
       EXPECT_GE(offset, c.btemp) << c.what << " " << name;
       EXPECT_FALSE(bitset_contains(cg_run.funcAvailRegs, reg)) << c.what << " " << name;
+    }
+    // those inside it are available
+    for (uint32_t reg = 13; reg < 13 + c.btemp; ++reg)
+      EXPECT_TRUE(bitset_contains(cg_run.funcAvailRegs, reg)) << c.what << " " << reg;
+    // a register made of bytes beyond it is not ("wtemp8" is btemp+16 and +17)
+    for (uint32_t reg = 56; reg < 91; ++reg) {
+      const char *name = cg_md.regs->name[reg];
+      if (name == nullptr || std::string(name) != "wtemp8") continue;
+      EXPECT_EQ(c.btemp >= 18, reg_isAvailable(cg_run.funcAvailRegs, reg)) << c.what;
     }
   }
 }
