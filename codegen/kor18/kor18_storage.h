@@ -105,6 +105,8 @@ bool kor18_mediumConstModel(void);
 // The descriptor of a psect kind of the target's table (1 to 33; null for
 // any other kind).
 CgPsect *kor18_psectOfKind(uint32_t kind);
+// The errata mask of the chip options (ERRATA_* bits).
+uint64_t kor18_errataMask(void);
 // The chip's ROM size in bytes (its ROM top plus one).
 uint64_t kor18_romSize(void);
 // The bank of an absolute byte range (the bank selection): -2 across
@@ -126,6 +128,11 @@ bitset *kor18_unreservedTempRegs(void);
 
 // The number of table-pointer bytes the program loads (1 to 3).
 uint32_t mach_activeTblptrBytes(void);
+// What the templates and switches record of program-memory reads: code
+// pointers are read; reads that load two, or three, table-pointer bytes
+// are written.
+void kor18_noteCodePtrReads(void);
+void kor18_noteTblptrBytes(uint32_t bytes);
 
 // ---------------------------------------------------------------------------
 // Interrupt levels and their flag bits

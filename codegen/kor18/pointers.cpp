@@ -417,6 +417,15 @@ void mach_fixConstAddrObject(CgSymbol *object, CgNode *constant) {
 // ---------------------------------------------------------------------------
 // The table pointer
 
+void kor18_noteCodePtrReads(void) { kor18_storage.codePtrsRead = true; }
+
+void kor18_noteTblptrBytes(uint32_t bytes) {
+  if (bytes >= 3)
+    kor18_storage.tblReads3 = true;
+  else if (bytes == 2)
+    kor18_storage.tblReads2 = true;
+}
+
 uint32_t mach_activeTblptrBytes(void) {
   Kor18Storage &k = kor18_storage;
   if (cg_run.mintvg != 0) return 3;

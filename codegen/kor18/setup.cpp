@@ -152,6 +152,8 @@ void mach_chipOptions(vector *options) {
 // ---------------------------------------------------------------------------
 // Target start-up
 
+uint64_t kor18_errataMask(void) { return kor18_storage.errata; }
+
 uint64_t kor18_romSize(void) {
   chip_info *ci = cg_run.chip;
   return ci != nullptr ? static_cast<uint64_t>(ci->c_romtop) + 1 : 0;

@@ -33,7 +33,7 @@ TEST_F(ChipOptions, EachFormSetsItsValue) {
   options({"cp=3", "errata=0x4001", "ramsize=0x200", "romsize=0x7FFF", "VOLTRIX=12", "ptr"});
   EXPECT_TRUE(takeNumbers().empty());
   EXPECT_EQ(3u, kor18_storage.cpSize);
-  EXPECT_EQ(0x4001u, kor18_storage.errata);
+  EXPECT_EQ(0x4001u, kor18_errataMask());
   EXPECT_EQ(0x200u, cg_run.chip->c_ramsize);
   EXPECT_EQ(0x7FFFu, cg_run.chip->c_romtop);
   EXPECT_EQ(12, kor18_storage.debugTool);

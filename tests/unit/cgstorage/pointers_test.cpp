@@ -133,7 +133,7 @@ TEST_F(PointerSizes, ConstantAddressesPointToPseudoObjects) {
 
 TEST_F(PointerSizes, ActiveTablePointerBytes) {
   EXPECT_EQ(0u, mach_activeTblptrBytes());  // nothing read from program memory
-  kor18_storage.tblReads2 = true;
+  kor18_noteTblptrBytes(2);                 // a two-byte table read is written
   EXPECT_EQ(2u, mach_activeTblptrBytes());
   cg_globals.stringBytes = 200;  // small model: the switch's two bytes stay
   EXPECT_EQ(2u, mach_activeTblptrBytes());
@@ -148,9 +148,12 @@ TEST_F(PointerSizes, ActiveTablePointerBytes) {
   kor18_storage.absConstTop = 0x12345;
   EXPECT_EQ(3u, mach_activeTblptrBytes());
   kor18_storage.absConsts = false;
-  kor18_storage.codePtrsRead = true;  // a 64 KB ROM needs the upper byte
+  kor18_noteCodePtrReads();  // a 64 KB ROM needs the upper byte
   EXPECT_EQ(3u, mach_activeTblptrBytes());
   kor18_storage.codePtrsRead = false;
+  kor18_noteTblptrBytes(3);
+  EXPECT_EQ(3u, mach_activeTblptrBytes());
+  kor18_storage.tblReads3 = false;
   cg_run.mintvg = 1;
   EXPECT_EQ(3u, mach_activeTblptrBytes());
 }
