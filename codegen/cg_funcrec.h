@@ -17,6 +17,8 @@ struct vector;
 struct CgBlock;
 struct CgNode;
 struct CgSymbol;
+struct CgType;
+struct CgVarspace;
 
 struct CgFuncRec {
   vector *f_tracked;        // tracked variables (symbols)
@@ -76,5 +78,26 @@ void cfg_handleRecord(vector *tokens);
 void parseAddrqual(const char *word);
 // Writes the debug record of an enumeration tag.
 void sdb_tagDef(CgSymbol *tag);
+// Makes the functions and function pointers reached from the symbol through
+// its type reentrant (walks each type once).
+void markReentrant(CgSymbol *sym, CgType *type);
+// Whether the space and every space that encloses it can take n more bytes
+// on top of their use (a space of size 0 counts as unbounded; true for no
+// space).
+bool spacesCanHold(CgVarspace *vs, uint32_t n);
+
+// The debug-symbol file's records that the program model writes: the
+// position record of the current line; the current line stepped back onto
+// the last recorded one (the line it had is returned); a symbol's record of
+// a kind (SDB_*).
+enum : int {
+  SDB_DECLARATION = 0,
+  SDB_DEFINITION = 1,
+  SDB_STORED = 2,  // stored from a register
+  SDB_LOADED = 3,  // loaded into a register
+};
+void sdb_line(void);
+uint32_t sdb_reuseLine(void);
+void sdb_symbol(CgSymbol *sym, int kind);
 
 #endif

@@ -27,6 +27,8 @@ struct CgRegState {
   hash_table *interned;             // set contents to the one copy of them
   uint8_t hasTemps[CG_MAXREG];      // per number: 0 not asked, 1 no temporary, 2 one
   bitset *referenced;               // every register named by an expanded template
+  bitset *baseRegs;                 // registers every function starts with (the target's
+                                    // mach_initRegSets); every basic register until set
   std::string name;                 // reg_name's text
   char setName[CG_SETNAME_BUFFER];  // reg_setName's text
 };

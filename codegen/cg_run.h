@@ -25,6 +25,14 @@ enum : uint32_t {
   STACK_AUTOHYBRID = 8,
 };
 
+// --addrqual= modes: how space-selecting qualifiers are honoured.
+enum : uint32_t {
+  ADDRQUAL_IGNORE = 1,
+  ADDRQUAL_REQUEST = 2,
+  ADDRQUAL_REQUIRE = 4,
+  ADDRQUAL_REJECT = 8,
+};
+
 // --runtime= bits.
 enum : uint32_t {
   RT_KEEP = 0x1,
@@ -43,7 +51,8 @@ struct CgRunState {
   int8_t optLevel = 1;  // 1, or 9 for optimised code
   uint32_t modeWord;    // -M mode bits
   uint32_t data_stack_model = STACK_COMPILED;
-  uint32_t addrqualMode = 4;  // --addrqual=: 4 require, 2 request, 1 ignore, 8 reject
+  uint32_t addrqualMode = ADDRQUAL_REQUIRE;  // --addrqual= (ADDRQUAL_*)
+  uint32_t addrqualHighest;   // the largest mode given by option or pragma (0 for none)
   uint8_t c90mode = 1;        // 1 unless --std=c99
   int8_t warningLevel;        // -W
   uint8_t featurePass;        // -F: the feature-summary run

@@ -131,6 +131,10 @@ CgType *typeRederive(CgType *t);
 void typeSetDim(CgType *t, uint32_t n);
 CgType *typeFromString(const char *text);
 uint64_t qualFromLetter(char letter);
+// The bits of a qualifier spelling of the build ("reentrant", "eeprom" ...),
+// without the volatile bit that some spellings carry too; 0 when the build
+// has none.
+uint64_t qualBitsNamed(const char *name);
 
 // ---------------------------------------------------------------------------
 // Queries

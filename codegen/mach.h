@@ -21,6 +21,7 @@ struct CgPsect;
 struct CgSymbol;
 struct CgType;
 struct CgVarspace;
+struct CgLegacySection;
 struct PcodeInput;
 
 // Constants of the build.
@@ -94,7 +95,8 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node);
 
 vector *mach_allVarspaces(void);
 vector *mach_sfrVarspaces(void);
-void mach_addVarspace(CgVarspace *vs, CgVarspace *reference);
+// Adds a space to the placement list when the reference space is on it.
+void mach_addVarspace(CgVarspace *reference, CgVarspace *vs);
 void mach_removeVarspace(CgVarspace *vs);
 bool mach_mayEnclose(CgVarspace *inner, CgVarspace *outer);
 bool mach_qualAllowsSpace(CgVarspace *vs, CgSymbol *sym);
@@ -102,6 +104,8 @@ bool mach_spaceFits(CgVarspace *vs, CgSymbol *sym);
 bool mach_isNotLegacySpace(CgVarspace *vs, CgSymbol *sym);
 bool mach_bigramTooBig(CgSymbol *sym, CgVarspace *vs);
 const char *mach_psectClassFlags(CgPsect *psect);
+// The target's part of the declaration checks (after the generic ones).
+void mach_checkDecl(CgSymbol *sym);
 void orlo_sectionEvent(int event, CgSymbol *sym);
 CgVarspace *orlo_symSectionSpace(CgSymbol *sym);
 bool orlo_isSection(const char *name);
@@ -112,6 +116,19 @@ bool orlo_pragma(int letter, PcodeInput *in);
 int orlo_cmpBySection(CgSymbol *a, CgSymbol *b);
 // An object's space from its legacy-compatible section; whether it set one.
 bool orlo_setSymSpace(CgSymbol *sym);
+// The legacy-compatible section an object is declared in (null for none),
+// and whether that section lies at an absolute address.
+CgLegacySection *orlo_symSection(CgSymbol *sym);
+bool orlo_sectionIsAbsolute(const CgLegacySection *section);
+// Makes the section tables (once the chip is loaded).
+void orlo_init(void);
+// A section of the chip option "sec=": a section name and the space name it
+// goes to.
+void orlo_registerSection(const char *section, const char *space);
+// The space of a legacy-compatible section class joins the section spaces.
+void orlo_addSpace(CgVarspace *vs);
+// The objects the sections place at absolute addresses (null for none).
+vector *orlo_absSectionSyms(void);
 void mach_emitLegacyAsmExterns(void);
 
 // ---------------------------------------------------------------------------
@@ -137,7 +154,9 @@ uint32_t int_levelOfFunc(CgSymbol *fn);
 // (vector use, one interrupt function per level where the device needs it).
 void int_noteLevelFunction(CgSymbol *fn, uint32_t level, vector *levelFunctions);
 void int_buildVectorTables(void);
-void int_checkQualifiers(void);
+// Makes an interrupt function's qualifiers and interrupt specifier
+// consistent with the device and with each other.
+void int_checkQualifiers(CgSymbol *fn);
 void int_selectStartupIvt(void);
 bool longLongEnabled(void);
 uint32_t framePtrAddr(void);

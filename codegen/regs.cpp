@@ -397,8 +397,11 @@ uint32_t cg_allocTemp(CgNode *node, uint32_t cls) {
 }
 
 void reg_resetFunction(void) {
-  // register class 0 is the first register group: every basic register
-  bitset_copy(&cg_run.funcAvailRegs, reg_maskSet(desc().group[0]));
+  // register class 0 is the first register group: every basic register,
+  // less those the target keeps from every function
+  const bitset *base =
+      cg_regs.baseRegs != nullptr ? cg_regs.baseRegs : reg_maskSet(desc().group[0]);
+  bitset_copy(&cg_run.funcAvailRegs, base);
   bitset_empty(&cg_run.funcUsedRegs);
   bitset_empty(&cg_run.funcHeldRegs);
   cg_run.tempBytes = 0;

@@ -154,8 +154,10 @@ void makeRangeSpaces(mem_space *ms, mem_class *cls, int32_t bank, uint32_t i, me
 
   CgVarspace *bit = varspaceCreate(cache_concat("BIT", vs->v_name), 1, vs,
                                    static_cast<int32_t>(ms->ms_id), VS_BIT);
-  bit->v_start = vs->v_start;
-  bit->v_size = vs->v_size;
+  // the address range of the class, as the byte space had it: the target
+  // shapes the bit space as it shaped the byte space
+  bit->v_start = r->lo;
+  bit->v_size = r->hi - r->lo + 1;
   bit->v_class = cls;
   bit->v_bank = bank;
   bit->v_quals = static_cast<uint32_t>(cls->cl_attr);

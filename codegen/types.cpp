@@ -313,6 +313,12 @@ uint64_t qualFromLetter(char letter) {
   return q != nullptr ? q->q_bits : 0;
 }
 
+uint64_t qualBitsNamed(const char *name) {
+  for (const CgQualifier *q = QualifierTable; q->q_name != nullptr; ++q)
+    if (strcmp(q->q_name, name) == 0 && q->q_bits != 0) return q->q_bits & ~QUAL_VOLATILE;
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Queries
 

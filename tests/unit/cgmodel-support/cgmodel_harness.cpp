@@ -31,7 +31,12 @@
 #include "cg_type.h"
 #include "cg_varspace.h"
 #include "interrupts.h"
+#include "mach.h"
+#include "intspec.h"
+#include "cmode.h"
+#include "cg_storage.h"
 #include "kor18.h"
+#include "kor18_storage.h"
 #include "pcode.h"
 #include "pcodescramble.h"
 #include "pragma.h"
@@ -127,6 +132,8 @@ void cgtest_reset(void) {
   pcode_reader = PcodeReaderState{};
   cg_run = {};
   kor18 = {};
+  kor18_storage = {};
+  cg_storage = {};
   standin_log = {};
   standin_target = {};
   cg_label = {};
@@ -135,6 +142,12 @@ void cgtest_reset(void) {
   trackedState = {};
   lines().clear();
   alert_setFunc(keepLine);
+  // A test that chose a compatibility mode leaves none behind (the mode
+  // module's only way back to none reports an unknown mode).
+  if (cmode_get() != 0) {
+    cmode_set(nullptr);
+    lines().clear();
+  }
 }
 
 chip_info *cgtest_loadChip(const char *name) {
@@ -167,10 +180,16 @@ std::vector<std::string> cgtest_memorySpecs(const chip_info *ci) {
   return specs;
 }
 
-void cgtest_setup(const char *chip, const std::vector<std::string> *specs) {
+void cgtest_setup(const char *chip, const std::vector<std::string> *specs,
+                  const std::function<void()> &options) {
   cgtest_reset();
   chip_info *ci = cgtest_loadChip(chip);
   cg_run.chip = ci;
+  // the device's interrupt sources and vector-table base, as the program
+  // applies them once the chip is loaded
+  isp_reset();
+  mach_chipSetup();
+  if (options) options();
   std::vector<std::string> own;
   if (specs == nullptr) {
     own = cgtest_memorySpecs(ci);

@@ -5,6 +5,7 @@
 #ifndef CGMODEL_HARNESS_H
 #define CGMODEL_HARNESS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ chip_info *cgtest_loadChip(const char *name);
 std::vector<std::string> cgtest_memorySpecs(const chip_info *ci);
 
 // A fresh model for the device: pointer flags and symInit over the given
-// memory-space options (the device's own when none are given).
-void cgtest_setup(const char *chip, const std::vector<std::string> *specs = nullptr);
+// memory-space options (the device's own when none are given).  `options`,
+// when given, runs once the chip is loaded and before the model is built,
+// where the program applies its options.
+void cgtest_setup(const char *chip, const std::vector<std::string> *specs = nullptr,
+                  const std::function<void()> &options = nullptr);
 
 // A global variable or function of that p-code name and type.
 CgSymbol *cgtest_global(const char *name, CgType *type);

@@ -33,6 +33,7 @@
 #include "cg_tree.h"
 #include "cg_type.h"
 #include "cg_varspace.h"
+#include "kor18_storage.h"
 #include "mach.h"
 #include "pcode.h"
 #include "pragma.h"
@@ -41,21 +42,6 @@
 StandinLog standin_log;
 
 namespace {
-
-// One pseudo-object per name and model, kept in the model's symbol hash
-// at level 0 under a key no p-code name can have (it holds a blank).
-CgSymbol *pseudoObject(const char *name, uint64_t quals) {
-  const char *key = cache_printf("pseudo %s", name);
-  if (CgSymbol *known = symFind(key)) return known;
-  CgSymbol *sym = symNewAbsArray(name, quals, 0, 0);
-  sym->s_storage = ST_STATIC;
-  sym->s_level = 0;
-  sym->s_space = strcmp(name, "ROM") == 0   ? cg_spaces.code
-                 : strcmp(name, "RAM") == 0 ? cg_spaces.data
-                                            : cg_spaces.null;
-  hash_insert(cg_sym.table, key, sym);
-  return sym;
-}
 
 // The measuring converter of initial values: the bytes of one value and
 // the pointer targets it gives its object.
@@ -166,49 +152,28 @@ void parseAddrqual(const char *word) { standin_log.addrqualWords.emplace_back(wo
 
 void sdb_tagDef(CgSymbol *tag) { standin_log.tagDefs.push_back(tag); }
 
+void markReentrant(CgSymbol *sym, CgType *type) {
+  (void)type;
+  standin_log.madeReentrant.push_back(sym);
+  if (symIsFunction(sym)) sym->s_track |= TR_REENTRANT;
+}
+
+bool spacesCanHold(CgVarspace *vs, uint32_t n) {
+  for (; vs != nullptr; vs = vs->v_parent)
+    if (vs->v_size != 0 && static_cast<uint64_t>(usageSize(vs)) + n > vs->v_size) return false;
+  return true;
+}
+
+void sdb_line(void) { ++standin_log.sdbLines; }
+
+uint32_t sdb_reuseLine(void) { return pcode_reader.curLine; }
+
+void sdb_symbol(CgSymbol *sym, int kind) { standin_log.sdbSymbols.emplace_back(sym, kind); }
+
 // ---------------------------------------------------------------------------
 // Inline assembly written by the code selector
 
 void nodeEmitAsm(CgNode *node) { standin_log.asmWritten.push_back(node); }
-
-// ---------------------------------------------------------------------------
-// Node queries of the function marks
-
-bool nodeHoldsBytes(CgNode *node, uint32_t n) {
-  while (node->t_op == SEQ && node->t_right != nullptr) node = node->t_right;
-  switch (node->t_op) {
-    case OP_ANDAND:
-    case OP_OROR:
-    case OP_HASH:
-    case OP_HASHT:
-    case CONST:
-      return true;
-    default:
-      break;
-  }
-  CgType *t = node->t_type;
-  while (t != nullptr && (t->t_item == T_ARRAY || t->t_item == T_QUAL) &&
-         (t->t_item == T_ARRAY || (t->t_sub != nullptr && t->t_sub->t_item == T_ARRAY)))
-    t = t->t_sub;
-  uint32_t s = typeSize(t);
-  if (s < n || s == 0 || n == 0) return false;
-  if (node->t_op == OP_ADDROF) return true;
-  if (node->t_op == CALL) return s == n;
-  return node->t_op == STAR || node->t_op == BITFIELD || node->t_op == ID;
-}
-
-bool nodeIsAreaPart(CgNode *node, CgSymbol *area) {
-  if (node->t_op != ID || node->t_sym == nullptr) return false;
-  CgSymbol *s = node->t_sym;
-  if (s == area) return true;
-  return (area->s_flags & SF_AREA) && (s->s_flags & SF_IN_AREA) && s->s_offset >= 0 &&
-         static_cast<uint32_t>(s->s_offset) < typeSize(area->s_type);
-}
-
-bool nodeIsNonReentrantCall(CgNode *node) {
-  return node->t_op == CALL && node->t_funptr != nullptr &&
-         !(node->t_funptr->s_track & TR_REENTRANT);
-}
 
 // ---------------------------------------------------------------------------
 // Parameter sizes from calls
@@ -222,43 +187,6 @@ void symSetParsize(CgSymbol *fn, uint32_t bytes, bool inCompoundAssign) {
 void setIndirectCallParsize(CgNode *call) { standin_log.indirectParsizes.push_back(call); }
 
 // ---------------------------------------------------------------------------
-// Storage allocation and declaration checks
-
-void symAssignSpace(CgSymbol *sym) {
-  if (sym->s_space != nullptr) return;
-  CgType *t = sym->s_type;
-  bool constant = t != nullptr && t->t_item == T_QUAL && (t->t_qual & cg_target.constQual);
-  if (constant && sym->s_storage >= ST_GLOBAL) sym->s_space = cg_spaces.code;
-}
-
-CgVarspace *symSelectSpace(CgSymbol *sym, bool report) {
-  (void)sym;
-  (void)report;
-  return nullptr;
-}
-
-void symCheckDecl(CgSymbol *sym) {
-  if (sym->s_flags & ABSADDR) sym->s_track |= TR_OUTSIDE;
-}
-
-CgSymbol *symNewAbsArray(const char *name, uint64_t quals, uint32_t count, uint64_t address) {
-  CgSymbol *sym = symFake();
-  sym->s_basename = sym->s_lexname = sym->s_callname = cache_string(name);
-  sym->s_storage = ST_GLOBAL;
-  CgType *array = typeDerive(typeFindBasic(1, ARITH_UNSIGNED), T_ARRAY);
-  typeSetDim(array, count);
-  sym->s_type = typeAddQual(array, quals);
-  sym->s_flags |= ABSADDR | SF_ABSARRAY;
-  sym->s_absaddr = address;
-  symCheckDecl(sym);
-  return sym;
-}
-
-void collectAbsObjects(void) {}
-
-void varspaceCutForAbsolutes(void) {}
-
-// ---------------------------------------------------------------------------
 // Initialised data
 
 uint32_t initConvert(CgType *type, CgNode *tree, bool emit, bool nested, CgSymbol *object) {
@@ -268,37 +196,6 @@ uint32_t initConvert(CgType *type, CgNode *tree, bool emit, bool nested, CgSymbo
 
 // ---------------------------------------------------------------------------
 // Target hooks
-
-bool mach_constAddrToObjectOk(CgNode *constant) {
-  return standin_target.constAddrToObject(constant);
-}
-
-void mach_fixConstAddrObject(CgSymbol *object, CgNode *constant) {
-  (void)object;
-  (void)constant;
-}
-
-uint32_t mach_callRetPad(CgNode *call) {
-  (void)call;
-  return standin_target.callRetPad;
-}
-
-void mach_noteSetjmp(CgSymbol *fn) { (void)fn; }
-
-CgSymbol *nullTargetSym(void) { return pseudoObject("NULL", 0); }
-
-CgSymbol *mach_constPtrTarget(CgType *target, CgType *ptrType, int64_t value, bool isConst) {
-  if (isConst) {
-    uint32_t width = typeSize(ptrType);
-    uint64_t ones = width < 4 ? (1ull << (8 * width)) - 1 : 0xFFFFFFFFull;
-    if (value == 0) return nullTargetSym();
-    if (static_cast<uint64_t>(value) == ones) return pseudoObject("DEFAULT", 0);
-  }
-  uint64_t q = typeQualBits(target);
-  if ((q & (0x200000 | 0x400000)) && !(q & 0x800000))
-    return pseudoObject("ROM", cg_target.constQual);
-  return pseudoObject("RAM", 0);
-}
 
 void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
   if (lowest < 0) {
@@ -320,11 +217,6 @@ uint32_t mach_retRegBytes(CgSymbol *fn) {
 int32_t mach_retvalOffset(CgSymbol *fn) {
   (void)fn;
   return 0;
-}
-
-void mach_readTargetSetting(PcodeInput *in) {
-  const char *t = getToken(in);
-  if (t != PCODE_EOF) standin_log.targetSettings.emplace_back(t);
 }
 
 bool mach_isLegacyLib(const char *fileName) {
@@ -349,4 +241,54 @@ int orlo_cmpBySection(CgSymbol *a, CgSymbol *b) {
 bool orlo_setSymSpace(CgSymbol *sym) {
   (void)sym;
   return false;
+}
+
+// The legacy-compatible sections: none are registered.
+CgVarspace *orlo_symSectionSpace(CgSymbol *sym) {
+  (void)sym;
+  return nullptr;
+}
+
+bool orlo_isSection(const char *name) {
+  (void)name;
+  return false;
+}
+
+CgLegacySection *orlo_symSection(CgSymbol *sym) {
+  (void)sym;
+  return nullptr;
+}
+
+bool orlo_sectionIsAbsolute(const CgLegacySection *section) {
+  (void)section;
+  return false;
+}
+
+void orlo_init(void) {}
+
+void orlo_registerSection(const char *section, const char *space) {
+  standin_log.legacySections.emplace_back(section, space);
+}
+
+void orlo_addSpace(CgVarspace *vs) { (void)vs; }
+
+vector *orlo_absSectionSyms(void) { return nullptr; }
+
+// A section psect's flags text completed by its class: the text given.
+const char *mach_psectClassFlags(CgPsect *psect) { return psect->pd_flags; }
+
+// ---------------------------------------------------------------------------
+// Function entry and bank selection of the KOR18 back end
+
+int32_t bank_ofRange(uint32_t address, uint32_t size) {
+  uint32_t last = size != 0 ? address + size - 1 : address;
+  if (address / 256 != last / 256) return -2;
+  return static_cast<int32_t>(address / 256);
+}
+
+uint32_t retvalParamBytes(CgSymbol *fn) {
+  if (fn == nullptr || !(fn->s_flags & SF_INDIRECT)) return 0;
+  CgType *f = typeUnqual(fn->s_type);
+  uint32_t size = f != nullptr && f->t_item == T_FTN ? typeSize(f->t_sub) : 0;
+  return size > 4 ? size : 0;
 }

@@ -26,9 +26,12 @@ struct StandinLog {
   std::vector<std::string> addrqualWords;                      // words given to parseAddrqual
   std::vector<CgSymbol *> callNodes;                           // functions given to addCallNode
   std::vector<std::pair<CgSymbol *, CgSymbol *>> fptrTargets;  // (function, pointer)
-  std::vector<CgSymbol *> tagDefs;          // enumeration tags given to sdb_tagDef
-  std::vector<CgSymbol *> absInitErrors;    // symbols given to absInitError
-  std::vector<std::string> targetSettings;  // tokens read for mach_readTargetSetting
+  std::vector<CgSymbol *> tagDefs;                     // enumeration tags given to sdb_tagDef
+  std::vector<CgSymbol *> absInitErrors;               // symbols given to absInitError
+  std::vector<CgSymbol *> madeReentrant;               // symbols given to markReentrant
+  unsigned sdbLines = 0;                               // calls of sdb_line
+  std::vector<std::pair<CgSymbol *, int>> sdbSymbols;  // (symbol, kind) given to sdb_symbol
+  std::vector<std::pair<std::string, std::string>> legacySections;  // orlo_registerSection
   // the code selector's services and hooks
   std::vector<uint32_t> positions;          // lines given to outFileLine
   std::vector<CgNode *> switches;           // switch nodes given to switchGenerate
@@ -51,10 +54,6 @@ struct StandinTarget {
   bool errataNop = false;        // mach_needsErrataNop
   const char *levelPrefix = "";  // escape 18
   bool bankKnown = false;        // escape 3 selects the bank once, until forgotten
-  // mach_constAddrToObjectOk: a constant address becomes an absolute
-  // object (the KOR18 answer for data addresses)
-  std::function<bool(CgNode *constant)> constAddrToObject = [](CgNode *) { return true; };
-  uint32_t callRetPad = 0;  // mach_callRetPad
 };
 extern StandinTarget standin_target;
 

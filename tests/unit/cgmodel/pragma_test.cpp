@@ -14,6 +14,7 @@
 #include "cg_inputs.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
+#include "kor18_storage.h"
 #include "cg_varspace.h"
 #include "pcode.h"
 #include "pragma.h"
@@ -161,10 +162,12 @@ TEST_F(Pragmas, FunctionPragmas) {
 
 TEST_F(Pragmas, OtherWords) {
   cg_spaces.maxAlignMask = 1;
-  cgtest_readText(HEADER +
-                  "[p addrqual request ]\n[p x cfg a=b ]\n[p z isa=std ]\n[p k ]\n[p o ]\n"
-                  "[p mainexit ]\n[p p 2 ]\n[p r 300 ]\n[p r 12 ]\n[p d quals sideways ]\n"
-                  "[p d colour on ]\n[p q ]\n");
+  cgtest_readText(
+      HEADER +
+      "[p addrqual request ]\n[p x cfg a=b ]\n[p z isa=std ]\n[p z errata=fetch ]\n[p k ]\n"
+      "[p o ]\n"
+      "[p mainexit ]\n[p p 2 ]\n[p r 300 ]\n[p r 12 ]\n[p d quals sideways ]\n"
+      "[p d colour on ]\n[p q ]\n");
   EXPECT_EQ((std::vector<int>{738, 335, 335, 715}), cgtest_numbers());
   EXPECT_NE(std::string::npos, allMessages().find("unknown pragma \"dump quals sideways\""));
   EXPECT_NE(std::string::npos, allMessages().find("unknown pragma \"dump colour\""));
@@ -172,7 +175,7 @@ TEST_F(Pragmas, OtherWords) {
   EXPECT_EQ(std::vector<std::string>{"request"}, standin_log.addrqualWords);
   ASSERT_EQ(1u, standin_log.configRecords.size());
   EXPECT_EQ((std::vector<std::string>{"cfg", "a=b"}), standin_log.configRecords[0]);
-  EXPECT_EQ(std::vector<std::string>{"isa=std"}, standin_log.targetSettings);
+  EXPECT_STREQ("fetch", kor18_storage.errataText);
   EXPECT_TRUE(cg_pragma.mainExit);
   EXPECT_EQ(0u, cg_spaces.maxAlignMask);
 }

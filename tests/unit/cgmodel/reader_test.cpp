@@ -97,9 +97,10 @@ TEST_F(Reader, FunctionBodyEndsAtTheFileLevel) {
   EXPECT_EQ(nullptr, cg_run.curFunc);
   EXPECT_FALSE(pcode_reader.functionOpen);
   EXPECT_EQ(1u, cg_run.curIntLevel);
-  // the function's end resets the register bookkeeping: every register
-  // available again, none used, no temporaries
-  EXPECT_TRUE(bitset_queryEqual(cg_run.funcAvailRegs, reg_maskSet(cg_md.regs->group[0])));
+  // the function's end resets the register bookkeeping: every register the
+  // target gives each function available again, none used, no temporaries
+  ASSERT_NE(nullptr, cg_regs.baseRegs);
+  EXPECT_TRUE(bitset_queryEqual(cg_run.funcAvailRegs, cg_regs.baseRegs));
   EXPECT_TRUE(bitset_isEmpty(cg_run.funcUsedRegs));
   EXPECT_EQ(0u, cg_run.tempBytes);
   EXPECT_EQ(0u, cg_run.tempBytesMax);

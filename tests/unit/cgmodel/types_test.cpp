@@ -10,6 +10,7 @@
 #include "cg_run.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
+#include "kor18_storage.h"
 #include "vector.h"
 
 namespace {
@@ -302,6 +303,10 @@ TEST_F(Types, SizedForPointCopiesOnlyWhenTheSizeDiffers) {
   CgPoint *pt = pointNew();
   EXPECT_EQ(p, typeSizedForPoint(p, pt));  // graph not complete
   cg_points.pointGraphCompleted = 1;
+  // a pointer to nothing known is 3 bytes, or 2 under the medium constant
+  // model (constants below 0x10000)
+  kor18_storage.constMax = 300;
+  kor18_storage.constBottom = 0x800;
   CgType *sized = typeSizedForPoint(p, pt);
   ASSERT_NE(p, sized);
   EXPECT_EQ(2u, typeSize(sized));
