@@ -77,6 +77,7 @@ function(zv_program name)
   zv_target_flags(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${ZV_VERSION_DIR}/${P_DEST}")
+  set_property(GLOBAL APPEND PROPERTY ZV_STAGED_TARGETS ${name})
 endfunction()
 
 # zv_test_program(<name> SOURCES <files...> [LIBS <libraries...>])
