@@ -341,6 +341,31 @@ std::string devgen_cHeader(const DevModel &model) {
   return out;
 }
 
+namespace {
+
+// The chain of "#if defined(__<DEVICE>)" blocks that include each device's
+// file, named by `file`, ending in an #error for a device the chain does
+// not know.
+std::string deviceChain(const std::vector<DevModel> &models, std::string (*file)(const DevModel &),
+                        const char *unknown) {
+  std::string out;
+  const char *keyword = "#if";
+  for (const DevModel &m : models) {
+    out += std::string(keyword) + " defined(__" + m.chip + ")\n";
+    out += "#include \"proc/" + file(m) + "\"\n";
+    keyword = "#elif";
+  }
+  if (!models.empty()) out += "#else\n";
+  out += std::string("#error \"") + unknown + "\"\n";
+  if (!models.empty()) out += "#endif\n";
+  return out;
+}
+
+std::string cHeaderFile(const DevModel &m) { return m.header + ".h"; }
+std::string cgenIncFile(const DevModel &m) { return m.cgenInc + ".cgen.inc"; }
+
+}  // namespace
+
 std::string devgen_selector(const std::vector<DevModel> &models) {
   std::string out;
   out += "/* zv.h: the device header.  It declares the special function registers\n";
@@ -349,15 +374,8 @@ std::string devgen_selector(const std::vector<DevModel> &models) {
   out += "   and the compiler's built-in functions.  Generated from the chip\n";
   out += "   information files. */\n";
   out += "#ifndef __ZV_H\n#define __ZV_H\n\n";
-  const char *keyword = "#if";
-  for (const DevModel &m : models) {
-    out += std::string(keyword) + " defined(__" + m.chip + ")\n";
-    out += "#include \"proc/" + m.header + ".h\"\n";
-    keyword = "#elif";
-  }
-  if (!models.empty()) out += "#else\n";
-  out += "#error \"zv.h: the device being compiled for is not known; name it with --chip\"\n";
-  if (!models.empty()) out += "#endif\n";
+  out += deviceChain(models, cHeaderFile,
+                     "zv.h: the device being compiled for is not known; name it with --chip");
   out += "\n/* Built-in functions: the code generator writes their code in place. */\n";
   for (const Builtin &b : kBuiltins)
     out += std::string("#pragma intrinsic(") + b.name + ")\nextern void " + b.name + "(" +
@@ -375,15 +393,8 @@ std::string devgen_asmSelector(const std::vector<DevModel> &models) {
   out += "   bit field as an equ symbol in lower case.  Generated from the chip\n";
   out += "   information files. */\n";
   out += "#ifndef __ZV_INC\n#define __ZV_INC\n";
-  const char *keyword = "#if";
-  for (const DevModel &m : models) {
-    out += std::string(keyword) + " defined(__" + m.chip + ")\n";
-    out += "#include \"proc/" + m.cgenInc + ".cgen.inc\"\n";
-    keyword = "#elif";
-  }
-  if (!models.empty()) out += "#else\n";
-  out += "#error \"zv.inc: the device being assembled for is not known; name it with -mcpu\"\n";
-  if (!models.empty()) out += "#endif\n";
+  out += deviceChain(models, cgenIncFile,
+                     "zv.inc: the device being assembled for is not known; name it with -mcpu");
   out += "#endif\n";
   return out;
 }
