@@ -65,7 +65,8 @@ int main(int argc, char **argv) {
     devices.push_back(ci);
     DevModel model = devgen_model(ci);
     ok = devgen_writeIfChanged(proc + "/" + model.header + ".h", devgen_cHeader(model)) && ok;
-    ok = devgen_writeIfChanged(proc + "/" + model.cgenInc + ".cgen.inc", devgen_cgenInc(model)) && ok;
+    ok = devgen_writeIfChanged(proc + "/" + model.cgenInc + ".cgen.inc", devgen_cgenInc(model)) &&
+         ok;
     models.push_back(std::move(model));
   }
   ok = devgen_writeIfChanged(include + "/zv.h", devgen_selector(models)) && ok;
