@@ -161,8 +161,10 @@ DeviceList getDeviceListFromDrivers(void) {
   DeviceList devices;
   StderrToTempFile quiet;
   for (int driver : {DRIVER_MIDRANGE, DRIVER_KOR18})
-    if (Output out = runForOutput(driver, "--chipinforaw")) devices_fromChipinfo(out.get(), devices);
-  if (Output out = runForOutput(DRIVER_ZEP, "--target-help")) devices_fromZepHelp(out.get(), devices);
+    if (Output out = runForOutput(driver, "--chipinforaw"))
+      devices_fromChipinfo(out.get(), devices);
+  if (Output out = runForOutput(DRIVER_ZEP, "--target-help"))
+    devices_fromZepHelp(out.get(), devices);
   return devices;
 }
 

@@ -117,8 +117,7 @@ int zv8cc_fileHandler(unsigned kind, const char *word, vector *, vector *, uint3
 
 // kor-as takes assembly sources, objects and libraries: a C source or a
 // p-code file has nothing to be assembled, and ends the run.
-int koras_fileHandler(unsigned kind, const char *word, vector *out, vector *args,
-                      uint32_t index) {
+int koras_fileHandler(unsigned kind, const char *word, vector *out, vector *args, uint32_t index) {
   if (word[0] == '-' || !kind_is_kor(kind)) return 0;
   file_id id = fileid(word);
   if (!fileid_is_asm_fid(id) &&
@@ -152,18 +151,20 @@ namespace {
 
 // What tells the two front ends built from these sources apart.
 struct FrontEnd {
-  uint64_t mask;                // the availability bit of the records offered
-  const GccOption *overrides;   // records replacing those of the same name
-  GccHandler fallback;          // the default handler of the option walk
-  bool assembler;               // kor-as: no ZEP path, the assembly-only words
+  uint64_t mask;               // the availability bit of the records offered
+  const GccOption *overrides;  // records replacing those of the same name
+  GccHandler fallback;         // the default handler of the option walk
+  bool assembler;              // kor-as: no ZEP path, the assembly-only words
 };
 
 // The words kor-as always gives the driver: no run-time start-up, C
 // library, C includes, C link options or C macros, its own macros, and its
 // product text for the linker.
 const char *const kAssemblerWords[] = {
-    "--runtime=-clear",    "--runtime=-init", "--runtime=-clib",    "--runtime=+no_startup",
-    "--runtime=-cinc",     "--runtime=-clink", "--runtime=-cmacros", "-D__KORAS",
+    "--runtime=-clear",       "--runtime=-init",
+    "--runtime=-clib",        "--runtime=+no_startup",
+    "--runtime=-cinc",        "--runtime=-clink",
+    "--runtime=-cmacros",     "-D__KORAS",
     "-D__KORAS_VERSION=2290", "-L-ver=ZV8^KOR(R)^Assembler###V2.29",
 };
 

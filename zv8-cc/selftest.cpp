@@ -217,7 +217,8 @@ bool tstCompile(const char *argument) {
         command.add("-q");
         command.add(cache_printf("-E%s", trial.errors.c_str()));
         command.add(cache_printf("--std=%s", standard));
-        for (const char *w : {"--opt=none", "--msgdisable=0", "--rom=default,0-100"}) command.add(w);
+        for (const char *w : {"--opt=none", "--msgdisable=0", "--rom=default,0-100"})
+          command.add(w);
         command.add(cache_printf("--chip=%s", chipName(device)));
         command.add(cache_printf("--outdir=%s", trial.dir.c_str()));
         command.add(trial.source.c_str());
@@ -368,7 +369,8 @@ int selfinit(const char *argument) {
     return initFailure("A valid compiler installation could not be found at: %s\n", argument);
   const char *version = zvinstdir(ZVINSTDIR_VERSION);
   const char *named = argument && *argument ? argument : "";
-  if (!version) return initFailure("A valid compiler installation could not be found at: %s\n", named);
+  if (!version)
+    return initFailure("A valid compiler installation could not be found at: %s\n", named);
   report(stdout, "Compiler installation found at: %s\n", version);
   const char *bin = cache_joinPath(version, "bin");
   bool windows = osdep_exists(cache_joinPath(bin, "zv8-cc.exe"));
