@@ -115,7 +115,7 @@ DeviceXml devices_fromXml(const char *path, DeviceList &out) {
   uxml_element *root = uxml_read(in);
   fclose(in);
   if (!root || vec_size(root->children) == 0) {
-    if (root) uxml_freeElement(root);
+    if (root) uxml_freeDocument(root);
     return DeviceXml::Unreadable;
   }
   for (uint32_t i = 0; i < vec_size(root->children); ++i) {
@@ -127,7 +127,7 @@ DeviceXml devices_fromXml(const char *path, DeviceList &out) {
             uxml_attrValue(static_cast<uxml_attribute *>(vec_elementAt(entry->attributes, k)))));
     }
   }
-  uxml_freeElement(root);
+  uxml_freeDocument(root);
   return DeviceXml::Read;
 }
 

@@ -79,7 +79,7 @@ struct DevFamily {
 };
 
 // The document of deviceSupport.xml; the caller frees it
-// (uxml_freeElement).
+// (uxml_freeDocument).
 struct uxml_element;
 uxml_element *devgen_deviceSupport(const std::vector<DevFamily> &families);
 

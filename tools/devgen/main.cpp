@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
     uxml_element *list = devgen_deviceSupport({{argv[4], deviceNames}});
     std::string text;
     ok = devgen_xmlText(list, text) && devgen_writeIfChanged(argv[5], text) && ok;
-    uxml_freeElement(list);
+    uxml_freeDocument(list);
   }
   return ok ? 0 : 1;
 }

@@ -204,7 +204,7 @@ TEST_F(DevGen, DeviceListHoldsOneElementPerDeviceBelowItsFamily) {
   uxml_element *doc = devgen_deviceSupport({{"KOR18", {"18T1", "18T2"}}, {"empty", {}}});
   std::string text;
   ASSERT_TRUE(devgen_xmlText(doc, text));
-  uxml_freeElement(doc);
+  uxml_freeDocument(doc);
   EXPECT_EQ(
       "<deviceSupport>\n"
       "  <family name=\"KOR18\">\n"
