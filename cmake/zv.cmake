@@ -77,7 +77,6 @@ function(zv_program name)
   zv_target_flags(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${ZV_VERSION_DIR}/${P_DEST}")
-  set_property(GLOBAL APPEND PROPERTY ZV_STAGED_TARGETS ${name})
 endfunction()
 
 # zv_test_program(<name> SOURCES <files...> [LIBS <libraries...>])
@@ -122,4 +121,16 @@ function(zv_fuzz_target name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/fuzz")
+endfunction()
+
+# zv_targets_below(<out> <dir>): every target defined in <dir> and the
+# directories added below it, so far.
+function(zv_targets_below out dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    zv_targets_below(below "${sub}")
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
 endfunction()
