@@ -355,6 +355,27 @@ void uxml_freeElement(uxml_element *element) {
   free(element);
 }
 
+namespace {
+
+void uxml_freeAttributeRecords(uxml_element *element) {
+  for (uint32_t i = 0; i < vec_size(element->attributes); i++) {
+    auto *a = static_cast<uxml_attribute *>(vec_elementAt(element->attributes, i));
+    free(a->name);
+    free(a->value);
+    free(a);
+  }
+  for (uint32_t i = 0; i < vec_size(element->children); i++)
+    uxml_freeAttributeRecords(static_cast<uxml_element *>(vec_elementAt(element->children, i)));
+}
+
+}  // namespace
+
+void uxml_freeDocument(uxml_element *root) {
+  if (root == nullptr) return;
+  uxml_freeAttributeRecords(root);
+  uxml_freeElement(root);
+}
+
 const char *uxml_name(const uxml_element *element) { return element->name; }
 
 const char *uxml_name(const uxml_attribute *attribute) { return attribute->name; }

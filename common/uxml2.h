@@ -46,6 +46,11 @@ uxml_attribute *uxml_newAttribute(const char *name);
 // from them stay valid.
 void uxml_freeElement(uxml_element *element);
 
+// Frees a whole document: every element as uxml_freeElement does, and the
+// attribute records with their names and values, for a caller that keeps
+// nothing of it.
+void uxml_freeDocument(uxml_element *root);
+
 // The name of an element or of an attribute (both records begin with it).
 const char *uxml_name(const uxml_element *element);
 const char *uxml_name(const uxml_attribute *attribute);

@@ -10,10 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 GccEngineState gccopt;
 
 namespace {
+
+// The two letters the device names of the ZEP family begin with.
+const char *const kZepDevicePrefix = "zm";
+
+bool startsWithNoCase(const char *text, const char *prefix) {
+  return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
 
 std::string caseOf(const char *name, int (*convert)(int)) {
   std::string out = name;
@@ -61,6 +69,19 @@ void printRecords(uint64_t selection) {
 }
 
 }  // namespace
+
+unsigned option_DeviceType(const char *word) {
+  const char *equals = strchr(word, '=');
+  const char *name = equals ? equals + 1 : word;
+  if (startsWithNoCase(name, kZepDevicePrefix) || startsWithNoCase(name, "zep")) return KIND_ZEP;
+  for (const char *p : {"rf", "vqp", "vqv"})
+    if (startsWithNoCase(name, p)) return KIND_MIDRANGE;
+  if (startsWithNoCase(name, "kor")) name += 3;
+  if (!strncmp(name, "18", 2)) return KIND_KOR18;
+  for (const char *p : {"10", "12", "14", "16"})
+    if (!strncmp(name, p, 2)) return KIND_MIDRANGE;
+  return KIND_NONE;
+}
 
 void gccopt_finish(int status) {
   fflush(stdout);
@@ -155,7 +176,8 @@ vector *options_handler(vector *args, unsigned kind, const GccOption *parent, bo
       gccopt.current = parent;
       skip = parent->handler(kind, word, result, args, i);
     } else if (top) {
-      if (kind_is_kor(kind) && word[0] == '-') alert_msg(msg::unrecognized_option, word);
+      if (gccopt.warn_unrecognized && kind_is_kor(kind) && word[0] == '-')
+        alert_msg(msg::unrecognized_option, word);
       vec_add(result, cache_string(word));
     }
   }
@@ -197,8 +219,7 @@ void print_usage(const char *program, uint64_t selection) {
   gccopt_finish(0);
 }
 
-void print_target_help(void) {
+void print_target_options(void) {
   printf("\nThe following options are KOR10/12/14/16/18 target specific:\n");
   printRecords(GO_TARGET);
-  gccopt_finish(0);
 }

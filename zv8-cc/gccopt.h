@@ -47,6 +47,12 @@ enum : unsigned {
 
 inline bool kind_is_kor(unsigned kind) { return (kind & (KIND_MIDRANGE | KIND_KOR18)) != 0; }
 
+// The device kind of a device word, from its text after the first "=" (the
+// whole word when it has none): the ZEP family by its name prefix, the
+// mid-range family by "rf", "vqp", "vqv" or a core number 10 to 16 and
+// KOR18 by "18", each after an optional "kor".
+unsigned option_DeviceType(const char *word);
+
 // A translation handler: called with the device kind, the word (a whole
 // argument, or one part of a pass-through list), the output vector, the
 // vector being walked and the word's index in it.  It appends interned
@@ -72,6 +78,9 @@ struct GccEngineState {
   // Set while a pass-through record's handler is called with the whole
   // word (its list gave nothing) rather than with one part of the list.
   bool whole_word = false;
+  // Warning 2044 for a word starting with "-" that no record handles, in a
+  // KOR build (the archiver front end passes such words on silently).
+  bool warn_unrecognized = true;
   // Ends the run after a help page or an option error; the front end's exit
   // routine (cleanup) unless a test sets another one.
   void (*finish)(int status) = nullptr;
@@ -98,10 +107,13 @@ vector *options_handler(vector *args, unsigned kind, const GccOption *parent, bo
 // The common handler: the word unchanged.
 int noTranslation(unsigned kind, const char *word, vector *out, vector *args, uint32_t index);
 
-// The help pages: `selection` is a set of help-class bits.  Both end the run
-// with status 0 through gccopt.finish.
+// The help page: `selection` is a set of help-class bits.  Ends the run with
+// status 0 through gccopt.finish.
 [[noreturn]] void print_usage(const char *program, uint64_t selection);
-[[noreturn]] void print_target_help(void);
+
+// The first part of the target help page: its heading and the records of
+// the target class.  (The front end adds the rest of the page.)
+void print_target_options(void);
 
 // The help-class bits a --help word selects: GO_HELP_DEFAULT without "=",
 // the named classes of a list after "=" (error 1195 for an empty list).

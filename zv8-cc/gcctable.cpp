@@ -6,6 +6,8 @@
 #include "zv8cc.h"
 
 #include "alert.h"
+#include "devlist.h"
+#include "selftest.h"
 #include "cmdline.h"
 #include "msgids.h"
 #include "stringcache.h"
@@ -504,6 +506,25 @@ int hHelp(unsigned kind, const char *word, vector *out, vector *, uint32_t) {
 
 int hTargetHelp(unsigned, const char *, vector *, vector *, uint32_t) { print_target_help(); }
 
+int hPrintDevices(unsigned, const char *, vector *, vector *, uint32_t) {
+  print_supported_devices();
+}
+
+// --selfinit[=<dir>] and --selftest[=<list>] act with or without a device;
+// the run ends with their status.
+const char *afterEquals(const char *word) {
+  const char *equals = strchr(word, '=');
+  return equals ? equals + 1 : nullptr;
+}
+
+int hSelfinit(unsigned, const char *word, vector *, vector *, uint32_t) {
+  gccopt_finish(selfinit(afterEquals(word)));
+}
+
+int hSelftest(unsigned, const char *word, vector *, vector *, uint32_t) {
+  gccopt_finish(selftest(afterEquals(word)));
+}
+
 int hPrintBuiltins(unsigned kind, const char *, vector *out, vector *, uint32_t) {
   if (zep(kind))
     zv8cc.zep_print_builtins = true;
@@ -646,17 +667,15 @@ int hConstData(unsigned kind, const char *word, vector *out, vector *, uint32_t)
 }
 
 // ---------------------------------------------------------------------------
-// The table, in order.  Records without a handler (the installation self
-// tests and the device list) are not offered by this build: they behave as
-// unrecognised options.
+// The table, in order.
 
 const GccOption kOptionTable[] = {
     {GO_KORAS | GO_ZV8CC | GO_JOINED | GO_HIDDEN, "--zvdebug", nullptr,
      "turns on zv debug features", hZvdebug},
     {GO_ZV8CC | GO_JOINED | GO_HIDDEN, "--selfinit", nullptr,
-     "generate hashes for compiler installation", nullptr},
+     "generate hashes for compiler installation", hSelfinit},
     {GO_ZV8CC | GO_JOINED | GO_HIDDEN, "--selftest", nullptr,
-     "perform basic installation/integrity tests", nullptr},
+     "perform basic installation/integrity tests", hSelftest},
     {GO_ZV8CC | GO_JOINED | GO_HIDDEN, "--pragmaconfig", nullptr,
      "select pragma config implementation", hKorOnly},
     {GO_ZV8CC | GO_COMMON, "-c", nullptr, "Compile/assemble to intermediate/object file", hCompile},
@@ -711,7 +730,7 @@ const GccOption kOptionTable[] = {
     {GO_KORAS | GO_ZV8CC | GO_JOINED | GO_COMMON, "--help", nullptr, "Help", hHelp},
     {GO_ZV8CC | GO_COMMON, "--target-help", nullptr, "Target help", hTargetHelp},
     {GO_KORAS | GO_ZV8CC | GO_COMMON, "-mprint-devices", nullptr, "List supported devices",
-     nullptr},
+     hPrintDevices},
     {GO_ZV8CC | GO_COMMON, "-mprint-builtins", nullptr, "List built in functions", hPrintBuiltins},
     {GO_ZV8CC | GO_COMMON, "--version", nullptr, "Show version information", hVersion},
     {GO_KORAS | GO_ZV8CC | GO_JOINED | GO_COMMON, "-mcpu", nullptr, "Select device", hCpu},
@@ -898,6 +917,16 @@ const GccOption kOptionTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr},
 };
 
+// kor-as's own records of the same names.
+const GccOption kKorasOverrides[] = {
+    {GO_KORAS | GO_COMMON, "--version", nullptr, "Display version and immediately exit",
+     koras_banner},
+    {GO_KORAS | GO_COMMON, "-c", nullptr, "Assemble to object file", hCompile},
+    {0, nullptr, nullptr, nullptr, nullptr},
+};
+
 }  // namespace
 
 const GccOption *zv8cc_option_table(void) { return kOptionTable; }
+
+const GccOption *koras_option_overrides(void) { return kKorasOverrides; }

@@ -21,9 +21,6 @@
 
 namespace {
 
-// The two letters the device names of the ZEP family begin with.
-const char *const kZepDevicePrefix = "zm";
-
 // The gcc-style message formats: the front end's own, and exported to
 // every tool of the build.
 const struct {
@@ -50,10 +47,6 @@ const char *const kZepBuiltins[] = {
     "__builtin_zep_flash_segment", "__builtin_zep_insert_bits",
     "__builtin_zep_nops",          "__builtin_software_breakpoint",
 };
-
-bool startsWithNoCase(const char *text, const char *prefix) {
-  return strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
 
 void add(vector *out, const char *text) { vec_add(out, cache_string(text)); }
 
@@ -113,19 +106,6 @@ void note_format_option(const char *word) {
     if (!strncmp(word, f.option, strcspn(f.option, "="))) zv8cc.*f.givenThroughZv8 = true;
 }
 
-unsigned option_DeviceType(const char *word) {
-  const char *equals = strchr(word, '=');
-  const char *name = equals ? equals + 1 : word;
-  if (startsWithNoCase(name, kZepDevicePrefix) || startsWithNoCase(name, "zep")) return KIND_ZEP;
-  for (const char *p : {"rf", "vqp", "vqv"})
-    if (startsWithNoCase(name, p)) return KIND_MIDRANGE;
-  if (startsWithNoCase(name, "kor")) name += 3;
-  if (!strncmp(name, "18", 2)) return KIND_KOR18;
-  for (const char *p : {"10", "12", "14", "16"})
-    if (!strncmp(name, p, 2)) return KIND_MIDRANGE;
-  return KIND_NONE;
-}
-
 int zv8cc_fileHandler(unsigned kind, const char *word, vector *, vector *, uint32_t) {
   if (word[0] == '-' || !kind_is_kor(kind)) return 0;
   file_id id = fileid(word);
@@ -133,6 +113,17 @@ int zv8cc_fileHandler(unsigned kind, const char *word, vector *, vector *, uint3
   if (fileid_is_asm_fid(id)) zv8cc.asm_seen = true;
   if (fileid_has(id, FID_SX)) zv8cc.sx_seen = true;
   return 0;
+}
+
+// kor-as takes assembly sources, objects and libraries: a C source or a
+// p-code file has nothing to be assembled, and ends the run.
+int koras_fileHandler(unsigned kind, const char *word, vector *out, vector *args, uint32_t index) {
+  if (word[0] == '-' || !kind_is_kor(kind)) return 0;
+  file_id id = fileid(word);
+  if (!fileid_is_asm_fid(id) &&
+      (fileid_is_c_fid(id) || (fileid_has(id, FID_PCODE) && !fileid_has(id, FID_LIBRARY))))
+    alert_fatal(msg::unknown_source_file_type, word);
+  return zv8cc_fileHandler(kind, word, out, args, index);
 }
 
 const char *library_search(const char *name) {
@@ -156,14 +147,38 @@ const char *library_search(const char *name) {
   return name;
 }
 
-vector *options_process(vector *words) {
+namespace {
+
+// What tells the two front ends built from these sources apart.
+struct FrontEnd {
+  uint64_t mask;               // the availability bit of the records offered
+  const GccOption *overrides;  // records replacing those of the same name
+  GccHandler fallback;         // the default handler of the option walk
+  bool assembler;              // kor-as: no ZEP path, the assembly-only words
+};
+
+// The words kor-as always gives the driver: no run-time start-up, C
+// library, C includes, C link options or C macros, its own macros, and its
+// product text for the linker.
+const char *const kAssemblerWords[] = {
+    "--runtime=-clear",       "--runtime=-init",
+    "--runtime=-clib",        "--runtime=+no_startup",
+    "--runtime=-cinc",        "--runtime=-clink",
+    "--runtime=-cmacros",     "-D__KORAS",
+    "-D__KORAS_VERSION=2290", "-L-ver=ZV8^KOR(R)^Assembler###V2.29",
+};
+
+vector *processWords(vector *words, const FrontEnd &fe) {
   Zv8ccState &s = zv8cc;
+  bool callgraphWord = false;
   for (uint32_t i = 0; i < vec_size(words); ++i) {
     const char *word = static_cast<const char *>(vec_elementAt(words, i));
+    if (!strncmp(word, "-mcallgraph", 11)) callgraphWord = true;
+    if (s.version_query) continue;
     if (!strncmp(word, "--version", 9)) {
       s.kind = KIND_MIDRANGE;
       s.version_query = true;
-      break;
+      continue;
     }
     if (s.device_word_seen) continue;
     if (!strncmp(word, "-mmcu", 5) || !strncmp(word, "-mcpu", 5) ||
@@ -172,28 +187,40 @@ vector *options_process(vector *words) {
       s.kind = option_DeviceType(word);
     }
   }
+  if (fe.assembler && s.kind == KIND_ZEP) alert_fatal(msg::target_device_was_not_recognized);
 
   vector *args = vec_new();
   bool kor = kind_is_kor(s.kind);
+  vector *input = words;
   if (kor) {
     add(args, installedProgram("zv8", reg_instdir(REG_BIN)));
     add(args, "--zv8cc");
     if (!s.version_query) add(args, "-q");
     add(args, "--opt=none");
     exportFormats();
+    // kor-as asks for the standard call graph unless told otherwise; the
+    // word is translated like the user's own.
+    if (fe.assembler && !callgraphWord) {
+      input = vec_new();
+      for (uint32_t i = 0; i < vec_size(words); ++i) vec_add(input, vec_elementAt(words, i));
+      add(input, "-mcallgraph=std");
+    }
   } else if (s.kind == KIND_ZEP) {
     const char *zep = zvinstdir(ZVINSTDIR_ZEP);
     add(args, installedProgram("zep-gcc", zep ? cache_joinPath(zep, "bin") : nullptr));
   }
 
-  options_initialize(zv8cc_option_table(), GO_ZV8CC, nullptr);
-  vector *translated = options_handler(words, s.kind, nullptr, true, zv8cc_fileHandler);
+  options_initialize(zv8cc_option_table(), fe.mask, fe.overrides);
+  vector *translated = options_handler(input, s.kind, nullptr, true, fe.fallback);
+  if (input != words) vec_destroy(input);
   if (kor)
     korDefaults(translated);
   else if (s.kind == KIND_ZEP)
     zepDefaults(translated);
   for (uint32_t i = 0; i < vec_size(translated); ++i) vec_add(args, vec_elementAt(translated, i));
   vec_destroy(translated);
+  if (fe.assembler)
+    for (const char *w : kAssemblerWords) add(args, w);
 
   if (s.kind == KIND_NONE) {
     if (s.device_word_seen) alert_fatal(msg::target_device_was_not_recognized);
@@ -213,4 +240,15 @@ vector *options_process(vector *words) {
     }
   }
   return args;
+}
+
+}  // namespace
+
+vector *options_process(vector *words) {
+  return processWords(words, {GO_ZV8CC, nullptr, zv8cc_fileHandler, false});
+}
+
+vector *koras_options_process(vector *words) {
+  zv8cc.assembler = true;
+  return processWords(words, {GO_KORAS, koras_option_overrides(), koras_fileHandler, true});
 }

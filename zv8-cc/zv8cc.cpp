@@ -21,6 +21,7 @@ const int kNoStatus = 255;
 
 void cleanup(int status) {
   ZVDEBUG_TRACE("cleanup");
+  if (zv8cc.assembler) ZVDEBUG_TRACEF("Returning status: %d", status);
   zvdebug_finish();
   fflush(stdout);
   exit(status);
@@ -30,26 +31,31 @@ int zv8cc_spawn(vector *args, bool forced) {
   return cmdline_spawn(args, forced, zv8cc.verbose > 0);
 }
 
-int zv8cc_main(int argc, char **argv) {
-  alert_setComponent("zv8-cc");
+int frontend_main(int argc, char **argv, const char *name, vector *(*process)(vector *),
+                  bool forced) {
+  alert_setComponent(name);
   alert_setCleanup(cleanup);
   gccopt.finish = cleanup;
   osdep_catchSignals(kNoStatus, nullptr);
 
   vector *words = cmdline_gather_traced(argc, argv);
-  vector *args = options_process(words);
+  vector *args = process(words);
   // An option error that let the walk go on (a malformed -mreserve range)
   // still fails the run: nothing is built from a command line reported as
   // wrong.
   if (alert_errorsOccurred()) cleanup(1);
-  zvdebug_setApp("zv8-cc");
+  zvdebug_setApp(name);
 
   const char *program = static_cast<const char *>(vec_elementAt(args, 0));
   ZVDEBUG_TRACEF("Executing driver: \"%s\"", program);
-  int status = zv8cc_spawn(args, true);
+  int status = zv8cc_spawn(args, forced);
   ZVDEBUG_TRACEF("Returning status: %d", status);
   zvdebug_finish();
   vec_destroy(args);
   vec_destroy(words);
   return status < 0 ? kNoStatus : status;
+}
+
+int zv8cc_main(int argc, char **argv) {
+  return frontend_main(argc, argv, "zv8-cc", options_process, true);
 }

@@ -1,4 +1,5 @@
-// zv8cc: the gcc-style compiler front end.
+// zv8cc: the gcc-style compiler front end, and the assembler front end
+// kor-as built from the same sources.
 //
 // zv8-cc decides from the device option which family the command line is
 // for, translates every gcc-style option into the options of the program
@@ -7,10 +8,17 @@
 // program once, with all translated words in one temporary command file.
 // It compiles nothing itself: its exit status is the started program's.
 //
-// Modules: gccopt (the option engine), gcctable (the option table and the
-// translations), process (device kind, the program to start, input
-// classification, the defaults and the library search of -l) and this
-// entry with its spawning.
+// kor-as offers the records of the table that carry GO_KORAS (with its own
+// --version and -c), takes only assembly sources, objects and libraries,
+// always starts zv8 and adds the driver words that leave out everything a
+// C program needs (run-time start-up, C library, C macros).
+//
+// Modules: gccopt (the option engine, library zv_gccopt), gcctable (the
+// option table and the translations), process (device kind, the program to
+// start, input classification, the defaults and the library search of -l),
+// devlist (installed programs and device lists), selftest (--selftest,
+// --selfinit), koras (the entry of kor-as) and this entry with its
+// spawning.
 #ifndef ZV_ZV8CC_H
 #define ZV_ZV8CC_H
 
@@ -23,6 +31,7 @@ struct vector;
 
 // What the option walk learns and the end of the walk reads.
 struct Zv8ccState {
+  bool assembler = false;  // running as kor-as
   unsigned kind = KIND_NONE;
   bool version_query = false;     // a word began with "--version"
   bool device_word_seen = false;  // a -mmcu, -mcpu or -mprocessor word
@@ -60,9 +69,6 @@ extern Zv8ccState zv8cc;
 // ended by a record with a null name.
 const GccOption *zv8cc_option_table(void);
 
-// The device kind of a device word: its text after the first "=".
-unsigned option_DeviceType(const char *word);
-
 // The default handler of the option walk: notes the kinds of input files.
 int zv8cc_fileHandler(unsigned kind, const char *word, vector *out, vector *args, uint32_t index);
 
@@ -70,6 +76,22 @@ int zv8cc_fileHandler(unsigned kind, const char *word, vector *out, vector *args
 // element 0 is its full path, the translated words follow.  A missing or
 // unknown device, and a program that is not installed, end the run.
 vector *options_process(vector *words);
+
+// The same for kor-as: the records offered by kor-as, no ZEP family (a ZEP
+// device is fatal message 2043), "-mcallgraph=std" unless a -mcallgraph
+// word is given, and the assembly-only driver words after the defaults.
+vector *koras_options_process(vector *words);
+
+// The default handler of kor-as's option walk: a C source or a p-code file
+// is fatal message 894; other inputs are noted as by zv8cc_fileHandler.
+int koras_fileHandler(unsigned kind, const char *word, vector *out, vector *args, uint32_t index);
+
+// The records kor-as has in place of the table's: --version (its banner)
+// and -c.
+const GccOption *koras_option_overrides(void);
+
+// kor-as's --version: its banner; ends the run with status 0.
+int koras_banner(unsigned kind, const char *word, vector *out, vector *args, uint32_t index);
 
 // Notes a message-format option given through -Xzv8 ("--errformat...",
 // "--warnformat...", "--msgformat..."): the front end then leaves that
@@ -84,8 +106,19 @@ const char *library_search(const char *name);
 // `forced`.  The started program's exit status, -1 when it could not be run.
 int zv8cc_spawn(vector *args, bool forced);
 
+// The entry of a front end named `name` (its messages and debug trace):
+// gathers the words, turns them into the program to start with `process`
+// and runs it (through a command file always when `forced`).  Returns the
+// process exit status.
+int frontend_main(int argc, char **argv, const char *name, vector *(*process)(vector *),
+                  bool forced);
+
 // The program's entry; returns the process exit status.
 int zv8cc_main(int argc, char **argv);
+
+// The entry of kor-as.  It passes the driver's words to zv8 directly
+// unless they do not fit the host's command-line limit.
+int koras_main(int argc, char **argv);
 
 // The exit routine after a fatal message and of the options that end the
 // run early (help pages).

@@ -1,11 +1,16 @@
 // Device files generated from the chip information at build time.
 #include "devgen.h"
 
+#include "uxml2.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -336,6 +341,31 @@ std::string devgen_cHeader(const DevModel &model) {
   return out;
 }
 
+namespace {
+
+// The chain of "#if defined(__<DEVICE>)" blocks that include each device's
+// file, named by `file`, ending in an #error for a device the chain does
+// not know.
+std::string deviceChain(const std::vector<DevModel> &models, std::string (*file)(const DevModel &),
+                        const char *unknown) {
+  std::string out;
+  const char *keyword = "#if";
+  for (const DevModel &m : models) {
+    out += std::string(keyword) + " defined(__" + m.chip + ")\n";
+    out += "#include \"proc/" + file(m) + "\"\n";
+    keyword = "#elif";
+  }
+  if (!models.empty()) out += "#else\n";
+  out += std::string("#error \"") + unknown + "\"\n";
+  if (!models.empty()) out += "#endif\n";
+  return out;
+}
+
+std::string cHeaderFile(const DevModel &m) { return m.header + ".h"; }
+std::string cgenIncFile(const DevModel &m) { return m.cgenInc + ".cgen.inc"; }
+
+}  // namespace
+
 std::string devgen_selector(const std::vector<DevModel> &models) {
   std::string out;
   out += "/* zv.h: the device header.  It declares the special function registers\n";
@@ -344,19 +374,75 @@ std::string devgen_selector(const std::vector<DevModel> &models) {
   out += "   and the compiler's built-in functions.  Generated from the chip\n";
   out += "   information files. */\n";
   out += "#ifndef __ZV_H\n#define __ZV_H\n\n";
-  const char *keyword = "#if";
-  for (const DevModel &m : models) {
-    out += std::string(keyword) + " defined(__" + m.chip + ")\n";
-    out += "#include \"proc/" + m.header + ".h\"\n";
-    keyword = "#elif";
-  }
-  if (!models.empty()) out += "#else\n";
-  out += "#error \"zv.h: the device being compiled for is not known; name it with --chip\"\n";
-  if (!models.empty()) out += "#endif\n";
+  out += deviceChain(models, cHeaderFile,
+                     "zv.h: the device being compiled for is not known; name it with --chip");
   out += "\n/* Built-in functions: the code generator writes their code in place. */\n";
   for (const Builtin &b : kBuiltins)
     out += std::string("#pragma intrinsic(") + b.name + ")\nextern void " + b.name + "(" +
            b.parameters + ");\n";
   out += "\n#endif\n";
   return out;
+}
+
+std::string devgen_asmSelector(const std::vector<DevModel> &models) {
+  std::string out;
+  out += "/* zv.inc: the register definitions for assembly sources that are\n";
+  out += "   preprocessed (.sx).  It includes those of the device being assembled\n";
+  out += "   for, which it finds by the device macro the compiler driver defines\n";
+  out += "   (__18F2A64 for the 18F2A64): every register name, register pair and\n";
+  out += "   bit field as an equ symbol in lower case.  Generated from the chip\n";
+  out += "   information files. */\n";
+  out += "#ifndef __ZV_INC\n#define __ZV_INC\n";
+  out += deviceChain(models, cgenIncFile,
+                     "zv.inc: the device being assembled for is not known; name it with -mcpu");
+  out += "#endif\n";
+  return out;
+}
+
+uxml_element *devgen_deviceSupport(const std::vector<DevFamily> &families) {
+  uxml_element *root = uxml_newElement("deviceSupport");
+  for (const DevFamily &f : families) {
+    uxml_element *family = uxml_newElement("family");
+    uxml_attribute *name = uxml_newAttribute("name");
+    uxml_setAttrValue(name, f.name.c_str());
+    uxml_addAttribute(family, name);
+    for (const std::string &d : f.devices) {
+      uxml_element *device = uxml_newElement("device");
+      uxml_attribute *deviceName = uxml_newAttribute("name");
+      uxml_setAttrValue(deviceName, d.c_str());
+      uxml_addAttribute(device, deviceName);
+      uxml_addChild(family, device);
+    }
+    uxml_addChild(root, family);
+  }
+  return root;
+}
+
+bool devgen_xmlText(const uxml_element *document, std::string &text) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&buffer, &size);
+  if (!out) return false;
+  bool ok = uxml_write(document, out);
+  ok = fclose(out) == 0 && ok;
+  if (ok) text.assign(buffer, size);
+  free(buffer);
+  return ok;
+}
+
+bool devgen_writeIfChanged(const std::string &path, const std::string &text) {
+  std::ifstream in(path, std::ios::binary);
+  if (in) {
+    std::ostringstream old;
+    old << in.rdbuf();
+    if (old.str() == text) return true;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "devgen: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
 }

@@ -11,6 +11,15 @@
 //   zv.h                   the device header users include: it selects
 //                          proc/<device>.h by the device macro the driver
 //                          defines (__18F2A64 for the 18F2A64)
+//   zv.inc                 the same for preprocessed assembly sources: it
+//                          selects proc/<alias>.cgen.inc
+//
+// and, in the version's bin directory, the list of the devices the
+// installation builds that the front ends read:
+//
+//   deviceSupport.xml      one element per device family, holding one
+//                          element per device whose only attribute is the
+//                          device's name
 //
 // The model is read through the device model's register tables (sfr.h), so
 // aliases, joined registers and field owners are those every tool sees.
@@ -58,5 +67,29 @@ std::string devgen_cHeader(const DevModel &model);
 
 // The text of zv.h for the devices, in the order given.
 std::string devgen_selector(const std::vector<DevModel> &models);
+
+// The text of zv.inc for the devices, in the order given.
+std::string devgen_asmSelector(const std::vector<DevModel> &models);
+
+// A device family of deviceSupport.xml: its name and its devices' names,
+// in the order of its chip information file.
+struct DevFamily {
+  std::string name;
+  std::vector<std::string> devices;
+};
+
+// The document of deviceSupport.xml; the caller frees it
+// (uxml_freeDocument).
+struct uxml_element;
+uxml_element *devgen_deviceSupport(const std::vector<DevFamily> &families);
+
+// The text of an XML document as the support library's writer writes it;
+// false when it could not be written.
+bool devgen_xmlText(const uxml_element *document, std::string &text);
+
+// Writes `text` to `path` unless the file holds it already (so that its
+// time stamp stays); false, with a line on standard error, when it cannot
+// be written.
+bool devgen_writeIfChanged(const std::string &path, const std::string &text);
 
 #endif

@@ -2,15 +2,16 @@
 // include directory (see devgen.h).  Run by the build:
 //
 //   devgen <family root> <chip information file name> <include directory>
+//          [<family name> <device list>]
 //
 // The family root is the directory whose "dat" folder holds the file (the
-// data folder of the source tree).  A file whose text is unchanged is not
+// data folder of the source tree).  With a family name and a path it also
+// writes the device list deviceSupport.xml there, holding the family's
+// devices in the order of the file.  A file whose text is unchanged is not
 // written again, so that its time stamp stays.  Exit status 0 on success,
 // 1 when a file cannot be written; a device file that cannot be read ends
 // the run with the device model's fatal message.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "osdep.h"
 #include "registry.h"
 #include "stringcache.h"
+#include "uxml2.h"
 
 namespace {
 
@@ -33,30 +35,14 @@ int collect(void *, chip_info *ci) {
   return 0;
 }
 
-bool writeIfChanged(const std::string &path, const std::string &text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::ostringstream old;
-    old << in.rdbuf();
-    if (old.str() == text) return true;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "devgen: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
   alert_setComponent("devgen");
-  if (argc != 4) {
+  if (argc != 4 && argc != 6) {
     std::fprintf(stderr,
-                 "usage: devgen <family root> <chip information file> <include directory>\n");
+                 "usage: devgen <family root> <chip information file> <include directory> "
+                 "[<family name> <device list>]\n");
     return 1;
   }
   if (reg_set_path(REG_DAT, argv[1]) != 1) {
@@ -78,10 +64,18 @@ int main(int argc, char **argv) {
     chip_info *ci = chipinfo_load_chip(ini, name.c_str());
     devices.push_back(ci);
     DevModel model = devgen_model(ci);
-    ok = writeIfChanged(proc + "/" + model.header + ".h", devgen_cHeader(model)) && ok;
-    ok = writeIfChanged(proc + "/" + model.cgenInc + ".cgen.inc", devgen_cgenInc(model)) && ok;
+    ok = devgen_writeIfChanged(proc + "/" + model.header + ".h", devgen_cHeader(model)) && ok;
+    ok = devgen_writeIfChanged(proc + "/" + model.cgenInc + ".cgen.inc", devgen_cgenInc(model)) &&
+         ok;
     models.push_back(std::move(model));
   }
-  ok = writeIfChanged(include + "/zv.h", devgen_selector(models)) && ok;
+  ok = devgen_writeIfChanged(include + "/zv.h", devgen_selector(models)) && ok;
+  ok = devgen_writeIfChanged(include + "/zv.inc", devgen_asmSelector(models)) && ok;
+  if (argc == 6) {
+    uxml_element *list = devgen_deviceSupport({{argv[4], deviceNames}});
+    std::string text;
+    ok = devgen_xmlText(list, text) && devgen_writeIfChanged(argv[5], text) && ok;
+    uxml_freeDocument(list);
+  }
   return ok ? 0 : 1;
 }

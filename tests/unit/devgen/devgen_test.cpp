@@ -2,7 +2,7 @@
 // include's lines and their uniqueness, the C declarations of registers
 // and bit fields (views for names sharing bits, fillers, fields that
 // cannot be declared), devices that take their registers from an ALIAS
-// device, and the selecting zv.h.
+// device, the selecting zv.h and zv.inc, and the device list.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +13,7 @@
 #include "chip.h"
 #include "devgen.h"
 #include "registry.h"
+#include "uxml2.h"
 
 namespace {
 
@@ -183,6 +184,36 @@ TEST_F(DevGen, SelectorIncludesTheHeaderOfTheDeviceMacro) {
       "#pragma intrinsic(__nop)\nextern void __nop(void);",
   };
   for (const char *p : pieces) EXPECT_NE(std::string::npos, text.find(p)) << p;
+}
+
+TEST_F(DevGen, AssemblySelectorIncludesTheRegisterNamesOfTheDeviceMacro) {
+  // The alias device takes the include of the device it names.
+  std::string text = devgen_asmSelector({model("18T1"), model("18T2")});
+  EXPECT_EQ(
+      "#ifndef __ZV_INC\n#define __ZV_INC\n"
+      "#if defined(__18T1)\n#include \"proc/18t1.cgen.inc\"\n"
+      "#elif defined(__18T2)\n#include \"proc/18t1.cgen.inc\"\n"
+      "#else\n#error \"zv.inc: the device being assembled for is not known; name it with -mcpu\"\n"
+      "#endif\n#endif\n",
+      text.substr(text.find("#ifndef")));
+  std::string none = devgen_asmSelector({});
+  EXPECT_NE(std::string::npos, none.find("#define __ZV_INC\n#error "));
+}
+
+TEST_F(DevGen, DeviceListHoldsOneElementPerDeviceBelowItsFamily) {
+  uxml_element *doc = devgen_deviceSupport({{"KOR18", {"18T1", "18T2"}}, {"empty", {}}});
+  std::string text;
+  ASSERT_TRUE(devgen_xmlText(doc, text));
+  uxml_freeDocument(doc);
+  EXPECT_EQ(
+      "<deviceSupport>\n"
+      "  <family name=\"KOR18\">\n"
+      "    <device name=\"18T1\"/>\n"
+      "    <device name=\"18T2\"/>\n"
+      "  </family>\n"
+      "  <family name=\"empty\"/>\n"
+      "</deviceSupport>\n",
+      text.substr(text.find("<deviceSupport>")));
 }
 
 }  // namespace
