@@ -4,7 +4,9 @@
 // the inline-delay hooks, and the few template escapes the selector's
 // tests use (3, 4 and 18 of the delay code, 70 and 71 for the delays);
 // every other escape is message 679.  The answers a test wants are set in
-// standin_target.
+// standin_target.  Over the KOR18 machine description the back end's own
+// selection hooks are used: only the frame offsets, the arithmetic letter
+// and the psect switch stand in there (ZV_CG_SELECTION_STANDINS unset).
 #include <cstdint>
 
 #include "alert.h"
@@ -22,6 +24,7 @@
 
 StandinTarget standin_target;
 
+#ifdef ZV_CG_SELECTION_STANDINS
 bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
   ++standin_log.targetPredicates;
   return standin_target.predicate ? standin_target.predicate(predicate, node) : false;
@@ -52,11 +55,14 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
   return zero;
 }
 
+#endif
+
 char mach_arithLetter(CgNode *node) {
   uint8_t a = node != nullptr ? typeArith(node->t_type) : 0;
   return a == ARITH_UNSIGNED ? 'u' : a == ARITH_FLOAT ? 'f' : 'i';
 }
 
+#ifdef ZV_CG_SELECTION_STANDINS
 const char *mach_regName(uint32_t reg) {
   switch (reg) {
     case 57:
@@ -125,6 +131,8 @@ uint32_t mach_maskByteIndex(CgNode *constant) {
   return 0;
 }
 
+#endif
+
 int32_t mach_frameBaseOffset(CgSymbol *sym) {
   (void)sym;
   return 0;
@@ -135,6 +143,7 @@ int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
   return offset + 128;
 }
 
+#ifdef ZV_CG_SELECTION_STANDINS
 void mach_forgetState(void) { standin_target.bankKnown = false; }
 
 uint32_t mach_delayBaseCycle(void) { return standin_target.delayBaseCycle; }
@@ -147,10 +156,14 @@ void mach_emitErrataNop(void) {
   if (standin_target.errataNop) cg_printf("\tdw\t0FFFFh; errata NOP\n");
 }
 
+#endif
+
 void mach_setPsect(const void *ignored, bool force) {
   (void)ignored;
   (void)force;
   cg_run.psectChangePending = 0;
 }
 
+#ifdef ZV_CG_SELECTION_STANDINS
 void mach_funcLabelHook(CgNode *node) { (void)node; }
+#endif
