@@ -841,10 +841,10 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
     // bit fields
     case KP_ONEBITF:
       return bitfieldWidth(n) == 1;
-    case 78:
-    case 79:
-    case 80:
-    case 81:
+    case KP_BITF_3BIT:
+    case KP_BITF_4BIT:
+    case KP_BITF_5BIT:
+    case KP_BITF_6BIT:
     case KP_BITF_7BIT:
       return bitfieldWidth(n) == predicate - KP_BITF_3BIT + 3;
     case KP_BITF_GE_3BIT:
