@@ -251,7 +251,7 @@ void equalityOfTwo(CgNode *node, uint32_t size) {
     expand(node, text, 0);
   }
   cg_printf("\tbtfs%s status,2\n", ne ? "s" : "c");
-  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0\n", 0);
+  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0);
 }
 
 // "<" or ">=" of two operands (escape 59): the left less the right, the
@@ -324,7 +324,7 @@ void relationOfTwo(CgNode *node) {
     expand(node, text, 0);
   }
   cg_printf("\tbtfs%c status,0\n", less ? 's' : 'c');
-  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0\n", 0);
+  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0);
 }
 
 // Equality with an address constant (escape 24).
@@ -356,7 +356,7 @@ void equalityWithAddress(CgNode *node) {
     expand(node, text, 0);
   }
   cg_printf("\tbtfs%s status,2\n", ne ? "s" : "c");
-  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0\n", 0);
+  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ enum : uint32_t {
 };
 
 // The jumps of the end of a comparison.
-void jumps(CgNode *node) { cg_expandTemplate(node, "\tgoto E18NuNN1\ngoto E18NuNN0\n", 0); }
+void jumps(CgNode *node) { cg_expandTemplate(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0); }
 
 uint64_t constantBits(CgNode *c, uint32_t size) {
   if (c->t_op == FCONST) return cg_floatToTarget(size, false, c->t_fval);
@@ -90,16 +90,16 @@ void compareEqConst(CgNode *node, bool constOnRight, uint32_t size, uint32_t cls
   if (size == 1 && ne && (bits & 0xFF) == 0) {
     switch (cls) {
       case 1:
-        expandf(node, "\tE1%ctstfsz (%c)E2%c\n", x, x, x);
+        expandf(node, "\tE1%ctstfsz (%c)E2%c", x, x, x);
         break;
       case 2:
-        expandf(node, "\tmovlw %c\ntstfsz plusw~G%c\n", x, x);
+        expandf(node, "\tmovlw %c\ntstfsz plusw~G%c", x, x);
         break;
       case 3:
-        expandf(node, "\ttstfsz indf~G%c\n", x);
+        expandf(node, "\ttstfsz indf~G%c", x);
         break;
       case 4:
-        expandf(node, "\ttblrd *\ntstfsz tablat\n");
+        expandf(node, "\ttblrd *\ntstfsz tablat");
         break;
       default:
         break;
@@ -173,23 +173,30 @@ void compareRelConst(CgNode *node, uint32_t size, uint32_t cls) {
   bool less = isLess(node);
   bool isSigned = typeArith(node->t_left->t_type) == ARITH_SIGNED || c->t_op == FCONST;
   uint64_t bits = constantBits(c, size) & sizeMask(size);
+  if (size == 1 && isSigned && bits == 0x80) {
+    // against the smallest value: never below it, always at least it
+    expandf(node, "\tgoto E18NuNN%d\n", less ? 0 : 1);
+    return;
+  }
   if (size == 1 && bits != 0) {
     if (!isSigned) {
       const char *t = less ? "gt" : "lt";
-      expandf(node, "\tmovlw R-%u\n", less ? 1 : 0);
+      expandf(node, "\tmovlw (R)-%u\n", less ? 1 : 0);
       if (cls == 3) expandf(node, "\tE1Lcpfs%s indf~GL\n", t);
       if (cls == 4) expandf(node, "\ttblrd *\nE99Ncpfs%s tablat\n", t);
       if (cls == 1) expandf(node, "\tE1Lcpfs%s (L)E2L\n", t);
       if (cls == 2) {
         cg_expandTemplate(node, "\tmovlw L\nmovff plusw1,XL\n", 0);
-        expandf(node, "\tmovlw R-%u\n\tE3Lcpfs%s (XL)E4L\n", less ? 1 : 0, t);
+        expandf(node, "\tmovlw (R)-%u\n\tE3Lcpfs%s (XL)E4L\n", less ? 1 : 0, t);
       }
     } else {
       if (cls == 1) cg_expandTemplate(node, "\tE1Lmovf (L)E2L,w\n", 0);
       if (cls == 2) cg_expandTemplate(node, "\tmovlw L\nmovf plusw1,w\n", 0);
       if (cls == 3) cg_expandTemplate(node, "\tmovf indf~GL,w\n", 0);
       if (cls == 4) cg_expandTemplate(node, "\ttblrd *\nE99Nmovf tablat,w\n", 0);
-      cg_expandTemplate(node, "\txorlw 80h\n\taddlw -(80h^R)\n", 0);
+      // both sides biased by 0x80: the carry of the addition of the
+      // negated constant gives the signed order
+      cg_expandTemplate(node, "\txorlw 80h\n\taddlw -((80h^R)&0FFh)\n", 0);
       cg_printf("\tbtfs%c status,0\n", less ? 's' : 'c');
     }
     jumps(node);

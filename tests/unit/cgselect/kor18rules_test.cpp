@@ -1,0 +1,302 @@
+// The KOR18 rules on small trees: the code the selector writes for byte and
+// word assignments, arithmetic in W and in temporaries, conditions and
+// branches; and the same code assembled, linked and run on the test
+// simulator, where it must compute what C computes.
+#include "select_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "stringcache.h"
+
+#include "cg_varspace.h"
+#include "kor18_md.h"
+#include "kor18sim.h"
+#include "mach.h"
+
+namespace {
+
+CgType *signedChar() { return cg_types.t_char; }
+CgType *unsignedInt() { return typeFindBasic(2, ARITH_UNSIGNED); }
+
+class Kor18Rules : public SelectTest {
+ protected:
+  void SetUp() override {
+    SelectTest::SetUp();
+    common_.v_bank = BANK_ACCESS;
+    bank1_.v_bank = 1;
+    bank2_.v_bank = 2;
+    place(x, 0x20, &common_);
+    place(y, 0x21, &common_);
+    place(w, 0x22, &common_);
+    place(w2, 0x24, &common_);
+    z = variable("_z", cg_types.t_uchar, 0x150, &bank1_);
+    kor18_codeReset();
+    mach_forgetAll(nullptr);
+    cgtest_clearMessages();
+  }
+  void place(CgSymbol *s, uint32_t address, CgVarspace *space) {
+    s->s_space = space;
+    addresses_[symName(s)] = address;
+  }
+  CgSymbol *variable(const char *name, CgType *type, uint32_t address, CgVarspace *space) {
+    CgSymbol *s = global(name, type);
+    place(s, address, space);
+    return s;
+  }
+  static CgNode *konst(int64_t v, CgType *t) { return num(v, t); }
+  static CgNode *label(int64_t n) { return num(n, cg_types.t_int); }
+  static CgNode *assign(CgSymbol *s, CgNode *value) { return op("=", id(s), value); }
+
+  // The code of a list of statement trees.
+  std::string codeOf(const std::vector<CgNode *> &trees) {
+    std::string text;
+    for (CgNode *t : trees) text += code(t);
+    return text;
+  }
+
+  // Assembles the code with the variables' addresses, links it at 0,
+  // makes the HEX file and runs it on the simulator until it sleeps.
+  bool runs(const std::string &body, Sim &sim) {
+    std::string dir = cgtest_tempDir();
+    std::ostringstream src;
+    src << "\tpsect\ttext,class=CODE,delta=1\n";
+    for (const auto &[name, address] : addresses_)
+      src << name << "\tequ\t0" << std::hex << address << "h\n";
+    // the compiler's temporaries and the special function registers the
+    // templates name
+    src << "btemp\tequ\t040h\nwreg\tequ\t0FE8h\nstatus\tequ\t0FD8h\nprodl\tequ\t0FF3h\n"
+        << "prodh\tequ\t0FF4h\n"
+        << body << "\tsleep\n\tend\n";
+    std::string as = dir + "/prog.as";
+    std::ofstream(as) << src.str();
+    std::string bin = std::string(ZV_CGTEST_VERSION_DIR) + "/kor/bin/";
+    std::string cmd = "cd " + dir + " && " + bin +
+                      "askor18 -mcpu=18F2A64 prog.as > asm.log 2>&1 && " + bin +
+                      "kelink -Ptext=0 -Olinked.obj prog.obj > link.log 2>&1 && " + bin +
+                      "objhexer linked.obj prog.hex > hex.log 2>&1";
+    if (system(cmd.c_str()) != 0) {
+      std::string log;
+      for (const char *f : {"/asm.log", "/link.log", "/hex.log"}) {
+        std::ifstream in(dir + f);
+        log += std::string(std::istreambuf_iterator<char>(in), {});
+      }
+      ADD_FAILURE() << "the code does not assemble or link:\n" << log;
+      return false;
+    }
+    sim_init(sim, sim_findDevice("18F2A64"));
+    std::string error;
+    if (!sim_loadHexFile(sim, dir + "/prog.hex", error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    sim_reset(sim);
+    SimStop stop = sim_run(sim, 1000000);
+    EXPECT_EQ(SimStop::Sleep, stop) << sim_stopText(sim);
+    return stop == SimStop::Sleep;
+  }
+
+  CgVarspace common_{}, bank1_{}, bank2_{};
+  CgSymbol *z = nullptr;
+  std::map<std::string, uint32_t> addresses_;
+};
+
+TEST_F(Kor18Rules, ByteAssignments) {
+  EXPECT_EQ("\tmovff\t(_y),(_x)\n", code(assign(x, id(y))));
+  EXPECT_EQ("\tclrf\t(_x)^00h,c\n", code(assign(x, konst(0, cg_types.t_uchar))));
+  // a banked object: the bank is selected once while it is known
+  std::string twice = codeOf(
+      {op("=+", id(z), konst(1, cg_types.t_uchar)), op("=-", id(z), konst(1, cg_types.t_uchar))});
+  EXPECT_NE(std::string::npos, twice.find("incf\t(_z)&0ffh,f"));
+  EXPECT_NE(std::string::npos, twice.find("decf\t(_z)&0ffh,f"));
+  EXPECT_EQ(twice.find("movlb"), twice.rfind("movlb")) << twice;
+  // after a label nothing is known of the bank
+  mach_forgetAll(nullptr);
+  std::string afterLabel = codeOf({op("=+", id(z), konst(1, cg_types.t_uchar)), op(":U", label(7)),
+                                   op("=+", id(z), konst(1, cg_types.t_uchar))});
+  EXPECT_NE(afterLabel.find("movlb"), afterLabel.rfind("movlb")) << afterLabel;
+  EXPECT_NE(std::string::npos, afterLabel.find("\nl7:")) << afterLabel;
+  EXPECT_TRUE(numbers().empty());
+}
+
+TEST_F(Kor18Rules, ByteTestAgainstZeroIsOneSkip) {
+  std::string c =
+      code(op("$", op("!=", id(x), konst(0, cg_types.t_uchar), cg_types.t_bit), label(3)));
+  EXPECT_NE(std::string::npos, c.find("tstfsz\t(_x)^00h,c\n")) << c;
+  EXPECT_EQ(std::string::npos, c.find("movf")) << c;
+  EXPECT_NE(std::string::npos, c.find("goto\tl3")) << c;
+}
+
+// One program per table: every case stores its operands, sets its result
+// byte (in bank 2) to 1, branches over the store of 0 when the condition
+// holds, and the simulator's memory then says what each condition gave.
+TEST_F(Kor18Rules, ConditionsRunAsCDecidesThem) {
+  struct Case {
+    const char *op;
+    bool isWord, isSigned, constRight;
+    int64_t a, b;
+  };
+  std::vector<Case> cases;
+  const int64_t bytePairs[][2] = {{3, 3}, {2, 3}, {3, 2}, {200, 3}, {0, 0}, {0, 255}, {127, 128}};
+  const int64_t wordPairs[][2] = {{300, 300}, {299, 300}, {301, 300}, {-1, 5},
+                                  {5, -1},    {0, 0},     {256, 255}, {-300, -299}};
+  for (const char *o : {"==", "!=", "<", ">="})
+    for (bool sgn : {false, true})
+      for (bool constRight : {false, true}) {
+        for (const auto &p : bytePairs) cases.push_back({o, false, sgn, constRight, p[0], p[1]});
+        for (const auto &p : wordPairs) cases.push_back({o, true, sgn, constRight, p[0], p[1]});
+      }
+  CgSymbol *sa = variable("_sa", signedChar(), 0x26, &common_);
+  CgSymbol *sb = variable("_sb", signedChar(), 0x27, &bank1_);
+  CgSymbol *ub = variable("_ub", cg_types.t_uchar, 0x151, &bank1_);
+  CgSymbol *swa = variable("_swa", cg_types.t_int, 0x28, &common_);
+  CgSymbol *swb = variable("_swb", cg_types.t_int, 0x152, &bank1_);
+  CgSymbol *uwa = variable("_uwa", unsignedInt(), 0x2A, &common_);
+  CgSymbol *uwb = variable("_uwb", unsignedInt(), 0x154, &bank1_);
+  std::vector<CgSymbol *> results;
+  std::string body;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    CgType *t = c.isWord ? (c.isSigned ? cg_types.t_int : unsignedInt())
+                         : (c.isSigned ? signedChar() : cg_types.t_uchar);
+    CgSymbol *a = c.isWord ? (c.isSigned ? swa : uwa) : (c.isSigned ? sa : x);
+    CgSymbol *b = c.isWord ? (c.isSigned ? swb : uwb) : (c.isSigned ? sb : ub);
+    std::string name = "_r" + std::to_string(i);
+    CgSymbol *r = variable(cache_printf("%s", name.c_str()), cg_types.t_uchar,
+                           0x200 + static_cast<uint32_t>(i), &bank2_);
+    results.push_back(r);
+    CgNode *right = c.constRight ? konst(c.b, t) : id(b);
+    body += codeOf({assign(a, konst(c.a, t)), assign(b, konst(c.b, t)),
+                    assign(r, konst(1, cg_types.t_uchar)),
+                    op("$", op(c.op, id(a), right, cg_types.t_bit), label(1000 + i)),
+                    assign(r, konst(0, cg_types.t_uchar)), op(":U", label(1000 + i))});
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    int64_t bits = c.isWord ? 16 : 8;
+    auto value = [&](int64_t v) {
+      uint64_t u = static_cast<uint64_t>(v) & ((uint64_t{1} << bits) - 1);
+      if (c.isSigned && (u >> (bits - 1))) return static_cast<int64_t>(u) - (int64_t{1} << bits);
+      return static_cast<int64_t>(u);
+    };
+    int64_t a = value(c.a), b = value(c.b);
+    std::string o = c.op;
+    bool holds = o == "==" ? a == b : o == "!=" ? a != b : o == "<" ? a < b : a >= b;
+    EXPECT_EQ(holds ? 1 : 0, sim_readData(sim, 0x200 + static_cast<uint32_t>(i)))
+        << a << " " << o << " " << b << (c.isWord ? " word" : " byte")
+        << (c.isSigned ? " signed" : " unsigned") << (c.constRight ? " constant" : " variable");
+  }
+}
+
+// Byte and word arithmetic: each case stores its result in bank 2.
+TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
+  struct Case {
+    const char *op;
+    bool isWord, constRight;
+    int64_t a, b;
+  };
+  std::vector<Case> cases;
+  for (const char *o : {"+", "-", "&", "|", "^"})
+    for (bool isWord : {false, true})
+      for (bool constRight : {false, true}) {
+        cases.push_back({o, isWord, constRight, 200, 100});
+        cases.push_back({o, isWord, constRight, isWord ? 0x1234 : 0x12, isWord ? 0xFEDC : 0xFE});
+      }
+  for (bool constRight : {false, true}) {
+    cases.push_back({"*", false, constRight, 13, 11});
+    cases.push_back({"*", false, constRight, 200, 3});
+  }
+  for (int64_t k : {1, 3, 7}) {
+    cases.push_back({"<<", false, true, 0xB5, k});
+    cases.push_back({">>", false, true, 0xB5, k});
+    cases.push_back({"<<", true, true, 0xB5A3, k});
+    cases.push_back({">>", true, true, 0xB5A3, k});
+  }
+  CgSymbol *wb = variable("_wb", cg_types.t_int, 0x158, &bank1_);
+  std::string body;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    CgType *t = c.isWord ? unsignedInt() : cg_types.t_uchar;
+    CgSymbol *a = c.isWord ? w2 : y;
+    CgSymbol *b = c.isWord ? wb : z;
+    CgSymbol *r =
+        variable(cache_printf("_q%zu", i), t, 0x200 + 2 * static_cast<uint32_t>(i), &bank2_);
+    bool shift = c.op[0] == '<' || c.op[0] == '>';
+    CgNode *right = c.constRight ? konst(c.b, shift ? cg_types.t_uchar : t) : id(b);
+    body += codeOf(
+        {assign(a, konst(c.a, t)), assign(b, konst(c.b, t)), assign(r, op(c.op, id(a), right, t))});
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    uint64_t mask = c.isWord ? 0xFFFF : 0xFF;
+    uint64_t a = static_cast<uint64_t>(c.a) & mask, b = static_cast<uint64_t>(c.b) & mask;
+    std::string o = c.op;
+    uint64_t want = o == "+"    ? a + b
+                    : o == "-"  ? a - b
+                    : o == "&"  ? a & b
+                    : o == "|"  ? a | b
+                    : o == "^"  ? a ^ b
+                    : o == "*"  ? a * b
+                    : o == "<<" ? a << b
+                                : a >> b;
+    want &= mask;
+    uint32_t at = 0x200 + 2 * static_cast<uint32_t>(i);
+    uint64_t got = sim_readData(sim, at) | (c.isWord ? sim_readData(sim, at + 1) << 8 : 0);
+    EXPECT_EQ(want, got) << a << " " << o << " " << b << (c.isWord ? " word" : " byte")
+                         << (c.constRight ? " constant" : " variable");
+  }
+}
+
+// Signed shifts keep the sign; widened bytes are zero-filled or
+// sign-extended; complement and negation of bytes and words.
+TEST_F(Kor18Rules, SignsRunAsCKeepsThem) {
+  CgSymbol *sb = variable("_sb", signedChar(), 0x26, &common_);
+  CgSymbol *sw = variable("_sw", cg_types.t_int, 0x28, &common_);
+  CgType *uw = unsignedInt();
+  struct Case {
+    std::function<CgNode *()> tree;
+    bool isWord;
+    uint64_t want;
+  };
+  const Case cases[] = {
+      {[&] { return op(">>", id(sb), konst(2, cg_types.t_uchar)); }, false, 0xED},  // -75 >> 2
+      {[&] { return op(">>", id(sb), konst(7, cg_types.t_uchar)); }, false, 0xFF},
+      {[&] { return op(">>", id(sw), konst(3, cg_types.t_uchar)); }, true, 0xF6B4},  // -19037 >> 3
+      {[&] { return op("->", id(sb), nullptr, cg_types.t_int); }, true, 0xFFB5},
+      {[&] { return op("->", id(y), nullptr, uw); }, true, 0x00B5},
+      {[&] { return op("~", id(y)); }, false, 0x4A},
+      {[&] { return op("-U", id(y)); }, false, 0x4B},
+      {[&] { return op("~", id(sw)); }, true, 0x4A5C},
+      {[&] { return op("-U", id(sw)); }, true, 0x4A5D},
+      {[&] { return op("->", id(sw), nullptr, cg_types.t_uchar); }, false, 0xA3},
+  };
+  std::string body =
+      codeOf({assign(sb, konst(-75, signedChar())), assign(y, konst(0xB5, cg_types.t_uchar)),
+              assign(sw, konst(-19037, cg_types.t_int))});
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    CgNode *value = cases[i].tree();
+    CgSymbol *r = variable(cache_printf("_s%zu", i), cases[i].isWord ? uw : cg_types.t_uchar,
+                           0x200 + 2 * static_cast<uint32_t>(i), &bank2_);
+    body += code(assign(r, value));
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    uint32_t at = 0x200 + 2 * static_cast<uint32_t>(i);
+    uint64_t got = sim_readData(sim, at) | (cases[i].isWord ? sim_readData(sim, at + 1) << 8 : 0);
+    EXPECT_EQ(cases[i].want, got) << "case " << i;
+  }
+}
+
+}  // namespace
