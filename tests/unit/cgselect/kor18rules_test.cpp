@@ -51,6 +51,18 @@ class Kor18Rules : public SelectTest {
   static CgNode *konst(int64_t v, CgType *t) { return num(v, t); }
   static CgNode *label(int64_t n) { return num(n, cg_types.t_int); }
   static CgNode *assign(CgSymbol *s, CgNode *value) { return op("=", id(s), value); }
+  // A switch node over its cases: a chain of "," whose left operands are
+  // "$" of a case value and its label, ended by the default label.
+  static CgNode *switchOf(CgNode *value, const std::vector<std::pair<int64_t, uint32_t>> &cases,
+                          uint32_t defaultLabel) {
+    CgType *t = value->t_type;
+    CgNode *list = num(defaultLabel, cg_types.t_int);
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) {
+      CgNode *c = op("$", num(it->first, t), num(it->second, cg_types.t_int));
+      list = op(",", c, list, cg_types.t_void);
+    }
+    return op("[\\", value, list, cg_types.t_void);
+  }
 
   // The code of a list of statement trees.
   std::string codeOf(const std::vector<CgNode *> &trees) {
@@ -71,6 +83,9 @@ class Kor18Rules : public SelectTest {
     // templates name
     src << "btemp\tequ\t040h\nwreg\tequ\t0FE8h\nstatus\tequ\t0FD8h\nprodl\tequ\t0FF3h\n"
         << "prodh\tequ\t0FF4h\n"
+        // the macros of the assembly header that the templates use
+        << "skipnz macro\n\tbtfsc\tstatus,2\nendm\nskipnc macro\n\tbtfsc\tstatus,0\nendm\n"
+        << "clrc   macro\n\tbcf\tstatus,0\nendm\n"
         << body << "\tsleep\n\tend\n";
     std::string as = dir + "/prog.as";
     std::ofstream(as) << src.str();
@@ -297,6 +312,64 @@ TEST_F(Kor18Rules, SignsRunAsCKeepsThem) {
     uint64_t got = sim_readData(sim, at) | (cases[i].isWord ? sim_readData(sim, at + 1) << 8 : 0);
     EXPECT_EQ(cases[i].want, got) << "case " << i;
   }
+}
+
+// Dense, sparse and wide cases on bytes and words: each value run through
+// the switch stores the number of the case it reached.
+TEST_F(Kor18Rules, SwitchesReachTheirCases) {
+  CgSymbol *r = variable("_sr", cg_types.t_uchar, 0x30, &common_);
+  CgType *uw = unsignedInt();
+  CgSymbol *v = variable("_sv", uw, 0x32, &common_);
+  struct Switch {
+    bool isWord;
+    std::vector<int64_t> values;  // the case values, case k stores k + 1
+    std::vector<int64_t> probes;
+  };
+  const Switch switches[] = {
+      {false, {1, 2, 3, 4, 5, 6}, {0, 1, 3, 6, 7, 255}},
+      {false, {200, 3, 77, 4, 150}, {3, 4, 5, 77, 150, 200, 201}},
+      {true, {1, 300, 301, 0x1234, 0xFF00, 2}, {1, 2, 300, 301, 302, 0x1234, 0xFF00, 0x34, 0x0100}},
+  };
+  uint32_t next = 2000;
+  std::string body;
+  std::vector<int> expected;
+  uint32_t slot = 0;
+  for (const Switch &sw : switches)
+    for (int64_t probe : sw.probes) {
+      CgSymbol *target = sw.isWord ? v : x;
+      CgType *t = sw.isWord ? uw : cg_types.t_uchar;
+      uint32_t end = next++, dflt = next++;
+      std::vector<std::pair<int64_t, uint32_t>> cases;
+      std::vector<CgNode *> trees = {assign(target, konst(probe, t))};
+      for (int64_t value : sw.values) cases.push_back({value, next++});
+      trees.push_back(switchOf(id(target), cases, dflt));
+      for (size_t k = 0; k < cases.size(); ++k) {
+        trees.push_back(op(":U", label(cases[k].second)));
+        trees.push_back(assign(r, konst(static_cast<int64_t>(k + 1), cg_types.t_uchar)));
+        trees.push_back(op("$U", label(end)));
+      }
+      trees.push_back(op(":U", label(dflt)));
+      trees.push_back(assign(r, konst(0, cg_types.t_uchar)));
+      trees.push_back(op(":U", label(end)));
+      CgSymbol *out =
+          variable(cache_printf("_so%u", slot), cg_types.t_uchar, 0x200 + slot, &bank2_);
+      trees.push_back(assign(out, id(r)));
+      body += codeOf(trees);
+      int want = 0;
+      for (size_t k = 0; k < sw.values.size(); ++k)
+        if (sw.values[k] == probe) want = static_cast<int>(k + 1);
+      expected.push_back(want);
+      ++slot;
+    }
+  ASSERT_TRUE(numbers().empty()) << body;
+  EXPECT_NE(std::string::npos, body.find(";\tChosen strategy is simple_byte\n")) << body;
+  EXPECT_NE(std::string::npos, body.find("; Switch on 2 bytes has been partitioned into a top "
+                                         "level switch of size 1, and 4 sub-switches"))
+      << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (uint32_t i = 0; i < slot; ++i)
+    EXPECT_EQ(expected[i], sim_readData(sim, 0x200 + i)) << "probe " << i;
 }
 
 }  // namespace
