@@ -372,4 +372,31 @@ TEST_F(Kor18Rules, SwitchesReachTheirCases) {
     EXPECT_EQ(expected[i], sim_readData(sim, 0x200 + i)) << "probe " << i;
 }
 
+// A byte shifted in place by every count, signed and unsigned.
+TEST_F(Kor18Rules, ByteShiftsInPlaceRunAsCShifts) {
+  CgSymbol *sb = variable("_sb", signedChar(), 0x26, &common_);
+  std::string body;
+  std::vector<uint8_t> expected;
+  uint32_t slot = 0;
+  for (const char *o : {"=<<", "=>>"})
+    for (bool sgn : {false, true})
+      for (int64_t k = 0; k < 8; ++k) {
+        CgSymbol *v = sgn ? sb : x;
+        CgType *t = sgn ? signedChar() : cg_types.t_uchar;
+        int64_t start = sgn ? -75 : 0xB5;
+        CgSymbol *out =
+            variable(cache_printf("_sh%u", slot), cg_types.t_uchar, 0x200 + slot, &bank2_);
+        body += codeOf({assign(v, konst(start, t)), op(o, id(v), konst(k, cg_types.t_uchar)),
+                        assign(out, id(v))});
+        int64_t want = o[1] == '<' ? (start << k) : (sgn ? start >> k : (start & 0xFF) >> k);
+        expected.push_back(static_cast<uint8_t>(want));
+        ++slot;
+      }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (uint32_t i = 0; i < slot; ++i)
+    EXPECT_EQ(expected[i], sim_readData(sim, 0x200 + i)) << "case " << i;
+}
+
 }  // namespace
