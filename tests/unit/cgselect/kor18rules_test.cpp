@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "stringcache.h"
+#include "vector.h"
 
 #include "cg_varspace.h"
 #include "kor18_md.h"
@@ -397,6 +398,37 @@ TEST_F(Kor18Rules, ByteShiftsInPlaceRunAsCShifts) {
   if (!runs(body, sim)) return;
   for (uint32_t i = 0; i < slot; ++i)
     EXPECT_EQ(expected[i], sim_readData(sim, 0x200 + i)) << "case " << i;
+}
+
+// Calls: the argument stores before the call, a byte argument left in W,
+// the byte result read from W.
+TEST_F(Kor18Rules, CallsAndResults) {
+  CgSymbol *g = global("_g", typeDerive(cg_types.t_uchar, T_FTN));
+  CgSymbol *param = variable("_g$p", cg_types.t_uchar, 0x34, &common_);
+  auto call = [&](CgSymbol *fn, std::vector<CgNode *> stores) {
+    CgNode *args = nodeNew();
+    args->t_op = CALLARGS;
+    args->t_type = cg_types.t_void;
+    args->t_list = vec_new();
+    CgNode *empty = nodeNew();
+    empty->t_op = EMPTY;
+    empty->t_type = cg_types.t_void;
+    args->t_left = empty;
+    for (CgNode *st : stores) vec_add(args->t_list, st);
+    CgNode *c = op("(", id(fn), args, typeSub(fn->s_type));
+    c->t_funptr = fn;
+    return c;
+  };
+  auto inW = [&](CgNode *value) {
+    CgNode *reg = nodeNewReg(param, 1);
+    reg->t_type = cg_types.t_uchar;
+    return op("=", reg, value);
+  };
+  EXPECT_EQ("\tcall\t_g\n", code(call(g, {})));
+  // the second argument is stored without W, which holds the first
+  std::string c1 = code(assign(y, call(g, {inW(id(x)), assign(param, id(z))})));
+  EXPECT_EQ("\tmovf\t(_x)^00h,c,w\n\tmovff\t(_z),(_g$p)\n\tcall\t_g\n\tmovwf\t(_y)^00h,c\n", c1);
+  for (const std::string &m : cgtest_messages()) ADD_FAILURE() << m;
 }
 
 }  // namespace
