@@ -229,6 +229,14 @@ TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
     cases.push_back({"*", false, constRight, 13, 11});
     cases.push_back({"*", false, constRight, 200, 3});
   }
+  cases.push_back({"*", true, false, 0x1234, 0x0567});
+  cases.push_back({"*", true, false, 0xFFFF, 0xFFFF});
+  cases.push_back({"*", true, false, 300, 200});
+  // shifts by a count in memory, 0 included
+  for (int64_t k : {0, 1, 5, 8}) {
+    cases.push_back({"<<", false, false, 0xB5, k});
+    cases.push_back({">>", false, false, 0xB5, k});
+  }
   for (int64_t k : {1, 3, 7}) {
     cases.push_back({"<<", false, true, 0xB5, k});
     cases.push_back({">>", false, true, 0xB5, k});
@@ -257,6 +265,7 @@ TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
     uint64_t mask = c.isWord ? 0xFFFF : 0xFF;
     uint64_t a = static_cast<uint64_t>(c.a) & mask, b = static_cast<uint64_t>(c.b) & mask;
     std::string o = c.op;
+    if (o == "<<" || o == ">>") b = static_cast<uint64_t>(c.b);
     uint64_t want = o == "+"    ? a + b
                     : o == "-"  ? a - b
                     : o == "&"  ? a & b
