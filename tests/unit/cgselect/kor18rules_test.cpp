@@ -232,6 +232,15 @@ TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
   cases.push_back({"*", true, false, 0x1234, 0x0567});
   cases.push_back({"*", true, false, 0xFFFF, 0xFFFF});
   cases.push_back({"*", true, false, 300, 200});
+  for (bool constRight : {false, true}) {
+    cases.push_back({"/", false, constRight, 200, 7});
+    cases.push_back({"%", false, constRight, 200, 7});
+    cases.push_back({"/", false, constRight, 255, 200});  // the remainder passes 255 while shifted
+    cases.push_back({"%", false, constRight, 255, 200});
+    cases.push_back({"/", false, constRight, 3, 10});
+    cases.push_back({"%", false, constRight, 3, 10});
+    cases.push_back({"/", false, constRight, 250, 1});
+  }
   // shifts by a count in memory, 0 included
   for (int64_t k : {0, 1, 5, 8}) {
     cases.push_back({"<<", false, false, 0xB5, k});
@@ -272,6 +281,8 @@ TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
                     : o == "|"  ? a | b
                     : o == "^"  ? a ^ b
                     : o == "*"  ? a * b
+                    : o == "/"  ? a / b
+                    : o == "%"  ? a % b
                     : o == "<<" ? a << b
                                 : a >> b;
     want &= mask;
@@ -304,6 +315,13 @@ TEST_F(Kor18Rules, SignsRunAsCKeepsThem) {
       {[&] { return op("~", id(sw)); }, true, 0x4A5C},
       {[&] { return op("-U", id(sw)); }, true, 0x4A5D},
       {[&] { return op("->", id(sw), nullptr, cg_types.t_uchar); }, false, 0xA3},
+      // C truncates a quotient towards zero; the remainder takes the dividend's sign
+      {[&] { return op("/", id(sb), konst(7, signedChar())); }, false, 0xF6},  // -75 / 7 = -10
+      {[&] { return op("%", id(sb), konst(7, signedChar())); }, false, 0xFB},  // -5
+      {[&] { return op("/", id(sb), konst(-7, signedChar())); }, false, 10},
+      {[&] { return op("%", id(sb), konst(-7, signedChar())); }, false, 0xFB},
+      {[&] { return op("/", konst(100, signedChar()), id(sb)); }, false, 0xFF},  // 100 / -75 = -1
+      {[&] { return op("%", konst(100, signedChar()), id(sb)); }, false, 25},
   };
   std::string body =
       codeOf({assign(sb, konst(-75, signedChar())), assign(y, konst(0xB5, cg_types.t_uchar)),
