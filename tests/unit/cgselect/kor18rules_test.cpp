@@ -241,6 +241,15 @@ TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
     cases.push_back({"%", false, constRight, 3, 10});
     cases.push_back({"/", false, constRight, 250, 1});
   }
+  for (bool constRight : {false, true}) {
+    cases.push_back({"/", true, constRight, 50000, 7});
+    cases.push_back({"%", true, constRight, 50000, 7});
+    cases.push_back(
+        {"/", true, constRight, 65535, 40000});  // the remainder passes 65535 while shifted
+    cases.push_back({"%", true, constRight, 65535, 40000});
+    cases.push_back({"/", true, constRight, 3, 1000});
+    cases.push_back({"%", true, constRight, 0x1234, 0x100});
+  }
   // shifts by a count in memory, 0 included
   for (int64_t k : {0, 1, 5, 8}) {
     cases.push_back({"<<", false, false, 0xB5, k});
@@ -322,6 +331,11 @@ TEST_F(Kor18Rules, SignsRunAsCKeepsThem) {
       {[&] { return op("%", id(sb), konst(-7, signedChar())); }, false, 0xFB},
       {[&] { return op("/", konst(100, signedChar()), id(sb)); }, false, 0xFF},  // 100 / -75 = -1
       {[&] { return op("%", konst(100, signedChar()), id(sb)); }, false, 25},
+      {[&] { return op("/", id(sw), konst(100, cg_types.t_int)); }, true,
+       0xFF42},  // -19037 / 100 = -190
+      {[&] { return op("%", id(sw), konst(100, cg_types.t_int)); }, true, 0xFFDB},  // -37
+      {[&] { return op("/", id(sw), konst(-100, cg_types.t_int)); }, true, 190},
+      {[&] { return op("%", id(sw), konst(-100, cg_types.t_int)); }, true, 0xFFDB},
   };
   std::string body =
       codeOf({assign(sb, konst(-75, signedChar())), assign(y, konst(0xB5, cg_types.t_uchar)),
