@@ -215,7 +215,24 @@ uint32_t tblptrBytes(void) { return mach_activeTblptrBytes(); }
 
 bool mintvg(void) { return (cg_run.mintvg & 1) != 0; }
 
-// The operand letter of a comparison's variable side and the classes.
+// Byte i of n of a comparison's right operand into W, by its access class.
+void loadRightByte(CgNode *node, uint32_t cls, uint32_t i, uint32_t size) {
+  char text[128];
+  if (cls == 1)
+    snprintf(text, sizeof text, "\tE1Rmovf (~%u/%uR)E2R,w\n", i, size);
+  else if (cls == 2)
+    snprintf(text, sizeof text, "\tmovlw R+%u\nmovf plusw~GR,w\n", i);
+  else if (cls == 3)
+    snprintf(text, sizeof text, "\tmovf postinc~GR,w\n");
+  else if (cls == 4)
+    snprintf(text, sizeof text, "\ttblrd *+\nE99Nmovf tablat,w\n");
+  else
+    return;
+  expand(node, text, 0);
+}
+
+// Equality of two operands (escape 61): the bytes xored, the first that
+// differs decides.
 void equalityOfTwo(CgNode *node, uint32_t size) {
   uint32_t lc = kor18_accessClass(node, false), rc = kor18_accessClass(node, true);
   bool ne = node->t_op == OP_NE;
@@ -225,18 +242,7 @@ void equalityOfTwo(CgNode *node, uint32_t size) {
       snprintf(text, sizeof text, "\tbnz E18NuNN%d\n", ne ? 1 : 0);
       expand(node, text, 0);
     }
-    // the right byte into W
-    if (rc == 1)
-      snprintf(text, sizeof text, "\tE1Rmovf (~%u/%uR)E2R,w\n", i, size);
-    else if (rc == 2)
-      snprintf(text, sizeof text, "\tmovlw R+%u\nmovf plusw~GR,w\n", i);
-    else if (rc == 3)
-      snprintf(text, sizeof text, "\tmovf postinc~GR,w\n");
-    else if (rc == 4)
-      snprintf(text, sizeof text, "\ttblrd *+\nE99Nmovf tablat,w\n");
-    else
-      text[0] = '\0';
-    expand(node, text, 0);
+    loadRightByte(node, rc, i, size);
     // combined with the left byte
     if (lc == 1)
       snprintf(text, sizeof text, "\tE1Lxorwf (~%u/%uL)E2L,w\n", i, size);
@@ -269,17 +275,7 @@ void relationOfTwo(CgNode *node) {
       snprintf(text, sizeof text, "\tmovlw L+%u\nmovff plusw1,XL\n", i);
       expand(node, text, 0);
     }
-    if (rc == 1)
-      snprintf(text, sizeof text, "\tE1Rmovf (~%u/%uR)E2R,w\n", i, size);
-    else if (rc == 2)
-      snprintf(text, sizeof text, "\tmovlw R+%u\nmovf plusw1,w\n", i);
-    else if (rc == 3)
-      snprintf(text, sizeof text, "\tmovf postinc~GR,w\n");
-    else if (rc == 4)
-      snprintf(text, sizeof text, "\ttblrd *+\nE99Nmovf tablat,w\n");
-    else
-      text[0] = '\0';
-    expand(node, text, 0);
+    loadRightByte(node, rc, i, size);
     if (lc == 1)
       snprintf(text, sizeof text, "\tE1Lsubwf%s (~%u/%uL)E2L,w\n", b, i, size);
     else if (lc == 2)
