@@ -256,8 +256,7 @@ void equalityOfTwo(CgNode *node, uint32_t size) {
       text[0] = '\0';
     expand(node, text, 0);
   }
-  cg_printf("\tbtfs%s status,2\n", ne ? "s" : "c");
-  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0);
+  kor18_compareEnd(node, ne ? "btfss status,2" : "btfsc status,2");
 }
 
 // "<" or ">=" of two operands (escape 59): the left less the right, the
@@ -319,8 +318,7 @@ void relationOfTwo(CgNode *node) {
       text[0] = '\0';
     expand(node, text, 0);
   }
-  cg_printf("\tbtfs%c status,0\n", less ? 's' : 'c');
-  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0);
+  kor18_compareEnd(node, less ? "btfss status,0" : "btfsc status,0");
 }
 
 // Equality with an address constant (escape 24).
@@ -351,8 +349,7 @@ void equalityWithAddress(CgNode *node) {
                i, size, x, x);
     expand(node, text, 0);
   }
-  cg_printf("\tbtfs%s status,2\n", ne ? "s" : "c");
-  expand(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0);
+  kor18_compareEnd(node, ne ? "btfss status,2" : "btfsc status,2");
 }
 
 }  // namespace

@@ -35,9 +35,6 @@ enum : uint32_t {
   GOAL_PROGMEM = 103,
 };
 
-// The jumps of the end of a comparison.
-void jumps(CgNode *node) { cg_expandTemplate(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0); }
-
 uint64_t constantBits(CgNode *c, uint32_t size) {
   if (c->t_op == FCONST) return cg_floatToTarget(size, false, c->t_fval);
   return static_cast<uint64_t>(c->t_val);
@@ -57,6 +54,11 @@ bool isNe(CgNode *node) { return node->t_op == OP_NE; }
 bool isLess(CgNode *node) { return node->t_op == opFromToken("<"); }
 
 }  // namespace
+
+void kor18_compareEnd(CgNode *node, const char *test) {
+  if (test != nullptr) cg_printf("\t%s\n", test);
+  cg_expandTemplate(node, "\tgoto E18NuNN1\ngoto E18NuNN0", 0);
+}
 
 uint32_t kor18_accessClass(CgNode *node, bool right) {
   uint32_t goal = 0;
@@ -165,7 +167,7 @@ void compareEqConst(CgNode *node, bool constOnRight, uint32_t size, uint32_t cls
     }
   }
   cg_printf("\tbtfs%s status,2\n", ne ? "s" : "c");
-  jumps(node);
+  kor18_compareEnd(node, nullptr);
 }
 
 void compareRelConst(CgNode *node, uint32_t size, uint32_t cls) {
@@ -199,7 +201,7 @@ void compareRelConst(CgNode *node, uint32_t size, uint32_t cls) {
       cg_expandTemplate(node, "\txorlw 80h\n\taddlw -((80h^R)&0FFh)\n", 0);
       cg_printf("\tbtfs%c status,0\n", less ? 's' : 'c');
     }
-    jumps(node);
+    kor18_compareEnd(node, nullptr);
     return;
   }
   int s = (bits >> (8 * size - 1)) & 1 ? 0 : 1;
@@ -223,7 +225,7 @@ void compareRelConst(CgNode *node, uint32_t size, uint32_t cls) {
       cg_printf("\tsubwf%s tablat,f\n", i == 0 ? "" : "b");
     }
     cg_printf("\tbtfs%c status,0\n", less ? 's' : 'c');
-    jumps(node);
+    kor18_compareEnd(node, nullptr);
     return;
   }
   if (isSigned) {
@@ -269,5 +271,5 @@ void compareRelConst(CgNode *node, uint32_t size, uint32_t cls) {
     }
   }
   cg_printf("\tbtfs%c status,0\n", less ? 's' : 'c');
-  jumps(node);
+  kor18_compareEnd(node, nullptr);
 }

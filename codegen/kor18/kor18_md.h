@@ -319,6 +319,9 @@ void bank_operandSuffix(CgNode *node, uint32_t level);
 // The comparison sequences of the template escapes.
 void compareEqConst(CgNode *node, bool constOnRight, uint32_t size, uint32_t cls);
 void compareRelConst(CgNode *node, uint32_t size, uint32_t cls);
+// The end of every comparison: the test of the status bit (when given) and
+// the jumps to the node's labels 1 (holds) and 0.
+void kor18_compareEnd(CgNode *node, const char *test);
 // The access class of an operand (1 direct, 2 frame-indexed, 3 through a
 // pointer, 4 program memory; 0 unknown) from the goal its rule serves.
 uint32_t kor18_accessClass(CgNode *node, bool right);
