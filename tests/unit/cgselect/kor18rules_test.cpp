@@ -83,7 +83,8 @@ class Kor18Rules : public SelectTest {
     // the compiler's temporaries and the special function registers the
     // templates name
     src << "btemp\tequ\t040h\nwreg\tequ\t0FE8h\nstatus\tequ\t0FD8h\nprodl\tequ\t0FF3h\n"
-        << "prodh\tequ\t0FF4h\n"
+        << "prodh\tequ\t0FF4h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\nindf0\tequ\t0FEFh\n"
+        << "postinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\n"
         // the macros of the assembly header that the templates use
         << "skipnz macro\n\tbtfsc\tstatus,2\nendm\nskipnc macro\n\tbtfsc\tstatus,0\nendm\n"
         << "clrc   macro\n\tbcf\tstatus,0\nendm\n"
@@ -470,6 +471,69 @@ TEST_F(Kor18Rules, CallsAndResults) {
   std::string c1 = code(assign(y, call(g, {inW(id(x)), assign(param, id(z))})));
   EXPECT_EQ("\tmovf\t(_x)^00h,c,w\n\tmovff\t(_z),(_g$p)\n\tcall\t_g\n\tmovwf\t(_y)^00h,c\n", c1);
   for (const std::string &m : cgtest_messages()) ADD_FAILURE() << m;
+}
+
+// Arrays indexed by variables and pointers as plain data: elements
+// written and read through FSR0, a pointer variable holding an array's
+// address.
+TEST_F(Kor18Rules, ArraysAndPointersReachTheirElements) {
+  CgType *uw = unsignedInt();
+  CgType *bytes = typeDerive(cg_types.t_uchar, T_ARRAY), *words = typeDerive(uw, T_ARRAY);
+  // data pointers of two bytes, as the points-to graph makes them
+  auto pointerTo = [](CgType *t) {
+    CgType *ptr = typeNew(T_PTR);
+    *ptr = *typeDerive(t, T_PTR);
+    ptr->t_size = 2;
+    return ptr;
+  };
+  CgType *bytePtr = pointerTo(cg_types.t_uchar), *wordPtr = pointerTo(uw);
+  CgSymbol *a = variable("_a", bytes, 0x180, &bank1_);
+  CgSymbol *b = variable("_b", words, 0x190, &bank1_);
+  CgSymbol *p = variable("_p", bytePtr, 0x2C, &common_);
+  CgSymbol *i = variable("_i", cg_types.t_uchar, 0x2E, &common_);
+  auto element = [&](CgSymbol *array, CgType *ptr, CgType *elem, CgNode *index) {
+    CgNode *base = op("&U", id(array), nullptr, ptr);
+    return op("*U", op("+", base, index, ptr), nullptr, elem);
+  };
+  auto widened = [&](CgSymbol *s) { return op("->", id(s), nullptr, uw); };
+  std::vector<CgNode *> trees;
+  for (int64_t k = 0; k < 4; ++k) {
+    trees.push_back(assign(i, konst(k, cg_types.t_uchar)));
+    // a[i] = i * 3 + 1; b[i] = w2 + i, the index scaled by 2
+    trees.push_back(
+        op("=", element(a, bytePtr, cg_types.t_uchar, widened(i)),
+           op("+", op("*", id(i), konst(3, cg_types.t_uchar)), konst(1, cg_types.t_uchar))));
+    trees.push_back(op("=",
+                       element(b, wordPtr, uw, op("<<", widened(i), konst(1, cg_types.t_uchar))),
+                       op("+", id(w2), widened(i))));
+  }
+  CgSymbol *out = variable("_out", cg_types.t_uchar, 0x200, &bank2_);
+  CgSymbol *outw = variable("_outw", uw, 0x202, &bank2_);
+  CgSymbol *outp = variable("_outp", cg_types.t_uchar, 0x204, &bank2_);
+  trees.insert(trees.begin(), assign(w2, konst(1000, uw)));
+  trees.push_back(assign(i, konst(2, cg_types.t_uchar)));
+  trees.push_back(assign(out, element(a, bytePtr, cg_types.t_uchar, widened(i))));
+  trees.push_back(
+      assign(outw, element(b, wordPtr, uw, op("<<", widened(i), konst(1, cg_types.t_uchar)))));
+  // p = a; *(p + 3)
+  trees.push_back(op("=", id(p), op("&U", id(a), nullptr, bytePtr)));
+  trees.push_back(
+      assign(outp, op("*U", op("+", id(p), konst(3, uw), bytePtr), nullptr, cg_types.t_uchar)));
+  std::string body;
+  for (size_t t = 0; t < trees.size(); ++t) {
+    body += code(trees[t]);
+    EXPECT_TRUE(numbers().empty()) << "tree " << t;
+  }
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (uint32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(k * 3 + 1, sim_readData(sim, 0x180 + k)) << "a[" << k << "]";
+    EXPECT_EQ(1000 + k, sim_readData(sim, 0x190 + 2 * k) | sim_readData(sim, 0x191 + 2 * k) << 8)
+        << "b[" << k << "]";
+  }
+  EXPECT_EQ(7, sim_readData(sim, 0x200));
+  EXPECT_EQ(1002, sim_readData(sim, 0x202) | sim_readData(sim, 0x203) << 8);
+  EXPECT_EQ(10, sim_readData(sim, 0x204));
 }
 
 }  // namespace
