@@ -536,4 +536,45 @@ TEST_F(Kor18Rules, ArraysAndPointersReachTheirElements) {
   EXPECT_EQ(10, sim_readData(sim, 0x204));
 }
 
+// The assignment operators on words in memory.
+TEST_F(Kor18Rules, WordAssignmentOperatorsRunAsC) {
+  CgType *uw = unsignedInt();
+  CgSymbol *v = variable("_v", uw, 0x158, &bank1_);
+  const struct {
+    const char *op;
+    bool constRight;
+    uint16_t a, b;
+  } cases[] = {
+      {"=+", true, 0x12F0, 0x0020},  {"=+", false, 0xFFFF, 0x0002}, {"=-", true, 0x0100, 0x0001},
+      {"=-", false, 0x0000, 0x0001}, {"=&", true, 0x1234, 0x0FF0},  {"=&", false, 0xF0F0, 0x3C3C},
+      {"=|", true, 0x1200, 0x0034},  {"=|", false, 0x8001, 0x0180}, {"=^", true, 0xFFFF, 0x1234},
+      {"=^", false, 0x5555, 0xFFFF},
+  };
+  std::string body;
+  size_t n = sizeof cases / sizeof cases[0];
+  for (size_t k = 0; k < n; ++k) {
+    CgSymbol *r =
+        variable(cache_printf("_wr%zu", k), uw, 0x200 + 2 * static_cast<uint32_t>(k), &bank2_);
+    CgNode *right = cases[k].constRight ? konst(cases[k].b, uw) : id(v);
+    body += codeOf({assign(r, konst(cases[k].a, uw)), assign(v, konst(cases[k].b, uw)),
+                    op(cases[k].op, id(r), right)});
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t k = 0; k < n; ++k) {
+    uint32_t a = cases[k].a, b = cases[k].b;
+    char o = cases[k].op[1];
+    uint32_t want = (o == '+'   ? a + b
+                     : o == '-' ? a - b
+                     : o == '&' ? a & b
+                     : o == '|' ? a | b
+                                : a ^ b) &
+                    0xFFFF;
+    uint32_t at = 0x200 + 2 * static_cast<uint32_t>(k);
+    EXPECT_EQ(want, sim_readData(sim, at) | sim_readData(sim, at + 1) << 8)
+        << cases[k].op << " case " << k;
+  }
+}
+
 }  // namespace
