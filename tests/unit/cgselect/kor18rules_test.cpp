@@ -256,6 +256,10 @@ TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
     cases.push_back({"<<", false, false, 0xB5, k});
     cases.push_back({">>", false, false, 0xB5, k});
   }
+  for (int64_t k : {0, 3, 9, 15}) {
+    cases.push_back({"<<", true, false, 0xB5A3, k});
+    cases.push_back({">>", true, false, 0xB5A3, k});
+  }
   for (int64_t k : {1, 3, 7}) {
     cases.push_back({"<<", false, true, 0xB5, k});
     cases.push_back({">>", false, true, 0xB5, k});
@@ -308,6 +312,7 @@ TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
 TEST_F(Kor18Rules, SignsRunAsCKeepsThem) {
   CgSymbol *sb = variable("_sb", signedChar(), 0x26, &common_);
   CgSymbol *sw = variable("_sw", cg_types.t_int, 0x28, &common_);
+  CgSymbol *count = variable("_count", cg_types.t_uchar, 0x2A, &common_);
   CgType *uw = unsignedInt();
   struct Case {
     std::function<CgNode *()> tree;
@@ -339,8 +344,8 @@ TEST_F(Kor18Rules, SignsRunAsCKeepsThem) {
       {[&] { return op("%", id(sw), konst(-100, cg_types.t_int)); }, true, 0xFFDB},
   };
   std::string body =
-      codeOf({assign(sb, konst(-75, signedChar())), assign(y, konst(0xB5, cg_types.t_uchar)),
-              assign(sw, konst(-19037, cg_types.t_int))});
+      codeOf({assign(count, konst(5, cg_types.t_uchar)), assign(sb, konst(-75, signedChar())),
+              assign(y, konst(0xB5, cg_types.t_uchar)), assign(sw, konst(-19037, cg_types.t_int))});
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     CgNode *value = cases[i].tree();
     CgSymbol *r = variable(cache_printf("_s%zu", i), cases[i].isWord ? uw : cg_types.t_uchar,
