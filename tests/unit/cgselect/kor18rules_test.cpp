@@ -140,6 +140,17 @@ TEST_F(Kor18Rules, ByteAssignments) {
   EXPECT_TRUE(numbers().empty());
 }
 
+TEST_F(Kor18Rules, WordOperationsGoStraightToMemory) {
+  CgType *uw = unsignedInt();
+  EXPECT_EQ(
+      "\tmovlw\t034h\n\taddwf\t(_w2)^00h,c,w\n\tmovwf\t(_w)^00h,c\n"
+      "\tmovlw\t012h\n\taddwfc\t(_w2+1)^00h,c,w\n\tmovwf\t(_w+1)^00h,c\n",
+      code(assign(w, op("+", id(w2), konst(0x1234, uw)))));
+  std::string sub = code(assign(w, op("-", id(w2), id(w))));
+  EXPECT_EQ(std::string::npos, sub.find("btemp")) << sub;
+  EXPECT_NE(std::string::npos, sub.find("subwfb\t(_w2+1)^00h,c,w")) << sub;
+}
+
 TEST_F(Kor18Rules, ByteTestAgainstZeroIsOneSkip) {
   std::string c =
       code(op("$", op("!=", id(x), konst(0, cg_types.t_uchar), cg_types.t_bit), label(3)));
