@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "kor18_storage.h"
+
 struct CgNode;
 struct CgSymbol;
 
@@ -274,24 +276,10 @@ bool kor18_isCode24Ptr(CgNode *node);
 bool kor18_isMixed24Ptr(CgNode *node);
 bool kor18_isNotNullMixedPtr(CgNode *node);
 
-// What the machine description needs of the target set-up and the storage
-// hooks: the errata mask of the chip options (bit 0x20 the "bsr15"
-// erratum, 0x80000 "bsr63", 0x4001 the "4000" and "fetch" errata), the
-// number of active table-pointer bytes, and the bytes a function returns
-// its value in through its parameter area.
-uint64_t kor18_errataMask(void);
-uint32_t mach_activeTblptrBytes(void);
-uint32_t retvalParamBytes(CgSymbol *fn);
-// The bank of the compiled stack's parameter psect (-1 the access bank).
+// What the machine description needs of the whole-program pass: the bank
+// of the compiled stack's parameter psect (-1 the access bank).  The rest
+// it asks of the set-up and storage hooks (kor18_storage.h).
 int32_t kor18_paramBank(void);
-// The constant models (the base symbol of small and medium constants).
-bool kor18_smallConstModel(void);
-bool kor18_mediumConstModel(void);
-uint64_t kor18_romSize(void);
-// The table-pointer needs the templates record: code pointers are read from
-// program memory; two, or three, table-pointer bytes are needed.
-void kor18_noteCodePtrReads(void);
-void kor18_noteTblptrBytes(uint32_t bytes);
 
 // Bank selection for the operands the templates write.
 struct CgBankState {
