@@ -535,6 +535,19 @@ TEST_F(Kor18Rules, ArraysAndPointersReachTheirElements) {
   trees.push_back(op("=", id(p), op("&U", id(a), nullptr, bytePtr)));
   trees.push_back(
       assign(outp, op("*U", op("+", id(p), konst(3, uw), bytePtr), nullptr, cg_types.t_uchar)));
+  // a member of a global structure: the structure's address plus the
+  // member's offset (s.b = s.a + 0x1230, a byte at 0 and a word at 1)
+  CgType *structType = typeNew(T_STRUCT);
+  structType->t_size = 3;
+  CgSymbol *st = variable("_st", structType, 0x1A0, &bank1_);
+  auto member = [&](CgType *ptr, CgType *type, int64_t offset) {
+    CgNode *base = op("&U", id(st), nullptr, ptr);
+    return op("*U", op("+", base, konst(offset, uw), ptr), nullptr, type);
+  };
+  trees.push_back(op("=", member(bytePtr, cg_types.t_uchar, 0), konst(4, cg_types.t_uchar)));
+  trees.push_back(
+      op("=", member(wordPtr, uw, 1),
+         op("+", op("->", member(bytePtr, cg_types.t_uchar, 0), nullptr, uw), konst(0x1230, uw))));
   std::string body;
   for (size_t t = 0; t < trees.size(); ++t) {
     body += code(trees[t]);
@@ -550,6 +563,8 @@ TEST_F(Kor18Rules, ArraysAndPointersReachTheirElements) {
   EXPECT_EQ(7, sim_readData(sim, 0x200));
   EXPECT_EQ(1002, sim_readData(sim, 0x202) | sim_readData(sim, 0x203) << 8);
   EXPECT_EQ(10, sim_readData(sim, 0x204));
+  EXPECT_EQ(4, sim_readData(sim, 0x1A0));
+  EXPECT_EQ(0x1234, sim_readData(sim, 0x1A1) | sim_readData(sim, 0x1A2) << 8);
 }
 
 // The assignment operators on words in memory.
