@@ -85,6 +85,7 @@ static int64_t convert(const std::string &digits, int radix) {
 static int lexNumber(int radix) {
   AsmLexerState &L = asm_lexer;
   bool prefixed = radix != 0;
+  char binaryPrefix = 0;  // the "b" or "B" of a "0b" prefix
   if (!prefixed && L.text == "0") {
     int n = peek_char();
     if (n == 'x' || n == 'X' || n == 'b' || n == 'B') {
@@ -92,6 +93,7 @@ static int lexNumber(int radix) {
       if (isHexDigit(peek_char())) {
         radix = (n == 'x' || n == 'X') ? 16 : 2;
         prefixed = true;
+        if (radix == 2) binaryPrefix = static_cast<char>(n);
         L.text.clear();
       } else {
         unread_char();
@@ -112,6 +114,15 @@ static int lexNumber(int radix) {
     break;
   }
   int n = peek_char();
+  if ((n == 'H' || n == 'h') && binaryPrefix != 0) {
+    // "0B5h": a hexadecimal number whose first digit is B (the code
+    // generator writes constants as "0", the hexadecimal digits and "h"),
+    // not a binary prefix
+    next_char();
+    L.text.insert(L.text.begin(), binaryPrefix);
+    L.value.integer = convert(L.text, 16);
+    return token(S_INTEGER);
+  }
   if (n == 'H' || n == 'h' || n == 'O' || n == 'o' || n == 'Q' || n == 'q') {
     next_char();
     if (prefixed) alert_msg(msg::invalid_number_syntax);

@@ -21,6 +21,7 @@
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "cg_varspace.h"
+#include "kor18_md.h"
 #include "kor18_storage.h"
 #include "mach.h"
 #include "pcode.h"
@@ -211,6 +212,7 @@ void mach_initTarget(void) {
   chip_info *ci = cg_run.chip;
   k.commonBank = ci != nullptr ? static_cast<int32_t>(chip_commonBankNo(ci)) : 0;
   k.commonBankFlag = static_cast<uint32_t>(k.commonBank) + 15;
+  kor18_registerSwitchStrategies();
 }
 
 void mach_readTargetSetting(PcodeInput *in) {

@@ -131,12 +131,28 @@ TEST_F(Lang, RadixFormsPerAssembler) {
     const char *text;
     int64_t value;
   } cases[] = {
-      {false, false, "0x1F", 31},     {false, false, "$1F", 31},  {false, false, "1Fh", 31},
-      {false, false, "%101", 5},      {false, false, "0b101", 5}, {false, false, "101B", 5},
-      {false, false, "@17", 15},      {false, false, "17q", 15},  {false, false, "10B", 2},
-      {false, false, "0x1e3", 0x1e3}, {true, false, "@17", 0x17}, {true, false, "$1F", 31},
-      {true, false, "1Fh", 31},       {true, true, "H'1F'", 31},  {true, true, "D'31'", 31},
-      {true, true, "B'11111'", 31},   {true, true, "O'37'", 31},  {true, true, ".10", 10},
+      {false, false, "0x1F", 31},
+      {false, false, "$1F", 31},
+      {false, false, "1Fh", 31},
+      {false, false, "%101", 5},
+      {false, false, "0b101", 5},
+      {false, false, "101B", 5},
+      {false, false, "@17", 15},
+      {false, false, "17q", 15},
+      {false, false, "10B", 2},
+      {false, false, "0x1e3", 0x1e3},
+      {true, false, "@17", 0x17},
+      {true, false, "$1F", 31},
+      {true, false, "1Fh", 31},
+      {true, true, "H'1F'", 31},
+      {true, true, "D'31'", 31},
+      {true, true, "B'11111'", 31},
+      {true, true, "O'37'", 31},
+      {true, true, ".10", 10},
+      // hexadecimal numbers written "0", digits and "h" whose first digit is B
+      {true, false, "0B5h", 0xB5},
+      {true, false, "0BEEFh", 0xBEEF},
+      {false, false, "0b1h", 0xB1},
   };
   for (const auto &c : cases) {
     cmode_set(c.asmora ? "asmora" : "mvn");

@@ -65,5 +65,3 @@ uint32_t fconstIndex(CgNode *node) {
   table.push_back(node->t_fval);
   return static_cast<uint32_t>(table.size());
 }
-
-void switchGenerate(CgNode *node) { standin_log.switches.push_back(node); }

@@ -34,7 +34,6 @@ struct StandinLog {
   std::vector<std::pair<std::string, std::string>> legacySections;  // orlo_registerSection
   // the code selector's services and hooks
   std::vector<uint32_t> positions;          // lines given to outFileLine
-  std::vector<CgNode *> switches;           // switch nodes given to switchGenerate
   unsigned callEntries = 0, callExits = 0;  // state_noteCallEntry, state_applyCallExit
   unsigned targetPredicates = 0;            // calls of mach_evalPredicate
   std::vector<uint32_t> pushes, pops;       // mach_pushReg, mach_popReg

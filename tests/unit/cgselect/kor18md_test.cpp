@@ -243,9 +243,12 @@ TEST_F(Kor18Md, TemporariesOfAnExpression) {
   EXPECT_EQ(107u, cg_allocTemp(n, 101));  // at least one byte
 }
 
-TEST_F(Kor18Md, TheRuleFreeTableMatchesNothing) {
-  // the KOR18 rules are not part of this table yet: every lookup is empty
-  for (uint32_t op = 1; op < OP_COUNT; ++op) EXPECT_EQ(0, cg_matchState(CG_GOAL_STATEMENT, op));
+TEST_F(Kor18Md, StatementLookups) {
+  // assignments, branches and labels are statements; a lone constant is not
+  EXPECT_NE(0, cg_matchState(CG_GOAL_STATEMENT, opFromToken("=")));
+  EXPECT_NE(0, cg_matchState(CG_GOAL_STATEMENT, opFromToken("$")));
+  EXPECT_NE(0, cg_matchState(CG_GOAL_STATEMENT, opFromToken(":U")));
+  EXPECT_EQ(0, cg_matchState(CG_GOAL_STATEMENT, CONST));
   EXPECT_EQ(0, cg_matchState(CG_NT_LAST + 1, CONST));  // pattern 0 is never named
   CgNode *n = nodeNewConst(1);
   EXPECT_EQ(LT_NOMATCH, cg_select(n, CG_GOAL_STATEMENT, reg_classSet(CG_ALLREG)));

@@ -1,0 +1,65 @@
+// writernames: the KOR18 names the code writer asks for: register names
+// (the FSR pairs by their number, so that templates can write "plusw"
+// followed by it), the prefixes that select a byte of an operand, the size
+// letters of run-time routine names and the byte of a single-bit mask.
+#include "alert.h"
+#include "msgids.h"
+
+#include "cg_md.h"
+#include "cg_node.h"
+#include "cg_tree.h"
+#include "mach.h"
+
+const char *mach_regName(uint32_t reg) {
+  switch (reg) {
+    case 1:
+      return "wreg";
+    case 57:
+      return "0";
+    case 58:
+    case 59:
+      return "1";
+    case 60:
+      return "2";
+    default:
+      return reg < CG_MAXREG && cg_md.regs->name[reg] != nullptr ? cg_md.regs->name[reg] : "";
+  }
+}
+
+const char *mach_bytePrefix(CgNode *node, uint32_t byteIndex, uint32_t size) {
+  (void)node;
+  static const char *const prefixes[] = {"low(", "high(", "low highword(", "high highword("};
+  if (size == 1) return "(";
+  if (size == 2 && byteIndex < 2) return prefixes[byteIndex];
+  if ((size == 3 || size == 4) && byteIndex < 4) return prefixes[byteIndex];
+  return "";
+}
+
+char putwsize(uint32_t size, const char *what) {
+  (void)what;
+  switch (size) {
+    case 0:
+      return 'v';
+    case 1:
+      return 'b';
+    case 2:
+      return 'w';
+    case 3:
+      return 't';
+    case 4:
+      return 'l';
+    case 8:
+      return 'o';
+    default:
+      alert_msg(msg::bad_putwsize);
+      return '\0';
+  }
+}
+
+uint32_t mach_maskByteIndex(CgNode *constant) {
+  uint64_t mask = sizeMask(nodeSize(constant));
+  uint64_t v = static_cast<uint64_t>(constant->t_val) & mask;
+  for (uint64_t m : {v, ~v & mask})
+    if (m != 0 && (m & (m - 1)) == 0) return static_cast<uint32_t>(__builtin_ctzll(m) / 8);
+  return 0;
+}

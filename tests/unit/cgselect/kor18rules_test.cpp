@@ -1,0 +1,611 @@
+// The KOR18 rules on small trees: the code the selector writes for byte and
+// word assignments, arithmetic in W and in temporaries, conditions and
+// branches; and the same code assembled, linked and run on the test
+// simulator, where it must compute what C computes.
+#include "select_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "stringcache.h"
+#include "vector.h"
+
+#include "cg_varspace.h"
+#include "kor18_md.h"
+#include "kor18sim.h"
+#include "mach.h"
+
+namespace {
+
+CgType *signedChar() { return cg_types.t_char; }
+CgType *unsignedInt() { return typeFindBasic(2, ARITH_UNSIGNED); }
+
+class Kor18Rules : public SelectTest {
+ protected:
+  void SetUp() override {
+    SelectTest::SetUp();
+    common_.v_bank = BANK_ACCESS;
+    bank1_.v_bank = 1;
+    bank2_.v_bank = 2;
+    place(x, 0x20, &common_);
+    place(y, 0x21, &common_);
+    place(w, 0x22, &common_);
+    place(w2, 0x24, &common_);
+    z = variable("_z", cg_types.t_uchar, 0x150, &bank1_);
+    kor18_codeReset();
+    mach_forgetAll(nullptr);
+    cgtest_clearMessages();
+  }
+  void place(CgSymbol *s, uint32_t address, CgVarspace *space) {
+    s->s_space = space;
+    addresses_[symName(s)] = address;
+  }
+  CgSymbol *variable(const char *name, CgType *type, uint32_t address, CgVarspace *space) {
+    CgSymbol *s = global(name, type);
+    place(s, address, space);
+    return s;
+  }
+  static CgNode *konst(int64_t v, CgType *t) { return num(v, t); }
+  static CgNode *label(int64_t n) { return num(n, cg_types.t_int); }
+  static CgNode *assign(CgSymbol *s, CgNode *value) { return op("=", id(s), value); }
+  // A switch node over its cases: a chain of "," whose left operands are
+  // "$" of a case value and its label, ended by the default label.
+  static CgNode *switchOf(CgNode *value, const std::vector<std::pair<int64_t, uint32_t>> &cases,
+                          uint32_t defaultLabel) {
+    CgType *t = value->t_type;
+    CgNode *list = num(defaultLabel, cg_types.t_int);
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) {
+      CgNode *c = op("$", num(it->first, t), num(it->second, cg_types.t_int));
+      list = op(",", c, list, cg_types.t_void);
+    }
+    return op("[\\", value, list, cg_types.t_void);
+  }
+
+  // The code of a list of statement trees.
+  std::string codeOf(const std::vector<CgNode *> &trees) {
+    std::string text;
+    for (CgNode *t : trees) text += code(t);
+    return text;
+  }
+
+  // Assembles the code with the variables' addresses, links it at 0,
+  // makes the HEX file and runs it on the simulator until it sleeps.
+  bool runs(const std::string &body, Sim &sim) {
+    std::string dir = cgtest_tempDir();
+    std::ostringstream src;
+    src << "\tpsect\ttext,class=CODE,delta=1\n";
+    for (const auto &[name, address] : addresses_)
+      src << name << "\tequ\t0" << std::hex << address << "h\n";
+    // the compiler's temporaries and the special function registers the
+    // templates name
+    src << "btemp\tequ\t040h\nwreg\tequ\t0FE8h\nstatus\tequ\t0FD8h\nprodl\tequ\t0FF3h\n"
+        << "prodh\tequ\t0FF4h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\nindf0\tequ\t0FEFh\n"
+        << "postinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\n"
+        // the macros of the assembly header that the templates use
+        << "skipnz macro\n\tbtfsc\tstatus,2\nendm\nskipnc macro\n\tbtfsc\tstatus,0\nendm\n"
+        << "clrc   macro\n\tbcf\tstatus,0\nendm\n"
+        << body << "\tsleep\n\tend\n";
+    std::string as = dir + "/prog.as";
+    std::ofstream(as) << src.str();
+    std::string bin = std::string(ZV_CGTEST_VERSION_DIR) + "/kor/bin/";
+    std::string cmd = "cd " + dir + " && " + bin +
+                      "askor18 -mcpu=18F2A64 prog.as > asm.log 2>&1 && " + bin +
+                      "kelink -Ptext=0 -Olinked.obj prog.obj > link.log 2>&1 && " + bin +
+                      "objhexer linked.obj prog.hex > hex.log 2>&1";
+    if (system(cmd.c_str()) != 0) {
+      std::string log;
+      for (const char *f : {"/asm.log", "/link.log", "/hex.log"}) {
+        std::ifstream in(dir + f);
+        log += std::string(std::istreambuf_iterator<char>(in), {});
+      }
+      ADD_FAILURE() << "the code does not assemble or link:\n" << log;
+      return false;
+    }
+    sim_init(sim, sim_findDevice("18F2A64"));
+    std::string error;
+    if (!sim_loadHexFile(sim, dir + "/prog.hex", error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    sim_reset(sim);
+    SimStop stop = sim_run(sim, 1000000);
+    EXPECT_EQ(SimStop::Sleep, stop) << sim_stopText(sim);
+    return stop == SimStop::Sleep;
+  }
+
+  CgVarspace common_{}, bank1_{}, bank2_{};
+  CgSymbol *z = nullptr;
+  std::map<std::string, uint32_t> addresses_;
+};
+
+TEST_F(Kor18Rules, ByteAssignments) {
+  EXPECT_EQ("\tmovff\t(_y),(_x)\n", code(assign(x, id(y))));
+  EXPECT_EQ("\tclrf\t(_x)^00h,c\n", code(assign(x, konst(0, cg_types.t_uchar))));
+  // a banked object: the bank is selected once while it is known
+  std::string twice = codeOf(
+      {op("=+", id(z), konst(1, cg_types.t_uchar)), op("=-", id(z), konst(1, cg_types.t_uchar))});
+  EXPECT_NE(std::string::npos, twice.find("incf\t(_z)&0ffh,f"));
+  EXPECT_NE(std::string::npos, twice.find("decf\t(_z)&0ffh,f"));
+  EXPECT_EQ(twice.find("movlb"), twice.rfind("movlb")) << twice;
+  // after a label nothing is known of the bank
+  mach_forgetAll(nullptr);
+  std::string afterLabel = codeOf({op("=+", id(z), konst(1, cg_types.t_uchar)), op(":U", label(7)),
+                                   op("=+", id(z), konst(1, cg_types.t_uchar))});
+  EXPECT_NE(afterLabel.find("movlb"), afterLabel.rfind("movlb")) << afterLabel;
+  EXPECT_NE(std::string::npos, afterLabel.find("\nl7:")) << afterLabel;
+  EXPECT_TRUE(numbers().empty());
+}
+
+TEST_F(Kor18Rules, WordOperationsGoStraightToMemory) {
+  CgType *uw = unsignedInt();
+  EXPECT_EQ(
+      "\tmovlw\t034h\n\taddwf\t(_w2)^00h,c,w\n\tmovwf\t(_w)^00h,c\n"
+      "\tmovlw\t012h\n\taddwfc\t(_w2+1)^00h,c,w\n\tmovwf\t(_w+1)^00h,c\n",
+      code(assign(w, op("+", id(w2), konst(0x1234, uw)))));
+  std::string sub = code(assign(w, op("-", id(w2), id(w))));
+  EXPECT_EQ(std::string::npos, sub.find("btemp")) << sub;
+  EXPECT_NE(std::string::npos, sub.find("subwfb\t(_w2+1)^00h,c,w")) << sub;
+}
+
+TEST_F(Kor18Rules, ByteTestAgainstZeroIsOneSkip) {
+  std::string c =
+      code(op("$", op("!=", id(x), konst(0, cg_types.t_uchar), cg_types.t_bit), label(3)));
+  EXPECT_NE(std::string::npos, c.find("tstfsz\t(_x)^00h,c\n")) << c;
+  EXPECT_EQ(std::string::npos, c.find("movf")) << c;
+  EXPECT_NE(std::string::npos, c.find("goto\tl3")) << c;
+}
+
+// One program per table: every case stores its operands, sets its result
+// byte (in bank 2) to 1, branches over the store of 0 when the condition
+// holds, and the simulator's memory then says what each condition gave.
+TEST_F(Kor18Rules, ConditionsRunAsCDecidesThem) {
+  struct Case {
+    const char *op;
+    bool isWord, isSigned, constRight;
+    int64_t a, b;
+  };
+  std::vector<Case> cases;
+  const int64_t bytePairs[][2] = {{3, 3}, {2, 3}, {3, 2}, {200, 3}, {0, 0}, {0, 255}, {127, 128}};
+  const int64_t wordPairs[][2] = {{300, 300}, {299, 300}, {301, 300}, {-1, 5},
+                                  {5, -1},    {0, 0},     {256, 255}, {-300, -299}};
+  for (const char *o : {"==", "!=", "<", ">="})
+    for (bool sgn : {false, true})
+      for (bool constRight : {false, true}) {
+        for (const auto &p : bytePairs) cases.push_back({o, false, sgn, constRight, p[0], p[1]});
+        for (const auto &p : wordPairs) cases.push_back({o, true, sgn, constRight, p[0], p[1]});
+      }
+  CgSymbol *sa = variable("_sa", signedChar(), 0x26, &common_);
+  CgSymbol *sb = variable("_sb", signedChar(), 0x27, &bank1_);
+  CgSymbol *ub = variable("_ub", cg_types.t_uchar, 0x151, &bank1_);
+  CgSymbol *swa = variable("_swa", cg_types.t_int, 0x28, &common_);
+  CgSymbol *swb = variable("_swb", cg_types.t_int, 0x152, &bank1_);
+  CgSymbol *uwa = variable("_uwa", unsignedInt(), 0x2A, &common_);
+  CgSymbol *uwb = variable("_uwb", unsignedInt(), 0x154, &bank1_);
+  std::vector<CgSymbol *> results;
+  std::string body;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    CgType *t = c.isWord ? (c.isSigned ? cg_types.t_int : unsignedInt())
+                         : (c.isSigned ? signedChar() : cg_types.t_uchar);
+    CgSymbol *a = c.isWord ? (c.isSigned ? swa : uwa) : (c.isSigned ? sa : x);
+    CgSymbol *b = c.isWord ? (c.isSigned ? swb : uwb) : (c.isSigned ? sb : ub);
+    std::string name = "_r" + std::to_string(i);
+    CgSymbol *r = variable(cache_printf("%s", name.c_str()), cg_types.t_uchar,
+                           0x200 + static_cast<uint32_t>(i), &bank2_);
+    results.push_back(r);
+    CgNode *right = c.constRight ? konst(c.b, t) : id(b);
+    body += codeOf({assign(a, konst(c.a, t)), assign(b, konst(c.b, t)),
+                    assign(r, konst(1, cg_types.t_uchar)),
+                    op("$", op(c.op, id(a), right, cg_types.t_bit), label(1000 + i)),
+                    assign(r, konst(0, cg_types.t_uchar)), op(":U", label(1000 + i))});
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    int64_t bits = c.isWord ? 16 : 8;
+    auto value = [&](int64_t v) {
+      uint64_t u = static_cast<uint64_t>(v) & ((uint64_t{1} << bits) - 1);
+      if (c.isSigned && (u >> (bits - 1))) return static_cast<int64_t>(u) - (int64_t{1} << bits);
+      return static_cast<int64_t>(u);
+    };
+    int64_t a = value(c.a), b = value(c.b);
+    std::string o = c.op;
+    bool holds = o == "==" ? a == b : o == "!=" ? a != b : o == "<" ? a < b : a >= b;
+    EXPECT_EQ(holds ? 1 : 0, sim_readData(sim, 0x200 + static_cast<uint32_t>(i)))
+        << a << " " << o << " " << b << (c.isWord ? " word" : " byte")
+        << (c.isSigned ? " signed" : " unsigned") << (c.constRight ? " constant" : " variable");
+  }
+}
+
+// Byte and word arithmetic: each case stores its result in bank 2.
+TEST_F(Kor18Rules, ArithmeticRunsAsCComputesIt) {
+  struct Case {
+    const char *op;
+    bool isWord, constRight;
+    int64_t a, b;
+  };
+  std::vector<Case> cases;
+  for (const char *o : {"+", "-", "&", "|", "^"})
+    for (bool isWord : {false, true})
+      for (bool constRight : {false, true}) {
+        cases.push_back({o, isWord, constRight, 200, 100});
+        cases.push_back({o, isWord, constRight, isWord ? 0x1234 : 0x12, isWord ? 0xFEDC : 0xFE});
+      }
+  for (bool constRight : {false, true}) {
+    cases.push_back({"*", false, constRight, 13, 11});
+    cases.push_back({"*", false, constRight, 200, 3});
+  }
+  cases.push_back({"*", true, false, 0x1234, 0x0567});
+  cases.push_back({"*", true, false, 0xFFFF, 0xFFFF});
+  cases.push_back({"*", true, false, 300, 200});
+  for (bool constRight : {false, true}) {
+    cases.push_back({"/", false, constRight, 200, 7});
+    cases.push_back({"%", false, constRight, 200, 7});
+    cases.push_back({"/", false, constRight, 255, 200});  // the remainder passes 255 while shifted
+    cases.push_back({"%", false, constRight, 255, 200});
+    cases.push_back({"/", false, constRight, 3, 10});
+    cases.push_back({"%", false, constRight, 3, 10});
+    cases.push_back({"/", false, constRight, 250, 1});
+  }
+  for (bool constRight : {false, true}) {
+    cases.push_back({"/", true, constRight, 50000, 7});
+    cases.push_back({"%", true, constRight, 50000, 7});
+    cases.push_back(
+        {"/", true, constRight, 65535, 40000});  // the remainder passes 65535 while shifted
+    cases.push_back({"%", true, constRight, 65535, 40000});
+    cases.push_back({"/", true, constRight, 3, 1000});
+    cases.push_back({"%", true, constRight, 0x1234, 0x100});
+  }
+  // shifts by a count in memory, 0 included
+  for (int64_t k : {0, 1, 5, 8}) {
+    cases.push_back({"<<", false, false, 0xB5, k});
+    cases.push_back({">>", false, false, 0xB5, k});
+  }
+  for (int64_t k : {0, 3, 9, 15}) {
+    cases.push_back({"<<", true, false, 0xB5A3, k});
+    cases.push_back({">>", true, false, 0xB5A3, k});
+  }
+  for (int64_t k : {1, 3, 7}) {
+    cases.push_back({"<<", false, true, 0xB5, k});
+    cases.push_back({">>", false, true, 0xB5, k});
+    cases.push_back({"<<", true, true, 0xB5A3, k});
+    cases.push_back({">>", true, true, 0xB5A3, k});
+  }
+  CgSymbol *wb = variable("_wb", cg_types.t_int, 0x158, &bank1_);
+  std::string body;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    CgType *t = c.isWord ? unsignedInt() : cg_types.t_uchar;
+    CgSymbol *a = c.isWord ? w2 : y;
+    CgSymbol *b = c.isWord ? wb : z;
+    CgSymbol *r =
+        variable(cache_printf("_q%zu", i), t, 0x200 + 2 * static_cast<uint32_t>(i), &bank2_);
+    bool shift = c.op[0] == '<' || c.op[0] == '>';
+    CgNode *right = c.constRight ? konst(c.b, shift ? cg_types.t_uchar : t) : id(b);
+    body += codeOf(
+        {assign(a, konst(c.a, t)), assign(b, konst(c.b, t)), assign(r, op(c.op, id(a), right, t))});
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    uint64_t mask = c.isWord ? 0xFFFF : 0xFF;
+    uint64_t a = static_cast<uint64_t>(c.a) & mask, b = static_cast<uint64_t>(c.b) & mask;
+    std::string o = c.op;
+    if (o == "<<" || o == ">>") b = static_cast<uint64_t>(c.b);
+    uint64_t want = o == "+"    ? a + b
+                    : o == "-"  ? a - b
+                    : o == "&"  ? a & b
+                    : o == "|"  ? a | b
+                    : o == "^"  ? a ^ b
+                    : o == "*"  ? a * b
+                    : o == "/"  ? a / b
+                    : o == "%"  ? a % b
+                    : o == "<<" ? a << b
+                                : a >> b;
+    want &= mask;
+    uint32_t at = 0x200 + 2 * static_cast<uint32_t>(i);
+    uint64_t got = sim_readData(sim, at) | (c.isWord ? sim_readData(sim, at + 1) << 8 : 0);
+    EXPECT_EQ(want, got) << a << " " << o << " " << b << (c.isWord ? " word" : " byte")
+                         << (c.constRight ? " constant" : " variable");
+  }
+}
+
+// Signed shifts keep the sign; widened bytes are zero-filled or
+// sign-extended; complement and negation of bytes and words.
+TEST_F(Kor18Rules, SignsRunAsCKeepsThem) {
+  CgSymbol *sb = variable("_sb", signedChar(), 0x26, &common_);
+  CgSymbol *sw = variable("_sw", cg_types.t_int, 0x28, &common_);
+  CgSymbol *count = variable("_count", cg_types.t_uchar, 0x2A, &common_);
+  CgType *uw = unsignedInt();
+  struct Case {
+    std::function<CgNode *()> tree;
+    bool isWord;
+    uint64_t want;
+  };
+  const Case cases[] = {
+      {[&] { return op(">>", id(sb), konst(2, cg_types.t_uchar)); }, false, 0xED},  // -75 >> 2
+      {[&] { return op(">>", id(sb), konst(7, cg_types.t_uchar)); }, false, 0xFF},
+      {[&] { return op(">>", id(sw), konst(3, cg_types.t_uchar)); }, true, 0xF6B4},  // -19037 >> 3
+      {[&] { return op("->", id(sb), nullptr, cg_types.t_int); }, true, 0xFFB5},
+      {[&] { return op("->", id(y), nullptr, uw); }, true, 0x00B5},
+      {[&] { return op("~", id(y)); }, false, 0x4A},
+      {[&] { return op("-U", id(y)); }, false, 0x4B},
+      {[&] { return op("~", id(sw)); }, true, 0x4A5C},
+      {[&] { return op("-U", id(sw)); }, true, 0x4A5D},
+      {[&] { return op("->", id(sw), nullptr, cg_types.t_uchar); }, false, 0xA3},
+      // C truncates a quotient towards zero; the remainder takes the dividend's sign
+      {[&] { return op("/", id(sb), konst(7, signedChar())); }, false, 0xF6},  // -75 / 7 = -10
+      {[&] { return op("%", id(sb), konst(7, signedChar())); }, false, 0xFB},  // -5
+      {[&] { return op("/", id(sb), konst(-7, signedChar())); }, false, 10},
+      {[&] { return op("%", id(sb), konst(-7, signedChar())); }, false, 0xFB},
+      {[&] { return op("/", konst(100, signedChar()), id(sb)); }, false, 0xFF},  // 100 / -75 = -1
+      {[&] { return op("%", konst(100, signedChar()), id(sb)); }, false, 25},
+      {[&] { return op("/", id(sw), konst(100, cg_types.t_int)); }, true,
+       0xFF42},  // -19037 / 100 = -190
+      {[&] { return op("%", id(sw), konst(100, cg_types.t_int)); }, true, 0xFFDB},  // -37
+      {[&] { return op("/", id(sw), konst(-100, cg_types.t_int)); }, true, 190},
+      {[&] { return op("%", id(sw), konst(-100, cg_types.t_int)); }, true, 0xFFDB},
+  };
+  std::string body =
+      codeOf({assign(count, konst(5, cg_types.t_uchar)), assign(sb, konst(-75, signedChar())),
+              assign(y, konst(0xB5, cg_types.t_uchar)), assign(sw, konst(-19037, cg_types.t_int))});
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    CgNode *value = cases[i].tree();
+    CgSymbol *r = variable(cache_printf("_s%zu", i), cases[i].isWord ? uw : cg_types.t_uchar,
+                           0x200 + 2 * static_cast<uint32_t>(i), &bank2_);
+    body += code(assign(r, value));
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    uint32_t at = 0x200 + 2 * static_cast<uint32_t>(i);
+    uint64_t got = sim_readData(sim, at) | (cases[i].isWord ? sim_readData(sim, at + 1) << 8 : 0);
+    EXPECT_EQ(cases[i].want, got) << "case " << i;
+  }
+}
+
+// Dense, sparse and wide cases on bytes and words: each value run through
+// the switch stores the number of the case it reached.
+TEST_F(Kor18Rules, SwitchesReachTheirCases) {
+  CgSymbol *r = variable("_sr", cg_types.t_uchar, 0x30, &common_);
+  CgType *uw = unsignedInt();
+  CgSymbol *v = variable("_sv", uw, 0x32, &common_);
+  struct Switch {
+    bool isWord;
+    std::vector<int64_t> values;  // the case values, case k stores k + 1
+    std::vector<int64_t> probes;
+  };
+  const Switch switches[] = {
+      {false, {1, 2, 3, 4, 5, 6}, {0, 1, 3, 6, 7, 255}},
+      {false, {200, 3, 77, 4, 150}, {3, 4, 5, 77, 150, 200, 201}},
+      {true, {1, 300, 301, 0x1234, 0xFF00, 2}, {1, 2, 300, 301, 302, 0x1234, 0xFF00, 0x34, 0x0100}},
+  };
+  uint32_t next = 2000;
+  std::string body;
+  std::vector<int> expected;
+  uint32_t slot = 0;
+  for (const Switch &sw : switches)
+    for (int64_t probe : sw.probes) {
+      CgSymbol *target = sw.isWord ? v : x;
+      CgType *t = sw.isWord ? uw : cg_types.t_uchar;
+      uint32_t end = next++, dflt = next++;
+      std::vector<std::pair<int64_t, uint32_t>> cases;
+      std::vector<CgNode *> trees = {assign(target, konst(probe, t))};
+      for (int64_t value : sw.values) cases.push_back({value, next++});
+      trees.push_back(switchOf(id(target), cases, dflt));
+      for (size_t k = 0; k < cases.size(); ++k) {
+        trees.push_back(op(":U", label(cases[k].second)));
+        trees.push_back(assign(r, konst(static_cast<int64_t>(k + 1), cg_types.t_uchar)));
+        trees.push_back(op("$U", label(end)));
+      }
+      trees.push_back(op(":U", label(dflt)));
+      trees.push_back(assign(r, konst(0, cg_types.t_uchar)));
+      trees.push_back(op(":U", label(end)));
+      CgSymbol *out =
+          variable(cache_printf("_so%u", slot), cg_types.t_uchar, 0x200 + slot, &bank2_);
+      trees.push_back(assign(out, id(r)));
+      body += codeOf(trees);
+      int want = 0;
+      for (size_t k = 0; k < sw.values.size(); ++k)
+        if (sw.values[k] == probe) want = static_cast<int>(k + 1);
+      expected.push_back(want);
+      ++slot;
+    }
+  ASSERT_TRUE(numbers().empty()) << body;
+  EXPECT_NE(std::string::npos, body.find(";\tChosen strategy is simple_byte\n")) << body;
+  EXPECT_NE(std::string::npos, body.find("; Switch on 2 bytes has been partitioned into a top "
+                                         "level switch of size 1, and 4 sub-switches"))
+      << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (uint32_t i = 0; i < slot; ++i)
+    EXPECT_EQ(expected[i], sim_readData(sim, 0x200 + i)) << "probe " << i;
+}
+
+// A byte shifted in place by every count, signed and unsigned.
+TEST_F(Kor18Rules, ByteShiftsInPlaceRunAsCShifts) {
+  CgSymbol *sb = variable("_sb", signedChar(), 0x26, &common_);
+  std::string body;
+  std::vector<uint8_t> expected;
+  uint32_t slot = 0;
+  for (const char *o : {"=<<", "=>>"})
+    for (bool sgn : {false, true})
+      for (int64_t k = 0; k < 8; ++k) {
+        CgSymbol *v = sgn ? sb : x;
+        CgType *t = sgn ? signedChar() : cg_types.t_uchar;
+        int64_t start = sgn ? -75 : 0xB5;
+        CgSymbol *out =
+            variable(cache_printf("_sh%u", slot), cg_types.t_uchar, 0x200 + slot, &bank2_);
+        body += codeOf({assign(v, konst(start, t)), op(o, id(v), konst(k, cg_types.t_uchar)),
+                        assign(out, id(v))});
+        int64_t want = o[1] == '<' ? (start << k) : (sgn ? start >> k : (start & 0xFF) >> k);
+        expected.push_back(static_cast<uint8_t>(want));
+        ++slot;
+      }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (uint32_t i = 0; i < slot; ++i)
+    EXPECT_EQ(expected[i], sim_readData(sim, 0x200 + i)) << "case " << i;
+}
+
+// Calls: the argument stores before the call, a byte argument left in W,
+// the byte result read from W.
+TEST_F(Kor18Rules, CallsAndResults) {
+  CgSymbol *g = global("_g", typeDerive(cg_types.t_uchar, T_FTN));
+  CgSymbol *param = variable("_g$p", cg_types.t_uchar, 0x34, &common_);
+  auto call = [&](CgSymbol *fn, std::vector<CgNode *> stores) {
+    CgNode *args = nodeNew();
+    args->t_op = CALLARGS;
+    args->t_type = cg_types.t_void;
+    args->t_list = vec_new();
+    CgNode *empty = nodeNew();
+    empty->t_op = EMPTY;
+    empty->t_type = cg_types.t_void;
+    args->t_left = empty;
+    for (CgNode *st : stores) vec_add(args->t_list, st);
+    CgNode *c = op("(", id(fn), args, typeSub(fn->s_type));
+    c->t_funptr = fn;
+    return c;
+  };
+  auto inW = [&](CgNode *value) {
+    CgNode *reg = nodeNewReg(param, 1);
+    reg->t_type = cg_types.t_uchar;
+    return op("=", reg, value);
+  };
+  EXPECT_EQ("\tcall\t_g\n", code(call(g, {})));
+  // the second argument is stored without W, which holds the first
+  std::string c1 = code(assign(y, call(g, {inW(id(x)), assign(param, id(z))})));
+  EXPECT_EQ("\tmovf\t(_x)^00h,c,w\n\tmovff\t(_z),(_g$p)\n\tcall\t_g\n\tmovwf\t(_y)^00h,c\n", c1);
+  for (const std::string &m : cgtest_messages()) ADD_FAILURE() << m;
+}
+
+// Arrays indexed by variables and pointers as plain data: elements
+// written and read through FSR0, a pointer variable holding an array's
+// address.
+TEST_F(Kor18Rules, ArraysAndPointersReachTheirElements) {
+  CgType *uw = unsignedInt();
+  CgType *bytes = typeDerive(cg_types.t_uchar, T_ARRAY), *words = typeDerive(uw, T_ARRAY);
+  // data pointers of two bytes, as the points-to graph makes them
+  auto pointerTo = [](CgType *t) {
+    CgType *ptr = typeNew(T_PTR);
+    *ptr = *typeDerive(t, T_PTR);
+    ptr->t_size = 2;
+    return ptr;
+  };
+  CgType *bytePtr = pointerTo(cg_types.t_uchar), *wordPtr = pointerTo(uw);
+  CgSymbol *a = variable("_a", bytes, 0x180, &bank1_);
+  CgSymbol *b = variable("_b", words, 0x190, &bank1_);
+  CgSymbol *p = variable("_p", bytePtr, 0x2C, &common_);
+  CgSymbol *i = variable("_i", cg_types.t_uchar, 0x2E, &common_);
+  auto element = [&](CgSymbol *array, CgType *ptr, CgType *elem, CgNode *index) {
+    CgNode *base = op("&U", id(array), nullptr, ptr);
+    return op("*U", op("+", base, index, ptr), nullptr, elem);
+  };
+  auto widened = [&](CgSymbol *s) { return op("->", id(s), nullptr, uw); };
+  std::vector<CgNode *> trees;
+  for (int64_t k = 0; k < 4; ++k) {
+    trees.push_back(assign(i, konst(k, cg_types.t_uchar)));
+    // a[i] = i * 3 + 1; b[i] = w2 + i, the index scaled by 2
+    trees.push_back(
+        op("=", element(a, bytePtr, cg_types.t_uchar, widened(i)),
+           op("+", op("*", id(i), konst(3, cg_types.t_uchar)), konst(1, cg_types.t_uchar))));
+    trees.push_back(op("=",
+                       element(b, wordPtr, uw, op("<<", widened(i), konst(1, cg_types.t_uchar))),
+                       op("+", id(w2), widened(i))));
+  }
+  CgSymbol *out = variable("_out", cg_types.t_uchar, 0x200, &bank2_);
+  CgSymbol *outw = variable("_outw", uw, 0x202, &bank2_);
+  CgSymbol *outp = variable("_outp", cg_types.t_uchar, 0x204, &bank2_);
+  trees.insert(trees.begin(), assign(w2, konst(1000, uw)));
+  trees.push_back(assign(i, konst(2, cg_types.t_uchar)));
+  trees.push_back(assign(out, element(a, bytePtr, cg_types.t_uchar, widened(i))));
+  trees.push_back(
+      assign(outw, element(b, wordPtr, uw, op("<<", widened(i), konst(1, cg_types.t_uchar)))));
+  // p = a; *(p + 3)
+  trees.push_back(op("=", id(p), op("&U", id(a), nullptr, bytePtr)));
+  trees.push_back(
+      assign(outp, op("*U", op("+", id(p), konst(3, uw), bytePtr), nullptr, cg_types.t_uchar)));
+  // a member of a global structure: the structure's address plus the
+  // member's offset (s.b = s.a + 0x1230, a byte at 0 and a word at 1)
+  CgType *structType = typeNew(T_STRUCT);
+  structType->t_size = 3;
+  CgSymbol *st = variable("_st", structType, 0x1A0, &bank1_);
+  auto member = [&](CgType *ptr, CgType *type, int64_t offset) {
+    CgNode *base = op("&U", id(st), nullptr, ptr);
+    return op("*U", op("+", base, konst(offset, uw), ptr), nullptr, type);
+  };
+  trees.push_back(op("=", member(bytePtr, cg_types.t_uchar, 0), konst(4, cg_types.t_uchar)));
+  trees.push_back(
+      op("=", member(wordPtr, uw, 1),
+         op("+", op("->", member(bytePtr, cg_types.t_uchar, 0), nullptr, uw), konst(0x1230, uw))));
+  std::string body;
+  for (size_t t = 0; t < trees.size(); ++t) {
+    body += code(trees[t]);
+    EXPECT_TRUE(numbers().empty()) << "tree " << t;
+  }
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (uint32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(k * 3 + 1, sim_readData(sim, 0x180 + k)) << "a[" << k << "]";
+    EXPECT_EQ(1000 + k, sim_readData(sim, 0x190 + 2 * k) | sim_readData(sim, 0x191 + 2 * k) << 8)
+        << "b[" << k << "]";
+  }
+  EXPECT_EQ(7, sim_readData(sim, 0x200));
+  EXPECT_EQ(1002, sim_readData(sim, 0x202) | sim_readData(sim, 0x203) << 8);
+  EXPECT_EQ(10, sim_readData(sim, 0x204));
+  EXPECT_EQ(4, sim_readData(sim, 0x1A0));
+  EXPECT_EQ(0x1234, sim_readData(sim, 0x1A1) | sim_readData(sim, 0x1A2) << 8);
+}
+
+// The assignment operators on words in memory.
+TEST_F(Kor18Rules, WordAssignmentOperatorsRunAsC) {
+  CgType *uw = unsignedInt();
+  CgSymbol *v = variable("_v", uw, 0x158, &bank1_);
+  const struct {
+    const char *op;
+    bool constRight;
+    uint16_t a, b;
+  } cases[] = {
+      {"=+", true, 0x12F0, 0x0020},  {"=+", false, 0xFFFF, 0x0002}, {"=-", true, 0x0100, 0x0001},
+      {"=-", false, 0x0000, 0x0001}, {"=&", true, 0x1234, 0x0FF0},  {"=&", false, 0xF0F0, 0x3C3C},
+      {"=|", true, 0x1200, 0x0034},  {"=|", false, 0x8001, 0x0180}, {"=^", true, 0xFFFF, 0x1234},
+      {"=^", false, 0x5555, 0xFFFF},
+  };
+  std::string body;
+  size_t n = sizeof cases / sizeof cases[0];
+  for (size_t k = 0; k < n; ++k) {
+    CgSymbol *r =
+        variable(cache_printf("_wr%zu", k), uw, 0x200 + 2 * static_cast<uint32_t>(k), &bank2_);
+    CgNode *right = cases[k].constRight ? konst(cases[k].b, uw) : id(v);
+    body += codeOf({assign(r, konst(cases[k].a, uw)), assign(v, konst(cases[k].b, uw)),
+                    op(cases[k].op, id(r), right)});
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t k = 0; k < n; ++k) {
+    uint32_t a = cases[k].a, b = cases[k].b;
+    char o = cases[k].op[1];
+    uint32_t want = (o == '+'   ? a + b
+                     : o == '-' ? a - b
+                     : o == '&' ? a & b
+                     : o == '|' ? a | b
+                                : a ^ b) &
+                    0xFFFF;
+    uint32_t at = 0x200 + 2 * static_cast<uint32_t>(k);
+    EXPECT_EQ(want, sim_readData(sim, at) | sim_readData(sim, at + 1) << 8)
+        << cases[k].op << " case " << k;
+  }
+}
+
+}  // namespace
