@@ -2,15 +2,13 @@
 // the allocation, optimisation and output modules will provide, so that
 // the program runs end to end before they are written.  Each does the
 // least the pass relies on; each goes when its module is written:
-//  - the compiled stack and frame layout, the global allocation
-//    (allocateStacks, resetStackUse, writeStackLayout, symAllocateObjects);
+//  - the compiled stack and frame layout (allocateStacks, resetStackUse,
+//    writeStackLayout, spacesCanHold);
 //  - the block optimiser with its dry emissions (funcOptimise, funcDryEmit,
 //    funcBankFixpoint) and the function output (funcOutput, dumpauto);
-//  - the data, the reports, coverage and the debug file (outputData,
-//    writeReports*, reportFunctionInfo, ccov*, sdb_*);
-//  - the node queries of the function marks (nodeHoldsBytes,
-//    nodeIsAreaPart, nodeIsNonReentrantCall), written in full, until the
-//    function-marks module takes them.
+//  - the data, the reports, coverage and the debug file's header
+//    (outputData, writeReports*, reportFunctionInfo, ccov*,
+//    sdb_writeHeader).
 #include <set>
 
 #include "vector.h"

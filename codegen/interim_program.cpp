@@ -1,9 +1,10 @@
 // interim_program: provisional forms, in the program only, of the parts of
 // the code generator that the tests' support library stands in for and
-// that are not written yet: the storage allocation and declaration checks,
-// the initial-value converter, the data writer's position directives and
-// floating-constant table, inline assembly, switch generation and the debug
-// records of tags.  Each goes when its part is written.
+// that are not written yet: the initial-value converter, the data writer's
+// position directives and floating-constant table, inline assembly, switch
+// generation, configuration records, the error of absolute initialised
+// objects and the debug records of the program model.  Each goes when its
+// part is written.
 #include <cstdlib>
 #include <vector>
 
@@ -24,20 +25,6 @@
 #include "mach.h"
 #include "pcode.h"
 #include "records.h"
-
-void symCheckDecl(CgSymbol *sym) { (void)sym; }
-
-CgSymbol *symNewAbsArray(const char *name, uint64_t quals, uint32_t count, uint64_t address) {
-  CgSymbol *sym = symFake();
-  sym->s_basename = sym->s_lexname = sym->s_callname = cache_string(name);
-  sym->s_storage = ST_GLOBAL;
-  CgType *array = typeDerive(typeFindBasic(1, ARITH_UNSIGNED), T_ARRAY);
-  typeSetDim(array, count);
-  sym->s_type = typeAddQual(array, quals);
-  sym->s_flags |= ABSADDR | SF_ABSARRAY;
-  sym->s_absaddr = address;
-  return sym;
-}
 
 // The size of the object's type; the values themselves are not read.
 uint32_t initConvert(CgType *type, CgNode *tree, bool emit, bool nested, CgSymbol *object) {

@@ -1,9 +1,10 @@
 // interim: provisional forms of KOR18 target operations that the program
-// calls and that are not written yet (set-up and chip options, the
-// feature lines, vector tables, pointer-qualifier checks, the return-value
-// rule, the device end, the pragmas and section order of the legacy-
-// compatible sections).  Each does the least its caller relies on and goes
-// when its part is written.
+// calls and that are not written yet (vector tables, the external
+// references of compatibility-mode assembly, the device end, the bank of an
+// absolute range, results passed through the parameter area, section psect
+// flags, and the legacy-compatible sections with their pragmas and order).
+// Each does the least its caller relies on and goes when its part is
+// written.
 #include <cstdio>
 
 #include "cg_run.h"
@@ -76,3 +77,13 @@ void orlo_init(void) {}
 void orlo_addSpace(CgVarspace *vs) { (void)vs; }
 
 vector *orlo_absSectionSyms(void) { return nullptr; }
+
+CgLegacySection *orlo_symSection(CgSymbol *sym) {
+  (void)sym;
+  return nullptr;
+}
+
+bool orlo_sectionIsAbsolute(const CgLegacySection *section) {
+  (void)section;
+  return false;
+}

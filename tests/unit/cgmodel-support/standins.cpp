@@ -169,16 +169,6 @@ bool mach_isLegacyLib(const char *fileName) {
 
 void absInitError(CgSymbol *sym) { standin_log.absInitErrors.push_back(sym); }
 
-CgLegacySection *orlo_symSection(CgSymbol *sym) {
-  (void)sym;
-  return nullptr;
-}
-
-bool orlo_sectionIsAbsolute(const CgLegacySection *section) {
-  (void)section;
-  return false;
-}
-
 void orlo_registerSection(const char *section, const char *space) {
   standin_log.legacySections.emplace_back(section, space);
 }
