@@ -1,8 +1,8 @@
 // interim: provisional forms of KOR18 target operations that the program
 // calls and that are not written yet (vector tables, the external
 // references of compatibility-mode assembly, the device end, the bank of an
-// absolute range, results passed through the parameter area, section psect
-// flags, and the legacy-compatible sections with their pragmas and order).
+// absolute range, the return-value rules, section psect flags, and the
+// legacy-compatible sections with their pragmas, order and libraries).
 // Each does the least its caller relies on and goes when its part is
 // written.
 #include <cstdio>
@@ -85,5 +85,24 @@ CgLegacySection *orlo_symSection(CgSymbol *sym) {
 
 bool orlo_sectionIsAbsolute(const CgLegacySection *section) {
   (void)section;
+  return false;
+}
+
+// Results of up to three bytes come back in registers, at offset 0.
+uint32_t mach_retRegBytes(CgSymbol *fn) {
+  CgType *f = typeUnqual(fn->s_type);
+  if (f == nullptr || f->t_item != T_FTN) return 0;
+  uint32_t size = typeSize(f->t_sub);
+  return size <= 3 ? size : 0;
+}
+
+int32_t mach_retvalOffset(CgSymbol *fn) {
+  (void)fn;
+  return 0;
+}
+
+// No library is of the legacy-compatible mode.
+bool mach_isLegacyLib(const char *fileName) {
+  (void)fileName;
   return false;
 }

@@ -1,9 +1,8 @@
 // interim_program: provisional forms, in the program only, of the KOR18
 // hooks that the tests' support library stands in for and that are not
 // written yet: the arithmetic letter and the frame offsets of the code
-// selector, psect selection, enumeration sizes, the return-value rules,
-// the test for libraries of the legacy-compatible mode and the sections of
-// the chip option "sec=".  Each goes when its part is written.
+// selector, psect selection, enumeration sizes and the sections of the chip
+// option "sec=".  Each goes when its part is written.
 #include <cstring>
 
 #include "alert.h"
@@ -30,23 +29,6 @@ void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
   type->t_arith = isSigned ? ARITH_SIGNED : ARITH_UNSIGNED;
   bool small = isSigned ? lowest >= -128 && highest <= 127 : highest < 256;
   type->t_size = small ? 1 : 2;
-}
-
-uint32_t mach_retRegBytes(CgSymbol *fn) {
-  CgType *f = typeUnqual(fn->s_type);
-  if (f == nullptr || f->t_item != T_FTN) return 0;
-  uint32_t size = typeSize(f->t_sub);
-  return size <= 3 ? size : 0;
-}
-
-int32_t mach_retvalOffset(CgSymbol *fn) {
-  (void)fn;
-  return 0;
-}
-
-bool mach_isLegacyLib(const char *fileName) {
-  (void)fileName;
-  return false;
 }
 
 char mach_arithLetter(CgNode *node) {

@@ -150,23 +150,6 @@ void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
   }
 }
 
-uint32_t mach_retRegBytes(CgSymbol *fn) {
-  CgType *f = typeUnqual(fn->s_type);
-  if (f == nullptr || f->t_item != T_FTN) return 0;
-  uint32_t size = typeSize(f->t_sub);
-  return size <= 3 ? size : 0;
-}
-
-int32_t mach_retvalOffset(CgSymbol *fn) {
-  (void)fn;
-  return 0;
-}
-
-bool mach_isLegacyLib(const char *fileName) {
-  (void)fileName;
-  return false;
-}
-
 void absInitError(CgSymbol *sym) { standin_log.absInitErrors.push_back(sym); }
 
 void orlo_registerSection(const char *section, const char *space) {
