@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct CgNode;
+struct CgSymbol;
 
 struct CgState {
   uint64_t known;       // bits whose value is known
@@ -28,6 +29,8 @@ void state_setKnown(uint64_t mask, uint64_t values);
 void state_forget(uint64_t mask);
 bool state_isKnown(uint64_t mask);
 uint64_t state_knownSet(uint64_t mask);
+// A function's entry state set by the back end (interrupt functions).
+void state_setFuncEntry(CgSymbol *fn, uint64_t mask, uint64_t values);
 CgStatePair state_meet(uint64_t known1, uint64_t values1, uint64_t known2, uint64_t values2);
 // Before and after the first template of a call node.
 void state_noteCallEntry(CgNode *call);

@@ -187,15 +187,17 @@ struct CgSymbol {
   // Kept by the whole-program pass and the function output.
   CgFuncRec *s_funcrec;      // functions with a body: their function record
   uint32_t s_refs2;          // second copy of the reference count
+  uint32_t s_localrefs;      // functions: total of the references of its parameters and autos
   uint32_t s_prefreg;        // preferred register
   uint32_t s_lastline;       // functions: line of the closing "}"
   int32_t s_libnum;          // functions: library number (pragmaLibnum)
   uint32_t s_extindex;       // functions without a body: 1-based external-list position
   uint16_t s_framelevels;    // functions: levels whose frame was laid out
   uint64_t s_entrystate[2];  // functions: tracked state at entry (known, values)
+  uint8_t s_entryseen;       // functions: a call has contributed to the entry state
   uint64_t s_bodystate[2];   // functions: tracked state after the entry code
-  uint64_t s_exitstate[2];   // functions: exported exit state (known, values)
-  uint64_t s_unchanged;      // functions: bits the function leaves unchanged
+  uint64_t s_exitstate[2];   // functions: exit summary: bits set on leaving and their values
+  uint64_t s_unchanged;      // functions: bits the function leaves unchanged (preserved)
   uint8_t s_inobjlist;       // on the output list of objects
 };
 

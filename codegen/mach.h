@@ -34,6 +34,11 @@ struct CgTargetConstants {
   bool pairedBankFlags;     // one pointer flag per pair of banks ("BANK%d/%d")
   bool plainPtrSizes;       // data pointers are made 2 bytes, 1 once the graph is complete
   const char *const *librarySources;  // run-time sources whose declarations are library code
+  uint32_t allRegsClass;              // the register class of every register
+  const char *promptName;             // the program's prompt for arguments read from a terminal
+  const char *const *modeNames;       // the -M names by bit (null: not selectable by name)
+  uint32_t modeCount;                 // the number of -M bits
+  uint32_t globOptMode;               // GLOBOPT
 };
 extern const CgTargetConstants cg_target;
 

@@ -8,7 +8,13 @@ struct Kor18State {
   // The fixed interrupt vectors that interrupt functions use, on devices
   // without a vector table (read by the vector code).
   uint32_t vectorUseMask;
+  // The errata text of the target-setting records (the feature summary
+  // prints it).
+  const char *errataText;
 };
 extern Kor18State kor18;
+
+// Writes the value-part macros (getbyte and its family) of the header.
+void emitByteMacros(void);
 
 #endif

@@ -107,6 +107,15 @@ const char *const kor18LibrarySources[] = {
 };
 }  // namespace
 
+// The -M mode names by bit; bits 0 to 2 are reserved.
+const char *const kor18ModeNames[] = {
+    nullptr,     nullptr,     nullptr,          "AVOCET",         "NOTREGPAR",
+    "HARDFLOAT", "GLOBOPT",   "AUTOSTATIC",     "FAST_DBL",       "IEEE_FLT",
+    "IEEE_DBL",  "LFSROK",    "ERRATA_TAJ3_B3", "ERRATA_TAJ7_B4", "ERRATA_4000_BOUNDARY",
+    "FAST_INTS", "FORCEBANK", "SPEEDOPT",       "SPACEOPT",       "EMI_BYTE",
+    "EMI_WORD",
+};
+
 const CgTargetConstants cg_target = {
     .spacePsectKind = 34,
     .constQual = 0x200000,
@@ -116,4 +125,9 @@ const CgTargetConstants cg_target = {
     .pairedBankFlags = false,
     .plainPtrSizes = false,
     .librarySources = kor18LibrarySources,
+    .allRegsClass = 89,
+    .promptName = "CGKOR18",
+    .modeNames = kor18ModeNames,
+    .modeCount = sizeof kor18ModeNames / sizeof kor18ModeNames[0],
+    .globOptMode = 0x40,
 };

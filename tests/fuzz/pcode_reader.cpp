@@ -32,7 +32,7 @@ void setup(void) {
 
 // Frees the trees the stand-ins kept and forgets the input's reader state.
 void releaseInput(void) {
-  for (CgSymbol *fn : standin_log.opened) {
+  for (CgSymbol *fn : cgtest_opened()) {
     CgFuncRec *rec = fn->s_funcrec;
     if (rec == nullptr) continue;
     for (uint32_t i = 0; i < vec_size(rec->f_stmtNodes); ++i) {

@@ -121,8 +121,8 @@ TEST_F(Lower, CallArgumentsAndTheirOrder) {
   EXPECT_NE(before, after);
   EXPECT_EQ(std::string::npos, after.find("reg")) << after;
   // the called function's parameter size is both stores
-  ASSERT_FALSE(standin_log.parsizes.empty());
-  EXPECT_EQ(3u, standin_log.parsizes.back().second);
+  EXPECT_EQ(3u, h->s_parsize);
+  EXPECT_EQ(3, h->s_parmin);
   vec_destroy(list);
   // a function declared without parameters called with an argument
   cgtest_clearMessages();

@@ -1,6 +1,9 @@
 // The program model inside a test (cgmodel_harness.h).
 #include "cgmodel_harness.h"
 
+#include "cg_options.h"
+#include "cg_pass.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "zvinstdir.h"
 
 #include "cg_func.h"
+#include "cg_funcrec.h"
 #include "cg_globals.h"
 #include "cg_inputs.h"
 #include "cg_node.h"
@@ -140,6 +144,9 @@ void cgtest_reset(void) {
   cg_emit = {};
   cg_regs = {};
   trackedState = {};
+  cg_calls = {};
+  cg_pass = {};
+  cg_opts = {};
   lines().clear();
   alert_setFunc(keepLine);
   // A test that chose a compatibility mode leaves none behind (the mode
@@ -208,6 +215,20 @@ CgSymbol *cgtest_global(const char *name, CgType *type) {
   s->s_storage = ST_GLOBAL;
   s->s_type = type;
   return s;
+}
+
+std::vector<CgSymbol *> cgtest_opened(void) {
+  std::vector<CgSymbol *> fns;
+  vector *all = cg_calls.allFunctions;
+  for (uint32_t i = 0; i < vec_size(all); ++i)
+    fns.push_back(static_cast<CgSymbol *>(vec_elementAt(all, i)));
+  return fns;
+}
+
+unsigned cgtest_statements(void) {
+  unsigned n = 0;
+  for (CgSymbol *f : cgtest_opened()) n += vec_size(f->s_funcrec->f_stmtNodes);
+  return n;
 }
 
 std::vector<std::string> &cgtest_messages(void) { return lines(); }

@@ -37,6 +37,11 @@ void cgtest_setup(const char *chip, const std::vector<std::string> *specs = null
 // A global variable or function of that p-code name and type.
 CgSymbol *cgtest_global(const char *name, CgType *type);
 
+// The functions whose record the reader opened, in order, and the number
+// of statements their expression records gave.
+std::vector<CgSymbol *> cgtest_opened(void);
+unsigned cgtest_statements(void);
+
 // The collected message lines and their numbers (0 for a line without one).
 std::vector<std::string> &cgtest_messages(void);
 std::vector<int> cgtest_numbers(void);

@@ -1,8 +1,7 @@
 // What the stand-ins of the tests' support library were given: those of
-// the record handlers and the whole-program pass (standins.cpp), of the
-// services the code selector calls (services.cpp) and of the target's
-// selection hooks (targethooks.cpp), with the answers a test chooses for
-// the hooks.
+// the record handlers and the services the program model and the code
+// selector call (standins.cpp) and of the target's selection hooks
+// (targethooks.cpp), with the answers a test chooses for the hooks.
 #ifndef CGMODEL_STANDINS_H
 #define CGMODEL_STANDINS_H
 
@@ -18,29 +17,18 @@ struct CgSymbol;
 
 struct StandinLog {
   std::vector<std::string> asmLines;  // inline-assembly lines
-  std::vector<CgSymbol *> opened;     // functions whose record new_func made
-  unsigned trees = 0;                 // trees handed to func_addExpr
   std::vector<CgNode *> asmWritten;   // inline-assembly trees given to nodeEmitAsm
-  // the whole-program pass's services the program model calls
-  std::vector<std::vector<std::string>> configRecords;         // tokens of each config pragma
-  std::vector<std::string> addrqualWords;                      // words given to parseAddrqual
-  std::vector<CgSymbol *> callNodes;                           // functions given to addCallNode
-  std::vector<std::pair<CgSymbol *, CgSymbol *>> fptrTargets;  // (function, pointer)
-  std::vector<CgSymbol *> tagDefs;                     // enumeration tags given to sdb_tagDef
-  std::vector<CgSymbol *> absInitErrors;               // symbols given to absInitError
-  std::vector<CgSymbol *> madeReentrant;               // symbols given to markReentrant
-  unsigned sdbLines = 0;                               // calls of sdb_line
-  std::vector<std::pair<CgSymbol *, int>> sdbSymbols;  // (symbol, kind) given to sdb_symbol
+  // the services the program model calls
+  std::vector<std::vector<std::string>> configRecords;  // tokens of each config pragma
+  std::vector<CgSymbol *> tagDefs;                      // enumeration tags given to sdb_tagDef
+  std::vector<CgSymbol *> absInitErrors;                // symbols given to absInitError
+  unsigned sdbLines = 0;                                // calls of sdb_line
+  std::vector<std::pair<CgSymbol *, int>> sdbSymbols;   // (symbol, kind) given to sdb_symbol
   std::vector<std::pair<std::string, std::string>> legacySections;  // orlo_registerSection
   // the code selector's services and hooks
-  std::vector<uint32_t> positions;          // lines given to outFileLine
-  unsigned callEntries = 0, callExits = 0;  // state_noteCallEntry, state_applyCallExit
-  unsigned targetPredicates = 0;            // calls of mach_evalPredicate
-  std::vector<uint32_t> pushes, pops;       // mach_pushReg, mach_popReg
-  // the parameter sizes calls gave (symSetParsize) and the calls through
-  // pointers given to setIndirectCallParsize
-  std::vector<std::pair<CgSymbol *, uint32_t>> parsizes;
-  std::vector<CgNode *> indirectParsizes;
+  std::vector<uint32_t> positions;     // lines given to outFileLine
+  unsigned targetPredicates = 0;       // calls of mach_evalPredicate
+  std::vector<uint32_t> pushes, pops;  // mach_pushReg, mach_popReg
 };
 extern StandinLog standin_log;
 

@@ -149,7 +149,8 @@ TEST_F(Build, CallsAreResolvedAndEntered) {
   EXPECT_EQ(cg_types.t_int, call->t_type);
   EXPECT_TRUE(callee->s_track & TR_CALLED);
   EXPECT_FALSE(caller->s_track & TR_FUNCTION);
-  EXPECT_EQ(std::vector<CgSymbol *>{callee}, standin_log.callNodes);
+  ASSERT_NE(nullptr, callee->s_calls);
+  EXPECT_EQ(callee, callee->s_calls->c_sym);
   EXPECT_EQ(symPoint(funcRetvalSym(callee)), call->t_point);
   // An incomplete prototype is warned about, directly or through a pointer.
   CgNode *f = id(callee);
@@ -227,7 +228,9 @@ TEST_F(Build, SequencesAreRebuiltIntoTrees) {
   vector *seq = static_cast<vector *>(vec_elementAt(f->s_funcrec->f_stmtNodes, 1));
   cg_run.curFunc = f;
   CgNode *t = treeFromSequence(seq);
-  EXPECT_EQ(")(+(_a,->(2,TYPE)))", shape(t));
+  // The statement was stored lowered: the conversion of the constant is
+  // folded into it.
+  EXPECT_EQ(")(+(_a,2))", shape(t));
   // The sequence itself is unchanged and can be rebuilt again.
   EXPECT_EQ(shape(t), shape(treeFromSequence(seq)));
   // A rebuild at interrupt level 2 refers to the duplicate's parameter.

@@ -144,12 +144,12 @@ TEST_F(Exprs, LabelsAndStringsOfTwoModulesAreDistinct) {
   stringsEndInput();
   ++pcode_reader.moduleNumber;
   cgtest_readText(module("_g"));
-  ASSERT_EQ(2u, standin_log.opened.size());
+  ASSERT_EQ(2u, cgtest_opened().size());
   auto labelOf = [](CgSymbol *fn, uint32_t stmt) {
     vector *seq = static_cast<vector *>(vec_elementAt(fn->s_funcrec->f_stmtNodes, stmt));
     return static_cast<CgNode *>(vec_elementAt(seq, 1))->t_val;
   };
-  CgSymbol *f = standin_log.opened[0], *g = standin_log.opened[1];
+  CgSymbol *f = cgtest_opened()[0], *g = cgtest_opened()[1];
   EXPECT_EQ(labelOf(f, 1), labelOf(f, 2));
   EXPECT_NE(labelOf(f, 1), labelOf(g, 1));
   // The string of the second input follows the highest of the first.
@@ -157,8 +157,10 @@ TEST_F(Exprs, LabelsAndStringsOfTwoModulesAreDistinct) {
   EXPECT_EQ(1u, stringAt(cg_strings.string_list, 0)->s_label);
   EXPECT_EQ(2u, stringAt(cg_strings.string_list, 1)->s_label);
   vector *seq = static_cast<vector *>(vec_elementAt(g->s_funcrec->f_stmtNodes, 3));
-  // The string operator's label in the tree follows the same numbering.
-  EXPECT_EQ(2, static_cast<CgNode *>(vec_top(seq))->t_val);
+  // The string operator of the tree names the literal of that number.
+  CgNode *literal = static_cast<CgNode *>(vec_top(seq));
+  ASSERT_EQ(ID, literal->t_op);
+  EXPECT_EQ(stringAt(cg_strings.string_list, 1)->s_sym, literal->t_sym);
   EXPECT_EQ(3u, typeSize(stringAt(cg_strings.string_list, 1)->s_sym->s_type));
 }
 

@@ -65,7 +65,7 @@ TEST_F(FrontEnd, FunctionsGlobalsAndCalls) {
       "}\n",
       "calls");
   EXPECT_EQ((std::vector<std::string>{"_add", "_scale", "_greeting", "_main"}), functions());
-  EXPECT_EQ(4u, standin_log.opened.size());
+  EXPECT_EQ(4u, cgtest_opened().size());
   // "hello" is a literal; the array's characters are its initialiser.
   EXPECT_EQ(1u, vec_size(cg_strings.string_list));
   CgSymbol *name = object("_name");

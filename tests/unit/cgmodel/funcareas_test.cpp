@@ -10,6 +10,7 @@
 #include "bitset.h"
 #include "ptrset.h"
 #include "cg_func.h"
+#include "cg_funcrec.h"
 #include "cg_globals.h"
 #include "cg_node.h"
 #include "cg_point.h"
@@ -122,7 +123,8 @@ TEST_F(Areas, AbsoluteFunctions) {
   EXPECT_TRUE(a->s_flags & ABSADDR);
   EXPECT_EQ(0x200u, a->s_absaddr);
   EXPECT_NE(nullptr, a->s_locals);
-  EXPECT_EQ(std::vector<CgSymbol *>{a}, standin_log.callNodes);
+  ASSERT_NE(nullptr, a->s_calls);
+  EXPECT_EQ(a, a->s_calls->c_sym);
   EXPECT_NE(a, funcAbsSym(0x300, T("(v")));
   EXPECT_EXIT(
       {

@@ -84,8 +84,8 @@ TEST_F(Pragmas, InterruptLevelsOfTheNextFunction) {
                   "[p l 1 ]\n[p l 2 ]\n[p l 3 ]\n"
                   "[v _isr `(v ~T0 @X0 1 e ]\n{\n[e :U _isr ]\n}\n");
   ASSERT_EQ(std::vector<int>{1372}, takeNumbers());
-  ASSERT_EQ(1u, standin_log.opened.size());
-  EXPECT_EQ(7u, standin_log.opened[0]->s_funcrec->f_pragmaLevels);
+  ASSERT_EQ(1u, cgtest_opened().size());
+  EXPECT_EQ(7u, cgtest_opened()[0]->s_funcrec->f_pragmaLevels);
   EXPECT_EQ(1u, cg_pragma.intLevelMask);
 }
 
@@ -172,7 +172,7 @@ TEST_F(Pragmas, OtherWords) {
   EXPECT_NE(std::string::npos, allMessages().find("unknown pragma \"dump quals sideways\""));
   EXPECT_NE(std::string::npos, allMessages().find("unknown pragma \"dump colour\""));
   EXPECT_NE(std::string::npos, allMessages().find("bad pragma \"q\""));
-  EXPECT_EQ(std::vector<std::string>{"request"}, standin_log.addrqualWords);
+  EXPECT_EQ(2u, cg_run.addrqualMode);
   ASSERT_EQ(1u, standin_log.configRecords.size());
   EXPECT_EQ((std::vector<std::string>{"cfg", "a=b"}), standin_log.configRecords[0]);
   EXPECT_STREQ("fetch", kor18_storage.errataText);

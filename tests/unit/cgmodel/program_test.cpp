@@ -211,10 +211,10 @@ TEST_F(Program, LibraryScanPullsInWhatTheProgramNeeds) {
   // the library named first.
   EXPECT_EQ((std::vector<std::string>{"_main", "_started", "_helper"}),
             names(pcode_reader.function_list));
-  ASSERT_EQ(3u, standin_log.opened.size());
-  EXPECT_EQ(0, standin_log.opened[0]->s_libnum);
-  EXPECT_EQ(1, standin_log.opened[1]->s_libnum);
-  EXPECT_EQ(1, standin_log.opened[2]->s_libnum);
+  ASSERT_EQ(3u, cgtest_opened().size());
+  EXPECT_EQ(0, cgtest_opened()[0]->s_libnum);
+  EXPECT_EQ(1, cgtest_opened()[1]->s_libnum);
+  EXPECT_EQ(1, cgtest_opened()[2]->s_libnum);
   EXPECT_EQ(2u, cg_inputs.libraryInputs);
   EXPECT_TRUE(symFind("_helper")->s_flags & SF_LIBSCAN);
 }

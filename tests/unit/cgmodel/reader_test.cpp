@@ -91,9 +91,9 @@ TEST_F(Reader, FunctionBodyEndsAtTheFileLevel) {
   ASSERT_EQ(std::vector<std::string>{"_twice"}, functionNames());
   CgSymbol *fn = static_cast<CgSymbol *>(vec_elementAt(pcode_reader.function_list, 0));
   EXPECT_EQ(10u, fn->s_lastline);
-  ASSERT_EQ(1u, standin_log.opened.size());
-  EXPECT_EQ(fn, standin_log.opened[0]);
-  EXPECT_EQ(4u, standin_log.trees);
+  ASSERT_EQ(1u, cgtest_opened().size());
+  EXPECT_EQ(fn, cgtest_opened()[0]);
+  EXPECT_EQ(4u, cgtest_statements());
   EXPECT_EQ(nullptr, cg_run.curFunc);
   EXPECT_FALSE(pcode_reader.functionOpen);
   EXPECT_EQ(1u, cg_run.curIntLevel);
@@ -267,7 +267,7 @@ TEST_F(Reader, MalformedRecordsAre714AndReadingGoesOn) {
 TEST_F(Reader, FunctionMarkerHasNoEffect) {
   cgtest_readText(HEADER + "[f ]\n[f ]\n");
   EXPECT_EQ("", allMessages());
-  EXPECT_TRUE(standin_log.opened.empty());
+  EXPECT_TRUE(cgtest_opened().empty());
 }
 
 TEST_F(Reader, ExpressionWithoutAFunctionIsSkipped) {
@@ -275,9 +275,9 @@ TEST_F(Reader, ExpressionWithoutAFunctionIsSkipped) {
   EXPECT_EQ(std::vector<int>{714}, cgtest_numbers());
   // No function record was made for it and nothing was handed on; the
   // records after it are read as usual.
-  ASSERT_EQ(1u, standin_log.opened.size());
-  EXPECT_STREQ("_twice", standin_log.opened[0]->s_lexname);
-  EXPECT_EQ(4u, standin_log.trees);
+  ASSERT_EQ(1u, cgtest_opened().size());
+  EXPECT_STREQ("_twice", cgtest_opened()[0]->s_lexname);
+  EXPECT_EQ(4u, cgtest_statements());
   EXPECT_EQ(1u, standin_log.configRecords.size());
 }
 
@@ -310,7 +310,7 @@ TEST_F(Reader, InlineAssemblyGoesToTheFunctionOrIsCompiled) {
   EXPECT_EQ("", allMessages());
   ASSERT_EQ(1u, standin_log.asmWritten.size());
   EXPECT_STREQ("<\" nop ;# \">", standin_log.asmWritten[0]->t_asm);
-  EXPECT_EQ(2u, standin_log.trees);
+  EXPECT_EQ(2u, cgtest_statements());
   cgtest_setup("18F2A64");
   cg_run.featurePass = 1;
   cgtest_readText(HEADER + "[; <\" nop ;# \">\n");

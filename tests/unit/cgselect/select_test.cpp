@@ -9,6 +9,8 @@
 #include "vector.h"
 
 #include "cg_pred.h"
+#include "cg_state.h"
+#include "cg_symbol.h"
 #include "cg_tree.h"
 #include "standins.h"
 
@@ -104,10 +106,13 @@ TEST_F(Select, ACallShortOfRegistersEndsTheSearchAtOnce) {
   EXPECT_TRUE(cg_label.callSeen);
   EXPECT_EQ(CG_GOAL_STATEMENT, again->t_goal);
   EXPECT_TRUE(bitset_queryEqual(regs({13}), cg_label.needed));
+  // the tracker learns from the callee's exit summary: f changes the bank
+  trackedState.used = 1;
+  trackedState.known = 63;
+  f->s_unchanged = 0;
   cg_emitTree(call);
   EXPECT_EQ("\tcall\t_f\n", output());
-  EXPECT_EQ(1u, standin_log.callEntries);
-  EXPECT_EQ(1u, standin_log.callExits);
+  EXPECT_EQ(0u, trackedState.known & 63);
 }
 
 TEST_F(Select, FailuresAreRemembered) {

@@ -244,12 +244,15 @@ TEST_F(DeclChecks, ReentrancyByStackModel) {
   CgSymbol *marked = function("_own", REENTRANT);
 
   symCheckDecl(marked);  // the compiled stack: only the qualifier counts
-  EXPECT_EQ(std::vector<CgSymbol *>{marked}, standin_log.madeReentrant);
-  standin_log.madeReentrant.clear();
+  symCheckDecl(fn);
+  EXPECT_TRUE(marked->s_track & TR_REENTRANT);
+  EXPECT_FALSE(fn->s_track & TR_REENTRANT);
 
   cg_run.data_stack_model = STACK_REENTRANT;
   for (CgSymbol *s : {fn, compiled, isr, autoVar, globalVar}) symCheckDecl(s);
-  EXPECT_EQ((std::vector<CgSymbol *>{fn, autoVar}), standin_log.madeReentrant);
+  EXPECT_TRUE(fn->s_track & TR_REENTRANT);
+  for (CgSymbol *s : {compiled, isr, globalVar})
+    EXPECT_FALSE(s->s_track & TR_REENTRANT) << s->s_lexname;
   EXPECT_TRUE(takeNumbers().empty());
 }
 

@@ -1,0 +1,59 @@
+// interim_program: provisional forms, in the program only, of the KOR18
+// hooks that the tests' support library stands in for and that are not
+// written yet: the arithmetic letter and the frame offsets of the code
+// selector, psect selection, enumeration sizes and the sections of the chip
+// option "sec=".  Each goes when its part is written.
+#include <cstring>
+
+#include "alert.h"
+#include "hash.h"
+#include "msgids.h"
+#include "stringcache.h"
+
+#include "cg_md.h"
+#include "cg_node.h"
+#include "cg_run.h"
+#include "cg_storage.h"
+#include "cg_symbol.h"
+#include "cg_tree.h"
+#include "cg_type.h"
+#include "cg_varspace.h"
+#include "kor18.h"
+#include "mach.h"
+#include "pcode.h"
+
+namespace {}  // namespace
+
+void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
+  bool isSigned = lowest < 0;
+  type->t_arith = isSigned ? ARITH_SIGNED : ARITH_UNSIGNED;
+  bool small = isSigned ? lowest >= -128 && highest <= 127 : highest < 256;
+  type->t_size = small ? 1 : 2;
+}
+
+char mach_arithLetter(CgNode *node) {
+  uint8_t a = node != nullptr ? typeArith(node->t_type) : 0;
+  return a == ARITH_UNSIGNED ? 'u' : a == ARITH_FLOAT ? 'f' : 'i';
+}
+
+int32_t mach_frameBaseOffset(CgSymbol *sym) {
+  (void)sym;
+  return 0;
+}
+
+int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
+  (void)fatal;
+  return offset;
+}
+
+void mach_setPsect(const void *ignored, bool force) {
+  (void)ignored;
+  (void)force;
+  cg_run.psectChangePending = 0;
+}
+
+// Sections of the chip option "sec=": not taken yet.
+void orlo_registerSection(const char *section, const char *space) {
+  (void)section;
+  (void)space;
+}

@@ -1,0 +1,16 @@
+--cmode=mvn
+-QI_,0,interrupt
+-QR_,0,reentrant
+-QL_,0,low_priority
+-QH_,0,high_priority
+-Gstrings,const
+-M
+-B
+-Y
+-r
+-J
+--cfgdata=disabled
+--irq=0,INT0
+--irq=1,TMR0
+--irq=2,TMR1
+--ivtbase=8
