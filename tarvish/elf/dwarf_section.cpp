@@ -23,6 +23,14 @@ void ensure_room_for(DwarfSection *sec, uint64_t bytes) {
   sec->ds_realloc_threshold = saved;
 }
 
+// One fixed-size value at the top.
+unsigned put_fixed(DwarfSection *sec, uint64_t v, unsigned size) {
+  dwarf_section_ensure_initalisation_and_enough_memory(sec);
+  dwarf_put(top(sec), v, size);
+  sec->ds_top += size;
+  return size;
+}
+
 }  // namespace
 
 void dwarf_section_init(DwarfSection *sec, uint64_t initialSize, uint32_t threshold) {
@@ -54,33 +62,10 @@ void dwarf_section_ensure_initalisation_and_enough_memory(DwarfSection *sec) {
   dwarf_section_ensure_enough_memory(sec);
 }
 
-unsigned dwarf_section_put_u8(DwarfSection *sec, uint8_t v) {
-  dwarf_section_ensure_initalisation_and_enough_memory(sec);
-  dwarf_put_u8(top(sec), v);
-  sec->ds_top += 1;
-  return 1;
-}
-
-unsigned dwarf_section_put_u16(DwarfSection *sec, uint16_t v) {
-  dwarf_section_ensure_initalisation_and_enough_memory(sec);
-  dwarf_put_u16(top(sec), v);
-  sec->ds_top += 2;
-  return 2;
-}
-
-unsigned dwarf_section_put_u32(DwarfSection *sec, uint32_t v) {
-  dwarf_section_ensure_initalisation_and_enough_memory(sec);
-  dwarf_put_u32(top(sec), v);
-  sec->ds_top += 4;
-  return 4;
-}
-
-unsigned dwarf_section_put_u64(DwarfSection *sec, uint64_t v) {
-  dwarf_section_ensure_initalisation_and_enough_memory(sec);
-  dwarf_put_u64(top(sec), v);
-  sec->ds_top += 8;
-  return 8;
-}
+unsigned dwarf_section_put_u8(DwarfSection *sec, uint8_t v) { return put_fixed(sec, v, 1); }
+unsigned dwarf_section_put_u16(DwarfSection *sec, uint16_t v) { return put_fixed(sec, v, 2); }
+unsigned dwarf_section_put_u32(DwarfSection *sec, uint32_t v) { return put_fixed(sec, v, 4); }
+unsigned dwarf_section_put_u64(DwarfSection *sec, uint64_t v) { return put_fixed(sec, v, 8); }
 
 unsigned dwarf_section_put_value(DwarfSection *sec, uint64_t v, unsigned size) {
   switch (size) {

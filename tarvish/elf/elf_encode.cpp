@@ -65,27 +65,35 @@ unsigned sleb128_put(uint8_t **cursor, int64_t value) {
   }
 }
 
-uint64_t uleb128_get(const uint8_t **cursor) {
+namespace {
+
+// The value of a LEB128 number's 7-bit groups; the shift after its last
+// byte and that byte are handed back for the sign.
+uint64_t leb128_groups(const uint8_t **cursor, unsigned *shift, uint8_t *last) {
   uint64_t value = 0;
-  unsigned shift = 0;
   uint8_t byte;
+  *shift = 0;
   do {
     byte = *(*cursor)++;
-    if (shift < 64) value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    shift += 7;
+    if (*shift < 64) value |= static_cast<uint64_t>(byte & 0x7F) << *shift;
+    *shift += 7;
   } while (byte & 0x80);
+  *last = byte;
   return value;
 }
 
+}  // namespace
+
+uint64_t uleb128_get(const uint8_t **cursor) {
+  unsigned shift;
+  uint8_t last;
+  return leb128_groups(cursor, &shift, &last);
+}
+
 int64_t sleb128_get(const uint8_t **cursor) {
-  uint64_t value = 0;
-  unsigned shift = 0;
-  uint8_t byte;
-  do {
-    byte = *(*cursor)++;
-    if (shift < 64) value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    shift += 7;
-  } while (byte & 0x80);
-  if (shift < 64 && (byte & 0x40)) value |= ~uint64_t{0} << shift;
+  unsigned shift;
+  uint8_t last;
+  uint64_t value = leb128_groups(cursor, &shift, &last);
+  if (shift < 64 && (last & 0x40)) value |= ~uint64_t{0} << shift;
   return static_cast<int64_t>(value);
 }
