@@ -50,6 +50,8 @@ unsigned dwarf_address_size(unsigned requested) {
   alert_fatal(msg::can_t_handle_address_size, static_cast<unsigned long>(requested));
 }
 
-void dwarf_internal_error() {
-  alert_fatal(msg::internal_error_encountered_creating_dwarf_information);
-}
+// The catalogue's row of this message separates its fields by blanks, so
+// the generated names leave it out.
+constexpr int DWARF_INTERNAL_ERROR = 1521;
+
+void dwarf_internal_error() { alert_fatal(DWARF_INTERNAL_ERROR); }

@@ -31,6 +31,14 @@ extern const ElfExtension elf_ext_default;
 
 bool is_for_default(uint32_t osabi);
 
+// The slots that the extensions share.
+constexpr uint32_t ELF_DWARF_SECTION_TYPE = 7;
+int elf_ext_family_header(ElfHeader *header);  // ORs the family's flags into e_flags
+int elf_ext_one();
+int elf_ext_zero();
+uint32_t elf_ext_same_flags(const ElfSegmentIn *segment, uint64_t dataSize, uint32_t flags);
+uint8_t elf_ext_no_other(const ElfSymbolIn *symbol);
+
 // The extension of the run (none before elf_select_machine), and its two
 // queries that the converter itself never needs.
 const ElfExtension *elf_current_extension();
