@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "dwarf.h"
@@ -107,5 +108,22 @@ int elf_identify(FILE *stream);
 // Writes the model as an ELF32 executable; 1 after writing, 0 when no
 // extension fits the device.
 int elf_write(FILE *stream, const char *outputName, const ElfModelIn &model);
+
+// Prints an ELF file on standard output for -D: 1 after printing, 0 when
+// it cannot be read as ELF32.
+int elf_dump(FILE *stream);
+
+// A section of the file being dumped, for the DWARF dump.
+struct ElfDumpSection {
+  std::string name;
+  uint32_t type = 0;
+  uint64_t offset = 0, size = 0;
+};
+
+struct ElfDumpHooks {
+  // Prints the DWARF sections of the file after its ELF structure.
+  void (*dumpDwarf)(FILE *stream, const std::vector<ElfDumpSection> &sections) = nullptr;
+};
+extern ElfDumpHooks elf_dump_hooks;
 
 #endif

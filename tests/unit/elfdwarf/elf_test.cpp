@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "dwarf_accessors.h"
 #include "dwarf_line.h"
 #include "elf.h"
 #include "elf_encode.h"
 #include "elf_ext.h"
 #include "elfdw_settings.h"
+#include "msgids.h"
 
 namespace {
 
@@ -353,6 +355,109 @@ TEST_F(ElfTest, Identify) {
   std::rewind(f);
   EXPECT_EQ(elf_identify(f), 0);  // too short
   std::fclose(f);
+}
+
+// The dump reads back what the writer wrote.
+class ElfDumpTest : public MessageCapture {
+ protected:
+  void SetUp() override {
+    MessageCapture::SetUp();
+    elfdw_settings = ElfDwarfSettings{};
+    dwarf_set_accessors(dwarf_default_accessors());
+  }
+  std::string dump(const std::string &path, int *result) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    ::testing::internal::CaptureStdout();
+    *result = elf_dump(f);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    return out;
+  }
+};
+
+TEST_F(ElfDumpTest, WrittenFile) {
+  static const char *words[] = {"KOR18X"};
+  elfdw_settings.processorWords = {words[0]};
+  TempFile file;
+  ElfModelIn m = sample_model();
+  Bytes f = write_file(m, &file);
+  static std::vector<std::string> dwarfNames;
+  elf_dump_hooks.dumpDwarf = [](FILE *, const std::vector<ElfDumpSection> &list) {
+    for (const ElfDumpSection &s : list) dwarfNames.push_back(s.name);
+  };
+  elfdw_settings.verbosity = 1;
+  int result = 0;
+  std::string out = dump(file.path, &result);
+  elf_dump_hooks = ElfDumpHooks{};
+  EXPECT_EQ(result, 1);
+  for (const char *expected : {
+           "ELF header:\n\tMagic:          7f 'E' 'L' 'F' 01 01 01 86 00",
+           "\tClass:          32-bit objects\n",
+           "\tData:           2's complement, little endian\n",
+           "\tOS ABI:         Vendrel Technology KOR18 (KOR18X) with extended RAM\n",
+           "\tType:           ET_EXEC\n",
+           "\tMachine:        Vendrel 8-bit microcontrollers\n",
+           "\tFlags:          0x5\n",
+           "\tProg hdrs:      4 at [0x20] 32 bytes each\n",
+           "\tSec hdrs:       12 at [0x28] 40 bytes each\n",
+           "\tshstrtab index: 0xB\n",
+           "1     \"text\"               Program data                   00000800 00000034 "
+           "00000010 00000000 ALLOC EXECINSTR WRITE\n",
+           "2     \"bss\"                Prog space without data (bss)  00000020",
+           "4     \"eedata\"",
+           " ALLOC WRITE EEDATA\n",
+           "8     \".codecov_info\"      0x80000CC0",
+           "\n\tCONST                     0x0000002A  0      Global        unspecified  "
+           "              0x00   ABS\n",
+           "\t_main                     0x00001000  0      Global        code object",
+           "\t_local                    0x00000022  0      Local         data object  "
+           "              0x00   0x2\n",
+           "\nString table: .strtab\n00000001: \"CONST\"\n",
+           "0     Program header table                 00000000 00000000 00000080",
+           "1     Loadable program segment             00000800 00000800 00000010 00000034 "
+           "0000000C rwx\n",
+       })
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n---\n" << out;
+  EXPECT_EQ(dwarfNames.size(), 12u);
+  EXPECT_TRUE(lines().empty()) << all();
+
+  // A cut file, a bad string-table index and a file that is no ELF.
+  FILE *w = std::fopen(file.path.c_str(), "wb");
+  std::fwrite(f.data(), 1, 40, w);
+  std::fclose(w);
+  dump(file.path, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(count(msgno(msg::short_read_on_1037)), 1u) << all();
+  EXPECT_EQ(count("ELF header"), 1u) << all();
+
+  Bytes bad = f;
+  put16(&bad[50], 12);
+  w = std::fopen(file.path.c_str(), "wb");
+  std::fwrite(bad.data(), 1, bad.size(), w);
+  std::fclose(w);
+  dump(file.path, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(count(msgno(msg::bad_elf_string_table_index)), 1u) << all();
+
+  bad = f;
+  put32(&bad[32], static_cast<uint32_t>(f.size() - 20));  // headers past the end
+  w = std::fopen(file.path.c_str(), "wb");
+  std::fwrite(bad.data(), 1, bad.size(), w);
+  std::fclose(w);
+  dump(file.path, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(count("ELF section headers"), 1u) << all();
+
+  bad = f;
+  bad[4] = 2;
+  w = std::fopen(file.path.c_str(), "wb");
+  std::fwrite(bad.data(), 1, bad.size(), w);
+  std::fclose(w);
+  clear();
+  EXPECT_EQ(dump(file.path, &result), "");
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(lines().empty()) << all();
 }
 
 }  // namespace
