@@ -37,14 +37,6 @@ const char *const fragments[] = {"10F",  "10LF", "12F",  "12LF",  "12C", "12CE",
 // The one part that no fragment names.
 const char *const complete_part = "MCV14A";
 
-const MachBasicType basic_types[] = {
-    {"i", 2, BT_SIGNED},    {"s", 2, BT_SIGNED},    {"c", 1, BT_SIGNED},    {"m", 3, BT_SIGNED},
-    {"l", 4, BT_SIGNED},    {"o", 8, BT_SIGNED},    {"ui", 2, BT_UNSIGNED}, {"us", 2, BT_UNSIGNED},
-    {"uc", 1, BT_UNSIGNED}, {"um", 3, BT_UNSIGNED}, {"ul", 4, BT_UNSIGNED}, {"uo", 8, BT_UNSIGNED},
-    {"f", 3, BT_FLOAT},     {"d", 4, BT_FLOAT},     {"x", 2, BT_SIGNED},    {"ux", 2, BT_UNSIGNED},
-    {"a", 1, BT_BIT},       {"b", 0, BT_BIT},       {"v", 2, BT_VOID},      {"", 0, 0},
-};
-
 const MachQualifier qualifiers[] = {
     {"const", 'D', 0x400000},
     {"volatile", 'V', 0x2},
@@ -95,18 +87,8 @@ bool accepts(const char *processor) {
 
 }  // namespace
 
-const ElfExtension elf_ext_kor = {
-    .name = "KOR",
-    .is_for = [](uint32_t osabi) { return (osabi & 0x60) != 0; },
-    .set_header = elf_ext_family_header,
-    .query = elf_ext_one,
-    .section_flags = elf_ext_same_flags,
-    .symbol_other = elf_ext_no_other,
-    .accessors = dwarf_default_accessors,
-    .query_zero = elf_ext_zero,
-    .sp_register_index = kor_sp,
-    .dwarfSectionType = ELF_DWARF_SECTION_TYPE,
-};
+const ElfExtension elf_ext_kor = elf_family_extension(
+    "KOR", [](uint32_t osabi) { return (osabi & 0x60) != 0; }, kor_sp);
 
 const MachineDescriptor machine_kor = {
     .name = "KOR",
@@ -116,7 +98,7 @@ const MachineDescriptor machine_kor = {
     .prefixes = prefixes,
     .processorNames = nullptr,
     .accepts_processor = accepts,
-    .basicTypes = basic_types,
+    .basicTypes = machine_basic_types<2>,
     .type_size =
         [](const std::vector<MachTypeElem> &t) { return machine_type_size(t, pointer_size); },
     .qualifiers = qualifiers,

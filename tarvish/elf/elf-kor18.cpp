@@ -28,14 +28,6 @@ const char *const prefixes[] = {
 // Fragments of the KOR18 part numbers, upper case.
 const char *const fragments[] = {"18F", "18LF", "18C", "18K", nullptr};
 
-const MachBasicType basic_types[] = {
-    {"i", 2, BT_SIGNED},    {"s", 2, BT_SIGNED},    {"c", 1, BT_SIGNED},    {"m", 3, BT_SIGNED},
-    {"l", 4, BT_SIGNED},    {"o", 8, BT_SIGNED},    {"ui", 2, BT_UNSIGNED}, {"us", 2, BT_UNSIGNED},
-    {"uc", 1, BT_UNSIGNED}, {"um", 3, BT_UNSIGNED}, {"ul", 4, BT_UNSIGNED}, {"uo", 8, BT_UNSIGNED},
-    {"f", 3, BT_FLOAT},     {"d", 4, BT_FLOAT},     {"x", 2, BT_SIGNED},    {"ux", 2, BT_UNSIGNED},
-    {"a", 1, BT_BIT},       {"b", 0, BT_BIT},       {"v", 0, BT_VOID},      {"", 0, 0},
-};
-
 const MachQualifier qualifiers[] = {
     {"__big_endian", '0', 0},   {"const", 'C', 0x200000},      {"volatile", 'V', 0x2},
     {"near", 'N', 0x8},         {"interrupt", 'I', 0x10},      {"__irq", 'I', 0x10},
@@ -56,18 +48,8 @@ uint64_t pointer_size(const MachTypeElem *) { return 2; }
 
 }  // namespace
 
-const ElfExtension elf_ext_kor18 = {
-    .name = "KOR18",
-    .is_for = [](uint32_t osabi) { return (osabi & 0x82) != 0; },
-    .set_header = elf_ext_family_header,
-    .query = elf_ext_one,
-    .section_flags = elf_ext_same_flags,
-    .symbol_other = elf_ext_no_other,
-    .accessors = dwarf_default_accessors,
-    .query_zero = elf_ext_zero,
-    .sp_register_index = kor18_sp,
-    .dwarfSectionType = ELF_DWARF_SECTION_TYPE,
-};
+const ElfExtension elf_ext_kor18 = elf_family_extension(
+    "KOR18", [](uint32_t osabi) { return (osabi & 0x82) != 0; }, kor18_sp);
 
 const MachineDescriptor machine_kor18 = {
     .name = "KOR18",
@@ -77,7 +59,7 @@ const MachineDescriptor machine_kor18 = {
     .prefixes = prefixes,
     .processorNames = nullptr,
     .accepts_processor = [](const char *p) { return machine_name_has_fragment(p, fragments); },
-    .basicTypes = basic_types,
+    .basicTypes = machine_basic_types<0>,
     .type_size =
         [](const std::vector<MachTypeElem> &t) { return machine_type_size(t, pointer_size); },
     .qualifiers = qualifiers,

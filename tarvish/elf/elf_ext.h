@@ -39,6 +39,24 @@ int elf_ext_zero();
 uint32_t elf_ext_same_flags(const ElfSegmentIn *segment, uint64_t dataSize, uint32_t flags);
 uint8_t elf_ext_no_other(const ElfSymbolIn *symbol);
 
+// The extension of a device family: its OS/ABI test and its stack-pointer
+// query; every other slot is shared.
+constexpr ElfExtension elf_family_extension(const char *name, bool (*is_for)(uint32_t),
+                                            unsigned (*sp_register_index)()) {
+  return ElfExtension{
+      .name = name,
+      .is_for = is_for,
+      .set_header = elf_ext_family_header,
+      .query = elf_ext_one,
+      .section_flags = elf_ext_same_flags,
+      .symbol_other = elf_ext_no_other,
+      .accessors = dwarf_default_accessors,
+      .query_zero = elf_ext_zero,
+      .sp_register_index = sp_register_index,
+      .dwarfSectionType = ELF_DWARF_SECTION_TYPE,
+  };
+}
+
 // The extension of the run (none before elf_select_machine), and its two
 // queries that the converter itself never needs.
 const ElfExtension *elf_current_extension();

@@ -160,6 +160,16 @@ TEST_F(MachineTest, TypeSizes) {
     EXPECT_EQ(machine_kor.type_size(cases[i].type), cases[i].kor) << i;
     EXPECT_EQ(machine_kor18.type_size(cases[i].type), cases[i].kor18) << i;
   }
+  // The basic types differ only in the size of void.
+  auto size_of = [](const MachineDescriptor &m, const std::string &name) -> int {
+    for (const MachBasicType *t = m.basicTypes; *t->name; ++t)
+      if (name == t->name) return static_cast<int>(t->size);
+    return -1;
+  };
+  EXPECT_EQ(size_of(machine_kor, "v"), 2);
+  EXPECT_EQ(size_of(machine_kor18, "v"), 0);
+  EXPECT_EQ(size_of(machine_kor18, "um"), 3);
+  EXPECT_EQ(size_of(machine_kor, "b"), 0);
   EXPECT_EQ(machine_kor.minInstWidth, 1u);
   EXPECT_EQ(machine_kor18.minInstWidth, 2u);
 }
