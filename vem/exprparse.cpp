@@ -843,12 +843,16 @@ tree_node *expr_caseValue(tree_node *t) {
 }
 
 tree_node *expr_value(uint8_t mode, const type_record *dimtype) {
+  return expr_checkedValue(mode, dimtype, 188);
+}
+
+tree_node *expr_checkedValue(uint8_t mode, const type_record *dimtype, int message) {
   expr_mode = mode;
   tree_node *t = full_expr(expr_parse());
   expr_mode = EXPR_NORMAL;
   if (!t) return nullptr;
   if (mode == EXPR_BITADDR && !is_const(t)) t = tree_build(OP_ADDR, t, nullptr);
-  if (t && !is_const(t)) alert_msg(188);
+  if (t && !is_const(t) && message) alert_msg(message);
   if (t && mode == EXPR_DIM && dimtype) {
     if (!is_integral(&t->tn_type)) {
       alert_msg(189);

@@ -14,6 +14,7 @@
 #include "alert.h"
 #include "attributes.h"
 #include "cmode.h"
+#include "cstd.h"
 #include "escape.h"
 #include "funcbody.h"
 #include "msgids.h"
@@ -250,6 +251,48 @@ int float_constant(std::string text) {
   return TK_FCONST;
 }
 
+// A C99 hexadecimal floating constant after "0x" and its integer digits
+// (`digits`, possibly none), at the "." or the "p" that makes it one.  The
+// binary exponent is required (220 without it).  The value is written as a
+// decimal text that holds it exactly enough for the widest floating type,
+// so that every reader of the p-code takes it as it takes the other
+// floating constants.
+int hex_float_constant(std::string digits, int c) {
+  std::string text = "0x" + (digits.empty() ? std::string("0") : digits);
+  if (c == '.') {
+    text += '.';
+    while (is_hex(c = nextc())) text += static_cast<char>(c);
+  }
+  if (c == 'p' || c == 'P') {
+    text += 'p';
+    c = nextc();
+    if (c == '+' || c == '-') {
+      text += static_cast<char>(c);
+      c = nextc();
+    }
+  }
+  if (!is_digit(c)) {
+    alert_msg(220);
+    text += '0';
+  }
+  while (is_digit(c)) {
+    text += static_cast<char>(c);
+    c = nextc();
+  }
+  lex_ftype = TDOUBLE;
+  if (c == 'f' || c == 'F')
+    lex_ftype = TFLOAT;
+  else if (c != 'l' && c != 'L' && c != LEX_EOF)
+    ungetc_line();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", std::strtod(text.c_str(), nullptr));
+  std::string value = buf;
+  if (value.find_first_of(".eni") == std::string::npos) value += ".0";
+  free(lex_ftext);
+  lex_ftext = strdup(value.c_str());
+  return TK_FCONST;
+}
+
 int number(int first) {
   std::string digits;
   int c = first;
@@ -271,6 +314,7 @@ int number(int first) {
     radix = 16;
     digits.clear();
     while (is_hex(c = nextc())) digits += static_cast<char>(c);
+    if (cstd_c99() && (c == '.' || c == 'p' || c == 'P')) return hex_float_constant(digits, c);
     if (digits.empty()) alert_msg(221);
   } else if (c == 'b' || (c == 'B' && leading_zero)) {
     radix = 2;
@@ -565,6 +609,27 @@ symbol *lookup_symbol(const char *name) {
   return sy;
 }
 
+// The names that begin with "_" and mean something of their own in C99:
+// __func__ inside a function body is the string literal of the function's
+// name; _Complex and _Imaginary are reported (3261) and read as if they
+// were not there.  TK_NONE for any other name.
+int c99_name(const char *n) {
+  if (std::strcmp(n, "__func__") == 0 && current_function) {
+    const char *name = current_function->sy_name ? current_function->sy_name : "";
+    size_t len = std::strlen(name);
+    free(lex_str);
+    lex_strlen = static_cast<uint16_t>(len);
+    lex_str = static_cast<char *>(malloc(len + 1));
+    std::memcpy(lex_str, name, len + 1);
+    return TK_STRING;
+  }
+  if (std::strcmp(n, "_Complex") == 0 || std::strcmp(n, "_Imaginary") == 0) {
+    alert_msg(msg::complex_types_are_not_supported_on);
+    return lex_token();
+  }
+  return TK_NONE;
+}
+
 int identifier(int first) {
   // The name is read in the line: it ends with the first character that
   // cannot be part of it (a line ends with its newline).
@@ -584,6 +649,10 @@ int identifier(int first) {
     int t = keyword_token(n);
     if (t != TK_NONE) return t;
   } else if (n[0] == '_') {
+    if (cstd_c99()) {
+      int t = c99_name(n);
+      if (t != TK_NONE) return t;
+    }
     if (std::strcmp(n, "_Bool") == 0 && boolEnabled) {
       lex_keyword = KW_BOOL;
       return TK_TYPE;
