@@ -709,6 +709,10 @@ int identifier(int first) {
     lex_qualbits = bits;
     return TK_QUAL;
   }
+  // C99's "restrict" only promises that nothing else reaches the object:
+  // nothing here makes use of the promise, so the word is read as if it
+  // were not there.
+  if (cstd_c99() && std::strcmp(n, "restrict") == 0) return lex_token();
   symbol *sy = lookup_symbol(n);
   if (sy) {
     if (!sy->sy_declared) {
