@@ -20,6 +20,7 @@
 #include "cstd.h"
 #include "consteval.h"
 #include "exprparse.h"
+#include "funcbody.h"
 #include "lexer.h"
 #include "msgids.h"
 #include "pcode.h"
@@ -989,6 +990,48 @@ static tree_node *ident_node(symbol *sy) {
   t->tn_sym = sy;
   t->tn_type = sy->sy_type;
   return t;
+}
+
+// A C99 compound literal "(type){ ... }" after its type name, the "{"
+// next.  Its initial value is a hidden static object.  Outside a function
+// that object is the literal; inside one the literal is a hidden automatic
+// object that is given the value each time the literal is evaluated (an
+// array: each time the statement it stands in begins).
+tree_node *decl_compound_literal(const type_record *type) {
+  symbol *copy = sym_new_fake();
+  copy->sy_sclass = STATIC;
+  copy->sy_declared = 1;
+  type_copy(type, &copy->sy_type);
+  copy->sy_flags |= TYPED | DEFINED | INITIALISED | USED;
+  copy->sy_file = copy->sy_deffile = lex_file;
+  copy->sy_line = copy->sy_defline = lex_line;
+  emit_var(copy, nullptr);
+  emit_init(copy);
+  if (!current_function) return ident_node(copy);
+  symbol *obj = sym_new_fake();
+  obj->sy_sclass = AUTO;
+  obj->sy_declared = 1;
+  type_copy(&copy->sy_type, &obj->sy_type);
+  obj->sy_flags |= TYPED | DEFINED | USED;
+  obj->sy_file = obj->sy_deffile = lex_file;
+  obj->sy_line = obj->sy_defline = lex_line;
+  emit_var(obj, nullptr);
+  if (is_array(&obj->sy_type)) {
+    // An array is copied as a local array initialiser is, in a statement
+    // of its own before the one the literal stands in.
+    tree_node *asg = node_new(OP_ASSIGN);
+    asg->tn_left = ident_node(obj);
+    asg->tn_right = ident_node(copy);
+    asg->tn_type = obj->sy_type;
+    emit_expr_stmt(asg, pcode_body);
+    tree_free(asg);
+    return ident_node(obj);
+  }
+  int state = alert_getMessageState(364);
+  alert_setMessageState(364, ALERT_STATE_OFF);
+  tree_node *asg = tree_build(OP_ASSIGN, ident_node(obj), ident_node(copy));
+  alert_setMessageState(364, state);
+  return tree_build(OP_SEQ, asg, ident_node(obj));
 }
 
 // The initialiser of a block-scope object (after "=").
