@@ -159,6 +159,14 @@ const char *cmode_option(void) {
   return "--cmode=mvn";
 }
 
+// The message layout: message formats in the environment (the driver
+// passes its own there) ask for the plain layout without source echo, as
+// the driver asks the preprocessor and the parser with "-E1".
+bool formats_given(void) {
+  return std::getenv("MVN_ERR_FORMAT") || std::getenv("MVN_WARN_FORMAT") ||
+         std::getenv("MVN_MSG_FORMAT");
+}
+
 // Runs `stage` with the words `words` (the program name first) in a child
 // process in C99 mode and returns its exit status.
 int run_stage(int (*stage)(int, char **), const std::vector<std::string> &words) {
@@ -187,11 +195,13 @@ int run_stage(int (*stage)(int, char **), const std::vector<std::string> &words)
 // The preprocessor's words: the options, then the source and the output.
 std::vector<std::string> prep_words(const std::string &output, bool dependencies) {
   std::vector<std::string> w{"cprep", cmode_option()};
-  if (fe.assembler) w.back() = "--cmode=asmora";
+  // Assembly sources keep names of any length, as the driver asks the
+  // preprocessor in C90 mode.
   w.push_back("-N" + std::to_string(fe.assembler ? 255 : C99_IDENT_LENGTH));
   // The driver undefines the names another C99 compiler would predefine;
   // here most of them were never defined, which is no news.
   w.push_back("--msgdisable=177");
+  if (formats_given()) w.push_back("-E1");
   for (const std::string &p : fe.prep) w.push_back(p);
   for (const std::string &d : fe.system_dirs) w.push_back("-I" + d);
   if (dependencies) {
@@ -219,6 +229,7 @@ std::vector<std::string> parser_words(const std::string &input, const std::strin
                              "-u",
                              "--cfgdata=disabled",
                              "--cfgmap=disabled"};
+  if (formats_given()) w.push_back("-E1");
   for (const std::string &p : fe.parser) w.push_back(p);
   for (const char *o : {"-Gstrings,const", "-M", "-B", "-Y", "-r", "-J"}) w.push_back(o);
   std::string chip = chip_name();
