@@ -221,30 +221,41 @@ uint32_t integer_type(uint64_t v, bool decimal, bool u_suffix, int l_count) {
   return fits(v, TS_LONG) ? TLONG : tounsign(TLONG);
 }
 
+// The exponent of a floating constant after its letter, written into
+// `text` as `mark`, the sign and the digits (220 without digits); returns
+// the character after it.
+int exponent_part(std::string &text, char mark) {
+  text += mark;
+  int c = nextc();
+  if (c == '+' || c == '-') {
+    text += static_cast<char>(c);
+    c = nextc();
+  }
+  if (!is_digit(c)) alert_msg(220);
+  while (is_digit(c)) {
+    text += static_cast<char>(c);
+    c = nextc();
+  }
+  return c;
+}
+
+// The type of a floating constant from its suffix `c` ("f", "l" or none).
+void float_suffix(int c) {
+  lex_ftype = TDOUBLE;
+  if (c == 'f' || c == 'F')
+    lex_ftype = TFLOAT;
+  else if (c != 'l' && c != 'L' && c != LEX_EOF)
+    ungetc_line();
+}
+
 int float_constant(std::string text) {
   int c = nextc();
   if (c == '.') {
     text += '.';
     while (is_digit(c = nextc())) text += static_cast<char>(c);
   }
-  if (c == 'e' || c == 'E') {
-    text += 'e';
-    c = nextc();
-    if (c == '+' || c == '-') {
-      text += static_cast<char>(c);
-      c = nextc();
-    }
-    if (!is_digit(c)) alert_msg(220);
-    while (is_digit(c)) {
-      text += static_cast<char>(c);
-      c = nextc();
-    }
-  }
-  lex_ftype = TDOUBLE;
-  if (c == 'f' || c == 'F')
-    lex_ftype = TFLOAT;
-  else if (c != 'l' && c != 'L' && c != LEX_EOF)
-    ungetc_line();
+  if (c == 'e' || c == 'E') c = exponent_part(text, 'e');
+  float_suffix(c);
   if (!text.empty() && text[0] == '.') text.insert(text.begin(), '0');
   free(lex_ftext);
   lex_ftext = strdup(text.c_str());
@@ -263,27 +274,11 @@ int hex_float_constant(std::string digits, int c) {
     text += '.';
     while (is_hex(c = nextc())) text += static_cast<char>(c);
   }
-  if (c == 'p' || c == 'P') {
-    text += 'p';
-    c = nextc();
-    if (c == '+' || c == '-') {
-      text += static_cast<char>(c);
-      c = nextc();
-    }
-  }
-  if (!is_digit(c)) {
+  if (c == 'p' || c == 'P')
+    c = exponent_part(text, 'p');
+  else
     alert_msg(220);
-    text += '0';
-  }
-  while (is_digit(c)) {
-    text += static_cast<char>(c);
-    c = nextc();
-  }
-  lex_ftype = TDOUBLE;
-  if (c == 'f' || c == 'F')
-    lex_ftype = TFLOAT;
-  else if (c != 'l' && c != 'L' && c != LEX_EOF)
-    ungetc_line();
+  float_suffix(c);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.17g", std::strtod(text.c_str(), nullptr));
   std::string value = buf;

@@ -207,21 +207,15 @@ int printf_format_next(const char *format) {
         scan.state = PS_AFTER_MOD;
         continue;
       case 'j':
-        if (!cstd_c99()) return fail(975);
-        if (c99_modifier(MOD_J, PFF_J) == PF_ERROR) return PF_ERROR;
-        continue;
       case 'z':
-        if (!cstd_c99()) return fail(975);
-        if (c99_modifier(MOD_Z, PFF_Z) == PF_ERROR) return PF_ERROR;
-        continue;
       case 't':
+      case 'L': {
         if (!cstd_c99()) return fail(975);
-        if (c99_modifier(MOD_T, PFF_T) == PF_ERROR) return PF_ERROR;
+        Modifier mod = c == 'j' ? MOD_J : c == 'z' ? MOD_Z : c == 't' ? MOD_T : MOD_BIG_L;
+        uint32_t bit = c == 'j' ? PFF_J : c == 'z' ? PFF_Z : c == 't' ? PFF_T : 0;
+        if (c99_modifier(mod, bit) == PF_ERROR) return PF_ERROR;
         continue;
-      case 'L':
-        if (!cstd_c99()) return fail(975);
-        if (c99_modifier(MOD_BIG_L, 0) == PF_ERROR) return PF_ERROR;
-        continue;
+      }
       case 'F':
         if (!cstd_c99()) return fail(975);
         return floating_result(PFF_F);
