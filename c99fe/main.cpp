@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -226,22 +227,32 @@ std::vector<std::string> parser_words(const std::string &input, const std::strin
                              "--bool=1",
                              "-v",
                              "-N" + std::to_string(C99_IDENT_LENGTH),
-                             "-u",
-                             "--cfgdata=disabled",
-                             "--cfgmap=disabled"};
+                             "-u"};
+  const chip_info *ci = nullptr;
+  std::string chip = chip_name();
+  if (!chip.empty() && zvinstdir(ZVINSTDIR_VERSION))
+    ci = chipinfo_load_chip(reg_mkpath(REG_DAT, "korc-18.ini"), chip.c_str());
+  // The device's configuration data and map, where the installation has
+  // them (named after the alias where the device has one).
+  for (const char *kind : {"cfgdata", "cfgmap"}) {
+    std::string path;
+    if (ci) {
+      std::string file = ci->c_alias ? ci->c_alias : ci->c_name;
+      for (char &c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const char *p = reg_mkpath(REG_DAT, (std::string(kind) + "/" + file + "." + kind).c_str());
+      if (p && osdep_exists(p)) path = p;
+    }
+    w.push_back(std::string("--") + kind + "=" + (path.empty() ? "disabled" : path));
+  }
   if (formats_given()) w.push_back("-E1");
   for (const std::string &p : fe.parser) w.push_back(p);
   for (const char *o : {"-Gstrings,const", "-M", "-B", "-Y", "-r", "-J"}) w.push_back(o);
-  std::string chip = chip_name();
-  if (!chip.empty() && zvinstdir(ZVINSTDIR_VERSION)) {
-    if (const chip_info *ci =
-            chipinfo_load_chip(reg_mkpath(REG_DAT, "korc-18.ini"), chip.c_str())) {
-      if (ci->c_intsrc)
-        for (uint32_t irq = 0; irq <= ci->c_intsrc->it_maxIRQ; ++irq)
-          if (const char *name = chip_irqName(ci, irq))
-            w.push_back("--irq=" + std::to_string(irq) + "," + name);
-      if (ci->c_ivtbase) w.push_back("--ivtbase=" + std::to_string(chip_ivtBase(ci)));
-    }
+  if (ci) {
+    if (ci->c_intsrc)
+      for (uint32_t irq = 0; irq <= ci->c_intsrc->it_maxIRQ; ++irq)
+        if (const char *name = chip_irqName(ci, irq))
+          w.push_back("--irq=" + std::to_string(irq) + "," + name);
+    if (ci->c_ivtbase) w.push_back("--ivtbase=" + std::to_string(chip_ivtBase(ci)));
   }
   w.push_back(input);
   w.push_back(fe.output.empty() ? "-" : fe.output);
