@@ -3,6 +3,7 @@
 #include "macro.h"
 
 #include "cmode.h"
+#include "cstd.h"
 #include "directive.h"
 #include "options.h"
 #include "osdep.h"
@@ -50,6 +51,11 @@ void body_store(unit u) {
 }
 
 bool is_param(unit u) { return u >= MARK_PARAM && u <= MARK_PARAM_LAST; }
+
+bool is_va_args(const unit *name) {
+  static const std::vector<unit> va = units_from("__VA_ARGS__");
+  return osdep_wstrcmp(name, va.data()) == 0;
+}
 
 void free_entry(macro_entry *e) {
   // An entry still being expanded stays allocated until its last expansion
@@ -254,8 +260,10 @@ void handle_define(void) {
   std::vector<unit> name(scan.token_buffer,
                          scan.token_buffer + osdep_wstrlen(scan.token_buffer) + 1);
 
-  // Parameters: the unit right after the name must be "(".
+  // Parameters: the unit right after the name must be "(".  In C99 the
+  // last one may be "...", which the body names __VA_ARGS__.
   int nparams = MACRO_OBJECT;
+  bool variadic = false;
   std::vector<std::vector<unit>> params;
   c = read_unit();
   if (c == '(') {
@@ -263,6 +271,22 @@ void handle_define(void) {
     for (;;) {
       c = skip_blanks();
       if (c == ')') break;
+      if (c == '.' && cstd_c99()) {
+        unit d1 = read_unit();
+        unit d2 = d1 == '.' ? read_unit() : d1;
+        bool dots = d1 == '.' && d2 == '.';
+        c = dots ? skip_blanks() : d2;
+        if (dots && c == ')') {
+          if (nparams == 31) cp_msg(msg::too_many_arguments_for_preprocessor_macro);
+          params.push_back(units_from("__VA_ARGS__"));
+          ++nparams;
+          variadic = true;
+          break;
+        }
+        cp_msg_on_line(c, msg::define_syntax_error);
+        if (c != '\n' && c != 0) skip_line();
+        return;
+      }
       if (char_class(c) != CL_LETTER) {
         cp_msg_on_line(c, msg::define_syntax_error);
         if (c != '\n' && c != 0) skip_line();
@@ -364,6 +388,7 @@ void handle_define(void) {
       if (k >= 0) {
         body_store(MARK_PARAM + k);
       } else {
+        if (cstd_c99() && is_va_args(scan.token_buffer)) cp_msg(msg::va_args_can_only_appear_in);
         if (same_name(scan.token_buffer, name.data())) body_store(MARK_NOEXPAND);
         for (unit *t = scan.token_buffer; *t; ++t) body_store(*t);
       }
@@ -385,6 +410,7 @@ void handle_define(void) {
     bool report = !old || osdep_wstrcmp(old, body_buffer.data()) != 0;
     e->value = dup_units(body_buffer.data(), body_buffer.size() - 1);
     e->nparams = nparams;
+    e->variadic = variadic;
     if (report)
       cp_msg(msg::redefining_preprocessor_macro, units_text(e->name), e->def_file,
              static_cast<int>(e->def_line));
@@ -393,6 +419,7 @@ void handle_define(void) {
     e = define_or_delete(name.data(), false);
     e->value = dup_units(body_buffer.data(), body_buffer.size() - 1);
     e->nparams = nparams;
+    e->variadic = variadic;
     e->def_line = def_line;
   }
   if (opt_html) html_macro_row("macro definition", e);
@@ -458,18 +485,26 @@ void count_produced(size_t n) {
   if (macros.produced > MAX_EXPANSION_TOTAL) cp_msg(msg::preprocessor_macro_work_area_overflow);
 }
 
-// Collects the arguments of a call after its "(" into the work area, as
-// they stand: nothing is expanded (only the paste points of the text being
-// read are joined).
-int collect_arguments(std::vector<arg_span> &args) {
+// Collects the arguments of a call of `e` after its "(" into the work area,
+// as they stand: nothing is expanded (only the paste points of the text
+// being read are joined).  In C99 an argument may be empty wherever it
+// stands (so "()" passes one empty argument to a macro with parameters),
+// and the argument of "..." takes the rest of the list, commas included.
+int collect_arguments(std::vector<arg_span> &args, const macro_entry *e) {
   uint32_t paren_line = scan.line_number;
+  bool c99 = cstd_c99();
+  bool after_comma = false;
   for (;;) {
     unit c = read_unit();
     while (c == '\n' || c == MARK_SEPARATOR || char_class(c) == CL_BLANK) {
       if (c == '\n') scan.resync_needed = 1;
       c = read_unit();
     }
-    if (c == ')') break;
+    if (c == ')') {
+      if (c99 && (after_comma || (args.empty() && e->nparams > 0)))
+        args.push_back(arg_span{work_top, 0});
+      break;
+    }
     if (c == 0) {
       cp_msg(msg::end_of_file_within_preprocessor_macro, static_cast<int>(paren_line));
       break;
@@ -479,13 +514,14 @@ int collect_arguments(std::vector<arg_span> &args) {
     int depth = 0;
     bool space = false;
     bool at_end = false;
+    bool rest = e->variadic && static_cast<int>(args.size()) == e->nparams - 1;
     for (;;) {
       if (c == 0) {
         cp_msg(msg::end_of_file_within_preprocessor_macro, static_cast<int>(paren_line));
         at_end = true;
         break;
       }
-      if (depth == 0 && (c == ',' || c == ')')) break;
+      if (depth == 0 && (c == ')' || (c == ',' && !rest))) break;
       if (c == MARK_SEPARATOR) {
         c = read_unit();
         continue;
@@ -534,6 +570,7 @@ int collect_arguments(std::vector<arg_span> &args) {
     span.length = work_top - span.start;
     args.push_back(span);
     if (at_end || c == ')') break;
+    after_comma = true;
   }
   return static_cast<int>(args.size());
 }
@@ -704,9 +741,10 @@ int start_expansion(macro_entry *e) {
       if (!t.empty()) push_text(t);
       return 0;
     }
-    nargs = collect_arguments(args);
-    if (nargs != e->nparams && !cmode_is(CMODE_UCX) &&
-        strcmp(units_text(e->name), "__interrupt") != 0)
+    nargs = collect_arguments(args, e);
+    // The argument of "..." may be left out altogether.
+    bool counted = nargs == e->nparams || (e->variadic && nargs == e->nparams - 1);
+    if (!counted && !cmode_is(CMODE_UCX) && strcmp(units_text(e->name), "__interrupt") != 0)
       cp_msg(msg::wrong_number_of_preprocessor_macro_arguments, units_text(e->name), nargs,
              static_cast<int>(e->nparams));
   }

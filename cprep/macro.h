@@ -34,6 +34,7 @@ struct macro_entry {
   macro_entry *prev;    // the entry before this one in its chain
   uint32_t index_hash;  // hash of the name in the lookup index
   bool removed;         // taken out of the table while it was being expanded
+  bool variadic;        // C99: the last parameter is "..." (__VA_ARGS__ in the body)
 };
 
 // Orders unit strings unit by unit (the order of names within a chain).

@@ -4,6 +4,7 @@
 
 #include "alert.h"
 #include "cmode.h"
+#include "cstd.h"
 #include "directive.h"
 #include "hash.h"
 #include "macro.h"
@@ -42,7 +43,7 @@ size_entry size_table[SIZE_TABLE_ENTRIES] = {
 
 bool opt_keep_comments = false;
 bool keep_comments_now = false;
-int opt_layout_mode = 0;
+int opt_message_layout = 0;
 std::string main_input_name;
 bool opt_list_includes = false;
 std::vector<std::string> include_dirs;
@@ -221,6 +222,12 @@ void predefine_macros(void) {
   std::string text = ct ? ct : "Thu Jan  1 00:00:00 1970\n";
   define_text_macro("__DATE__", ("\"" + text.substr(4, 7) + text.substr(20, 4) + "\"").c_str());
   define_text_macro("__TIME__", ("\"" + text.substr(11, 8) + "\"").c_str());
+  if (cstd_c99()) {
+    // A freestanding implementation: the library has no files, no heap and
+    // no input.
+    define_text_macro("__STDC_VERSION__", "199901L");
+    define_text_macro("__STDC_HOSTED__", "0");
+  }
 }
 
 namespace {
@@ -270,8 +277,8 @@ void read_options(int argc, char **argv, std::vector<std::string> &files) {
         break;
       case 'E':
         if (isdigit(static_cast<unsigned char>(rest[0])) && rest[1] == '\0') {
-          opt_layout_mode = rest[0] - '0';
-          alert_setFormatMode(opt_layout_mode);
+          opt_message_layout = rest[0] - '0';
+          alert_setFormatMode(opt_message_layout);
         } else if (rest[0]) {
           error_file_option(rest);
         }
@@ -362,36 +369,27 @@ const char *output_display_name(void) {
   return output_name.empty() ? "(stdout)" : output_name.c_str();
 }
 
-int cprep_run(int argc, char **argv) {
+void cprep_begin(void) {
   saved_stdout = dup(1);
   alert_setComponent("preprocessor");
   report_init();
   alert_setFormats("%f: %l: (%n) %s (error)", "%f: %l: (%n) %s (warning)", "%f: %l: %s");
-  reg_set_c_stdlib("c90");
+  reg_set_c_stdlib(cstd_c99() ? "c99" : "c90");
   cmode_set("mvn");
 
   // An interrupted run ends with status 4 and leaves no output behind.
   osdep_catchSignals(CPREP_STATUS_INTERRUPTED, nullptr);
+}
 
-  std::string command_arg;
-  if (argc == 2 && argv[1][0] == '@') command_arg = argv[1];
-  osdep_mainArgs(&argc, &argv, "cprep");
-
-  predefine_macros();
-  std::vector<std::string> files;
-  read_options(argc, argv, files);
-  if (zvdebug_flags) {
-    if (!command_arg.empty()) zvdebug_printf("%s\n", command_arg.c_str());
-    zvdebug_logArgv(argc, argv);
-  }
+void cprep_settle(int argc, char **argv) {
   if (ident_length < 31) ident_length = 31;
   if (ident_length > 255) ident_length = 255;
   scanner_init();
   keep_comments_now = opt_keep_comments;
   if (opt_html) html_command_line(argc, argv);
+}
 
-  std::string input = files.size() > 0 ? files[0] : "";
-  std::string output = files.size() > 1 ? files[1] : "";
+int cprep_process(std::string input, std::string output) {
   if (output == "-") output.clear();
   if (input == "-") input.clear();
   output_name = output;
@@ -449,8 +447,26 @@ int cprep_run(int argc, char **argv) {
       list_macros(stdout);
     }
   }
+  return alert_errorsOccurred() ? 1 : 0;
+}
 
-  int status = alert_errorsOccurred() ? 1 : 0;
+int cprep_run(int argc, char **argv) {
+  cprep_begin();
+
+  std::string command_arg;
+  if (argc == 2 && argv[1][0] == '@') command_arg = argv[1];
+  osdep_mainArgs(&argc, &argv, "cprep");
+
+  predefine_macros();
+  std::vector<std::string> files;
+  read_options(argc, argv, files);
+  if (zvdebug_flags) {
+    if (!command_arg.empty()) zvdebug_printf("%s\n", command_arg.c_str());
+    zvdebug_logArgv(argc, argv);
+  }
+  cprep_settle(argc, argv);
+
+  int status = cprep_process(files.size() > 0 ? files[0] : "", files.size() > 1 ? files[1] : "");
   if (status == 0 && opt_html) html_finish();
   cleanup(status);
   return status;

@@ -22,7 +22,7 @@ extern size_entry size_table[SIZE_TABLE_ENTRIES];
 
 extern bool opt_keep_comments;                 // -C
 extern bool keep_comments_now;                 // -C while the region is compiled
-extern int opt_layout_mode;                    // -E and a digit
+extern int opt_message_layout;                 // -E and a digit
 extern std::string main_input_name;            // -F, the input argument, or empty
 extern bool opt_list_includes;                 // -H
 extern std::vector<std::string> include_dirs;  // -I
@@ -47,7 +47,22 @@ const char *output_display_name(void);
 // The whole run; returns the exit status.
 int cprep_run(int argc, char **argv);
 
-// Defines __STDC__, __LINE__, __FILE__, __DATE__ and __TIME__.
+// The parts of a run, for cprep_run and for the programs that preprocess
+// with this code in a run of their own:
+// the start: message formats and hooks, the library variant of the C
+// standard in use, the compatibility mode, the interrupt handler;
+void cprep_begin(void);
+// after the options: the identifier length held within 31..255, the
+// scanner, comment keeping, the command line of the HTML page;
+void cprep_settle(int argc, char **argv);
+// the run over one source: opens `output` on standard output and `input`
+// on standard input (either empty or "-" for the standard stream as it
+// is), preprocesses and writes the -dM listing; returns the exit status.
+// Standard output stays open; cleanup closes it.
+int cprep_process(std::string input, std::string output);
+
+// Defines __STDC__, __LINE__, __FILE__, __DATE__ and __TIME__, and in C99
+// __STDC_VERSION__ and __STDC_HOSTED__.
 void predefine_macros(void);
 // Preprocesses `stream` as the main input (named main_input_name) to the
 // end: the include table, the first line marker, the line loop and the

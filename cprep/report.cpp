@@ -88,13 +88,16 @@ void cp_msg_on_line(int c, int number) {
   if (c == '\n') read_unit();
 }
 
+static void set_message_location(void);
+
 void report_init(void) {
   alert_setPreHook(set_message_location);
   alert_setFunc(write_message_line);
   alert_setCleanup(cleanup);
 }
 
-void set_message_location(void) {
+// The pre-message hook: the location of the current input.
+static void set_message_location(void) {
   echo_possible = false;
   input_record *ip = scan.cur_input;
   if (!ip || unplaced) {
@@ -139,7 +142,7 @@ void echo_source_line(unsigned line, const char *name) {
 }
 
 void write_message_line(const char *line) {
-  if (opt_layout_mode == 0 && echo_possible && current_number >= 0) {
+  if (opt_message_layout == 0 && echo_possible && current_number >= 0) {
     std::string expected = echo_prefix + "(" + std::to_string(current_number) + ") ";
     if (strncmp(line, expected.c_str(), expected.size()) == 0) {
       std::string text = line + echo_prefix.size();
@@ -166,15 +169,26 @@ void list_macros(FILE *stream) {
     for (macro_entry *e = macros.table[b]; e; e = e->next) {
       if (!e->value) continue;
       fprintf(stream, "#define %s", units_text(e->name));
+      // The parameter of "..." is listed as "..." and named __VA_ARGS__ in
+      // the body.
+      int va = e->variadic ? e->nparams - 1 : -1;
       if (e->nparams > 0) {
         putc('(', stream);
-        for (int k = 0; k < e->nparams; ++k) fprintf(stream, "%sval%d", k ? "," : "", k);
+        for (int k = 0; k < e->nparams; ++k) {
+          if (k) putc(',', stream);
+          if (k == va)
+            fputs("...", stream);
+          else
+            fprintf(stream, "val%d", k);
+        }
         putc(')', stream);
       }
       putc(' ', stream);
       for (const unit *u = e->value; *u; ++u) {
         unit c = *u;
-        if (c >= MARK_PARAM && c <= MARK_PARAM_LAST)
+        if (va >= 0 && c == MARK_PARAM + va)
+          fputs("__VA_ARGS__", stream);
+        else if (c >= MARK_PARAM && c <= MARK_PARAM_LAST)
           fprintf(stream, "val%d", static_cast<int>(c - MARK_PARAM));
         else if (c == MARK_STRINGIZE)
           continue;

@@ -22,8 +22,6 @@ void cp_msg_on_line(int c, int number);
 
 // Installs the location hook and the line writer in the message system.
 void report_init(void);
-// The pre-message hook: the location of the current input.
-void set_message_location(void);
 // The line writer: in the built-in layout, error and warning lines with a
 // position in the current source line get the line echo and a caret.
 void write_message_line(const char *line);

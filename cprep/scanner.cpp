@@ -2,6 +2,7 @@
 // the directives, the macro code, the #if evaluator and the line loop share.
 #include "scanner.h"
 
+#include "cstd.h"
 #include "directive.h"
 #include "hash.h"
 #include "macro.h"
@@ -598,7 +599,42 @@ void scan_identifier(unit first) {
   scan.token_buffer[n] = 0;
 }
 
+namespace {
+
+// A C99 preprocessing number: a digit (or "." and a digit) followed by any
+// digits, letters, "_" and ".", and by "+" or "-" right after "e", "E",
+// "p" or "P", so that hexadecimal floating constants (0x1.8p-3) and every
+// suffix stay one token.
+void copy_pp_number(unit first, unit_out out) {
+  out(first);
+  unit prev = first;
+  unit c = read_unit();
+  if (first == '.' && char_class(c) != CL_DIGIT) {
+    unread_unit();
+    return;
+  }
+  for (;; c = read_unit()) {
+    if (c == MARK_SEPARATOR) continue;
+    int cls = char_class(c);
+    bool exponent = prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P';
+    if (cls == CL_DIGIT || (cls == CL_LETTER && c != MARK_NOEXPAND) || c == '.' ||
+        (exponent && (c == '+' || c == '-'))) {
+      out(c);
+      prev = c;
+      continue;
+    }
+    break;
+  }
+  unread_unit();
+}
+
+}  // namespace
+
 void copy_number(unit first, unit_out out) {
+  if (cstd_c99() && !directives.in_asm_block) {
+    copy_pp_number(first, out);
+    return;
+  }
   out(first);
   bool hex = false, seen_dot = false, seen_exp = false, sign_ok = false;
   unit c = read_unit();

@@ -309,7 +309,10 @@ bool run_preprocess_only(const char *base, const char *source) {
   int tool = c99 ? TOOL_C99 : TOOL_CPREP;
   if (!dopt.scandep) {
     unsigned style = c99 && !dopt.pre ? static_cast<unsigned>(dopt.dep) : 0;
-    ArgList *list = run_preprocessor(tool, base, source, style, nullptr);
+    // The C99 front end's text goes where the parser or the assembler
+    // reads it: its dependency file is named by -MF, so -o never names it.
+    const char *textExt = c99 && !dopt.pre ? ext_pre() : nullptr;
+    ArgList *list = run_preprocessor(tool, base, source, style, textExt);
     if (c99) arglist_add(list, "-E");
     if (!c99 && dopt.pre && (dopt.info & (INFO_DEFINES | INFO_DEFVALS))) arglist_add(list, "-dM");
     if (!app_run(list)) return false;

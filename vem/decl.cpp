@@ -17,8 +17,10 @@
 #include "alert.h"
 #include "attributes.h"
 #include "cmode.h"
+#include "cstd.h"
 #include "consteval.h"
 #include "exprparse.h"
+#include "funcbody.h"
 #include "lexer.h"
 #include "msgids.h"
 #include "pcode.h"
@@ -335,8 +337,9 @@ enum deriv_kind { D_POINTER, D_ARRAY, D_FUNCTION };
 
 struct deriv {
   deriv_kind kind;
-  uint64_t quals = 0;        // pointer: qualifiers of the pointer object
-  tree_node *dim = nullptr;  // array: dimension tree (NULL for "[]")
+  uint64_t quals = 0;          // pointer: qualifiers of the pointer object
+  bool pointer_quals = false;  // array parameter (C99): quals are the pointer's
+  tree_node *dim = nullptr;    // array: dimension tree (NULL for "[]")
   param_list *params = nullptr;
   param_list *lexparams = nullptr;
 };
@@ -376,10 +379,52 @@ static int name_token(uint32_t context) {
   return t;
 }
 
-// Reads "[" ... "]" after the "[" token.
-static deriv read_dimension(bool first_dim, bool *empty_seen) {
+// C99: "static" and type qualifiers at the start of the brackets of an
+// array parameter ("[static 3]", "[const]"), and "[*]".  The qualifiers are
+// those of the pointer that the parameter becomes; "static" promises a
+// size and changes nothing.  `outermost` tells whether they may stand
+// here (the outermost array of a parameter); elsewhere they are 3268.
+// Returns true for "[*]", whose "*" and "]" are then read.
+static bool read_array_parameter_words(bool outermost, deriv *d) {
+  bool any = false;
+  for (;;) {
+    int t = next_token();
+    if (t == TK_SCLASS && lex_keyword == STATIC) {
+      any = true;
+      continue;
+    }
+    if (t == TK_QUAL) {
+      d->quals |= lex_qualbits;
+      d->pointer_quals = true;
+      any = true;
+      continue;
+    }
+    if (t == OP_MUL && lex_peek_char() == ']') {
+      next_token();
+      // An array of unspecified variable length.
+      alert_msg(msg::variable_length_arrays_are_not_supported);
+      return true;
+    }
+    lex_push_back(t);
+    break;
+  }
+  if (any && !outermost) {
+    alert_msg(msg::static_and_type_qualifiers_in_are);
+    d->quals = 0;
+    d->pointer_quals = false;
+  }
+  return false;
+}
+
+// Reads "[" ... "]" after the "[" token.  `parameter` (C99 only) is set for
+// the outermost array of a parameter declarator.
+static deriv read_dimension(bool first_dim, bool *empty_seen, bool parameter) {
   deriv d;
   d.kind = D_ARRAY;
+  if (cstd_c99() && read_array_parameter_words(parameter, &d)) {
+    d.dim = int_leaf(0, TINDEX);
+    return d;
+  }
   int t = next_token();
   if (t == OP_RBRACKET) {
     if (*empty_seen || !first_dim) alert_msg(283);
@@ -390,7 +435,9 @@ static deriv read_dimension(bool first_dim, bool *empty_seen) {
   lex_push_back(t);
   type_record dt = type_of_basic(TINT);
   dt.ty_modif = MARRAY;
-  tree_node *e = expr_value(EXPR_DIM, &dt);
+  // C99 names a dimension that is no constant a variable-length array.
+  tree_node *e = expr_checkedValue(
+      EXPR_DIM, &dt, cstd_c99() ? msg::variable_length_arrays_are_not_supported : 188);
   if (e) {
     int64_t v;
     if (fold_int(e, &v) && v < 1) alert_msg(284);
@@ -446,7 +493,7 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
       int n = next_token();
       lex_push_back(n);
       check_ram_rom(&q, n == OP_MUL);
-      if (ptrs.back().quals & q) alert_msg(258);
+      if ((ptrs.back().quals & q) && !cstd_c99()) alert_msg(258);
       ptrs.back().quals |= q;
       continue;
     }
@@ -516,8 +563,16 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
       continue;
     }
     if (t == OP_LBRACKET) {
-      suffixes.push_back(read_dimension(
-          suffixes.empty() || suffixes.back().kind != D_ARRAY ? true : false, &empty_dim));
+      bool parameter = first_suffix && suffix_on_name && is_param_class(context);
+      deriv d = read_dimension(suffixes.empty() || suffixes.back().kind != D_ARRAY ? true : false,
+                               &empty_dim, parameter);
+      if (d.pointer_quals) {
+        // The parameter is the qualified pointer the array stands for.
+        tree_free(d.dim);
+        d.dim = nullptr;
+        d.kind = D_POINTER;
+      }
+      suffixes.push_back(d);
       first_suffix = false;
       continue;
     }
@@ -935,6 +990,48 @@ static tree_node *ident_node(symbol *sy) {
   t->tn_sym = sy;
   t->tn_type = sy->sy_type;
   return t;
+}
+
+// A C99 compound literal "(type){ ... }" after its type name, the "{"
+// next.  Its initial value is a hidden static object.  Outside a function
+// that object is the literal; inside one the literal is a hidden automatic
+// object that is given the value each time the literal is evaluated (an
+// array: each time the statement it stands in begins).
+tree_node *decl_compound_literal(const type_record *type) {
+  symbol *copy = sym_new_fake();
+  copy->sy_sclass = STATIC;
+  copy->sy_declared = 1;
+  type_copy(type, &copy->sy_type);
+  copy->sy_flags |= TYPED | DEFINED | INITIALISED | USED;
+  copy->sy_file = copy->sy_deffile = lex_file;
+  copy->sy_line = copy->sy_defline = lex_line;
+  emit_var(copy, nullptr);
+  emit_init(copy);
+  if (!current_function) return ident_node(copy);
+  symbol *obj = sym_new_fake();
+  obj->sy_sclass = AUTO;
+  obj->sy_declared = 1;
+  type_copy(&copy->sy_type, &obj->sy_type);
+  obj->sy_flags |= TYPED | DEFINED | USED;
+  obj->sy_file = obj->sy_deffile = lex_file;
+  obj->sy_line = obj->sy_defline = lex_line;
+  emit_var(obj, nullptr);
+  if (is_array(&obj->sy_type)) {
+    // An array is copied as a local array initialiser is, in a statement
+    // of its own before the one the literal stands in.
+    tree_node *asg = node_new(OP_ASSIGN);
+    asg->tn_left = ident_node(obj);
+    asg->tn_right = ident_node(copy);
+    asg->tn_type = obj->sy_type;
+    emit_expr_stmt(asg, pcode_body);
+    tree_free(asg);
+    return ident_node(obj);
+  }
+  int state = alert_getMessageState(364);
+  alert_setMessageState(364, ALERT_STATE_OFF);
+  tree_node *asg = tree_build(OP_ASSIGN, ident_node(obj), ident_node(copy));
+  alert_setMessageState(364, state);
+  return tree_build(OP_SEQ, asg, ident_node(obj));
 }
 
 // The initialiser of a block-scope object (after "=").

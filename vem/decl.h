@@ -71,4 +71,8 @@ void declaration_list(uint32_t default_class);
 // identifier naming a typedef.
 bool starts_declaration(int token);
 
+// A C99 compound literal of `type` after its type name, the "{" next:
+// the tree of its object.
+tree_node *decl_compound_literal(const type_record *type);
+
 #endif

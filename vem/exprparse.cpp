@@ -7,6 +7,7 @@
 
 #include "alert.h"
 #include "consteval.h"
+#include "cstd.h"
 #include "decl.h"
 #include "funcbody.h"
 #include "lexer.h"
@@ -656,6 +657,18 @@ tree_node *expr_parse(void) {
           if (operand_seen) return syntax_error(saved_expp, saved_oprp);
           symbol *ts = read_type_name();
           if (!ts) return syntax_error(saved_expp, saved_oprp);
+          if (cstd_c99()) {
+            int t3 = next_token();
+            lex_push_back(t3);
+            if (t3 == TK_LBRACE) {
+              // A compound literal: an operand, not a cast.
+              tree_node *leaf = decl_compound_literal(&ts->sy_type);
+              if (!leaf) return syntax_error(saved_expp, saved_oprp);
+              push_operand(leaf);
+              operand_seen = true;
+              continue;
+            }
+          }
           push_operand(type_leaf(&ts->sy_type));
           if (oprp->o_code == OP_SIZEOF) {
             oprp->o_prec = 100;
@@ -843,12 +856,16 @@ tree_node *expr_caseValue(tree_node *t) {
 }
 
 tree_node *expr_value(uint8_t mode, const type_record *dimtype) {
+  return expr_checkedValue(mode, dimtype, 188);
+}
+
+tree_node *expr_checkedValue(uint8_t mode, const type_record *dimtype, int message) {
   expr_mode = mode;
   tree_node *t = full_expr(expr_parse());
   expr_mode = EXPR_NORMAL;
   if (!t) return nullptr;
   if (mode == EXPR_BITADDR && !is_const(t)) t = tree_build(OP_ADDR, t, nullptr);
-  if (t && !is_const(t)) alert_msg(188);
+  if (t && !is_const(t) && message) alert_msg(message);
   if (t && mode == EXPR_DIM && dimtype) {
     if (!is_integral(&t->tn_type)) {
       alert_msg(189);

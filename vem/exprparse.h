@@ -63,6 +63,9 @@ tree_node *expr_caseValue(tree_node *t);
 // mode 5 takes the address of a non-constant, mode 2 with `dimtype` checks
 // and converts an array dimension.  The mode is 0 afterwards.
 tree_node *expr_value(uint8_t mode, const type_record *dimtype);
+// The same with `message` in place of 188 for a value that is no constant
+// (0: no message, for initialisers of automatic objects in C99).
+tree_node *expr_checkedValue(uint8_t mode, const type_record *dimtype, int message);
 
 // Empties the operator stack and restarts the string labels (program start;
 // the operand stack and the node store are emptied by expr_reset).

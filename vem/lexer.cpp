@@ -14,6 +14,7 @@
 #include "alert.h"
 #include "attributes.h"
 #include "cmode.h"
+#include "cstd.h"
 #include "escape.h"
 #include "funcbody.h"
 #include "msgids.h"
@@ -220,33 +221,70 @@ uint32_t integer_type(uint64_t v, bool decimal, bool u_suffix, int l_count) {
   return fits(v, TS_LONG) ? TLONG : tounsign(TLONG);
 }
 
+// The exponent of a floating constant after its letter, written into
+// `text` as `mark`, the sign and the digits (220 without digits); returns
+// the character after it.
+int exponent_part(std::string &text, char mark) {
+  text += mark;
+  int c = nextc();
+  if (c == '+' || c == '-') {
+    text += static_cast<char>(c);
+    c = nextc();
+  }
+  if (!is_digit(c)) alert_msg(220);
+  while (is_digit(c)) {
+    text += static_cast<char>(c);
+    c = nextc();
+  }
+  return c;
+}
+
+// The type of a floating constant from its suffix `c` ("f", "l" or none).
+void float_suffix(int c) {
+  lex_ftype = TDOUBLE;
+  if (c == 'f' || c == 'F')
+    lex_ftype = TFLOAT;
+  else if (c != 'l' && c != 'L' && c != LEX_EOF)
+    ungetc_line();
+}
+
 int float_constant(std::string text) {
   int c = nextc();
   if (c == '.') {
     text += '.';
     while (is_digit(c = nextc())) text += static_cast<char>(c);
   }
-  if (c == 'e' || c == 'E') {
-    text += 'e';
-    c = nextc();
-    if (c == '+' || c == '-') {
-      text += static_cast<char>(c);
-      c = nextc();
-    }
-    if (!is_digit(c)) alert_msg(220);
-    while (is_digit(c)) {
-      text += static_cast<char>(c);
-      c = nextc();
-    }
-  }
-  lex_ftype = TDOUBLE;
-  if (c == 'f' || c == 'F')
-    lex_ftype = TFLOAT;
-  else if (c != 'l' && c != 'L' && c != LEX_EOF)
-    ungetc_line();
+  if (c == 'e' || c == 'E') c = exponent_part(text, 'e');
+  float_suffix(c);
   if (!text.empty() && text[0] == '.') text.insert(text.begin(), '0');
   free(lex_ftext);
   lex_ftext = strdup(text.c_str());
+  return TK_FCONST;
+}
+
+// A C99 hexadecimal floating constant after "0x" and its integer digits
+// (`digits`, possibly none), at the "." or the "p" that makes it one.  The
+// binary exponent is required (220 without it).  The value is written as a
+// decimal text that holds it exactly enough for the widest floating type,
+// so that every reader of the p-code takes it as it takes the other
+// floating constants.
+int hex_float_constant(std::string digits, int c) {
+  std::string text = "0x" + (digits.empty() ? std::string("0") : digits);
+  if (c == '.') {
+    text += '.';
+    while (is_hex(c = nextc())) text += static_cast<char>(c);
+  }
+  if (c == 'p' || c == 'P')
+    c = exponent_part(text, 'p');
+  else
+    alert_msg(220);
+  float_suffix(c);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", std::strtod(text.c_str(), nullptr));
+  std::string value = buf;
+  if (value.find_first_of(".eni") == std::string::npos) value += ".0";
+  free(lex_ftext);
+  lex_ftext = strdup(value.c_str());
   return TK_FCONST;
 }
 
@@ -271,6 +309,7 @@ int number(int first) {
     radix = 16;
     digits.clear();
     while (is_hex(c = nextc())) digits += static_cast<char>(c);
+    if (cstd_c99() && (c == '.' || c == 'p' || c == 'P')) return hex_float_constant(digits, c);
     if (digits.empty()) alert_msg(221);
   } else if (c == 'b' || (c == 'B' && leading_zero)) {
     radix = 2;
@@ -565,6 +604,27 @@ symbol *lookup_symbol(const char *name) {
   return sy;
 }
 
+// The names that begin with "_" and mean something of their own in C99:
+// __func__ inside a function body is the string literal of the function's
+// name; _Complex and _Imaginary are reported (3261) and read as if they
+// were not there.  TK_NONE for any other name.
+int c99_name(const char *n) {
+  if (std::strcmp(n, "__func__") == 0 && current_function) {
+    const char *name = current_function->sy_name ? current_function->sy_name : "";
+    size_t len = std::strlen(name);
+    free(lex_str);
+    lex_strlen = static_cast<uint16_t>(len);
+    lex_str = static_cast<char *>(malloc(len + 1));
+    std::memcpy(lex_str, name, len + 1);
+    return TK_STRING;
+  }
+  if (std::strcmp(n, "_Complex") == 0 || std::strcmp(n, "_Imaginary") == 0) {
+    alert_msg(msg::complex_types_are_not_supported_on);
+    return lex_token();
+  }
+  return TK_NONE;
+}
+
 int identifier(int first) {
   // The name is read in the line: it ends with the first character that
   // cannot be part of it (a line ends with its newline).
@@ -584,6 +644,10 @@ int identifier(int first) {
     int t = keyword_token(n);
     if (t != TK_NONE) return t;
   } else if (n[0] == '_') {
+    if (cstd_c99()) {
+      int t = c99_name(n);
+      if (t != TK_NONE) return t;
+    }
     if (std::strcmp(n, "_Bool") == 0 && boolEnabled) {
       lex_keyword = KW_BOOL;
       return TK_TYPE;
@@ -640,6 +704,10 @@ int identifier(int first) {
     lex_qualbits = bits;
     return TK_QUAL;
   }
+  // C99's "restrict" only promises that nothing else reaches the object:
+  // nothing here makes use of the promise, so the word is read as if it
+  // were not there.
+  if (cstd_c99() && std::strcmp(n, "restrict") == 0) return lex_token();
   symbol *sy = lookup_symbol(n);
   if (sy) {
     if (!sy->sy_declared) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "alert.h"
+#include "cstd.h"
 #include "types.h"
 
 uint32_t printf_features;
@@ -21,7 +22,8 @@ enum ScanState {
   PS_PRECISION = 6,   // in precision digits
 };
 
-enum Modifier { MOD_NONE, MOD_H, MOD_HH, MOD_L, MOD_LL };
+// MOD_J, MOD_Z, MOD_T and MOD_BIG_L ("L") are C99's.
+enum Modifier { MOD_NONE, MOD_H, MOD_HH, MOD_L, MOD_LL, MOD_J, MOD_Z, MOD_T, MOD_BIG_L };
 
 struct Scan {
   bool open = false;
@@ -59,14 +61,32 @@ int integer_result(void) {
     case MOD_LL:
       printf_features |= PFF_LONG;
       return TLONGLONG;
+    case MOD_J:
+      return TLONGLONG;  // intmax_t
+    case MOD_Z:
+    case MOD_T:
+      return TINT;  // size_t and ptrdiff_t are as wide as int
+    case MOD_BIG_L:
+      break;
   }
   return fail(972);
 }
 
 int floating_result(uint32_t bits) {
   printf_features |= bits;
-  if (scan.mod != MOD_NONE) return fail(971);
+  // C99 takes "l" and "L" before a floating conversion.
+  bool c99_long = cstd_c99() && (scan.mod == MOD_L || scan.mod == MOD_BIG_L);
+  if (scan.mod != MOD_NONE && !c99_long) return fail(971);
   return finish(TDOUBLE);
+}
+
+// A length modifier of C99 (j, z, t, L) with its feature bit.
+int c99_modifier(Modifier mod, uint32_t bit) {
+  if (scan.mod != MOD_NONE) return fail(974);
+  scan.mod = mod;
+  printf_features |= bit;
+  scan.state = PS_AFTER_MOD;
+  return 0;
 }
 
 }  // namespace
@@ -172,6 +192,7 @@ int printf_format_next(const char *format) {
           printf_features |= PFF_LONG;
         } else if (scan.mod == MOD_L) {
           scan.mod = MOD_LL;
+          if (cstd_c99()) printf_features |= PFF_LL;
         } else {
           return fail(974);
         }
@@ -185,6 +206,23 @@ int printf_format_next(const char *format) {
         scan.mod = MOD_HH;
         scan.state = PS_AFTER_MOD;
         continue;
+      case 'j':
+      case 'z':
+      case 't':
+      case 'L': {
+        if (!cstd_c99()) return fail(975);
+        Modifier mod = c == 'j' ? MOD_J : c == 'z' ? MOD_Z : c == 't' ? MOD_T : MOD_BIG_L;
+        uint32_t bit = c == 'j' ? PFF_J : c == 'z' ? PFF_Z : c == 't' ? PFF_T : 0;
+        if (c99_modifier(mod, bit) == PF_ERROR) return PF_ERROR;
+        continue;
+      }
+      case 'F':
+        if (!cstd_c99()) return fail(975);
+        return floating_result(PFF_F);
+      case 'a':
+      case 'A':
+        if (!cstd_c99()) return fail(975);
+        return floating_result(PFF_A);
       case 'd':
       case 'i':
         printf_features |= PFF_D;

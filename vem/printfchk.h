@@ -38,6 +38,12 @@ enum : uint32_t {
   PFF_X = 1u << 22,
   PFF_CHECKED = 1u << 23,  // set by the caller before the first call
   PFF_B = 1u << 25,
+  // C99 only: the features the C99 library adds.
+  PFF_LL = 1u << 27,
+  PFF_J = 1u << 28,
+  PFF_T = 1u << 29,
+  PFF_Z = 1u << 30,
+  PFF_A = 1u << 31,
 };
 
 // The feature mask collected by the scanner.

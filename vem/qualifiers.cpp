@@ -7,6 +7,7 @@
 
 #include "alert.h"
 #include "cmode.h"
+#include "cstd.h"
 #include "osdep.h"
 #include "settings.h"
 #include "symtab.h"
@@ -206,7 +207,12 @@ uint64_t qualifier_lookup(const char *name) {
   if (std::strcmp(name, "volatile") == 0) return QUAL_VOLATILE;
   const qual_row *row = nullptr;
   bool long_underscored = starts_with_underscores(name) && std::strlen(name) >= 3;
-  if (opt_strict) {
+  // The qualifier keywords of C99 keep their plain names in strict mode.
+  bool keyword =
+      cstd_c99() && (std::strcmp(name, "restrict") == 0 || std::strcmp(name, "inline") == 0);
+  if (opt_strict && keyword) {
+    row = find_row(name, 0);
+  } else if (opt_strict) {
     if (!long_underscored) return 0;
     row = find_row(name, 0);
     if (!row) row = find_row(name + 2, 0);
@@ -275,7 +281,9 @@ void qualifier_list_option(char which, const char *list) {
 
 void add_qualifiers(type_record *tp, uint64_t bits) {
   if (!bits) return;
-  if (tp->ty_qualif & bits) alert_msg(258);
+  // C99 takes a qualifier given twice (directly or through typedefs) as
+  // given once.
+  if ((tp->ty_qualif & bits) && !cstd_c99()) alert_msg(258);
   tp->ty_qualif |= bits;
   if (qual_far_bits && qual_near_bits && (tp->ty_qualif & qual_far_bits) &&
       (tp->ty_qualif & qual_near_bits))

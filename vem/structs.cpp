@@ -5,6 +5,7 @@
 
 #include "alert.h"
 #include "consteval.h"
+#include "cstd.h"
 #include "decl.h"
 #include "exprparse.h"
 #include "lexer.h"
@@ -78,6 +79,20 @@ static void bitfield_type(symbol *m, int64_t width) {
     return;
   }
   alert_msg(264);
+}
+
+// C99: an array member without a dimension ("[]") is a flexible array
+// member, allowed only as the last member of a struct that has others.
+static void check_flexible_members(const symbol *tag, bool is_union) {
+  int named = 0;
+  for (const symbol *m = tag->sy_list; m && m != tag; m = m->sy_list)
+    if (!(m->sy_flags & FAKE)) ++named;
+  for (const symbol *m = tag->sy_list; m && m != tag; m = m->sy_list) {
+    const type_record *tp = &m->sy_type;
+    if (tp->ty_modif != MARRAY || !tp->ty_dimexpr || !is_zero_const(tp->ty_dimexpr)) continue;
+    bool last = m->sy_list == tag;
+    if (is_union || !last || named < 2) alert_msg(283);
+  }
 }
 
 symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
@@ -221,6 +236,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
     last = m;
   }
   decl_member_depth--;
+  if (attach && cstd_c99()) check_flexible_members(tag, is_union);
   if (attach) {
     tags_open.erase(tag);
     xref_symbol(tag);

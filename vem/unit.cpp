@@ -5,16 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "alert.h"
 #include "attributes.h"
 #include "cfgdata.h"
 #include "cmode.h"
 #include "consteval.h"
+#include "cstd.h"
 #include "decl.h"
 #include "exprparse.h"
 #include "funcbody.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "qualifiers.h"
 #include "registry.h"
@@ -240,6 +245,223 @@ static int element_list(const type_record *r, bool braced, FILE *f) {
   return count;
 }
 
+// ---------------------------------------------------------------------------
+// C99 designated initialisers
+//
+// In C99 a braced list of an array or a struct may name the element or the
+// member an initial value is for ("[2] = v", ".y = v"); the values after it
+// go on from there.  The values are written into slots of their own, one per
+// element or member, and then in the order of the object; the slots no value
+// reached are filled with zeros as an initialiser leaves them.
+
+namespace {
+
+// The p-code `write` produces for stream `f`, as text.  While it is
+// captured, the capture stands for the body file when `f` is that file, so
+// that the source positions of the values follow the body's.
+int capture(const std::function<int(FILE *)> &write, FILE *f, std::string *text) {
+  char *buf = nullptr;
+  size_t size = 0;
+  FILE *m = open_memstream(&buf, &size);
+  if (!m) return -1;
+  FILE *body = pcode_body;
+  if (f == pcode_body) pcode_body = m;
+  int n = write(m);
+  pcode_body = body;
+  std::fclose(m);
+  text->assign(buf ? buf : "", size);
+  std::free(buf);
+  return n;
+}
+
+struct slot_list {
+  std::vector<std::string> text;
+  std::vector<bool> given;
+  void put(size_t pos, std::string t) {
+    if (pos >= text.size()) {
+      text.resize(pos + 1);
+      given.resize(pos + 1);
+    }
+    text[pos] = std::move(t);
+    given[pos] = true;
+  }
+};
+
+// After a designator: the "=" that must follow it.
+bool designator_end(void) {
+  int t = next_token();
+  if (t == OP_ASSIGN) return true;
+  alert_msg(195);
+  lex_push_back(t);
+  return false;
+}
+
+// Reads "]" "=" after "[" and the index: its value, or -1 after an error.
+int64_t index_designator(void) {
+  tree_node *ix = expr_value(EXPR_NORMAL, nullptr);
+  int64_t v = -1;
+  if (ix && !fold_int(ix, &v)) v = -1;
+  tree_free(ix);
+  int t = next_token();
+  if (t != OP_RBRACKET) {
+    alert_msg(310);
+    lex_push_back(t);
+    return -1;
+  }
+  if (!designator_end()) return -1;
+  return v;
+}
+
+// After a value: "," (and maybe "}"), or "}".  True when the list goes on;
+// *ok is cleared for anything else (316).
+bool list_goes_on(bool *ok) {
+  int t = next_token();
+  if (t == OP_ARGLINK) {
+    int t2 = next_token();
+    if (t2 == TK_RBRACE) return false;
+    lex_push_back(t2);
+    return true;
+  }
+  if (t == TK_RBRACE) return false;
+  alert_msg(316);
+  lex_push_back(t);
+  *ok = false;
+  return false;
+}
+
+}  // namespace
+
+// The braced element list of array `r` in C99 (after "{"), elements of
+// type `e` (`eflag`: a linked element type).
+static int designated_elements(const type_record *r, const type_record *e, bool eflag, FILE *f) {
+  int64_t d = 0;
+  bool sized = dimension_value(r, &d) && d > 0;
+  slot_list slots;
+  int64_t pos = 0;
+  bool ok = true;
+  int t = next_token();
+  if (t == TK_RBRACE) {
+    alert_msg(1480);
+  } else {
+    lex_push_back(t);
+    for (;;) {
+      t = next_token();
+      if (t == OP_LBRACKET) {
+        int64_t v = index_designator();
+        if (v < 0 || (sized && v >= d)) {
+          if (v >= 0) alert_msg(msg::array_designator_is_outside_the_array, static_cast<long>(v));
+          ok = false;
+          break;
+        }
+        pos = v;
+      } else if (t == OP_MEMBER) {
+        alert_msg(195);
+        ok = false;
+        break;
+      } else {
+        lex_push_back(t);
+      }
+      if (sized && pos >= d) {
+        alert_msg(240);
+        ok = false;
+        break;
+      }
+      std::string text;
+      if (capture([&](FILE *m) { return emit_aggregate_init(e, eflag, m); }, f, &text) < 0) {
+        alert_msg(316);
+        ok = false;
+        break;
+      }
+      slots.put(static_cast<size_t>(pos), std::move(text));
+      ++pos;
+      if (!list_goes_on(&ok)) break;
+    }
+  }
+  type_record elem = *r;
+  elem.ty_modif = MNORM;
+  elem.ty_dimexpr = nullptr;
+  elem.ty_dim = 0;
+  for (size_t i = 0; i < slots.text.size(); ++i) {
+    if (slots.given[i])
+      std::fputs(slots.text[i].c_str(), f);
+    else
+      emit_fill_init(eflag ? e : &elem, f, true);
+  }
+  frame_close(f);
+  return ok ? static_cast<int>(slots.text.size()) : -1;
+}
+
+// An unnamed bit-field: padding that takes no value of its own.
+static bool is_padding(const symbol *m) { return (m->sy_flags & FAKE) && (m->sy_flags & BITFLD); }
+
+// The braced member list of struct `tag` in C99 (after "{").
+static bool designated_members(symbol *tag, FILE *f) {
+  std::vector<symbol *> members;
+  for (symbol *m = tag->sy_list; m && m != tag; m = m->sy_list) members.push_back(m);
+  slot_list slots;
+  size_t pos = 0;
+  bool ok = true;
+  int t = next_token();
+  if (t == TK_RBRACE) return true;
+  lex_push_back(t);
+  for (;;) {
+    t = next_token();
+    if (t == OP_MEMBER) {
+      t = next_token();
+      symbol *m = t == TK_IDENT ? member_lookup(tag, lex_name) : nullptr;
+      size_t k = 0;
+      while (k < members.size() && members[k] != m) ++k;
+      // member_lookup has reported a name the struct does not have.
+      if (!m || k == members.size()) {
+        if (t != TK_IDENT) alert_msg(195);
+        ok = false;
+        break;
+      }
+      if (!designator_end()) {
+        ok = false;
+        break;
+      }
+      pos = k;
+    } else if (t == OP_LBRACKET) {
+      alert_msg(195);
+      ok = false;
+      break;
+    } else {
+      lex_push_back(t);
+    }
+    // Unnamed bit-fields take no value of their own.
+    while (pos < members.size() && is_padding(members[pos])) ++pos;
+    if (pos >= members.size()) {
+      alert_msg(240);
+      ok = false;
+      break;
+    }
+    std::string text;
+    const type_record *mt = &members[pos]->sy_type;
+    if (capture([&](FILE *m) { return emit_aggregate_init(mt, true, m); }, f, &text) < 0) {
+      ok = false;
+      break;
+    }
+    slots.put(pos, std::move(text));
+    ++pos;
+    if (!list_goes_on(&ok)) break;
+  }
+  // Padding that follows the last value is filled without input.
+  size_t end = slots.text.size();
+  while (end > 0 && end < members.size() && is_padding(members[end])) ++end;
+  for (size_t i = 0; i < end; ++i) {
+    if (i < slots.text.size() && slots.given[i]) {
+      std::fputs(slots.text[i].c_str(), f);
+    } else if (is_padding(members[i])) {
+      tree_node *c = assign_convert(int_leaf(0, tounsign(TINT)), &members[i]->sy_type);
+      if (c) element_line(c, f);
+    } else {
+      emit_fill_init(&members[i]->sy_type, f, false);
+    }
+  }
+  return ok;
+}
+
 static int array_init(const type_record *r, FILE *f) {
   frame_open(f);
   int t = next_token();
@@ -247,6 +469,11 @@ static int array_init(const type_record *r, FILE *f) {
     int t2 = next_token();
     if (t2 == TK_STRING && is_char_array(r)) return string_form(r, true, f);
     lex_push_back(t2);
+    if (cstd_c99()) {
+      if (r->ty_ref == 0 && r->ty_basic == TLINK && r->ty_link)
+        return designated_elements(r, linked_type(r), true, f);
+      return designated_elements(r, r, false, f);
+    }
     return element_list(r, true, f);
   }
   if (t == TK_STRING && is_char_array(r)) return string_form(r, false, f);
@@ -276,6 +503,11 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
   int t = next_token();
   bool braced = t == TK_LBRACE;
   if (!braced) lex_push_back(t);
+  if (braced && !is_union && cstd_c99()) {
+    bool ok = designated_members(tag, f);
+    for (int i = 0; i < frames; i++) frame_close(f);
+    return ok ? 1 : -1;
+  }
   int result = 1;
   bool closed = false;
   bool first = true;

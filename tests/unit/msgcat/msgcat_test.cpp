@@ -41,7 +41,7 @@ const char kRowRanges[] =
 // Rows the tool chain adds for its own messages lie in this block, each
 // program in its own part of it; they are not part of the totals below.
 const int kOwnRowsFirst = 3000;
-const int kOwnRowsLast = 3259;
+const int kOwnRowsLast = 3279;
 
 const size_t kHeaderLines = 16;
 const size_t kMaxLine = 255;
