@@ -5,29 +5,22 @@
 
 namespace {
 
-uint64_t le_get(const uint8_t *p, unsigned n) {
+// n bytes, least significant first (Big false) or most significant first.
+template <bool Big>
+uint64_t get_n(const uint8_t *p, unsigned n) {
   uint64_t v = 0;
-  for (unsigned i = n; i-- > 0;) v = (v << 8) | p[i];
+  for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[Big ? i : n - 1 - i];
   return v;
 }
 
-uint64_t be_get(const uint8_t *p, unsigned n) {
-  uint64_t v = 0;
-  for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-uint8_t *le_put(uint8_t *p, uint64_t v, unsigned n) {
-  for (unsigned i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+template <bool Big>
+uint8_t *put_n(uint8_t *p, uint64_t v, unsigned n) {
+  for (unsigned i = 0; i < n; ++i, v >>= 8) p[Big ? n - 1 - i : i] = static_cast<uint8_t>(v);
   return p + n;
 }
 
-uint8_t *be_put(uint8_t *p, uint64_t v, unsigned n) {
-  for (unsigned i = n; i-- > 0; v >>= 8) p[i] = static_cast<uint8_t>(v);
-  return p + n;
-}
-
-// The eight byte-order operations of one byte order.
+// The eight byte-order operations of one byte order.  A 128-bit value is
+// its two 64-bit halves, the low half first in little-endian order.
 struct ByteOrderOps {
   uint64_t (*get16)(const uint8_t *);
   uint64_t (*get32)(const uint8_t *);
@@ -39,38 +32,29 @@ struct ByteOrderOps {
   uint8_t *(*put128)(uint8_t *, uint64_t, uint64_t);
 };
 
-const ByteOrderOps byte_orders[2] = {
-    {
-        .get16 = [](const uint8_t *p) { return le_get(p, 2); },
-        .get32 = [](const uint8_t *p) { return le_get(p, 4); },
-        .get64 = [](const uint8_t *p) { return le_get(p, 8); },
-        .get128 =
-            [](const uint8_t *p, uint64_t *lo, uint64_t *hi) {
-              *lo = le_get(p, 8);
-              *hi = le_get(p + 8, 8);
-            },
-        .put16 = [](uint8_t *p, uint64_t v) { return le_put(p, v, 2); },
-        .put32 = [](uint8_t *p, uint64_t v) { return le_put(p, v, 4); },
-        .put64 = [](uint8_t *p, uint64_t v) { return le_put(p, v, 8); },
-        .put128 = [](uint8_t *p, uint64_t lo,
-                     uint64_t hi) { return le_put(le_put(p, lo, 8), hi, 8); },
-    },
-    {
-        .get16 = [](const uint8_t *p) { return be_get(p, 2); },
-        .get32 = [](const uint8_t *p) { return be_get(p, 4); },
-        .get64 = [](const uint8_t *p) { return be_get(p, 8); },
-        .get128 =
-            [](const uint8_t *p, uint64_t *lo, uint64_t *hi) {
-              *hi = be_get(p, 8);
-              *lo = be_get(p + 8, 8);
-            },
-        .put16 = [](uint8_t *p, uint64_t v) { return be_put(p, v, 2); },
-        .put32 = [](uint8_t *p, uint64_t v) { return be_put(p, v, 4); },
-        .put64 = [](uint8_t *p, uint64_t v) { return be_put(p, v, 8); },
-        .put128 = [](uint8_t *p, uint64_t lo,
-                     uint64_t hi) { return be_put(be_put(p, hi, 8), lo, 8); },
-    },
-};
+template <bool Big>
+constexpr ByteOrderOps byte_order_ops() {
+  return {
+      .get16 = [](const uint8_t *p) { return get_n<Big>(p, 2); },
+      .get32 = [](const uint8_t *p) { return get_n<Big>(p, 4); },
+      .get64 = [](const uint8_t *p) { return get_n<Big>(p, 8); },
+      .get128 =
+          [](const uint8_t *p, uint64_t *lo, uint64_t *hi) {
+            *(Big ? hi : lo) = get_n<Big>(p, 8);
+            *(Big ? lo : hi) = get_n<Big>(p + 8, 8);
+          },
+      .put16 = [](uint8_t *p, uint64_t v) { return put_n<Big>(p, v, 2); },
+      .put32 = [](uint8_t *p, uint64_t v) { return put_n<Big>(p, v, 4); },
+      .put64 = [](uint8_t *p, uint64_t v) { return put_n<Big>(p, v, 8); },
+      .put128 =
+          [](uint8_t *p, uint64_t lo, uint64_t hi) {
+            return put_n<Big>(put_n<Big>(p, Big ? hi : lo, 8), Big ? lo : hi, 8);
+          },
+  };
+}
+
+// Indexed by the byte-order setting.
+const ByteOrderOps byte_orders[2] = {byte_order_ops<false>(), byte_order_ops<true>()};
 
 const ByteOrderOps &order() { return byte_orders[tarv_settings.byteOrder ? 1 : 0]; }
 

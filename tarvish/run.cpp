@@ -307,7 +307,7 @@ void check_spaces() {
     t.space = *s.dataSpaces.begin();
     add_segment(t);
     for (uint32_t i = 0; i < dbg_segments.segments.size(); ++i)
-      if (dbg_segments.segments[i]->name == t.name) s.fakeAbsSegment = i + 1;
+      if (std::strcmp(dbg_segments.segments[i]->name, t.name) == 0) s.fakeAbsSegment = i + 1;
   }
 }
 
