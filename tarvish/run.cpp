@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -173,9 +174,10 @@ void warning_level(const char *arg) {
     alert_fatal(msg::missing_argument_to_w);
   long level = std::strtol(v, nullptr, 10);
   if (level >= -9)
-    alert_setWarningLevel(static_cast<int>(std::min(level, 9L)));
+    alert_setWarningLevel(static_cast<int>(std::min<long>(level, INT_MAX)));
   else
-    alert_msg(msg::argument_to_w_option_illegal_and, static_cast<int>(std::max(level, -99999L)));
+    alert_msg(msg::argument_to_w_option_illegal_and,
+              static_cast<int>(std::max<long>(level, INT_MIN)));
 }
 
 void error_file_option(const char *v) {
