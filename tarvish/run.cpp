@@ -12,6 +12,7 @@
 #include <string>
 
 #include "alert.h"
+#include "encode.h"
 #include "formats.h"
 #include "lists.h"
 #include "model.h"
@@ -235,7 +236,7 @@ void command_line(int argc, char **argv) {
           tarv_settings.fakeAbsolute = true;
           break;
         case 'B':
-          tarv_settings.byteOrder = 1;
+          encode_state.byteOrder = 1;
           break;
         case 'C':
           tarv_settings.identifyOnly = true;

@@ -24,7 +24,6 @@ struct TarvSettings {
   uint8_t verbosity = 0;                     // each -V adds 1, -C adds 1
   bool identifyOnly = false;                 // -C
   bool dump = false;                         // -D
-  int byteOrder = 0;                         // 0 little-endian, 1 big-endian (-B, binary readers)
   bool stripExtensions = false;              // -E alone
   bool fakeLocals = false;                   // -F (accepted, no effect)
   bool fakeRedefinitions = false;            // -K

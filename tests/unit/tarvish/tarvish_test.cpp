@@ -112,7 +112,7 @@ TEST_F(Tarvish, FixedWidthIntegersFollowTheByteOrderAtEachCall) {
   put32(b, 0x12345678);
   EXPECT_EQ(0, std::memcmp(b, "\x78\x56\x34\x12", 4));
   EXPECT_EQ(0x12345678u, get32(b));
-  tarv_settings.byteOrder = 1;
+  encode_state.byteOrder = 1;
   put32(b, 0x12345678);
   EXPECT_EQ(0, std::memcmp(b, "\x12\x34\x56\x78", 4));
   EXPECT_EQ(0x12345678u, get32(b));
@@ -125,7 +125,7 @@ TEST_F(Tarvish, FixedWidthIntegersFollowTheByteOrderAtEachCall) {
   get128(b, &lo, &hi);
   EXPECT_EQ(0x0102030405060708ull, lo);
   EXPECT_EQ(0x1112131415161718ull, hi);
-  tarv_settings.byteOrder = 0;
+  encode_state.byteOrder = 0;
   put64(b, 0x0102030405060708ull);
   EXPECT_EQ(0x08, b[0]);
   EXPECT_EQ(0x0102030405060708ull, get64(b));

@@ -1,7 +1,7 @@
 // encode: byte orders, LEB128 and hexadecimal text.
 #include "encode.h"
 
-#include "settings.h"
+EncodeState encode_state;
 
 namespace {
 
@@ -56,7 +56,7 @@ constexpr ByteOrderOps byte_order_ops() {
 // Indexed by the byte-order setting.
 const ByteOrderOps byte_orders[2] = {byte_order_ops<false>(), byte_order_ops<true>()};
 
-const ByteOrderOps &order() { return byte_orders[tarv_settings.byteOrder ? 1 : 0]; }
+const ByteOrderOps &order() { return byte_orders[encode_state.byteOrder ? 1 : 0]; }
 
 }  // namespace
 

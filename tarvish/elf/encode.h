@@ -7,8 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 
+// The byte order of the run: set from -B, or from the header of the file
+// being read.
+struct EncodeState {
+  int byteOrder = 0;  // 0 little-endian, 1 big-endian
+};
+extern EncodeState encode_state;
+
 // Fixed-width integers.  get16..get128 and put16..put128 follow the byte
-// order of the run setting at each call (0 little-endian, 1 big-endian).
+// order of encode_state at each call (0 little-endian, 1 big-endian).
 uint64_t get8(const uint8_t *p);
 uint64_t get16(const uint8_t *p);
 uint64_t get32(const uint8_t *p);
