@@ -109,4 +109,7 @@ void mach_emitErrataNop(void) {
 
 #ifdef ZV_CG_SELECTION_STANDINS
 void mach_funcLabelHook(CgNode *node) { (void)node; }
+// The test rules select no banked operand: nothing is known of banks.
+void bank_forgetTail(void) {}
+void mach_forgetAll(CgNode *asmTree) { (void)asmTree; }
 #endif
