@@ -13,7 +13,7 @@
 #include "hash.h"
 #include "osdep.h"
 #include "vector.h"
-#include "zvdebug.h"
+#include "alert.h"
 
 namespace {
 
@@ -142,9 +142,8 @@ int hash_insert_func(hash_table *h, const void *key, const void *value, const ch
 
   if (hash_debug *d = h->debug) {
     if (chained > 0) {
-      if (zvdebug_flags & ZVDEBUG_FLAG_TRACE)
-        tracef(file, line, "HASH @ %s:%d (%u/%u) clashed %d times inserting (%p,%p)", d->file,
-               d->line, h->count, h->size, static_cast<int>(chained), key, value);
+      alert_debugTrace(file, line, "HASH @ %s:%d (%u/%u) clashed %d times inserting (%p,%p)",
+                       d->file, d->line, h->count, h->size, static_cast<int>(chained), key, value);
     } else if (++d->util > d->max_util) {
       d->max_util = d->util;
     }
@@ -228,17 +227,17 @@ char yes_no(uint32_t flags, uint32_t bit) { return (flags & bit) ? 'Y' : 'n'; }
 void hash_printMasterList(void) {
   if (master_list == nullptr) return;
   vec_sort(master_list, compare_clashes);
-  zvdebug_puts("# Hash Table Master List:");
-  zvdebug_puts(
+  alert_debugPuts("# Hash Table Master List:");
+  alert_debugPuts(
       "# ptr    file:line    max_util/capacity    max_usage/capacity    clashes    voidcmp    "
       "voidhash    alive");
-  if (vec_size(master_list) == 0) zvdebug_puts("# No hash tables were used");
+  if (vec_size(master_list) == 0) alert_debugPuts("# No hash tables were used");
   for (uint32_t i = 0; i < vec_size(master_list); i++) {
     const hash_debug *d = static_cast<const hash_debug *>(vec_elementAt(master_list, i));
-    zvdebug_printf("# %p    %s:%d    %u/%u    %u/%u    %u    %c    %c    %c",
-                   static_cast<void *>(d->table), d->file, d->line, d->max_util, d->capacity,
-                   d->max_usage, d->capacity, d->clashes, yes_no(d->flags, HASH_DEBUG_VOIDCMP),
-                   yes_no(d->flags, HASH_DEBUG_VOIDHASH), yes_no(d->flags, HASH_DEBUG_ALIVE));
+    alert_debugPrintf("# %p    %s:%d    %u/%u    %u/%u    %u    %c    %c    %c",
+                      static_cast<void *>(d->table), d->file, d->line, d->max_util, d->capacity,
+                      d->max_usage, d->capacity, d->clashes, yes_no(d->flags, HASH_DEBUG_VOIDCMP),
+                      yes_no(d->flags, HASH_DEBUG_VOIDHASH), yes_no(d->flags, HASH_DEBUG_ALIVE));
   }
 }
 

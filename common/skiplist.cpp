@@ -10,7 +10,7 @@
 #include "skiplist.h"
 #include "stringcache.h"
 #include "vector.h"
-#include "zvdebug.h"
+#include "alert.h"
 
 namespace {
 
@@ -131,21 +131,21 @@ void free_nodes(skiplist *h) {
 }
 
 void dump_node(skiplist_tostring_func key_tostring, const skiplist_node *node) {
-  zvdebug_printf("KEY: %s", key_tostring(node->key));
-  zvdebug_printf("    number: %u", node->hash);
-  zvdebug_printf("    hash:   %X", node->hash);
-  zvdebug_printf("    order:  %u", node->level);
+  alert_debugPrintf("KEY: %s", key_tostring(node->key));
+  alert_debugPrintf("    number: %u", node->hash);
+  alert_debugPrintf("    hash:   %X", node->hash);
+  alert_debugPrintf("    order:  %u", node->level);
   for (int i = static_cast<int>(node->level) - 1; i >= 0; i--) {
     const skiplist_node *next = node->forward[i];
-    zvdebug_printf("        %u) %s", static_cast<unsigned>(i),
-                   next != nullptr ? key_tostring(next->key) : "Nil");
+    alert_debugPrintf("        %u) %s", static_cast<unsigned>(i),
+                      next != nullptr ? key_tostring(next->key) : "Nil");
   }
 }
 
 void dump_list(skiplist *h) {
   skiplist_tostring_func key_tostring = h->debug != nullptr ? h->debug->key_tostring : nullptr;
   assert(key_tostring != NULL);
-  zvdebug_printf("HEAD(%4d)", static_cast<int>(h->count));
+  alert_debugPrintf("HEAD(%4d)", static_cast<int>(h->count));
   for (const skiplist_node *x = h->head; x != nullptr; x = x->forward[0])
     dump_node(key_tostring, x);
 }
@@ -238,16 +238,15 @@ int skiplist_insert_func(skiplist *h, const void *key, const void *value, const 
     const skiplist_node *next = node->forward[0];
     if (prev->hash == hash || (next != nullptr && next->hash == hash)) {
       d->clashes++;
-      if (zvdebug_flags & ZVDEBUG_FLAG_TRACE)
-        tracef(file, line, "SKIPLIST @ %s:%d (#%u) clashed %d times inserting (%p,%p)", d->file,
-               d->line, before_count, 1, key, value);
+      alert_debugTrace(file, line, "SKIPLIST @ %s:%d (#%u) clashed %d times inserting (%p,%p)",
+                       d->file, d->line, before_count, 1, key, value);
     }
     d->inserts++;
     if (h->count > d->max_usage) d->max_usage = h->count;
     if (const skiplist_node *bad = out_of_order(h)) {
-      zvdebug_printf("SKIPLIST Node out-of-order: @ %s:%d", file, line);
+      alert_debugPrintf("SKIPLIST Node out-of-order: @ %s:%d", file, line);
       dump_node(d->key_tostring, bad);
-      zvdebug_puts("List AFTER:");
+      alert_debugPuts("List AFTER:");
       dump_list(h);
       bool ordered = false;
       assert(ordered);
@@ -333,21 +332,21 @@ char yes_no(uint32_t flags, uint32_t bit) { return (flags & bit) ? 'Y' : 'n'; }
 }  // namespace
 
 void skiplist_printMasterList(void) {
-  zvdebug_puts("# Skiplist Master List:");
+  alert_debugPuts("# Skiplist Master List:");
   if (vec_size(master_list) == 0) {
-    zvdebug_puts("# None.");
+    alert_debugPuts("# None.");
     return;
   }
   vec_sort(master_list, compare_records);
-  zvdebug_puts(
+  alert_debugPuts(
       "# ptr    file:line    max_usage    clashes/inserts    max_chain    voidcmp    voidhash    "
       "alive");
   for (uint32_t i = 0; i < vec_size(master_list); i++) {
     const skiplist_debug *d = static_cast<const skiplist_debug *>(vec_elementAt(master_list, i));
-    zvdebug_printf("# %p    %s:%d    %u    %u/%u    %u    %c    %c    %c",
-                   static_cast<void *>(d->list), d->file, d->line, d->max_usage, d->clashes,
-                   d->inserts, d->max_chain, yes_no(d->flags, SKIPLIST_DEBUG_VOIDCMP),
-                   yes_no(d->flags, SKIPLIST_DEBUG_VOIDHASH),
-                   yes_no(d->flags, SKIPLIST_DEBUG_ALIVE));
+    alert_debugPrintf("# %p    %s:%d    %u    %u/%u    %u    %c    %c    %c",
+                      static_cast<void *>(d->list), d->file, d->line, d->max_usage, d->clashes,
+                      d->inserts, d->max_chain, yes_no(d->flags, SKIPLIST_DEBUG_VOIDCMP),
+                      yes_no(d->flags, SKIPLIST_DEBUG_VOIDHASH),
+                      yes_no(d->flags, SKIPLIST_DEBUG_ALIVE));
   }
 }

@@ -11,7 +11,7 @@
 #include "freecache.h"
 #include "osdep.h"
 #include "vector.h"
-#include "zvdebug.h"
+#include "alert.h"
 
 namespace {
 
@@ -365,8 +365,8 @@ void count_into(summary_row &row, const vector_debug *d) {
 void vec_printMasterList(void) {
   if (master_list == nullptr) return;
   vec_sort(master_list, compare_records);
-  zvdebug_puts("# Living Vector Master List:");
-  zvdebug_puts("# ptr    file:line    max_count/capacity    alive");
+  alert_debugPuts("# Living Vector Master List:");
+  alert_debugPuts("# ptr    file:line    max_count/capacity    alive");
 
   // Rows of creating positions, the newest row first.
   std::vector<summary_row> rows;
@@ -380,20 +380,20 @@ void vec_printMasterList(void) {
     count_into(*row, d);
     count_into(total, d);
     if (d->flags & VEC_DEBUG_ALIVE)
-      zvdebug_printf("# %p    %s:%d    %u/%u    %c", static_cast<void *>(d->vec), d->file, d->line,
-                     d->max_count, d->capacity, 'Y');
+      alert_debugPrintf("# %p    %s:%d    %u/%u    %c", static_cast<void *>(d->vec), d->file,
+                        d->line, d->max_count, d->capacity, 'Y');
   }
   rows.push_back(total);
 
-  zvdebug_puts("# Vector Master List Summary:");
-  zvdebug_puts(
+  alert_debugPuts("# Vector Master List Summary:");
+  alert_debugPuts(
       "#                                                                  Living              Dead "
       "               Total");
-  zvdebug_puts(
+  alert_debugPuts(
       "#                                file:line                         vectors/capacity    "
       "vectors/capacity    vectors/capacity");
   for (const summary_row &row : rows)
-    zvdebug_printf("# %35s:%-5d                        %ju/%ju    %ju/%ju    %ju/%ju", row.file,
-                   row.line, row.living, row.living_capacity, row.dead, row.dead_capacity,
-                   row.living + row.dead, row.living_capacity + row.dead_capacity);
+    alert_debugPrintf("# %35s:%-5d                        %ju/%ju    %ju/%ju    %ju/%ju", row.file,
+                      row.line, row.living, row.living_capacity, row.dead, row.dead_capacity,
+                      row.living + row.dead, row.living_capacity + row.dead_capacity);
 }

@@ -402,7 +402,8 @@ TEST_F(ZvdebugTrace, ArgumentsLog) {
 }
 
 TEST_F(ZvdebugTrace, MessageMirror) {
-  zvdebug_flags |= ZVDEBUG_FLAG_ALERTS;  // as "alerts" sets it
+  zvdebug_reset();
+  zvdebug_parseOption("--zvdebug=on,alerts,out:trace.txt");
   zvdebug_alert("x.c: 3: (140) can't open\n");
   alert_plain("plain line");
   zvdebug_alertAt(alert_vmsg, "src/pass.c", 42, 917);
@@ -480,6 +481,48 @@ TEST_F(Zvdebug, CheckInFatalModeEndsTheProgram) {
         DB_ASSERT(1 == 2);
       },
       ::testing::ExitedWithCode(1), "\\(1503\\) assertion failure: 1 == 2 \\(");
+}
+
+// The support library below the facility traces, reports, mirrors and
+// checks through the message system's hook, which follows the option.
+TEST_F(Zvdebug, SupportLibraryOutputFollowsTheOption) {
+  struct {
+    const char *option;  // nullptr: no option at all
+    bool traced, printed, mirrored, checked;
+  } cases[] = {
+      {nullptr, false, false, false, false},
+      {"--zvdebug=out:t.txt", false, true, false, false},
+      {"--zvdebug=on,out:t.txt", true, true, false, false},
+      {"--zvdebug=alerts,out:t.txt", false, true, true, false},
+      {"--zvdebug=assert:warning", false, false, false, true},
+      {"--zvdebug=on,alerts,assert:error,out:t.txt", true, true, true, true},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.option ? c.option : "(none)");
+    zvdebug_reset();
+    alert_reset();
+    alert_setFunc(captureLine);
+    unlink("t.txt");
+    if (c.option) zvdebug_parseOption(c.option);
+    gLines.clear();
+    ALERT_TRACE("support trace %d", 7);
+    alert_debugPuts("support report");
+    alert_plain("plain line");
+    evaluations = 0;
+    ALERT_CHECK(countedFalse());
+    std::string out = readFile("t.txt");
+    EXPECT_EQ(out.find("> support trace 7\n") != std::string::npos, c.traced) << out;
+    EXPECT_EQ(out.find("support report\n") != std::string::npos, c.printed) << out;
+    EXPECT_EQ(out.find("ALERT> plain line\n") != std::string::npos, c.mirrored) << out;
+    EXPECT_EQ(evaluations, c.checked ? 1 : 0);
+    EXPECT_EQ(joined().find("assertion failure: countedFalse()") != std::string::npos, c.checked)
+        << joined();
+  }
+  zvdebug_reset();
+  EXPECT_EQ(alert_debug.trace, nullptr);
+  EXPECT_EQ(alert_debug.print, nullptr);
+  EXPECT_EQ(alert_debug.mirror, nullptr);
+  EXPECT_EQ(alert_debug.check, nullptr);
 }
 
 // ---------------------------------------------------------------------------
