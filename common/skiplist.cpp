@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "masterlist.h"
 #include "osdep.h"
 #include "skiplist.h"
 #include "stringcache.h"
@@ -13,12 +14,6 @@
 #include "alert.h"
 
 namespace {
-
-enum : uint32_t {
-  SKIPLIST_DEBUG_ALIVE = 1u,
-  SKIPLIST_DEBUG_VOIDCMP = 2u,
-  SKIPLIST_DEBUG_VOIDHASH = 4u,
-};
 
 bool tracking;
 vector *master_list;  // skiplist_debug records
@@ -59,7 +54,7 @@ const char *default_tostring(const void *key) {
   return cache_printf("%p", key);
 }
 
-bool isalive(const skiplist *h) { return (h->debug->flags & SKIPLIST_DEBUG_ALIVE) != 0; }
+bool isalive(const skiplist *h) { return masterlist_alive(h->debug->flags); }
 
 skiplist_node *new_node(uint32_t level) {
   // The links live in the same block, just after the node.
@@ -170,17 +165,12 @@ skiplist *skiplist_new_func(skiplist_hash_func hash, skiplist_compare_func compa
   h->hash = hash != nullptr ? hash : default_hash;
   h->compare = compare != nullptr ? compare : default_compare;
   if (tracking) {
-    skiplist_debug *d = static_cast<skiplist_debug *>(mem_calloc(sizeof(skiplist_debug)));
+    if (master_list == nullptr) master_list = vec_new_func(__FILE__, __LINE__);
+    skiplist_debug *d = masterlist_add<skiplist_debug>(
+        master_list, masterlist_callbackFlags(hash != nullptr, compare != nullptr), file, line);
     d->list = h;
-    d->flags = SKIPLIST_DEBUG_ALIVE;
-    if (h->compare == default_compare) d->flags |= SKIPLIST_DEBUG_VOIDCMP;
-    if (h->hash == default_hash) d->flags |= SKIPLIST_DEBUG_VOIDHASH;
-    d->file = file;
-    d->line = line;
     d->key_tostring = key_tostring != nullptr ? key_tostring : default_tostring;
     h->debug = d;
-    if (master_list == nullptr) master_list = vec_new_func(__FILE__, __LINE__);
-    vec_add(master_list, d);
   }
   return h;
 }
@@ -189,7 +179,7 @@ void skiplist_destroy(skiplist *h) {
   if (h == nullptr) return;
   if (h->debug != nullptr) {
     assert(isalive(h));
-    h->debug->flags &= ~SKIPLIST_DEBUG_ALIVE;
+    h->debug->flags &= ~MASTERLIST_ALIVE;
   }
   free_nodes(h);
   std::free(h->head);
@@ -327,8 +317,6 @@ int compare_records(const void *a, const void *b) {
   return 0;
 }
 
-char yes_no(uint32_t flags, uint32_t bit) { return (flags & bit) ? 'Y' : 'n'; }
-
 }  // namespace
 
 void skiplist_printMasterList(void) {
@@ -345,8 +333,8 @@ void skiplist_printMasterList(void) {
     const skiplist_debug *d = static_cast<const skiplist_debug *>(vec_elementAt(master_list, i));
     alert_debugPrintf("# %p    %s:%d    %u    %u/%u    %u    %c    %c    %c",
                       static_cast<void *>(d->list), d->file, d->line, d->max_usage, d->clashes,
-                      d->inserts, d->max_chain, yes_no(d->flags, SKIPLIST_DEBUG_VOIDCMP),
-                      yes_no(d->flags, SKIPLIST_DEBUG_VOIDHASH),
-                      yes_no(d->flags, SKIPLIST_DEBUG_ALIVE));
+                      d->inserts, d->max_chain, masterlist_yesNo(d->flags, MASTERLIST_VOIDCMP),
+                      masterlist_yesNo(d->flags, MASTERLIST_VOIDHASH),
+                      masterlist_yesNo(d->flags, MASTERLIST_ALIVE));
   }
 }
