@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitset.h"
+#include "elements.h"
 #include "set.h"
 #include "vector.h"
 
@@ -14,24 +15,13 @@ namespace {
 
 const uint32_t C = BITSET_CAPACITY;
 
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
-
-uintptr_t N(void *p) { return reinterpret_cast<uintptr_t>(p); }
-
 bitset *make(std::initializer_list<uint32_t> members) {
   bitset *s = nullptr;
   for (uint32_t m : members) bitset_add(&s, m);
   return s;
 }
 
-std::vector<uintptr_t> members(vector *v) {
-  std::vector<uintptr_t> out;
-  for (uint32_t i = 0; i < vec_size(v); i++) out.push_back(N(vec_elementAt(v, i)));
-  vec_destroy(v);
-  return out;
-}
-
-std::vector<uintptr_t> members(const bitset *s) { return members(bitset_vector(s)); }
+std::vector<uintptr_t> members(const bitset *s) { return numbers(bitset_vector(s)); }
 
 TEST(Bitset, CapacityMatchesTheBuild) {
   EXPECT_EQ(C, static_cast<uint32_t>(ZV_BITSET_BITS));
@@ -305,7 +295,7 @@ TEST(Set, SmallMembersFirstThenLargeOnes) {
   uintptr_t big = 0x10000;
   set *s = make_set({big + 2, 7, big, 3, C + 5});
   std::vector<uintptr_t> expected = {3, 7, C + 5, big, big + 2};
-  EXPECT_EQ(members(set_vector(s)), expected);
+  EXPECT_EQ(numbers(set_vector(s)), expected);
   EXPECT_EQ(iterate(s), expected);
   EXPECT_EQ(N(set_anyMember(s)), 3u);
   EXPECT_TRUE(set_remove(s, P(3)));
@@ -326,17 +316,12 @@ TEST(Set, SmallMembersFirstThenLargeOnes) {
   set_destroy(nullptr);
 }
 
-int descending(const void *a, const void *b) {
-  uintptr_t x = N(*static_cast<void *const *>(a)), y = N(*static_cast<void *const *>(b));
-  return x > y ? -1 : (x < y ? 1 : 0);
-}
-
 TEST(Set, CompareFunctionOrdersTheLargePart) {
   set *s = set_new(descending);
   for (uintptr_t m : std::vector<uintptr_t>{C + 1, C + 9, 2, C + 4, 1}) set_add(s, P(m));
   std::vector<uintptr_t> expected = {1, 2, C + 9, C + 4, C + 1};
   EXPECT_EQ(iterate(s), expected);
-  EXPECT_EQ(members(set_vector(s)), expected);
+  EXPECT_EQ(numbers(set_vector(s)), expected);
   set_destroy(s);
 }
 

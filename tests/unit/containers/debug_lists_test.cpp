@@ -11,14 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "elements.h"
 #include "hash.h"
 #include "skiplist.h"
 #include "vector.h"
 #include "zvdebug.h"
 
 namespace {
-
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...) {
@@ -164,12 +163,6 @@ TEST_F(DebugLists, HashMasterListAndClashTrace) {
   };
   EXPECT_EQ(from("# Hash Table Master List:"), expected);
   hash_destroy(list);
-}
-
-uint32_t constant_hash(const void *) { return 42; }
-
-int by_text(const void *a, const void *b) {
-  return strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
 }
 
 TEST_F(DebugLists, SkiplistMasterListAndClashTrace) {

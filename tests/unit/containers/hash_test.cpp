@@ -5,21 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "elements.h"
 #include "hash.h"
 #include "vector.h"
 
 namespace {
-
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
-
-uintptr_t N(void *p) { return reinterpret_cast<uintptr_t>(p); }
-
-std::vector<uintptr_t> numbers(vector *v) {
-  std::vector<uintptr_t> out;
-  for (uint32_t i = 0; i < vec_size(v); i++) out.push_back(N(vec_elementAt(v, i)));
-  vec_destroy(v);
-  return out;
-}
 
 TEST(Hash, InsertKeepsTheFirstValueAndReplaceSetsTheNew) {
   hash_table *h = hash_new(13, nullptr, nullptr);
