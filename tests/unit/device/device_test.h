@@ -12,18 +12,12 @@
 #include "alert.h"
 #include "chip.h"
 #include "registry.h"
+#include "test_support.h"
 #include "vector.h"
 
 // Fatal messages end the process: every death test runs in a fresh process
-// of its own, so that the device family it decides is its own too.  (Set
-// from an environment: gtest's flags are initialised with the program.)
-class DeathStyleEnvironment : public testing::Environment {
- public:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-[[maybe_unused]] static testing::Environment *const deviceTestDeathStyle =
-    testing::AddGlobalTestEnvironment(new DeathStyleEnvironment);
+// of its own, so that the device family it decides is its own too.
+[[maybe_unused]] static const bool deviceTestDeathStyle = useThreadsafeDeathTests();
 
 inline std::string inputPath(const std::string &name) {
   return std::string(ZV_TEST_SOURCE_DIR "/unit/device/Inputs/") + name;
@@ -46,33 +40,12 @@ inline chip_info *loadDevice(const char *name, const char *file = nullptr) {
   return ci;
 }
 
-// Message lines reported while a capture is on.
-inline std::vector<std::string> &capturedLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-inline void captureLine(const char *line) { capturedLines().push_back(line); }
-
-inline void startCapture() {
-  capturedLines().clear();
-  alert_setFunc(captureLine);
-}
-
-inline void stopCapture() { alert_setFunc(nullptr); }
-
-inline std::string joinedCapture() {
-  std::string all;
-  for (const std::string &l : capturedLines()) all += l;
-  return all;
-}
-
 // Every device of a chip information file of the installation loads, with
 // its register tables, without a message; `expected` lists the devices in
 // file order.
 inline void expectEveryDeviceLoads(const char *file, const std::vector<std::string> &expected) {
   alert_setWarningLevel(-9);
-  startCapture();
+  captureAlerts();
   std::vector<std::string> names;
   EXPECT_EQ(0, chipinfo_foreach(stagedDat(file).c_str(), &names, [](void *arg, chip_info *ci) {
               static_cast<std::vector<std::string> *>(arg)->push_back(ci->c_name);
@@ -84,9 +57,9 @@ inline void expectEveryDeviceLoads(const char *file, const std::vector<std::stri
     ASSERT_NE(nullptr, ci) << name;
     EXPECT_NE(nullptr, chip_findSFR(ci, "STATUS")) << name;
   }
-  stopCapture();
+  releaseAlerts();
   alert_setWarningLevel(0);
-  EXPECT_EQ("", joinedCapture());
+  EXPECT_EQ("", capturedText());
   EXPECT_FALSE(alert_errorsOccurred());
   EXPECT_EQ(expected, names);
 }

@@ -138,14 +138,14 @@ TEST(ChipLookup, UnknownKeyWarnsOncePerLine) {
   EXPECT_EXIT(
       {
         alert_setWarningLevel(-9);
-        startCapture();
+        captureAlerts();
         loadLookup("WARN");
         loadLookup("WARN");
         int count = 0;
-        for (const std::string &l : capturedLines())
+        for (const std::string &l : capturedAlerts())
           if (l.find("(1020)") != std::string::npos) ++count;
-        stopCapture();
-        fprintf(stderr, "%s", joinedCapture().c_str());
+        releaseAlerts();
+        fprintf(stderr, "%s", capturedText().c_str());
         exit(10 + count);
       },
       testing::ExitedWithCode(11),

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 class MessageCapture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -23,8 +25,5 @@ class MessageCapture : public ::testing::Test {
   std::string all() const;
   void clear();
 };
-
-// "(n)": the number as the built-in layout shows it.
-std::string msgno(int number);
 
 #endif

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 struct symbol;
 struct type_record;
 
@@ -38,9 +40,6 @@ class VemIo : public ::testing::Test {
 
   FILE *input_ = nullptr;
 };
-
-// "(n)" as a message line shows a number.
-std::string msgno(int number);
 
 // Symbols for the writer tests.
 symbol *declared(const char *name, uint32_t sclass, const type_record &t, uint32_t flags = 0);

@@ -5,21 +5,14 @@
 #include "settings.h"
 
 #include "fakes.h"
+#include "test_support.h"
 
-static std::vector<std::string> captured;
 static int current_line = 1;
 static uint32_t symtab_line;
 static const char *symtab_file = "test.c";
 
-static void keep_line(const char *line) { captured.emplace_back(line); }
-
 void VemModel::SetUp() {
-  alert_reset();
-  captured.clear();
-  alert_setFunc(keep_line);
-  alert_setMaxErrors(100000);
-  alert_setWarningLevel(-9);
-  alert_setLocation("test.c", &current_line, nullptr, nullptr);
+  captureEveryAlert(&current_line);
   next_line();
   settings_reset();
   qualifier_reset();
@@ -31,26 +24,15 @@ void VemModel::SetUp() {
   expr_reset();
 }
 
-void VemModel::TearDown() { alert_setFunc(nullptr); }
+void VemModel::TearDown() { releaseAlerts(); }
 
-std::string msgno(int number) { return "(" + std::to_string(number) + ")"; }
+size_t VemModel::count(int number) { return capturedCount(msgno(number)); }
 
-size_t VemModel::count(int number) { return count_text(msgno(number)); }
+size_t VemModel::count_text(const std::string &text) { return capturedCount(text); }
 
-size_t VemModel::count_text(const std::string &text) {
-  size_t n = 0;
-  for (const std::string &l : captured)
-    if (l.find(text) != std::string::npos) ++n;
-  return n;
-}
+std::string VemModel::all() { return capturedText(); }
 
-std::string VemModel::all() {
-  std::string s;
-  for (const std::string &l : captured) s += l;
-  return s;
-}
-
-void VemModel::clear() { captured.clear(); }
+void VemModel::clear() { capturedAlerts().clear(); }
 
 void VemModel::set_line(uint32_t line) { symtab_line = line; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "symtab.h"
+#include "test_support.h"
 #include "tree.h"
 #include "types.h"
 
@@ -49,8 +50,5 @@ class VemModel : public ::testing::Test {
   static tree_node *ident(symbol *sy);
   static tree_node *iconst(int64_t v, uint32_t code = TINT);
 };
-
-// "(n)": how a message number appears in a message line.
-std::string msgno(int number);
 
 #endif
