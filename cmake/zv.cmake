@@ -93,11 +93,12 @@ function(zv_test_program name)
 endfunction()
 
 # zv_unit_test(<name> SOURCES <files...> [LIBS <libraries...>])
-# A GoogleTest executable; each of its tests becomes a ctest test.
+# A GoogleTest executable with the project's test main (zv_test_main of
+# tests/unit/test-support); each of its tests becomes a ctest test.
 function(zv_unit_test name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
-  target_link_libraries(${name} PRIVATE ${P_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${P_LIBS} zv_test_main GTest::gtest)
   zv_target_flags(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/unit")
