@@ -565,6 +565,13 @@ void attr_copyList(vector *dest, vector *src) {
     vec_add(dest, copy_use(static_cast<const attr_use *>(vec_elementAt(src, i))));
 }
 
+void attr_freeList(vector *list) {
+  if (!list) return;
+  for (uint32_t i = 0; i < vec_size(list); i++)
+    free_use(static_cast<attr_use *>(vec_elementAt(list, i)));
+  vec_destroy(list);
+}
+
 attr_use *attr_find(const symbol *sy, const char *name) {
   if (!sy || !sy->sy_attrs || !name) return nullptr;
   for (uint32_t i = 0; i < vec_size(sy->sy_attrs); i++) {

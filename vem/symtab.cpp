@@ -375,6 +375,7 @@ static bool merge_dimension(symbol *old, const type_record *t) {
   if (old->sy_type.ty_dimexpr == t->ty_dimexpr) return false;
   if (old->sy_type.ty_dim && t->ty_dim && old->sy_type.ty_dim != t->ty_dim)
     printed = alert_msg(251) != 0;
+  tree_free(old->sy_type.ty_dimexpr);
   old->sy_type.ty_dimexpr = tree_copy(t->ty_dimexpr);
   old->sy_type.ty_dim = t->ty_dim;
   return printed;
@@ -556,6 +557,8 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
     else
       printed = said;
   }
+  // The checks and merges copy what they keep of the new type.
+  type_free_parts(&t);
   if (printed) print_fatal_conflict(sy);
   return enum_conflict ? nullptr : sy;
 }
