@@ -251,11 +251,31 @@ symbol *sym_fake_typedef(const type_record *tp) {
   return sy;
 }
 
+// Dimension trees, parameter lists and lexical type records of released
+// slots: shallow copies of a type that other records still hold may share
+// them, so they stay for the rest of the run, kept here.
+static vector *retired_parts;
+
+static void retire(const void *part) {
+  if (!part) return;
+  if (!retired_parts) retired_parts = vec_new();
+  vec_add(retired_parts, part);
+}
+
+static void retire_type_parts(const type_record *tp) {
+  retire(tp->ty_dimexpr);
+  retire(tp->ty_params);
+}
+
 static void release_slot(symbol *sy) {
-  if (sy->sy_attrs) vec_destroy(sy->sy_attrs);
+  // The symbol's attribute uses are copies of its own.
+  if (sy->sy_attrs) attr_freeList(sy->sy_attrs);
   if (sy->sy_members) hash_destroy(sy->sy_members);
-  // Dimension trees and parameter lists may be shared by shallow copies of
-  // the type that other records still hold; they stay.
+  retire_type_parts(&sy->sy_type);
+  if (sy->sy_lextype && sy->sy_lextype != &sy->sy_type) {
+    retire_type_parts(sy->sy_lextype);
+    retire(sy->sy_lextype);
+  }
   std::memset(sy, 0, sizeof *sy);
 }
 

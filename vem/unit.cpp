@@ -728,6 +728,8 @@ void qualify_function_type(type_record *tp, uint64_t bits) {
   type_record link = type_of_basic(TLINK);
   link.ty_link = fake;
   link.ty_qualif = bits;
+  // The typedef holds a copy: the record's own parts go.
+  type_free_parts(tp);
   *tp = link;
 }
 
