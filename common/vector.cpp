@@ -316,6 +316,17 @@ void *vec_iterFirst(vector *p) {
 void vec_setDebug(int on) {
   tracking = false;
   if (on) {
+    // A new list replaces the old one, whose records no report reads any
+    // more: they go with it, and the vectors still alive are no longer
+    // tracked.
+    if (master_list != nullptr) {
+      for (uint32_t i = 0; i < master_list->size; i++) {
+        vector_debug *d = static_cast<vector_debug *>(master_list->data[i]);
+        if (d->flags & MASTERLIST_ALIVE) d->vec->debug = nullptr;
+        std::free(d);
+      }
+      vec_destroy(master_list);
+    }
     master_list = new_vector(VEC_DEFAULT_CAPACITY, __FILE__, __LINE__);
     tracking = true;
   }
