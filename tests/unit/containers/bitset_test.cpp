@@ -52,7 +52,7 @@ TEST(Bitset, MissingSetsAreEmpty) {
   EXPECT_EQ(bitset_hash(nullptr), 0u);
   EXPECT_EQ(bitset_clone(nullptr), nullptr);
   EXPECT_FALSE(bitset_contains(nullptr, 1));
-  EXPECT_EQ(vec_size(bitset_vector(nullptr)), 0u);
+  EXPECT_EQ(numbers(bitset_vector(nullptr)), std::vector<uintptr_t>{});
 
   bitset *empty = bitset_new();
   EXPECT_TRUE(bitset_isEmpty(empty));
@@ -74,7 +74,9 @@ TEST(Bitset, MissingSetsAreEmpty) {
   EXPECT_FALSE(bitset_remove(&s, 1));
   bitset_addMask(&s, 0);
   EXPECT_EQ(s, nullptr);
-  bitset_union(&s, make({4}));
+  bitset *four = make({4});
+  bitset_union(&s, four);
+  bitset_destroy(four);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(members(s), (std::vector<uintptr_t>{4}));
   bitset_destroy(s);
@@ -116,9 +118,11 @@ TEST(Bitset, SetOperations) {
   bitset_destroy(s);
 
   bitset *d = nullptr;
-  bitset_copy(&d, make({9}));
+  bitset *nine = make({9});
+  bitset_copy(&d, nine);
   EXPECT_EQ(members(d), (std::vector<uintptr_t>{9}));
   bitset_destroy(d);
+  bitset_destroy(nine);
 }
 
 TEST(Bitset, Queries) {

@@ -94,6 +94,7 @@ TEST_F(DebugLists, VectorMasterListAndSummary) {
   vector *untracked = vec_new();
   vec_add(untracked, P(1));
   vec_printMasterList();
+  for (vector *v : {living, big, copy, untracked}) vec_destroy(v);
 
   const char *f = __FILE__;
   std::vector<std::string> expected = {

@@ -90,7 +90,7 @@ TEST(Hash, RemoveAllLeavesAUsableTable) {
   for (uintptr_t k = 1; k <= 20; k++) hash_insert(h, P(k), P(k));
   hash_removeAll(h);
   EXPECT_EQ(hash_count(h), 0u);
-  EXPECT_EQ(vec_size(hash_keys(h)), 0u);
+  EXPECT_EQ(numbers(hash_keys(h)), std::vector<uintptr_t>{});
   EXPECT_EQ(hash_haskey(h, P(4)), 0);
   // Recycled entries serve the new insertions.
   for (uintptr_t k = 100; k < 110; k++) EXPECT_EQ(hash_insert(h, P(k), P(k + 1)), 1);

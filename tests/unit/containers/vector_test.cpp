@@ -210,7 +210,9 @@ TEST(Vector, CopyHasTheSameStoreAndNoIterations) {
   vec_destroy(v);
   vec_destroy(c);
 
-  vector *empty = vec_copy(vec_new());
+  vector *none = vec_new();
+  vector *empty = vec_copy(none);
+  vec_destroy(none);
   EXPECT_EQ(empty->data, nullptr);
   vec_add(empty, P(1));
   EXPECT_EQ(empty->capacity, 10u);

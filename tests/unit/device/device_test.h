@@ -32,10 +32,18 @@ inline void useStagedInstallation() {
   ASSERT_EQ(1, reg_set_path(REG_DAT, ZV_STAGE_VERSION_DIR "/kor"));
 }
 
+// A device record a test loaded: it stays for the rest of the test program,
+// as a program keeps its device for the whole run.
+inline chip_info *keepDevice(chip_info *ci) {
+  static std::vector<chip_info *> loaded;
+  if (ci) loaded.push_back(ci);
+  return ci;
+}
+
 // Loads a device of the installation (or of `file`) by name, expecting it
 // to be there.
 inline chip_info *loadDevice(const char *name, const char *file = nullptr) {
-  chip_info *ci = chipinfo_load_chip(file, name);
+  chip_info *ci = keepDevice(chipinfo_load_chip(file, name));
   EXPECT_NE(nullptr, ci) << name;
   return ci;
 }
@@ -53,7 +61,7 @@ inline void expectEveryDeviceLoads(const char *file, const std::vector<std::stri
             }));
   // Building the register tables checks the SFR and SFRFLD lines too.
   for (const std::string &name : names) {
-    chip_info *ci = chipinfo_load(nullptr, name.c_str());
+    chip_info *ci = keepDevice(chipinfo_load(nullptr, name.c_str()));
     ASSERT_NE(nullptr, ci) << name;
     EXPECT_NE(nullptr, chip_findSFR(ci, "STATUS")) << name;
   }
@@ -101,6 +109,16 @@ inline std::vector<std::string> rangeTexts(const vector *ranges) {
     snprintf(buf, sizeof buf, "%X-%X", r->lo, r->hi);
     out.push_back(buf);
   }
+  return out;
+}
+
+// The same for a vector of ranges the test was given to own: the ranges and
+// the vector go.
+inline std::vector<std::string> takeRangeTexts(vector *ranges) {
+  std::vector<std::string> out = rangeTexts(ranges);
+  for (uint32_t i = 0; i < vec_size(ranges); ++i)
+    free_ranges(static_cast<mem_range *>(vec_elementAt(ranges, i)));
+  vec_destroy(ranges);
   return out;
 }
 

@@ -15,9 +15,12 @@
 #include "symtab.h"
 #include "test_support.h"
 #include "tree.h"
+#include "type_parts.h"
 #include "types.h"
 
 namespace {
+
+TypeParts made_parts;
 
 std::string read_stream(FILE *f) {
   std::string s;
@@ -63,7 +66,10 @@ void VemIo::TearDown() {
   pcode_out = nullptr;
   if (input_) std::fclose(input_);
   input_ = nullptr;
+  made_parts.release();
 }
+
+void VemIo::release_at_end(const type_record &t) { made_parts.keep(t); }
 
 const std::vector<std::string> &VemIo::lines() { return capturedAlerts(); }
 

@@ -39,6 +39,11 @@ class VemIo : public ::testing::Test {
   static std::string body();
 
   FILE *input_ = nullptr;
+
+ public:
+  // The parts of a type record the test built by hand are freed when the
+  // test ends (the symbol table declares copies).
+  static void release_at_end(const type_record &t);
 };
 
 // Symbols for the writer tests.

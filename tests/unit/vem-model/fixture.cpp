@@ -6,8 +6,11 @@
 
 #include "fakes.h"
 #include "test_support.h"
+#include "type_parts.h"
 
 static int current_line = 1;
+// Parts of the types the builders and the tests made, freed by TearDown.
+static TypeParts made_parts;
 static uint32_t symtab_line;
 static const char *symtab_file = "test.c";
 
@@ -24,7 +27,12 @@ void VemModel::SetUp() {
   expr_reset();
 }
 
-void VemModel::TearDown() { releaseAlerts(); }
+void VemModel::TearDown() {
+  releaseAlerts();
+  made_parts.release();
+}
+
+void VemModel::release_at_end(const type_record &t) { made_parts.keep(t); }
 
 size_t VemModel::count(int number) { return capturedCount(msgno(number)); }
 
@@ -92,6 +100,7 @@ type_record VemModel::array_of(type_record t, int64_t dim) {
   t.ty_modif = MARRAY;
   t.ty_dim = dim;
   t.ty_dimexpr = int_leaf(dim, TINT);
+  release_at_end(t);
   return t;
 }
 
@@ -103,6 +112,7 @@ type_record VemModel::function_returning(type_record t, std::vector<type_record>
     param_list *pl = new_param_list(static_cast<uint16_t>(params.size()));
     for (size_t i = 0; i < params.size(); ++i) pl->pl_types[i] = params[i];
     t.ty_params = pl;
+    release_at_end(t);
   }
   return t;
 }
