@@ -3,7 +3,7 @@
 
 #include "driver.h"
 #include "driver_fixture.h"
-#include "frame_util.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "alert.h"
 #include "cmdline.h"
-#include "frame_util.h"
+#include "test_support.h"
 #include "vector.h"
 
 #include <gtest/gtest.h>

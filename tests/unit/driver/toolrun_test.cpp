@@ -3,7 +3,7 @@
 
 #include "arglist.h"
 #include "driver_fixture.h"
-#include "frame_util.h"
+#include "test_support.h"
 #include "llist.h"
 #include "osdep.h"
 

@@ -234,8 +234,7 @@ TEST(OsLayer, KeepFlagAndExitHandler) {
 // A private directory is owner-only, distinct per call, and goes with its
 // contents at exit (in a fresh process, as above).
 TEST(OsLayer, PrivateTemporaryDirectory) {
-  ScratchDir dir;
-  std::string record = dir.file("dirs");
+  std::string record = childRecord(getpid(), "dirs");
   EXPECT_EXIT(
       {
         char *a = osdep_tempDir();
@@ -245,11 +244,12 @@ TEST(OsLayer, PrivateTemporaryDirectory) {
         if (stat(a, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 0777) != 0700) exit(4);
         if (strncmp(a, "/tmp/zv", 7) != 0) exit(5);
         writeFile(std::string(a) + "/derived.obj", "x");
-        writeFile(record, std::string(a) + "\n" + b);
+        writeFile(childRecord(getppid(), "dirs"), std::string(a) + "\n" + b);
         exit(0);
       },
       testing::ExitedWithCode(0), "");
   std::string dirs = readFile(record);
+  unlink(record.c_str());
   size_t nl = dirs.find('\n');
   ASSERT_NE(nl, std::string::npos);
   EXPECT_FALSE(osdep_exists(dirs.substr(0, nl).c_str()));
