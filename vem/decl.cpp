@@ -843,7 +843,11 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   }
 
   if (have_lex && !(sy->sy_flags & FAKE)) {
-    sy->sy_lextype = static_cast<type_record *>(std::calloc(1, sizeof(type_record)));
+    // A redeclaration's lexical type takes the place of the earlier one.
+    if (sy->sy_lextype && sy->sy_lextype != &sy->sy_type)
+      type_free_parts(sy->sy_lextype);
+    else
+      sy->sy_lextype = static_cast<type_record *>(std::calloc(1, sizeof(type_record)));
     *sy->sy_lextype = lt;
   }
 
