@@ -34,11 +34,7 @@ inline void useStagedInstallation() {
 
 // A device record a test loaded: it stays for the rest of the test program,
 // as a program keeps its device for the whole run.
-inline chip_info *keepDevice(chip_info *ci) {
-  static std::vector<chip_info *> loaded;
-  if (ci) loaded.push_back(ci);
-  return ci;
-}
+inline chip_info *keepDevice(chip_info *ci) { return keepForTheRun(ci); }
 
 // Loads a device of the installation (or of `file`) by name, expecting it
 // to be there.

@@ -13,6 +13,7 @@
 #include "lists.h"
 #include "llist.h"
 #include "registry.h"
+#include "test_support.h"
 #include "toolrun.h"
 #include "vector.h"
 #include "zvinstdir.h"
@@ -23,13 +24,6 @@
 #include <vector>
 
 namespace {
-
-// A device record of a test: it stays for the rest of the test program, as
-// the driver keeps its device for the whole run.
-void keepChip(chip_info *ci) {
-  static std::vector<chip_info *> kept;
-  if (ci) kept.push_back(ci);
-}
 
 // The KOR18 memory model takes classes without ranges out of their spaces
 // and keeps them in its table for the run; those go with the table.
@@ -66,7 +60,9 @@ void releaseDriverState() {
     free_space_classes(drv.spaces);
     remove_memory_space(&drv.spaces, drv.spaces);
   }
-  keepChip(drv.chip);
+  // The device stays for the rest of the test program, as the driver keeps
+  // it for the whole run.
+  keepForTheRun(drv.chip);
 }
 
 }  // namespace

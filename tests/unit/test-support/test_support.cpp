@@ -53,6 +53,11 @@ bool fileExists(const std::string &path) {
 
 void makeDirs(const std::string &path) { ASSERT_EQ(osdep_mkdirs(path.c_str()), 0) << path; }
 
+void keepPointer(const void *record) {
+  static std::vector<const void *> kept;
+  kept.push_back(record);
+}
+
 namespace {
 
 struct ThreadsafeDeathTests : ::testing::Environment {

@@ -39,6 +39,19 @@ bool fileExists(const std::string &path);
 void makeDirs(const std::string &path);
 
 // ---------------------------------------------------------------------------
+// Records kept for the run
+
+// A record that the code keeps for its whole run and never frees (a loaded
+// device, say): the test program keeps it too, reachable until it ends, so
+// that a test which drops it leaks nothing.  Returns the record.
+void keepPointer(const void *record);
+template <typename T>
+T *keepForTheRun(T *record) {
+  if (record) keepPointer(record);
+  return record;
+}
+
+// ---------------------------------------------------------------------------
 // Death tests
 
 // Makes the test program's death tests run in a new start of the program
