@@ -12,14 +12,48 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+// The scratch directories still there, each with the process that made it.
+// A death test's child that ends through exit() never runs the destructors
+// of the test's objects: what that process made is removed as it ends.  A
+// forked child leaves the directories of its parent alone.
+struct LiveDir {
+  std::string path;
+  pid_t owner;
+};
+
+std::vector<LiveDir> &liveDirs() {
+  static auto *const dirs = new std::vector<LiveDir>;  // kept to the very end
+  return *dirs;
+}
+
+void removeLeftDirs() {
+  for (const LiveDir &d : liveDirs())
+    if (d.owner == getpid()) osdep_removeTree(d.path.c_str());
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
   char name[] = "/tmp/zvtest-XXXXXX";
   if (mkdtemp(name)) path = name;
   EXPECT_FALSE(path.empty()) << "cannot make a scratch directory";
+  if (path.empty()) return;
+  static const bool atEnd = atexit(removeLeftDirs) == 0;
+  EXPECT_TRUE(atEnd) << "cannot arrange the removal of scratch directories";
+  liveDirs().push_back({path, getpid()});
 }
 
 ScratchDir::~ScratchDir() {
-  if (!path.empty()) osdep_removeTree(path.c_str());
+  if (path.empty()) return;
+  std::vector<LiveDir> &dirs = liveDirs();
+  for (auto it = dirs.begin(); it != dirs.end(); ++it)
+    if (it->path == path) {
+      dirs.erase(it);
+      break;
+    }
+  osdep_removeTree(path.c_str());
 }
 
 WorkingDirGuard::WorkingDirGuard() {

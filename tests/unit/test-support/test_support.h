@@ -11,7 +11,8 @@
 // Files and directories
 
 // A scratch directory below /tmp, removed with everything in it when the
-// object goes.
+// object goes, or when the process that made it ends through exit() first
+// (a death test's child).
 struct ScratchDir {
   ScratchDir();
   ~ScratchDir();
