@@ -4,12 +4,12 @@
 // least the pass relies on; each goes when its module is written:
 //  - the compiled stack and frame layout (allocateStacks, resetStackUse,
 //    writeStackLayout, spacesCanHold);
-//  - the block optimiser with its dry emissions (funcOptimise, funcDryEmit,
-//    funcBankFixpoint) and the function output (funcOutput, dumpauto);
-//  - the data, the reports, coverage and the debug file's header
+//  - the dry emissions of the block optimiser (funcDryEmit,
+//    funcBankFixpoint) and the frame layout (dumpauto);
+//  - the objects of the data output (outputData writes the start-up
+//    code only), the reports, coverage and the debug file's header
 //    (outputData, writeReports*, reportFunctionInfo, ccov*,
 //    sdb_writeHeader).
-#include <set>
 
 #include "vector.h"
 
@@ -23,17 +23,10 @@
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "cg_varspace.h"
-
-namespace {
-
-// The functions whose code has been written.
-std::set<CgSymbol *> written;
-
-}  // namespace
+#include "mach.h"
 
 void allocateStacks(void) {}
 void resetStackUse(void) {}
-void funcOptimise(CgSymbol *fn) { (void)fn; }
 void funcDryEmit(CgSymbol *fn, uint32_t depth) {
   (void)fn;
   (void)depth;
@@ -46,7 +39,12 @@ void dumpauto(CgSymbol *fn, uint32_t depth) {
   (void)fn;
   (void)depth;
 }
-void outputData(void) {}
+// No object is written yet: the start-up code has nothing to copy or
+// clear before it jumps to main.
+void outputData(void) {
+  mach_beginInitialization();
+  mach_endInitialization();
+}
 void writeStackLayout(vector *frameObjects) { (void)frameObjects; }
 void writeReportsBeforeMain(void) {}
 void writeReportsAfterMain(void) {}
@@ -57,24 +55,6 @@ void reportFunctionInfo(CgSymbol *fn, uint32_t depth) {
 void ccovPrepare(void) {}
 void ccovWriteTables(void) {}
 void sdb_writeHeader(void) {}
-
-// Every tree of the function through the code selector, once per function.
-void funcOutput(CgSymbol *fn, uint32_t depth) {
-  (void)depth;
-  CgFuncRec *rec = fn->s_funcrec;
-  if (rec == nullptr || !written.insert(fn).second) return;
-  cg_run.curFunc = fn;
-  if (rec->f_entry != nullptr) {
-    nodeSetLocation(rec->f_entry);
-    cg_genTree(rec->f_entry);
-  }
-  for (uint32_t i = 0; i < vec_size(rec->f_trees); ++i) {
-    CgNode *t = static_cast<CgNode *>(vec_elementAt(rec->f_trees, i));
-    nodeSetLocation(t);
-    cg_genTree(t);
-  }
-  cg_run.curFunc = nullptr;
-}
 
 // ---------------------------------------------------------------------------
 // Node queries of the function marks (the lowering asks them)

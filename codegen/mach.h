@@ -199,6 +199,10 @@ void mach_initRegSets(void);
 
 void mach_setPsect(const void *ignored, bool force);
 void mach_selectPsect(CgSymbol *sym, CgPsect *psect, int ignored);
+// The same resolution without a symbol (start-up code, trailer).
+void mach_enterPsect(CgPsect *psect);
+// The code psect of the current function made current.
+void mach_selectFuncPsect(CgSymbol *fn);
 void mach_emitLabel(CgSymbol *sym);
 void mach_emitAbsSymbol(CgSymbol *sym);
 void mach_emitSpace(uint32_t bytes);
@@ -206,9 +210,11 @@ void mach_emitVariable(CgSymbol *sym);
 void mach_emitStringBytes(const uint8_t *bytes, uint32_t count);
 void mach_emitFloatConst(uint32_t label, const char *text);
 void mach_beginInitialization(void);
+void mach_endInitialization(void);
+// The module trailer (the last lines of the assembly source).
+void mach_writeTrailer(void);
 void mach_clearObjects(const char *description, const char *psectName, int32_t bank, uint32_t size,
                        bool isBit);
 void emitInitFromRom(vector *spaces);
-void mach_endInitialization(void);
 
 #endif

@@ -22,8 +22,9 @@
 
 namespace {
 
-// The goals of the operands of comparison rules: four reach a byte
-// directly, one through FSR plus an offset in W, one through a pointer
+// The goals of the operands of comparison rules: eight reach a byte
+// directly (bytes, words, 24- and 32-bit values by name or in a
+// temporary), one through FSR plus an offset in W, one through a pointer
 // with post-increment, one in program memory.
 enum : uint32_t {
   GOAL_DIRECT_BYTE = 97,
@@ -33,6 +34,10 @@ enum : uint32_t {
   GOAL_FRAME = 101,
   GOAL_POSTINC = 102,
   GOAL_PROGMEM = 103,
+  GOAL_DIRECT_TRI = 121,
+  GOAL_DIRECT_LONG = 122,
+  GOAL_DIRECT_TEMP3 = 123,
+  GOAL_DIRECT_TEMP4 = 124,
 };
 
 uint64_t constantBits(CgNode *c, uint32_t size) {
@@ -71,6 +76,10 @@ uint32_t kor18_accessClass(CgNode *node, bool right) {
     case GOAL_DIRECT_WORD:
     case GOAL_DIRECT_TEMP1:
     case GOAL_DIRECT_TEMP2:
+    case GOAL_DIRECT_TRI:
+    case GOAL_DIRECT_LONG:
+    case GOAL_DIRECT_TEMP3:
+    case GOAL_DIRECT_TEMP4:
       return 1;
     case GOAL_FRAME:
       return 2;

@@ -21,7 +21,9 @@ void int_buildVectorTables(void) {}
 
 void mach_emitLegacyAsmExterns(void) {}
 
-void mach_finish(void) {}
+// The vector tables are not written yet: the end of the module is the
+// trailer.
+void mach_finish(void) { mach_writeTrailer(); }
 
 // No legacy-compatible section pragma is taken; symbols keep their order
 // and their spaces.

@@ -1,7 +1,7 @@
 // interim_program: provisional forms, in the program only, of the KOR18
 // hooks that the tests' support library stands in for and that are not
 // written yet: the arithmetic letter and the frame offsets of the code
-// selector, psect selection, enumeration sizes and the sections of the chip
+// selector, enumeration sizes and the sections of the chip
 // option "sec=".  Each goes when its part is written.
 #include <cstring>
 
@@ -44,12 +44,6 @@ int32_t mach_frameBaseOffset(CgSymbol *sym) {
 int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
   (void)fatal;
   return offset;
-}
-
-void mach_setPsect(const void *ignored, bool force) {
-  (void)ignored;
-  (void)force;
-  cg_run.psectChangePending = 0;
 }
 
 // Sections of the chip option "sec=": not taken yet.

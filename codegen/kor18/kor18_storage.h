@@ -105,6 +105,11 @@ bool kor18_mediumConstModel(void);
 // The descriptor of a psect kind of the target's table (1 to 33; null for
 // any other kind).
 CgPsect *kor18_psectOfKind(uint32_t kind);
+// Whether a psect holds code (kinds 1 to 4, 12 and 99).
+bool kor18_isCodePsect(const CgPsect *psect);
+// After a function's exit: the next function's code starts a new text
+// psect (not while output is suppressed).
+void kor18_advanceText(void);
 // The errata mask of the chip options (ERRATA_* bits).
 uint64_t kor18_errataMask(void);
 // The chip's ROM size in bytes (its ROM top plus one).

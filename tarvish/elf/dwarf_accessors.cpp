@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dwarf.h"
-#include "elf_encode.h"
+#include "encode.h"
 #include "zvdebug.h"
 
 namespace {

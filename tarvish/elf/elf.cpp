@@ -6,7 +6,7 @@
 
 #include "alert.h"
 #include "dwarf_accessors.h"
-#include "elf_encode.h"
+#include "encode.h"
 #include "elf_ext.h"
 #include "elfdw_settings.h"
 #include "msgids.h"
@@ -221,7 +221,7 @@ int elf_identify(FILE *stream) {
     if (verbose) std::fprintf(stderr, "Not big or little-endian ELF (%d)\n", h[5]);
     return 0;
   }
-  elfdw_settings.byteOrder = h[5] == 2 ? 1 : 0;
+  encode_state.byteOrder = h[5] == 2 ? 1 : 0;
   if (h[6] != 1) {
     if (verbose) std::fprintf(stderr, "Unsupported ELF Version %d\n", h[6]);
     return 0;
@@ -244,7 +244,7 @@ int elf_write(FILE *stream, const char *outputName, const ElfModelIn &model) {
   ElfHeader eh;
   const uint8_t ident[] = {0x7F, 'E',
                            'L',  'F',
-                           1,    static_cast<uint8_t>(elfdw_settings.byteOrder ? 2 : 1),
+                           1,    static_cast<uint8_t>(encode_state.byteOrder ? 2 : 1),
                            1,    static_cast<uint8_t>(osabi)};
   std::memcpy(eh.e_ident, ident, sizeof ident);
   eh.e_type = 2;

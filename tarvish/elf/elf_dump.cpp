@@ -5,7 +5,7 @@
 #include "alert.h"
 #include "dwarf_accessors.h"
 #include "elf.h"
-#include "elf_encode.h"
+#include "encode.h"
 #include "elf_ext.h"
 #include "elfdw_settings.h"
 #include "msgids.h"
@@ -269,7 +269,7 @@ int elf_dump(FILE *stream) {
   if (h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F' || h[4] != 1 ||
       (h[5] != 1 && h[5] != 2) || h[6] != 1)
     return 0;
-  elfdw_settings.byteOrder = h[5] == 2 ? 1 : 0;
+  encode_state.byteOrder = h[5] == 2 ? 1 : 0;
   ElfHeader eh;
   std::memcpy(eh.e_ident, h, 16);
   eh.e_type = static_cast<uint16_t>(get16(h + 16));

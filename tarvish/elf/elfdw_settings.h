@@ -11,7 +11,6 @@
 enum : int { DWARF_USE_NEVER = 0, DWARF_USE_AUTO = 1, DWARF_USE_ALWAYS = 2 };
 
 struct ElfDwarfSettings {
-  int byteOrder = 0;                         // 0 little-endian, 1 big-endian
   unsigned verbosity = 0;                    // each -V adds 1
   bool dwarfEnabled = true;                  // cleared by --disable-dwarf
   int useRanges = DWARF_USE_NEVER;           // --dwarf-use-ranges=

@@ -107,12 +107,9 @@ void mach_emitErrataNop(void) {
 
 #endif
 
-void mach_setPsect(const void *ignored, bool force) {
-  (void)ignored;
-  (void)force;
-  cg_run.psectChangePending = 0;
-}
-
 #ifdef ZV_CG_SELECTION_STANDINS
 void mach_funcLabelHook(CgNode *node) { (void)node; }
+// The test rules select no banked operand: nothing is known of banks.
+void bank_forgetTail(void) {}
+void mach_forgetAll(CgNode *asmTree) { (void)asmTree; }
 #endif

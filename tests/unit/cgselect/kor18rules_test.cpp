@@ -85,6 +85,8 @@ class Kor18Rules : public SelectTest {
     src << "btemp\tequ\t040h\nwreg\tequ\t0FE8h\nstatus\tequ\t0FD8h\nprodl\tequ\t0FF3h\n"
         << "prodh\tequ\t0FF4h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\nindf0\tequ\t0FEFh\n"
         << "postinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\n"
+        // the function's own temporaries, where the classes run out
+        << "??_f\tequ\t038h\n"
         // the macros of the assembly header that the templates use
         << "skipnz macro\n\tbtfsc\tstatus,2\nendm\nskipnc macro\n\tbtfsc\tstatus,0\nendm\n"
         << "clrc   macro\n\tbcf\tstatus,0\nendm\n"
@@ -605,6 +607,237 @@ TEST_F(Kor18Rules, WordAssignmentOperatorsRunAsC) {
     uint32_t at = 0x200 + 2 * static_cast<uint32_t>(k);
     EXPECT_EQ(want, sim_readData(sim, at) | sim_readData(sim, at + 1) << 8)
         << cases[k].op << " case " << k;
+  }
+}
+
+// 24- and 32-bit values: what C computes is the value masked to the width,
+// with the sign of the top bit when the type is signed.
+int64_t inWidth(int64_t v, uint32_t bytes, bool isSigned) {
+  uint64_t u = static_cast<uint64_t>(v) & ((uint64_t{1} << (8 * bytes)) - 1);
+  if (isSigned && (u >> (8 * bytes - 1)))
+    return static_cast<int64_t>(u - (uint64_t{1} << (8 * bytes)));
+  return static_cast<int64_t>(u);
+}
+
+// Results of wide cases, four bytes apart from 0x200 on, each in the
+// variable space of its bank.
+class Kor18WideRules : public Kor18Rules {
+ protected:
+  CgSymbol *result(size_t i, CgType *t) {
+    uint32_t at = 0x200 + 4 * static_cast<uint32_t>(i);
+    CgVarspace &space = banks_[at >> 8];
+    space.v_bank = static_cast<int>(at >> 8);
+    return variable(cache_printf("_wide%zu", i), t, at, &space);
+  }
+  static uint64_t read(Sim &sim, size_t i, uint32_t bytes) {
+    uint64_t v = 0;
+    for (uint32_t k = 0; k < bytes; ++k)
+      v |= static_cast<uint64_t>(sim_readData(sim, 0x200 + 4 * static_cast<uint32_t>(i) + k))
+           << (8 * k);
+    return v;
+  }
+  static CgType *wide(uint32_t bytes, bool isSigned) {
+    return typeFindBasic(bytes, isSigned ? ARITH_SIGNED : ARITH_UNSIGNED);
+  }
+  std::map<uint32_t, CgVarspace> banks_;
+};
+
+// + - & | ^ with the right operand by name, constant or computed; ~, unary
+// minus and shifts by constants; the assignment operators in place.
+TEST_F(Kor18WideRules, ArithmeticRunsAsCComputesIt) {
+  struct Case {
+    std::string op;
+    uint32_t bytes;
+    bool isSigned;
+    char right;  // 'm' by name, 'k' constant, 'r' computed
+    int64_t a, b;
+  };
+  std::vector<Case> cases;
+  const int64_t pairs[][2] = {{0x12345678, 0x0FEDCBA9}, {0x00FFFFFF, 1}, {-5, 0x7FFFFF}};
+  for (uint32_t bytes : {3u, 4u})
+    for (const char *o : {"+", "-", "&", "|", "^", "=+", "=-", "=&", "=|", "=^"})
+      for (char right : {'m', 'k', 'r'})
+        for (const auto &p : pairs) cases.push_back({o, bytes, false, right, p[0], p[1]});
+  for (uint32_t bytes : {3u, 4u})
+    for (bool sgn : {false, true}) {
+      cases.push_back({"~", bytes, sgn, 'm', 0x00A5F00F, 0});
+      cases.push_back({"-U", bytes, sgn, 'm', 0x00A5F00F, 0});
+      cases.push_back({"-U", bytes, sgn, 'm', 0x100, 0});
+      for (int64_t k :
+           {int64_t{1}, int64_t{7}, int64_t{8}, int64_t{13}, 8 * static_cast<int64_t>(bytes) - 1}) {
+        cases.push_back({"<<", bytes, sgn, 'k', 0x80A5F00F, k});
+        cases.push_back({">>", bytes, sgn, 'k', 0x80A5F00F, k});
+        cases.push_back({">>", bytes, sgn, 'k', 0x0025F00F, k});
+      }
+    }
+  std::map<std::pair<uint32_t, bool>, std::pair<CgSymbol *, CgSymbol *>> operands;
+  for (uint32_t bytes : {3u, 4u})
+    for (bool sgn : {false, true}) {
+      uint32_t base = 8 * (bytes - 3) + 16 * (sgn ? 1 : 0);
+      operands[{bytes, sgn}] = {
+          variable(cache_printf("_wa%u%d", bytes, sgn), wide(bytes, sgn), base, &common_),
+          variable(cache_printf("_wb%u%d", bytes, sgn), wide(bytes, sgn), 0x160 + base, &bank1_)};
+    }
+  std::string body;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    CgType *t = wide(c.bytes, c.isSigned);
+    auto [a, b] = operands[{c.bytes, c.isSigned}];
+    CgSymbol *r = result(i, t);
+    bool shift = c.op == "<<" || c.op == ">>";
+    CgNode *right = shift            ? konst(c.b, cg_types.t_uchar)
+                    : c.right == 'k' ? konst(inWidth(c.b, c.bytes, c.isSigned), t)
+                    : c.right == 'r' ? op("|", id(b), konst(0, t))
+                                     : id(b);
+    std::vector<CgNode *> trees = {assign(a, konst(inWidth(c.a, c.bytes, c.isSigned), t)),
+                                   assign(b, konst(inWidth(c.b, c.bytes, c.isSigned), t))};
+    if (c.op[0] == '=' && c.op.size() == 2) {
+      trees.push_back(assign(r, id(a)));
+      trees.push_back(op(c.op.c_str(), id(r), right));
+    } else if (c.op == "~" || c.op == "-U") {
+      trees.push_back(assign(r, op(c.op.c_str(), id(a))));
+    } else {
+      trees.push_back(assign(r, op(c.op.c_str(), id(a), right)));
+    }
+    body += codeOf(trees);
+    ASSERT_TRUE(numbers().empty()) << "case " << i << "\n" << body;
+  }
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    int64_t a = inWidth(c.a, c.bytes, c.isSigned), b = inWidth(c.b, c.bytes, c.isSigned);
+    std::string o = c.op[0] == '=' && c.op.size() == 2 ? c.op.substr(1) : c.op;
+    int64_t want = o == "+"    ? a + b
+                   : o == "-"  ? a - b
+                   : o == "&"  ? a & b
+                   : o == "|"  ? a | b
+                   : o == "^"  ? a ^ b
+                   : o == "~"  ? ~a
+                   : o == "-U" ? -a
+                   : o == "<<" ? static_cast<int64_t>(static_cast<uint64_t>(a) << c.b)
+                               : a >> c.b;  // the host shifts a signed value arithmetically
+    EXPECT_EQ(static_cast<uint64_t>(inWidth(want, c.bytes, false)), read(sim, i, c.bytes))
+        << "case " << i << ": " << a << " " << c.op << " " << (o == "<<" || o == ">>" ? c.b : b)
+        << " in " << 8 * c.bytes << " bits" << (c.isSigned ? " signed" : " unsigned") << " right "
+        << c.right;
+  }
+}
+
+// Bytes and words widened to 24 and 32 bits, 24 bits widened to 32, and
+// every narrowing, from a value by name and from a computed one.
+TEST_F(Kor18WideRules, ConversionsRunAsCConverts) {
+  struct Case {
+    uint32_t from, to;
+    bool isSigned, computed;
+  };
+  std::vector<Case> cases;
+  for (bool sgn : {false, true})
+    for (bool computed : {false, true}) {
+      for (uint32_t from : {1u, 2u})
+        for (uint32_t to : {3u, 4u}) cases.push_back({from, to, sgn, computed});
+      cases.push_back({3, 4, sgn, computed});
+      for (uint32_t to : {1u, 2u}) cases.push_back({3, to, sgn, computed});
+      for (uint32_t to : {1u, 2u, 3u}) cases.push_back({4, to, sgn, computed});
+    }
+  const int64_t values[] = {0x8A9BACBD, 0x0A1B2C3D};
+  std::map<std::pair<uint32_t, bool>, CgSymbol *> sources;
+  for (uint32_t bytes : {1u, 2u, 3u, 4u})
+    for (bool sgn : {false, true})
+      sources[{bytes, sgn}] = variable(cache_printf("_cv%u%d", bytes, sgn), wide(bytes, sgn),
+                                       0x170 + 8 * (bytes - 1) + 4 * (sgn ? 1 : 0), &bank1_);
+  std::string body;
+  size_t slot = 0;
+  std::vector<std::pair<size_t, uint64_t>> expected;
+  for (int64_t v : values)
+    for (const Case &c : cases) {
+      CgType *from = wide(c.from, c.isSigned), *to = wide(c.to, c.isSigned);
+      CgSymbol *s = sources[{c.from, c.isSigned}];
+      CgNode *value = c.computed ? op("|", id(s), konst(0, from)) : id(s);
+      CgSymbol *r = result(slot, to);
+      body += codeOf({assign(s, konst(inWidth(v, c.from, c.isSigned), from)),
+                      assign(r, op("->", value, nullptr, to))});
+      ASSERT_TRUE(numbers().empty()) << c.from << " to " << c.to << "\n" << body;
+      int64_t want = inWidth(inWidth(v, c.from, c.isSigned), c.to, c.isSigned);
+      expected.push_back({slot, static_cast<uint64_t>(inWidth(want, c.to, false))});
+      ++slot;
+    }
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t k = 0; k < expected.size(); ++k) {
+    const Case &c = cases[k % cases.size()];
+    EXPECT_EQ(expected[k].second, read(sim, expected[k].first, c.to))
+        << "slot " << k << ": " << 8 * c.from << " to " << 8 * c.to << " bits"
+        << (c.isSigned ? " signed" : " unsigned") << (c.computed ? " computed" : " by name");
+  }
+}
+
+// == != < >= of 24- and 32-bit values, signed and unsigned, against a
+// constant, a value by name and a computed value, the left operand by name
+// or computed.
+TEST_F(Kor18WideRules, ConditionsRunAsCDecidesThem) {
+  struct Case {
+    const char *op;
+    bool isSigned, leftComputed;
+    char right;
+    int64_t a, b;
+  };
+  const int64_t pairs[][2] = {{0x123456, 0x123456},
+                              {0x123456, 0x123457},
+                              {0x123457, 0x123456},
+                              {-1, 5},
+                              {5, -1},
+                              {0x10000, 0xFFFF},
+                              {0x7FFFFF, 0x800000},
+                              {0, 0}};
+  // one program for each width, one result byte a case from 0x600 on
+  for (uint32_t bytes : {3u, 4u}) {
+    std::vector<Case> cases;
+    for (bool sgn : {false, true})
+      for (const char *o : {"==", "!=", "<", ">="})
+        for (bool leftComputed : {false, true})
+          for (char right : {'k', 'm', 'r'})
+            for (const auto &p : pairs) cases.push_back({o, sgn, leftComputed, right, p[0], p[1]});
+    std::map<bool, std::pair<CgSymbol *, CgSymbol *>> operands;
+    for (bool sgn : {false, true}) {
+      uint32_t base = 8 * (bytes - 3) + 16 * (sgn ? 1 : 0);
+      operands[sgn] = {
+          variable(cache_printf("_ca%u%d", bytes, sgn), wide(bytes, sgn), base, &common_),
+          variable(cache_printf("_cb%u%d", bytes, sgn), wide(bytes, sgn), 0x160 + base, &bank1_)};
+    }
+    std::vector<CgVarspace> spaces(8);
+    std::string body;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case &c = cases[i];
+      CgType *t = wide(bytes, c.isSigned);
+      auto [a, b] = operands[c.isSigned];
+      uint32_t at = 0x600 + static_cast<uint32_t>(i);
+      CgVarspace &space = spaces[(at >> 8) - 6];
+      space.v_bank = static_cast<int>(at >> 8);
+      CgSymbol *r = variable(cache_printf("_cr%u_%zu", bytes, i), cg_types.t_uchar, at, &space);
+      int64_t va = inWidth(c.a, bytes, c.isSigned), vb = inWidth(c.b, bytes, c.isSigned);
+      CgNode *left = c.leftComputed ? op("|", id(a), konst(0, t)) : id(a);
+      CgNode *right = c.right == 'k'   ? konst(vb, t)
+                      : c.right == 'r' ? op("|", id(b), konst(0, t))
+                                       : id(b);
+      body += codeOf({assign(a, konst(va, t)), assign(b, konst(vb, t)),
+                      assign(r, konst(1, cg_types.t_uchar)),
+                      op("$", op(c.op, left, right, cg_types.t_bit), label(3000 + i)),
+                      assign(r, konst(0, cg_types.t_uchar)), op(":U", label(3000 + i))});
+      ASSERT_TRUE(numbers().empty()) << "case " << i << "\n" << body;
+    }
+    Sim sim;
+    if (!runs(body, sim)) return;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case &c = cases[i];
+      int64_t a = inWidth(c.a, bytes, c.isSigned), b = inWidth(c.b, bytes, c.isSigned);
+      std::string o = c.op;
+      bool holds = o == "==" ? a == b : o == "!=" ? a != b : o == "<" ? a < b : a >= b;
+      EXPECT_EQ(holds ? 1 : 0, sim_readData(sim, 0x600 + static_cast<uint32_t>(i)))
+          << a << " " << o << " " << b << " in " << 8 * bytes << " bits"
+          << (c.isSigned ? " signed" : " unsigned") << (c.leftComputed ? " computed" : " by name")
+          << " right " << c.right;
+    }
   }
 }
 

@@ -11,7 +11,7 @@
 #include "dwarf_line.h"
 #include "dwarf_names.h"
 #include "dwarf_section.h"
-#include "elf_encode.h"
+#include "encode.h"
 #include "elfdw_settings.h"
 #include "zvdebug.h"
 
@@ -35,13 +35,13 @@ TEST_F(DwarfTest, ByteOrdersAndLeb128) {
   put32(b, 0x12345678);
   EXPECT_EQ(Bytes(b, b + 4), (Bytes{0x78, 0x56, 0x34, 0x12}));
   EXPECT_EQ(get32(b), 0x12345678u);
-  elfdw_settings.byteOrder = 1;
+  encode_state.byteOrder = 1;
   put32(b, 0x12345678);
   EXPECT_EQ(Bytes(b, b + 4), (Bytes{0x12, 0x34, 0x56, 0x78}));
   EXPECT_EQ(get32(b), 0x12345678u);
   EXPECT_EQ(dwarf_get(dwarf_put(b, 0xBEEF, 2) - 2, 2), 0xBEEFu);
   EXPECT_EQ(b[0], 0xBE);
-  elfdw_settings.byteOrder = 0;
+  encode_state.byteOrder = 0;
 
   uint8_t *p = b;
   EXPECT_EQ(uleb128_put(&p, 624485), 3u);
@@ -342,7 +342,7 @@ TEST_F(DwarfTest, RangeLists) {
                     0,    0,    0, 0, 0xFF, 0xFF, 0,    0, 0,    0, 0,    0};
   EXPECT_EQ(c, expected);
   // Big-endian output with 4-byte addresses.
-  elfdw_settings.byteOrder = 1;
+  encode_state.byteOrder = 1;
   dwarf_ranges_init(4);
   std::vector<DwarfRange> one = {{0x1234, 0x1235}};
   dwarf_ranges_add_list(&one);

@@ -13,7 +13,7 @@
 #include "dwarf_accessors.h"
 #include "dwarf_line.h"
 #include "elf.h"
-#include "elf_encode.h"
+#include "encode.h"
 #include "elf_ext.h"
 #include "elfdw_settings.h"
 #include "msgids.h"
@@ -279,7 +279,7 @@ TEST_F(ElfTest, HeaderSectionsAndProgramHeaders) {
 
 TEST_F(ElfTest, ModelWithoutSegmentsAndWithoutDwarf) {
   elfdw_settings.dwarfEnabled = false;
-  elfdw_settings.byteOrder = 1;
+  encode_state.byteOrder = 1;
   ElfModelIn m = sample_model();
   m.segments.clear();
   m.data.clear();
@@ -340,10 +340,10 @@ TEST_F(ElfTest, Identify) {
     ASSERT_NE(f, nullptr);
     std::fwrite(b.data(), 1, b.size(), f);
     std::rewind(f);
-    elfdw_settings.byteOrder = 0;
+    encode_state.byteOrder = 0;
     EXPECT_EQ(elf_identify(f), c.accepted);
     if (c.accepted) {
-      EXPECT_EQ(elfdw_settings.byteOrder, c.order);
+      EXPECT_EQ(encode_state.byteOrder, c.order);
     }
     std::fclose(f);
   }

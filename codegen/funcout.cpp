@@ -1,0 +1,265 @@
+// funcout: a function's basic blocks and its code.  The trees of a function
+// are lowered into statements and cut into blocks at labels, jumps,
+// conditional branches and switches; a block's trailing jump becomes its
+// successor.  The output writes each function's information comment, its
+// code psect, the size symbols, its label, its blocks (a jump only where
+// the successor does not follow), the exit code, the end label and the
+// signature record.
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "vector.h"
+
+#include "cg_block.h"
+#include "cg_data.h"
+#include "cg_emit.h"
+#include "cg_funcrec.h"
+#include "cg_node.h"
+#include "cg_optim.h"
+#include "cg_options.h"
+#include "cg_pass.h"
+#include "cg_passsteps.h"
+#include "cg_run.h"
+#include "cg_select.h"
+#include "cg_symbol.h"
+#include "cg_tree.h"
+#include "cg_type.h"
+#include "mach.h"
+#include "pcode.h"
+#include "records.h"
+
+namespace {
+
+// The functions written, per interrupt level.
+std::set<std::pair<CgSymbol *, uint32_t>> written;
+
+CgBlock *blockAt(CgFuncRec *rec, uint32_t i) {
+  return static_cast<CgBlock *>(vec_elementAt(rec->f_blocks, i));
+}
+
+void freeBlocks(CgFuncRec *rec) {
+  for (uint32_t i = 0; i < vec_size(rec->f_blocks); ++i) delete blockAt(rec, i);
+  vec_removeAll(rec->f_blocks);
+  rec->f_curblk = nullptr;
+}
+
+CgBlock *openBlock(void) { return new CgBlock{}; }
+
+// Closes the open block (appends it) and opens a new one.
+void closeBlock(CgFuncRec *rec) {
+  CgBlock *b = rec->f_curblk;
+  b->b_index = vec_size(rec->f_blocks);
+  if (b->b_label == 0) b->b_label = newLabel();
+  vec_add(rec->f_blocks, b);
+  rec->f_curblk = openBlock();
+  rec->f_blockBusy = 0;
+}
+
+bool isJump(const CgNode *t) { return t->t_op == OP_JUMP || t->t_op == OP_JUMPEXIT; }
+
+void noteFirst(CgFuncRec *rec, const CgNode *t) {
+  if (rec->f_blockBusy) return;
+  rec->f_curblk->b_lineno = t->t_line;
+  rec->f_curblk->b_file = t->t_file;
+  rec->f_blockBusy = 1;
+}
+
+// One statement tree into the open block.
+void addStatement(CgSymbol *fn, CgFuncRec *rec, CgNode *t) {
+  if (t->t_op == LABEL || t->t_op == OP_EXITLABEL) {
+    if (rec->f_blockBusy) closeBlock(rec);
+    CgBlock *b = rec->f_curblk;
+    b->b_label = t->t_left != nullptr ? t->t_left->t_val : 0;
+    b->b_lineno = t->t_line;
+    b->b_lastline = t->t_line;
+    b->b_file = t->t_file;
+    rec->f_blockBusy = 1;
+    if (t->t_op == LABEL) {
+      b->b_comment = t->t_comment;
+      return;
+    }
+    // The exit label has a block of its own.
+    b->b_exit = true;
+    fn->s_lastline = t->t_line;
+    closeBlock(rec);
+    return;
+  }
+  noteFirst(rec, t);
+  rec->f_curblk->b_trees.push_back(t);
+  rec->f_curblk->b_lastline = t->t_line;
+  if (t->t_op == CBRANCH || isJump(t) || t->t_op == OP_SWITCH) closeBlock(rec);
+}
+
+// Successors: a trailing jump gives way to its target.
+void linkBlocks(CgFuncRec *rec) {
+  std::map<int64_t, CgBlock *> byLabel;
+  uint32_t n = vec_size(rec->f_blocks);
+  for (uint32_t i = 0; i < n; ++i) byLabel.emplace(blockAt(rec, i)->b_label, blockAt(rec, i));
+  for (uint32_t i = 0; i < n; ++i) {
+    CgBlock *b = blockAt(rec, i);
+    CgBlock *following = i + 1 < n ? blockAt(rec, i + 1) : nullptr;
+    if (b->b_trees.empty()) {
+      b->b_next = following;
+      continue;
+    }
+    CgNode *last = b->b_trees.back();
+    if (isJump(last) && last->t_left != nullptr) {
+      auto it = byLabel.find(last->t_left->t_val);
+      if (it != byLabel.end()) {
+        b->b_next = it->second;
+        b->b_jumpComment = last->t_comment;
+        b->b_trees.pop_back();
+        continue;
+      }
+    }
+    b->b_next = last->t_op == OP_SWITCH ? nullptr : following;
+  }
+}
+
+CgNode *labelTree(int64_t label, CgOp op) {
+  CgNode *t = nodeNew();
+  t->t_op = op;
+  t->t_left = nodeNewConst(label);
+  t->t_type = cg_types.t_void;
+  return t;
+}
+
+// The function's information comment, to the assembly and the
+// function-data file.
+void funcInfoPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void funcInfoPrintf(const char *format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  cg_writeDirect(text);
+  if (cg_opts.funcdat != nullptr) fputs(text, cg_opts.funcdat);
+}
+
+void writeInfoBlock(CgSymbol *fn) {
+  funcInfoPrintf("\n;; *************** function %s *****************\n", symName(fn));
+  funcInfoPrintf(";; Defined at:\n;;\t\tline %u in file \"%s\"\n", fn->s_line,
+                 fn->s_filename != nullptr ? fn->s_filename : "");
+  bool reentrant = (fn->s_track & TR_REENTRANT) != 0;
+  if (reentrant)
+    funcInfoPrintf(";; This function uses a reentrant model%s\n",
+                   (fn->s_track & TR_FORCED_REENT) ? " (it is recursive)" : "");
+  else
+    funcInfoPrintf(";; This function uses a non-reentrant model\n");
+  funcInfoPrintf(";;\n");
+}
+
+}  // namespace
+
+void funcSplitBlocks(CgSymbol *fn) {
+  CgFuncRec *rec = fn->s_funcrec;
+  if (rec == nullptr) return;
+  freeBlocks(rec);
+  if (vec_size(rec->f_trees) == 0) return;
+  rec->f_curblk = openBlock();
+  rec->f_blockBusy = 0;
+  vector *list = vec_new();
+  for (uint32_t i = 0; i < vec_size(rec->f_trees); ++i) {
+    CgNode *tree = static_cast<CgNode *>(vec_elementAt(rec->f_trees, i));
+    nodeSetLocation(tree);
+    vec_removeAll(list);
+    treeLowerStmt(treeCopy(tree), list);
+    for (uint32_t k = 0; k < vec_size(list); ++k) {
+      CgNode *t = treeRewrite(static_cast<CgNode *>(vec_elementAt(list, k)));
+      if (t != nullptr && t->t_op != EMPTY) addStatement(fn, rec, t);
+    }
+  }
+  vec_destroy(list);
+  if (rec->f_blockBusy) closeBlock(rec);
+  delete rec->f_curblk;
+  rec->f_curblk = nullptr;
+  linkBlocks(rec);
+}
+
+void blockEmit(CgSymbol *fn, uint32_t index) {
+  CgFuncRec *rec = fn->s_funcrec;
+  CgBlock *b = blockAt(rec, index);
+  bank_forgetTail();
+  pcode_reader.curLine = static_cast<uint32_t>(b->b_lineno);
+  if (b->b_file != nullptr) pcode_reader.curFile = b->b_file;
+  if (!cg_run.codeOutputOff && b->b_label != 0) {
+    CgNode *label = labelTree(b->b_label, LABEL);
+    label->t_comment = b->b_comment;
+    cg_genTree(label);
+  }
+  for (CgNode *t : b->b_trees) {
+    nodeSetLocation(t);
+    if (t->t_op == OP_ASM) {
+      mach_forgetAll(t);
+      if (!cg_run.codeOutputOff) {
+        outFileLine(t->t_line, t->t_file, false);
+        nodeEmitAsm(t);
+      }
+      continue;
+    }
+    cg_genTree(t);
+  }
+  uint32_t n = vec_size(rec->f_blocks);
+  CgBlock *following = index + 1 < n ? blockAt(rec, index + 1) : nullptr;
+  if (!cg_run.codeOutputOff && b->b_next != nullptr) {
+    if (b->b_next == following) {
+      if (following->b_comment == nullptr) following->b_comment = b->b_jumpComment;
+    } else {
+      pcode_reader.curLine = b->b_lastline;
+      CgNode *jump = labelTree(b->b_next->b_label, OP_JUMP);
+      jump->t_comment = b->b_jumpComment;
+      cg_genTree(jump);
+      b->b_flags |= B_JUMPED;
+    }
+  }
+  if (following != nullptr) return;
+  mach_emitFuncExit(fn);
+  if (cg_run.codeOutputOff) return;
+  outFileLine(fn->s_lastline, pcode_reader.curFile, false);
+  cg_printf("GLOBAL\t__end_of%s\n\t__end_of%s:\n", symName(fn), symName(fn));
+}
+
+void funcOptimise(CgSymbol *fn) {
+  if (fn == nullptr || fn->s_funcrec == nullptr) return;
+  CgSymbol *saved = cg_run.curFunc;
+  cg_run.curFunc = fn;
+  funcSplitBlocks(fn);
+  cg_run.curFunc = saved;
+}
+
+void funcOutput(CgSymbol *fn, uint32_t depth) {
+  (void)depth;
+  CgFuncRec *rec = fn->s_funcrec;
+  if (rec == nullptr || !written.insert({fn, cg_run.curIntLevel}).second) return;
+  if (vec_size(rec->f_blocks) == 0 && vec_size(rec->f_trees) != 0) funcSplitBlocks(fn);
+  cg_run.curFunc = fn;
+  mach_initRegSets();
+  if (!cg_run.codeOutputOff) writeInfoBlock(fn);
+  mach_selectFuncPsect(fn);
+  mach_setPsect(nullptr, false);
+  const char *name = symName(fn);
+  if (!cg_run.codeOutputOff) {
+    char text[512];
+    snprintf(text, sizeof text, "\tglobal\t__size_of%s\n\t__size_of%s\tequ\t__end_of%s-%s\n", name,
+             name, name, name);
+    cg_writeDirect(text);
+  }
+  // The function's label: the machine description selects labels of
+  // block numbers only, so the function's own is written here.
+  if (rec->f_entry != nullptr) nodeSetLocation(rec->f_entry);
+  mach_funcLabelHook(rec->f_entry);
+  if (!cg_run.codeOutputOff) cg_printf("%s:\n", name);
+  fn->s_flags |= SF_LABELLED;
+  emitFuncEntry(fn);
+  for (uint32_t i = 0; i < vec_size(rec->f_blocks); ++i) blockEmit(fn, i);
+  if (vec_size(rec->f_blocks) == 0) {
+    mach_emitFuncExit(fn);
+    if (!cg_run.codeOutputOff) cg_printf("GLOBAL\t__end_of%s\n\t__end_of%s:\n", name, name);
+  }
+  if (!cg_run.codeOutputOff) cg_printf("\tsignat\t%s,%u\n", name, funcSignature(fn));
+  cg_run.curFunc = nullptr;
+}
