@@ -4,10 +4,13 @@
 #                     bundled example as far as the tool chain goes
 #   ./build.sh test   install the needed packages, build, run every test
 #   ./build.sh build  only install and build
-# BUILD_DIR (default: build) chooses the build directory.
+# BUILD_DIR (default: build) chooses the build directory; CMAKE_OPTIONS adds
+# options to the configure step, for example
+#   BUILD_DIR=build-sanitize CMAKE_OPTIONS="-DZV_WERROR=ON -DZV_SANITIZE=address;undefined" ./build.sh test
 set -euo pipefail
 cd "$(dirname "$0")"
 BUILD_DIR=${BUILD_DIR:-build}
+read -r -a cmake_options <<< "${CMAKE_OPTIONS:-}"
 
 packages=(g++ cmake ninja-build pkg-config python3 googletest libgtest-dev
           llvm-15-tools libelf-dev libtclap-dev libzip-dev zip unzip
@@ -28,7 +31,7 @@ install_packages() {
 
 build() {
   install_packages
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${cmake_options[@]+"${cmake_options[@]}"}
   cmake --build "$BUILD_DIR"
 }
 

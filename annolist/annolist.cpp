@@ -280,8 +280,12 @@ int annolist_run(int argc, char **argv) {
   // An interrupted run leaves no half-written output behind.
   osdep_catchSignals(1, nullptr);
   vector *words = cmdline_gather_traced(argc, argv);
-  if (vec_size(words) == 0) fail("%s: fatal error: no input files.", cmdline_progname());
+  if (vec_size(words) == 0) {
+    vec_destroy(words);
+    fail("%s: fatal error: no input files.", cmdline_progname());
+  }
   Inputs in = readArguments(words);
+  vec_destroy(words);  // the inputs hold copies of the words
 
   // The listing file counts as an output as -o does: the driver names the
   // source and the listing file only.

@@ -21,6 +21,17 @@ option(ZV_WERROR "treat compiler warnings as errors" OFF)
 option(ZV_FUZZ "build the libFuzzer targets (configure with clang)" OFF)
 set(ZV_SANITIZE "" CACHE STRING "sanitizers to build with, e.g. address;undefined")
 
+# The environment of the tests of a sanitizer build: the leak checker's
+# suppressions (tests/lsan.supp) and stack traces for undefined behaviour.
+set(ZV_TEST_ENVIRONMENT "")
+if("address" IN_LIST ZV_SANITIZE OR ZV_FUZZ)
+  list(APPEND ZV_TEST_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+endif()
+if("undefined" IN_LIST ZV_SANITIZE OR ZV_FUZZ)
+  list(APPEND ZV_TEST_ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1")
+endif()
+
 # zv_target_flags(<target>): the warning and sanitizer flags of the project.
 function(zv_target_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -93,11 +104,12 @@ function(zv_test_program name)
 endfunction()
 
 # zv_unit_test(<name> SOURCES <files...> [LIBS <libraries...>])
-# A GoogleTest executable; each of its tests becomes a ctest test.
+# A GoogleTest executable with the project's test main (zv_test_main of
+# tests/unit/test-support); each of its tests becomes a ctest test.
 function(zv_unit_test name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
-  target_link_libraries(${name} PRIVATE ${P_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${P_LIBS} zv_test_main GTest::gtest)
   zv_target_flags(${name})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/unit")
@@ -105,9 +117,13 @@ function(zv_unit_test name)
     ZV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
     ZV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests"
     ZV_STAGE_VERSION_DIR="${ZV_VERSION_DIR}")
+  set(environment "")
+  if(ZV_TEST_ENVIRONMENT)
+    set(environment ENVIRONMENT "${ZV_TEST_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests/unit"
-    PROPERTIES LABELS unit TIMEOUT 300)
+    PROPERTIES LABELS unit TIMEOUT 300 ${environment})
 endfunction()
 
 # zv_fuzz_target(<name> SOURCES <files...> [LIBS <libraries...>])

@@ -202,7 +202,7 @@ CgPsect *sectionPsect(const char *name, const char *flags, uint32_t kind, bool b
   p->pd_name = name;
   p->pd_width = bit ? 1 : 2;
   p->pd_flags = flags;
-  p->pd_kind = kind + (bit ? PK_BIT : 0);
+  p->pd_kind = kind + (bit ? uint32_t{PK_BIT} : 0u);
   p->pd_flags = mach_psectClassFlags(p);
   return p;
 }
@@ -214,7 +214,7 @@ CgVarspace *makeSectionSpace(CgSection *section, uint32_t mode) {
   vec_remove(cg_spaces.varspaceList, vs);
   vec_add(cg_spaces.sectionSpaces, vs);
   vs->v_space = 1;
-  vs->v_flags = VS_SECTION | (bit ? VS_BIT : 0);
+  vs->v_flags = VS_SECTION | (bit ? uint32_t{VS_BIT} : 0u);
   vs->v_unitbits = bit ? 1 : 8;
   vs->v_size = 0x8FFFFFF;
   vs->v_start = 0;

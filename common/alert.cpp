@@ -7,7 +7,6 @@
 #include "registry.h"
 #include "stringcache.h"
 #include "vector.h"
-#include "zvdebug.h"
 
 #include <cctype>
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include <vector>
 
 alert_outputFunc alert_func = nullptr;
+alert_debugHooks alert_debug = {};
 
 namespace {
 
@@ -430,7 +430,7 @@ void writeLine(std::string &line) {
   else
     line += '\n';
   continuationPending = false;
-  if (zvdebug_flags & ZVDEBUG_FLAG_ALERTS) zvdebug_alert(line.c_str());
+  if (alert_debug.mirror) alert_debug.mirror(line.c_str());
   if (alert_func) {
     alert_func(line.c_str());
   } else {
@@ -1037,6 +1037,24 @@ void alert_setPreHook(alert_hookFunc hook) { preHook = hook; }
 alert_hookFunc alert_getPreHook(void) { return preHook; }
 
 void alert_setFunc(alert_outputFunc func) { alert_func = func; }
+
+void alert_debugTrace(const char *file, int line, const char *format, ...) {
+  if (!alert_debug.trace) return;
+  va_list ap;
+  va_start(ap, format);
+  alert_debug.trace(file, line, format, ap);
+  va_end(ap);
+}
+
+void alert_debugPrintf(const char *format, ...) {
+  if (!alert_debug.print) return;
+  va_list ap;
+  va_start(ap, format);
+  alert_debug.print(format, ap);
+  va_end(ap);
+}
+
+void alert_debugPuts(const char *text) { alert_debugPrintf("%s", text ? text : ""); }
 
 void alert_setComponent(const char *name) { componentName = name ? cache_string(name) : ""; }
 const char *alert_component(void) { return componentName; }

@@ -164,8 +164,50 @@ void alert_setFunc(alert_outputFunc func);
 void alert_setComponent(const char *name);
 const char *alert_component(void);
 
+// ---------------------------------------------------------------------------
+// Debug hook
+//
+// The debug facility (zvdebug) is built above the support library.  The
+// support library's own trace statements, internal checks, container reports
+// and the mirror of message lines reach it through this record, which the
+// facility fills in when its option is parsed and empties when it is reset.
+// A member is set only while the facility wants that kind of output (traces
+// switched on, the message mirror switched on, an assert mode other than
+// ignore), so a call site pays one test while the facility is off.
+struct alert_debugHooks {
+  // A trace line at a source position; only the first line of the format is
+  // formatted with the arguments.
+  void (*trace)(const char *file, int line, const char *format, va_list args);
+  // A line for the debug-out file (a newline is added).
+  void (*print)(const char *format, va_list args);
+  // Each finished message line, with its newline.
+  void (*mirror)(const char *messageLine);
+  // A failed internal check: the condition's text, the file and the line.
+  void (*check)(const char *expression, const char *file, int line);
+};
+extern alert_debugHooks alert_debug;
+
+// Through the hook; nothing while the member is not set.
+void alert_debugTrace(const char *file, int line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+void alert_debugPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void alert_debugPuts(const char *text);
+
+// The support library's trace statement and internal check: the arguments
+// and the condition are evaluated only while the hook asks for them.
+#define ALERT_TRACE(...)                                                      \
+  do {                                                                        \
+    if (alert_debug.trace) alert_debugTrace(__FILE__, __LINE__, __VA_ARGS__); \
+  } while (0)
+
+#define ALERT_CHECK(condition)                                                                \
+  do {                                                                                        \
+    if (alert_debug.check && !(condition)) alert_debug.check(#condition, __FILE__, __LINE__); \
+  } while (0)
+
 // Returns the message system to its start-up state (tables, states,
-// counters, formats, hooks).  For tests that run several cases in one
+// counters, formats, the pre-hook and the output hook; the debug hook is the
+// debug facility's to reset).  For tests that run several cases in one
 // process.
 void alert_reset(void);
 

@@ -5,7 +5,7 @@
 
 #include "osdep.h"
 #include "stringcache.h"
-#include "zvdebug.h"
+#include "alert.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +126,7 @@ const char *fileid_recordName(int type) {
 
 bool fileid_is_obj_fp(FILE *stream) {
   while (getrec(stream)) {
-    ZVDEBUG_TRACEF("\tRECORD: %s", fileid_recordName(lastRecordType));
+    ALERT_TRACE("\tRECORD: %s", fileid_recordName(lastRecordType));
     if (lastRecordType == FID_REC_END) return true;
   }
   return false;

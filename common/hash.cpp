@@ -11,17 +11,12 @@
 #include <strings.h>
 
 #include "hash.h"
+#include "masterlist.h"
 #include "osdep.h"
 #include "vector.h"
-#include "zvdebug.h"
+#include "alert.h"
 
 namespace {
-
-enum : uint32_t {
-  HASH_DEBUG_ALIVE = 1u,
-  HASH_DEBUG_VOIDCMP = 2u,
-  HASH_DEBUG_VOIDHASH = 4u,
-};
 
 hash_entry *free_entries;  // removed entries of all tables
 bool tracking;
@@ -49,7 +44,7 @@ uint32_t default_hash(const void *key) {
 
 int default_compare(const void *a, const void *b) { return a == b ? 0 : 1; }
 
-bool is_alive(const hash_table *h) { return (h->debug->flags & HASH_DEBUG_ALIVE) != 0; }
+bool is_alive(const hash_table *h) { return masterlist_alive(h->debug->flags); }
 
 hash_entry *new_entry(void) {
   hash_entry *e = free_entries;
@@ -99,17 +94,12 @@ hash_table *hash_new_func(uint32_t size, hash_func hash, hash_compare_func compa
   h->compare = compare != nullptr ? compare : default_compare;
   h->buckets = static_cast<hash_entry **>(mem_calloc(size * sizeof(hash_entry *)));
   if (tracking) {
-    hash_debug *d = static_cast<hash_debug *>(mem_calloc(sizeof(hash_debug)));
+    if (master_list == nullptr) master_list = vec_new_func(__FILE__, __LINE__);
+    hash_debug *d = masterlist_add<hash_debug>(
+        master_list, masterlist_callbackFlags(hash != nullptr, compare != nullptr), file, line);
     d->table = h;
-    d->flags = HASH_DEBUG_ALIVE;
-    if (compare == nullptr) d->flags |= HASH_DEBUG_VOIDCMP;
-    if (hash == nullptr) d->flags |= HASH_DEBUG_VOIDHASH;
-    d->file = file;
-    d->line = line;
     d->capacity = size;
     h->debug = d;
-    if (master_list == nullptr) master_list = vec_new_func(__FILE__, __LINE__);
-    vec_add(master_list, d);
   }
   return h;
 }
@@ -118,7 +108,7 @@ void hash_destroy(hash_table *h) {
   if (h == nullptr) return;
   if (h->debug != nullptr) {
     assert(is_alive(h));
-    h->debug->flags &= ~HASH_DEBUG_ALIVE;
+    h->debug->flags &= ~MASTERLIST_ALIVE;
     h->debug->util = 0;
   }
   release_all(h);
@@ -142,9 +132,8 @@ int hash_insert_func(hash_table *h, const void *key, const void *value, const ch
 
   if (hash_debug *d = h->debug) {
     if (chained > 0) {
-      if (zvdebug_flags & ZVDEBUG_FLAG_TRACE)
-        tracef(file, line, "HASH @ %s:%d (%u/%u) clashed %d times inserting (%p,%p)", d->file,
-               d->line, h->count, h->size, static_cast<int>(chained), key, value);
+      alert_debugTrace(file, line, "HASH @ %s:%d (%u/%u) clashed %d times inserting (%p,%p)",
+                       d->file, d->line, h->count, h->size, static_cast<int>(chained), key, value);
     } else if (++d->util > d->max_util) {
       d->max_util = d->util;
     }
@@ -221,24 +210,24 @@ int compare_clashes(const void *a, const void *b) {
   return 0;
 }
 
-char yes_no(uint32_t flags, uint32_t bit) { return (flags & bit) ? 'Y' : 'n'; }
-
 }  // namespace
 
 void hash_printMasterList(void) {
   if (master_list == nullptr) return;
   vec_sort(master_list, compare_clashes);
-  zvdebug_puts("# Hash Table Master List:");
-  zvdebug_puts(
+  alert_debugPuts("# Hash Table Master List:");
+  alert_debugPuts(
       "# ptr    file:line    max_util/capacity    max_usage/capacity    clashes    voidcmp    "
       "voidhash    alive");
-  if (vec_size(master_list) == 0) zvdebug_puts("# No hash tables were used");
+  if (vec_size(master_list) == 0) alert_debugPuts("# No hash tables were used");
   for (uint32_t i = 0; i < vec_size(master_list); i++) {
     const hash_debug *d = static_cast<const hash_debug *>(vec_elementAt(master_list, i));
-    zvdebug_printf("# %p    %s:%d    %u/%u    %u/%u    %u    %c    %c    %c",
-                   static_cast<void *>(d->table), d->file, d->line, d->max_util, d->capacity,
-                   d->max_usage, d->capacity, d->clashes, yes_no(d->flags, HASH_DEBUG_VOIDCMP),
-                   yes_no(d->flags, HASH_DEBUG_VOIDHASH), yes_no(d->flags, HASH_DEBUG_ALIVE));
+    alert_debugPrintf("# %p    %s:%d    %u/%u    %u/%u    %u    %c    %c    %c",
+                      static_cast<void *>(d->table), d->file, d->line, d->max_util, d->capacity,
+                      d->max_usage, d->capacity, d->clashes,
+                      masterlist_yesNo(d->flags, MASTERLIST_VOIDCMP),
+                      masterlist_yesNo(d->flags, MASTERLIST_VOIDHASH),
+                      masterlist_yesNo(d->flags, MASTERLIST_ALIVE));
   }
 }
 

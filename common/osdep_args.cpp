@@ -22,6 +22,24 @@ char **argArray = nullptr;
 size_t argCapacity = 0;
 size_t argCount = 0;
 
+// The words of earlier calls: callers may still hold them, so they stay for
+// the rest of the run, kept here once the array is refilled.
+char **keptWords = nullptr;
+size_t keptCapacity = 0;
+size_t keptCount = 0;
+
+void keepWords(void) {
+  if (keptCount + argCount > keptCapacity) {
+    size_t grown = keptCapacity + argCount + 1024;
+    char **bigger = static_cast<char **>(mem_calloc(grown * sizeof *bigger));
+    if (keptCount) memcpy(bigger, keptWords, keptCount * sizeof *keptWords);
+    free(keptWords);
+    keptWords = bigger;
+    keptCapacity = grown;
+  }
+  for (size_t i = 0; i < argCount; ++i) keptWords[keptCount++] = argArray[i];
+}
+
 void appendArg(const std::string &word) {
   if (argCapacity == 0) {
     argCapacity = 1024;
@@ -130,6 +148,7 @@ char *osdep_readLine(FILE *stream) {
 char **osdep_getargs(const char *text, const char *programName) {
   // Each call refills the array from element 0.  The words of earlier calls
   // stay allocated: callers may still hold them.
+  keepWords();
   argCount = 0;
   appendArg(programName ? programName : "");
   if (text) {

@@ -6,7 +6,6 @@
 #include "alert.h"
 #include "osdep.h"
 #include "stringcache.h"
-#include "zvdebug.h"
 #include "zvinstdir.h"
 
 #include <cstdio>
@@ -100,11 +99,11 @@ int reg_set_path(int kind, const char *dir) {
     return 1;
   }
   if (!osdep_exists(dir)) {
-    ZVDEBUG_TRACEF("Path does not exist: \"%s\"", dir);
+    ALERT_TRACE("Path does not exist: \"%s\"", dir);
     return 0;
   }
   if (!osdep_isDir(dir)) {
-    ZVDEBUG_TRACEF("Path is not a directory: \"%s\"", dir);
+    ALERT_TRACE("Path is not a directory: \"%s\"", dir);
     return 0;
   }
   overrides[kind] = cache_string(dir);

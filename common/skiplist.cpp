@@ -6,19 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "masterlist.h"
 #include "osdep.h"
 #include "skiplist.h"
 #include "stringcache.h"
 #include "vector.h"
-#include "zvdebug.h"
+#include "alert.h"
 
 namespace {
-
-enum : uint32_t {
-  SKIPLIST_DEBUG_ALIVE = 1u,
-  SKIPLIST_DEBUG_VOIDCMP = 2u,
-  SKIPLIST_DEBUG_VOIDHASH = 4u,
-};
 
 bool tracking;
 vector *master_list;  // skiplist_debug records
@@ -59,7 +54,7 @@ const char *default_tostring(const void *key) {
   return cache_printf("%p", key);
 }
 
-bool isalive(const skiplist *h) { return (h->debug->flags & SKIPLIST_DEBUG_ALIVE) != 0; }
+bool isalive(const skiplist *h) { return masterlist_alive(h->debug->flags); }
 
 skiplist_node *new_node(uint32_t level) {
   // The links live in the same block, just after the node.
@@ -131,21 +126,21 @@ void free_nodes(skiplist *h) {
 }
 
 void dump_node(skiplist_tostring_func key_tostring, const skiplist_node *node) {
-  zvdebug_printf("KEY: %s", key_tostring(node->key));
-  zvdebug_printf("    number: %u", node->hash);
-  zvdebug_printf("    hash:   %X", node->hash);
-  zvdebug_printf("    order:  %u", node->level);
+  alert_debugPrintf("KEY: %s", key_tostring(node->key));
+  alert_debugPrintf("    number: %u", node->hash);
+  alert_debugPrintf("    hash:   %X", node->hash);
+  alert_debugPrintf("    order:  %u", node->level);
   for (int i = static_cast<int>(node->level) - 1; i >= 0; i--) {
     const skiplist_node *next = node->forward[i];
-    zvdebug_printf("        %u) %s", static_cast<unsigned>(i),
-                   next != nullptr ? key_tostring(next->key) : "Nil");
+    alert_debugPrintf("        %u) %s", static_cast<unsigned>(i),
+                      next != nullptr ? key_tostring(next->key) : "Nil");
   }
 }
 
 void dump_list(skiplist *h) {
   skiplist_tostring_func key_tostring = h->debug != nullptr ? h->debug->key_tostring : nullptr;
   assert(key_tostring != NULL);
-  zvdebug_printf("HEAD(%4d)", static_cast<int>(h->count));
+  alert_debugPrintf("HEAD(%4d)", static_cast<int>(h->count));
   for (const skiplist_node *x = h->head; x != nullptr; x = x->forward[0])
     dump_node(key_tostring, x);
 }
@@ -170,17 +165,12 @@ skiplist *skiplist_new_func(skiplist_hash_func hash, skiplist_compare_func compa
   h->hash = hash != nullptr ? hash : default_hash;
   h->compare = compare != nullptr ? compare : default_compare;
   if (tracking) {
-    skiplist_debug *d = static_cast<skiplist_debug *>(mem_calloc(sizeof(skiplist_debug)));
+    if (master_list == nullptr) master_list = vec_new_func(__FILE__, __LINE__);
+    skiplist_debug *d = masterlist_add<skiplist_debug>(
+        master_list, masterlist_callbackFlags(hash != nullptr, compare != nullptr), file, line);
     d->list = h;
-    d->flags = SKIPLIST_DEBUG_ALIVE;
-    if (h->compare == default_compare) d->flags |= SKIPLIST_DEBUG_VOIDCMP;
-    if (h->hash == default_hash) d->flags |= SKIPLIST_DEBUG_VOIDHASH;
-    d->file = file;
-    d->line = line;
     d->key_tostring = key_tostring != nullptr ? key_tostring : default_tostring;
     h->debug = d;
-    if (master_list == nullptr) master_list = vec_new_func(__FILE__, __LINE__);
-    vec_add(master_list, d);
   }
   return h;
 }
@@ -189,7 +179,7 @@ void skiplist_destroy(skiplist *h) {
   if (h == nullptr) return;
   if (h->debug != nullptr) {
     assert(isalive(h));
-    h->debug->flags &= ~SKIPLIST_DEBUG_ALIVE;
+    h->debug->flags &= ~MASTERLIST_ALIVE;
   }
   free_nodes(h);
   std::free(h->head);
@@ -238,16 +228,15 @@ int skiplist_insert_func(skiplist *h, const void *key, const void *value, const 
     const skiplist_node *next = node->forward[0];
     if (prev->hash == hash || (next != nullptr && next->hash == hash)) {
       d->clashes++;
-      if (zvdebug_flags & ZVDEBUG_FLAG_TRACE)
-        tracef(file, line, "SKIPLIST @ %s:%d (#%u) clashed %d times inserting (%p,%p)", d->file,
-               d->line, before_count, 1, key, value);
+      alert_debugTrace(file, line, "SKIPLIST @ %s:%d (#%u) clashed %d times inserting (%p,%p)",
+                       d->file, d->line, before_count, 1, key, value);
     }
     d->inserts++;
     if (h->count > d->max_usage) d->max_usage = h->count;
     if (const skiplist_node *bad = out_of_order(h)) {
-      zvdebug_printf("SKIPLIST Node out-of-order: @ %s:%d", file, line);
+      alert_debugPrintf("SKIPLIST Node out-of-order: @ %s:%d", file, line);
       dump_node(d->key_tostring, bad);
-      zvdebug_puts("List AFTER:");
+      alert_debugPuts("List AFTER:");
       dump_list(h);
       bool ordered = false;
       assert(ordered);
@@ -328,26 +317,24 @@ int compare_records(const void *a, const void *b) {
   return 0;
 }
 
-char yes_no(uint32_t flags, uint32_t bit) { return (flags & bit) ? 'Y' : 'n'; }
-
 }  // namespace
 
 void skiplist_printMasterList(void) {
-  zvdebug_puts("# Skiplist Master List:");
+  alert_debugPuts("# Skiplist Master List:");
   if (vec_size(master_list) == 0) {
-    zvdebug_puts("# None.");
+    alert_debugPuts("# None.");
     return;
   }
   vec_sort(master_list, compare_records);
-  zvdebug_puts(
+  alert_debugPuts(
       "# ptr    file:line    max_usage    clashes/inserts    max_chain    voidcmp    voidhash    "
       "alive");
   for (uint32_t i = 0; i < vec_size(master_list); i++) {
     const skiplist_debug *d = static_cast<const skiplist_debug *>(vec_elementAt(master_list, i));
-    zvdebug_printf("# %p    %s:%d    %u    %u/%u    %u    %c    %c    %c",
-                   static_cast<void *>(d->list), d->file, d->line, d->max_usage, d->clashes,
-                   d->inserts, d->max_chain, yes_no(d->flags, SKIPLIST_DEBUG_VOIDCMP),
-                   yes_no(d->flags, SKIPLIST_DEBUG_VOIDHASH),
-                   yes_no(d->flags, SKIPLIST_DEBUG_ALIVE));
+    alert_debugPrintf("# %p    %s:%d    %u    %u/%u    %u    %c    %c    %c",
+                      static_cast<void *>(d->list), d->file, d->line, d->max_usage, d->clashes,
+                      d->inserts, d->max_chain, masterlist_yesNo(d->flags, MASTERLIST_VOIDCMP),
+                      masterlist_yesNo(d->flags, MASTERLIST_VOIDHASH),
+                      masterlist_yesNo(d->flags, MASTERLIST_ALIVE));
   }
 }

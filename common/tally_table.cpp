@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "alert.h"
 #include "hash.h"
 #include "osdep.h"
 #include "tally_table.h"
 #include "vector.h"
-#include "zvdebug.h"
 
 namespace {
 
@@ -37,12 +37,12 @@ int free_entry(void *, void *, void *value) {
 
 tally_table *tally_table_new(uint32_t size, uint32_t top_list_size, hash_func hash,
                              tally_compare_func compare) {
-  DB_ASSERT(size);
-  DB_ASSERT(top_list_size);
+  ALERT_CHECK(size);
+  ALERT_CHECK(top_list_size);
   tally_table *tab = static_cast<tally_table *>(mem_calloc(sizeof(tally_table)));
-  DB_ASSERT(tab != NULL);
+  ALERT_CHECK(tab != NULL);
   tab->table = hash_new_func(size, hash, nullptr, __FILE__, __LINE__);
-  DB_ASSERT(tab->table);
+  ALERT_CHECK(tab->table);
   tab->top_list_size = top_list_size;
   tab->top_list = vec_new_func(__FILE__, __LINE__);
   tab->compare = compare;
@@ -50,11 +50,11 @@ tally_table *tally_table_new(uint32_t size, uint32_t top_list_size, hash_func ha
 }
 
 uint32_t tally_table_add(tally_table *t, const void *key) {
-  DB_ASSERT(t != NULL);
+  ALERT_CHECK(t != NULL);
   tally_entry *te = static_cast<tally_entry *>(hash_lookup(t->table, key));
   if (te != nullptr) {
     te->count++;
-    DB_ASSERT(te->count != 0);
+    ALERT_CHECK(te->count != 0);
   } else {
     te = static_cast<tally_entry *>(mem_calloc(sizeof(tally_entry)));
     te->key = key;
@@ -83,7 +83,7 @@ uint32_t tally_table_add(tally_table *t, const void *key) {
 }
 
 void *tally_table_top(tally_table *t) {
-  DB_ASSERT(t != NULL);
+  ALERT_CHECK(t != NULL);
   tally_entry *te = static_cast<tally_entry *>(vec_elementAt(t->top_list, 0));
   return te != nullptr ? const_cast<void *>(te->key) : nullptr;
 }

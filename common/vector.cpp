@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "freecache.h"
+#include "masterlist.h"
 #include "osdep.h"
 #include "vector.h"
-#include "zvdebug.h"
+#include "alert.h"
 
 namespace {
 
-enum : uint32_t { VEC_DEBUG_ALIVE = 1u };
 const uint32_t VEC_DEFAULT_CAPACITY = 10;
 const uint32_t VEC_MAX_FREE_ITERATORS = 8192;
 
@@ -36,7 +36,7 @@ struct vector_debug {
 
 namespace {
 
-bool is_alive(const vector *p) { return (p->debug->flags & VEC_DEBUG_ALIVE) != 0; }
+bool is_alive(const vector *p) { return masterlist_alive(p->debug->flags); }
 
 void check_alive(const vector *p) {
   if (p->debug != nullptr) assert(is_alive(p));
@@ -53,13 +53,9 @@ vector *new_vector(uint32_t initial_capacity, const char *file, int line) {
   vector *p = static_cast<vector *>(mem_calloc(sizeof(vector)));
   p->initial_capacity = initial_capacity;
   if (tracking) {
-    vector_debug *d = static_cast<vector_debug *>(mem_calloc(sizeof(vector_debug)));
+    vector_debug *d = masterlist_add<vector_debug>(master_list, 0, file, line);
     d->vec = p;
-    d->flags = VEC_DEBUG_ALIVE;
-    d->file = file;
-    d->line = line;
     p->debug = d;
-    vec_add(master_list, d);
   }
   return p;
 }
@@ -117,16 +113,12 @@ vector *vec_copy_func(const vector *src, const char *file, int line) {
     std::memcpy(p->data, src->data, src->size * sizeof(void *));
   }
   if (src->debug != nullptr) {
-    vector_debug *d = static_cast<vector_debug *>(mem_calloc(sizeof(vector_debug)));
+    if (master_list == nullptr) master_list = new_vector(VEC_DEFAULT_CAPACITY, __FILE__, __LINE__);
+    vector_debug *d = masterlist_add<vector_debug>(master_list, 0, file, line);
     d->vec = p;
-    d->flags = VEC_DEBUG_ALIVE;
-    d->file = file;
-    d->line = line;
     d->capacity = src->capacity;
     d->max_count = src->size;
     p->debug = d;
-    if (master_list == nullptr) master_list = new_vector(VEC_DEFAULT_CAPACITY, __FILE__, __LINE__);
-    vec_add(master_list, d);
   }
   return p;
 }
@@ -135,7 +127,7 @@ void vec_destroy(vector *p) {
   if (p == nullptr) return;
   if (p->debug != nullptr) {
     assert(is_alive(p));
-    p->debug->flags &= ~VEC_DEBUG_ALIVE;
+    p->debug->flags &= ~MASTERLIST_ALIVE;
   }
   while (p->iterator != nullptr) {
     vector_iterator *it = p->iterator;
@@ -324,6 +316,17 @@ void *vec_iterFirst(vector *p) {
 void vec_setDebug(int on) {
   tracking = false;
   if (on) {
+    // A new list replaces the old one, whose records no report reads any
+    // more: they go with it, and the vectors still alive are no longer
+    // tracked.
+    if (master_list != nullptr) {
+      for (uint32_t i = 0; i < master_list->size; i++) {
+        vector_debug *d = static_cast<vector_debug *>(master_list->data[i]);
+        if (d->flags & MASTERLIST_ALIVE) d->vec->debug = nullptr;
+        std::free(d);
+      }
+      vec_destroy(master_list);
+    }
     master_list = new_vector(VEC_DEFAULT_CAPACITY, __FILE__, __LINE__);
     tracking = true;
   }
@@ -351,7 +354,7 @@ struct summary_row {
 };
 
 void count_into(summary_row &row, const vector_debug *d) {
-  if (d->flags & VEC_DEBUG_ALIVE) {
+  if (d->flags & MASTERLIST_ALIVE) {
     row.living++;
     row.living_capacity += d->capacity;
   } else {
@@ -365,8 +368,8 @@ void count_into(summary_row &row, const vector_debug *d) {
 void vec_printMasterList(void) {
   if (master_list == nullptr) return;
   vec_sort(master_list, compare_records);
-  zvdebug_puts("# Living Vector Master List:");
-  zvdebug_puts("# ptr    file:line    max_count/capacity    alive");
+  alert_debugPuts("# Living Vector Master List:");
+  alert_debugPuts("# ptr    file:line    max_count/capacity    alive");
 
   // Rows of creating positions, the newest row first.
   std::vector<summary_row> rows;
@@ -379,21 +382,21 @@ void vec_printMasterList(void) {
       row = rows.insert(rows.begin(), summary_row{d->file, d->line, 0, 0, 0, 0});
     count_into(*row, d);
     count_into(total, d);
-    if (d->flags & VEC_DEBUG_ALIVE)
-      zvdebug_printf("# %p    %s:%d    %u/%u    %c", static_cast<void *>(d->vec), d->file, d->line,
-                     d->max_count, d->capacity, 'Y');
+    if (d->flags & MASTERLIST_ALIVE)
+      alert_debugPrintf("# %p    %s:%d    %u/%u    %c", static_cast<void *>(d->vec), d->file,
+                        d->line, d->max_count, d->capacity, 'Y');
   }
   rows.push_back(total);
 
-  zvdebug_puts("# Vector Master List Summary:");
-  zvdebug_puts(
+  alert_debugPuts("# Vector Master List Summary:");
+  alert_debugPuts(
       "#                                                                  Living              Dead "
       "               Total");
-  zvdebug_puts(
+  alert_debugPuts(
       "#                                file:line                         vectors/capacity    "
       "vectors/capacity    vectors/capacity");
   for (const summary_row &row : rows)
-    zvdebug_printf("# %35s:%-5d                        %ju/%ju    %ju/%ju    %ju/%ju", row.file,
-                   row.line, row.living, row.living_capacity, row.dead, row.dead_capacity,
-                   row.living + row.dead, row.living_capacity + row.dead_capacity);
+    alert_debugPrintf("# %35s:%-5d                        %ju/%ju    %ju/%ju    %ju/%ju", row.file,
+                      row.line, row.living, row.living_capacity, row.dead, row.dead_capacity,
+                      row.living + row.dead, row.living_capacity + row.dead_capacity);
 }

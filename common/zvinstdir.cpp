@@ -5,7 +5,7 @@
 
 #include "osdep.h"
 #include "stringcache.h"
-#include "zvdebug.h"
+#include "alert.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -35,19 +35,19 @@ std::string lastComponent(const std::string &path) {
 bool discover(void) {
   char *exe = osdep_exePath();
   if (!exe) {
-    ZVDEBUG_TRACE("ERROR - the path of the running application cannot be resolved");
+    ALERT_TRACE("ERROR - the path of the running application cannot be resolved");
     return false;
   }
   std::string dir = parentOf(exe);
   free(exe);
   while (!dir.empty() && (dir.back() == '.' || dir.back() == '/')) dir.pop_back();
   if (lastComponent(dir) != "bin") {
-    ZVDEBUG_TRACE("ERROR - the application is not running from a 'bin' directory");
+    ALERT_TRACE("ERROR - the application is not running from a 'bin' directory");
     return false;
   }
   std::string p = parentOf(dir);
   if (p.empty()) {
-    ZVDEBUG_TRACE("ERROR - the application path is too short");
+    ALERT_TRACE("ERROR - the application path is too short");
     return false;
   }
   char *stem = osdep_stem(lastComponent(p).c_str());
@@ -56,30 +56,30 @@ bool discover(void) {
   if (family) {
     p = parentOf(p);
     if (p.empty()) {
-      ZVDEBUG_TRACE("ERROR - the application path is too short");
+      ALERT_TRACE("ERROR - the application path is too short");
       return false;
     }
   }
   std::string kor = p + "/kor";
   if (!osdep_isDir(kor.c_str())) {
-    ZVDEBUG_TRACEF("ERROR - the directory \"%s\" has no 'kor' directory", p.c_str());
+    ALERT_TRACE("ERROR - the directory \"%s\" has no 'kor' directory", p.c_str());
     return false;
   }
   std::string install = parentOf(p);
   if (install.empty()) {
-    ZVDEBUG_TRACEF("ERROR - the version directory \"%s\" has no parent", p.c_str());
+    ALERT_TRACE("ERROR - the version directory \"%s\" has no parent", p.c_str());
     return false;
   }
   versionDir = cache_string(p.c_str());
   installDir = cache_string(install.c_str());
-  ZVDEBUG_TRACEF("installation \"%s\", version directory \"%s\"", installDir, versionDir);
+  ALERT_TRACE("installation \"%s\", version directory \"%s\"", installDir, versionDir);
   return true;
 }
 
 }  // namespace
 
 const char *zvinstdir(int path) {
-  DB_ASSERT((path >= ZVINSTDIR_FIRST) && (path < ZVINSTDIR_LAST));
+  ALERT_CHECK((path >= ZVINSTDIR_FIRST) && (path < ZVINSTDIR_LAST));
   if (path < ZVINSTDIR_FIRST || path >= ZVINSTDIR_LAST) return nullptr;
   if (!versionDir && !discover()) return nullptr;
   if (path == ZVINSTDIR_INSTALL) return installDir;

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,17 @@ attr_val *copy_value(const attr_val *v) {
 int free_named_value(void *, void *, void *value) {
   free_value(static_cast<attr_val *>(value));
   return 0;
+}
+
+// Interrupt specifiers: the copies of a use share its specifier, so every
+// specifier stays for the rest of the run, kept here.
+vector *specifiers = nullptr;
+
+isp *new_specifier(void) {
+  if (!specifiers) specifiers = vec_new();
+  isp *s = isp_new();
+  vec_add(specifiers, s);
+  return s;
 }
 
 // The interrupt specifier is not freed here: copies of a use share it.
@@ -350,7 +362,7 @@ void merge_interrupts(vector *list) {
   }
   if (uses.size() < 2) return;
   attr_use *first = uses[0];
-  isp *merged = isp_new();
+  isp *merged = new_specifier();
   for (attr_use *u : uses) {
     for (uint32_t i = 0; u->au_values && i < vec_size(u->au_values); i++) {
       const attr_val *v = static_cast<const attr_val *>(vec_elementAt(u->au_values, i));
@@ -519,7 +531,7 @@ int attr_parseUse(const char *name) {
   u->au_serial = ++serial_counter;
   u->au_named = hash_new(5, hash_string, hash_stringCompare);
   if (is_interrupt(u)) {
-    u->au_isp = isp_new();
+    u->au_isp = new_specifier();
     isp_dump(u->au_isp, __FILE__, __LINE__);
   }
   vec_add(attr_current, u);
@@ -563,6 +575,13 @@ void attr_copyList(vector *dest, vector *src) {
   if (!dest || !src) return;
   for (uint32_t i = 0; i < vec_size(src); i++)
     vec_add(dest, copy_use(static_cast<const attr_use *>(vec_elementAt(src, i))));
+}
+
+void attr_freeList(vector *list) {
+  if (!list) return;
+  for (uint32_t i = 0; i < vec_size(list); i++)
+    free_use(static_cast<attr_use *>(vec_elementAt(list, i)));
+  vec_destroy(list);
 }
 
 attr_use *attr_find(const symbol *sy, const char *name) {
@@ -651,10 +670,46 @@ void attr_writeForm(const attr_use *use, FILE *stream) {
   d->ad_form_written = 1;
 }
 
+namespace {
+
+// What the definitions table holds, each record once: a definition and its
+// "__name__" form share their parameters.
+struct definition_parts {
+  std::set<void *> records;  // definitions and parameters
+  std::set<vector *> lists;
+  std::set<hash_table *> tables;
+};
+
+int collect_parameter(void *arg, void *, void *value) {
+  static_cast<definition_parts *>(arg)->records.insert(value);
+  return 0;
+}
+
+int collect_definition(void *arg, void *, void *value) {
+  definition_parts *parts = static_cast<definition_parts *>(arg);
+  attr_def *d = static_cast<attr_def *>(value);
+  parts->records.insert(d);
+  if (d->ad_params && parts->lists.insert(d->ad_params).second)
+    for (uint32_t i = 0; i < vec_size(d->ad_params); i++)
+      parts->records.insert(vec_elementAt(d->ad_params, i));
+  if (d->ad_named && parts->tables.insert(d->ad_named).second)
+    hash_foreach(d->ad_named, parts, collect_parameter);
+  return 0;
+}
+
+}  // namespace
+
 void attr_reset(void) {
-  if (definitions) hash_destroy(definitions);
+  if (definitions) {
+    definition_parts parts;
+    hash_foreach(definitions, &parts, collect_definition);
+    for (void *r : parts.records) free(r);
+    for (vector *v : parts.lists) vec_destroy(v);
+    for (hash_table *h : parts.tables) hash_destroy(h);
+    hash_destroy(definitions);
+  }
   definitions = nullptr;
   serial_counter = 0;
   attr_mode = false;
-  if (attr_current) vec_removeAll(attr_current);
+  attr_resetList();
 }

@@ -90,6 +90,9 @@ void attr_resetList(void);
 // Appends copies of the uses of src to dest (values copied, the interrupt
 // specifier shared).
 void attr_copyList(vector *dest, vector *src);
+// Frees a list that attr_takeList filled for one declaration, the uses in it
+// included (the symbols declared hold copies).
+void attr_freeList(vector *list);
 bool attr_has(const symbol *sy, const char *name);
 attr_use *attr_find(const symbol *sy, const char *name);
 // Positional value k of a use, or NULL when there are fewer.

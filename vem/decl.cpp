@@ -350,6 +350,30 @@ struct declarator_state {
   std::vector<deriv> steps;  // from the base outwards
   uint64_t name_quals = 0;   // qualifiers of attributes after the name
 };
+
+// The types built from a declarator's steps get copies of its dimension
+// trees and parameter lists; the originals go when the declarator has been
+// declared, on every way out.
+struct steps_release {
+  std::vector<deriv> &steps;
+  ~steps_release() {
+    for (deriv &d : steps) {
+      tree_free(d.dim);
+      free_param_list(d.params);
+      free_param_list(d.lexparams);
+    }
+  }
+};
+
+// The type built for a declarator: the symbol table declares a copy of it,
+// so its own parts go on the way out unless it was stored as it stands.
+struct type_release {
+  type_record &type;
+  bool stored = false;
+  ~type_release() {
+    if (!stored) type_free_parts(&type);
+  }
+};
 }  // namespace
 
 static void read_declarator(declarator_state &st, uint32_t context, vector *attrs,
@@ -688,6 +712,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
                            uint32_t flags, symbol *parent, vector *attrs, bool report_implicit,
                            uint32_t *position, section_entry **section) {
   declarator_state st;
+  steps_release release{st.steps};
   read_declarator(st, context, attrs, section);
   decl_was_function = false;
   for (const deriv &d : st.steps)
@@ -705,6 +730,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   }
 
   type_record tp = apply_steps(base, st.steps, false);
+  type_release tp_release{tp};
   if (st.name_quals) add_qualifiers(&tp, st.name_quals);
   type_record lt;
   bool have_lex = lexbase && opt_lex_types;
@@ -778,6 +804,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
         }
         type_resolve(&tp);
         sy->sy_type = tp;
+        tp_release.stored = true;
         sy->sy_flags |= ARGDECL | TYPED;
       }
     } else {
@@ -789,6 +816,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
     if (sy->sy_flags & FAKE) {
       type_resolve(&tp);
       sy->sy_type = tp;
+      tp_release.stored = true;
       sy->sy_sclass = PARAM;
       sy->sy_declared = 1;
       sy->sy_flags |= TYPED;
@@ -815,7 +843,11 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   }
 
   if (have_lex && !(sy->sy_flags & FAKE)) {
-    sy->sy_lextype = static_cast<type_record *>(std::calloc(1, sizeof(type_record)));
+    // A redeclaration's lexical type takes the place of the earlier one.
+    if (sy->sy_lextype && sy->sy_lextype != &sy->sy_type)
+      type_free_parts(sy->sy_lextype);
+    else
+      sy->sy_lextype = static_cast<type_record *>(std::calloc(1, sizeof(type_record)));
     *sy->sy_lextype = lt;
   }
 
@@ -894,6 +926,7 @@ param_list *parameter_list(bool definition_allowed) {
       uint32_t ctx = definition_allowed ? CTX_PROTO_DEF : CTX_PROTO;
       uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs,
                                               nullptr, ctx, nullptr);
+      decl_base_release base_release{base};
       if (flags & SCLASS) {
         if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && (cls == STATIC || cls == AUTO)) {
           alert_msgOnce(1405, cls == STATIC ? "static" : "auto");
@@ -903,7 +936,7 @@ param_list *parameter_list(bool definition_allowed) {
       }
       ps = declarator_declare(ctx, &base, opt_lex_types ? &lex : nullptr, flags & REGVAR, nullptr,
                               attrs, false, nullptr, nullptr);
-      vec_destroy(attrs);
+      attr_freeList(attrs);
       if (ps && is_function(&ps->sy_type)) {
         // A parameter of function type is a pointer to it.
         type_record pt = link_to_fake(&ps->sy_type);
@@ -959,6 +992,7 @@ param_list *parameter_list(bool definition_allowed) {
     type_resolve(&e);
     if (e.ty_modif == MARRAY) {
       e.ty_modif = MNORM;
+      tree_free(e.ty_dimexpr);
       e.ty_dimexpr = nullptr;
       e.ty_dim = 0;
       type_add_pointer(&e);
@@ -1067,10 +1101,12 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
         copy->sy_type.ty_modif == MARRAY && sy->sy_type.ty_dimexpr &&
         is_zero_const(sy->sy_type.ty_dimexpr) && copy->sy_type.ty_dimexpr) {
       // "[]": the object takes the element count of its initial value.
+      tree_free(sy->sy_type.ty_dimexpr);
       sy->sy_type.ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
       sy->sy_type.ty_dim = copy->sy_type.ty_dim;
       type_record *lt = sy->sy_lextype;
       if (lt && lt != &sy->sy_type && lt->ty_modif == MARRAY) {
+        tree_free(lt->ty_dimexpr);
         lt->ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
         lt->ty_dim = copy->sy_type.ty_dim;
       }
@@ -1126,6 +1162,7 @@ void declaration(uint32_t default_class) {
   section_entry *secslot = nullptr;
   uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs,
                                           &secslot, default_class, nullptr);
+  decl_base_release base_release{base};
   if (default_class == PARAM && cls != PARAM) {
     if (flags & SCLASS) alert_msg(257);
     cls = PARAM;
@@ -1133,7 +1170,7 @@ void declaration(uint32_t default_class) {
   int t = next_token();
   if (t == TK_SEMI) {
     attr_ignoreList(attrs);
-    vec_destroy(attrs);
+    attr_freeList(attrs);
     decl_default_class = saved_default;
     return;
   }
@@ -1145,7 +1182,7 @@ void declaration(uint32_t default_class) {
     section_entry *dsec = nullptr;
     symbol *sy = declarator_declare(cls, &base, opt_lex_types ? &lex : nullptr, flags & ~DEFINED,
                                     nullptr, dattrs, true, nullptr, &dsec);
-    vec_destroy(dattrs);
+    attr_freeList(dattrs);
     bool was_function = decl_was_function;
     if (sy) {
       // A function declared in a block is a declaration of an extern.
@@ -1194,7 +1231,7 @@ void declaration(uint32_t default_class) {
       lex_skip_statement();
     break;
   }
-  vec_destroy(attrs);
+  attr_freeList(attrs);
   decl_default_class = saved_default;
 }
 

@@ -50,6 +50,14 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
                                 vector *attrs, section_entry **section, uint32_t context,
                                 uint32_t *position);
 
+// The base type the specifiers give may hold copies of a typedef's parts;
+// every declarator's type is a copy of it, so the parts go when the
+// declaration ends.
+struct decl_base_release {
+  type_record &base;
+  ~decl_base_release() { type_free_parts(&base); }
+};
+
 // Reads one declarator, joins it with the base type, checks and declares
 // the symbol.  Returns the symbol, or NULL for a nameless declarator outside
 // the contexts that allow one.  `section` receives the declarator's section.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "alert.h"
+#include "attributes.h"
 #include "consteval.h"
 #include "cstd.h"
 #include "decl.h"
@@ -95,8 +96,10 @@ static symbol *read_type_name(void) {
   vector *attrs = vec_new();
   uint32_t flags = declaration_specifiers(nullptr, &base, opt_lex_types ? &lex : nullptr, attrs,
                                           nullptr, CTX_TYPENAME, nullptr);
+  decl_base_release base_release{base};
   symbol *sy = declarator_declare(CTX_TYPENAME, &base, opt_lex_types ? &lex : nullptr, flags,
                                   nullptr, attrs, false, nullptr, nullptr);
+  attr_freeList(attrs);
   if (sy) {
     xref_symbol(sy);
     sy->sy_flags |= USED;

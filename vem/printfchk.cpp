@@ -212,7 +212,10 @@ int printf_format_next(const char *format) {
       case 'L': {
         if (!cstd_c99()) return fail(975);
         Modifier mod = c == 'j' ? MOD_J : c == 'z' ? MOD_Z : c == 't' ? MOD_T : MOD_BIG_L;
-        uint32_t bit = c == 'j' ? PFF_J : c == 'z' ? PFF_Z : c == 't' ? PFF_T : 0;
+        uint32_t bit = c == 'j'   ? static_cast<uint32_t>(PFF_J)
+                       : c == 'z' ? static_cast<uint32_t>(PFF_Z)
+                       : c == 't' ? static_cast<uint32_t>(PFF_T)
+                                  : 0u;
         if (c99_modifier(mod, bit) == PF_ERROR) return PF_ERROR;
         continue;
       }

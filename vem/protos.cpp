@@ -289,6 +289,7 @@ void print_declaration(void) {
     if (p->sy_type.ty_modif == MARRAY) {
       if (p->sy_type.ty_dim > 1) alert_msg(368, p->sy_name);
       p->sy_type.ty_modif = MNORM;
+      tree_free(p->sy_type.ty_dimexpr);
       p->sy_type.ty_dimexpr = nullptr;
       p->sy_type.ty_dim = 0;
       type_add_pointer(&p->sy_type);

@@ -10,6 +10,7 @@
 #include "cstd.h"
 #include "osdep.h"
 #include "settings.h"
+#include "stringcache.h"
 #include "symtab.h"
 #include "types.h"
 
@@ -131,7 +132,9 @@ void qualifier_define(const char *name, const char *definition) {
     index = rows;
     qual_row &row = qual_table[index];
     std::memset(&row, 0, sizeof row);
-    row.q_name = str_concat(stored, "");
+    // Interned: the table is reset (tests, options read again) while the
+    // names may still be referred to.
+    row.q_name = cache_string(stored);
   }
   qual_row &row = qual_table[index];
   row.q_letter = letter;

@@ -2,6 +2,7 @@
 #include "sections.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -85,7 +86,13 @@ void section_specifier(void) {
 }
 
 void section_reset(void) {
-  if (sections) hash_destroy(sections);
+  if (sections) {
+    hash_foreach(sections, nullptr, [](void *, void *, void *entry) {
+      free(entry);
+      return 0;
+    });
+    hash_destroy(sections);
+  }
   sections = nullptr;
   section_counter = 0;
   section_current = nullptr;

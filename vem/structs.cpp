@@ -4,6 +4,7 @@
 #include <set>
 
 #include "alert.h"
+#include "attributes.h"
 #include "consteval.h"
 #include "cstd.h"
 #include "decl.h"
@@ -157,6 +158,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
     uint32_t nested_pos = is_union ? start : pos;
     declaration_specifiers(nullptr, &base, opt_lex_types ? &lex : nullptr, attrs, nullptr, SUMEM,
                            &nested_pos);
+    decl_base_release base_release{base};
     for (;;) {
       uint32_t mpos = is_union ? start : pos;
       vector *mattrs = vec_new();
@@ -219,7 +221,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
       }
       break;
     }
-    vec_destroy(attrs);
+    attr_freeList(attrs);
   }
 
   if (attach && !last) {

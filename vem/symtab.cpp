@@ -251,11 +251,31 @@ symbol *sym_fake_typedef(const type_record *tp) {
   return sy;
 }
 
+// Dimension trees, parameter lists and lexical type records of released
+// slots: shallow copies of a type that other records still hold may share
+// them, so they stay for the rest of the run, kept here.
+static vector *retired_parts;
+
+static void retire(const void *part) {
+  if (!part) return;
+  if (!retired_parts) retired_parts = vec_new();
+  vec_add(retired_parts, part);
+}
+
+static void retire_type_parts(const type_record *tp) {
+  retire(tp->ty_dimexpr);
+  retire(tp->ty_params);
+}
+
 static void release_slot(symbol *sy) {
-  if (sy->sy_attrs) vec_destroy(sy->sy_attrs);
+  // The symbol's attribute uses are copies of its own.
+  if (sy->sy_attrs) attr_freeList(sy->sy_attrs);
   if (sy->sy_members) hash_destroy(sy->sy_members);
-  // Dimension trees and parameter lists may be shared by shallow copies of
-  // the type that other records still hold; they stay.
+  retire_type_parts(&sy->sy_type);
+  if (sy->sy_lextype && sy->sy_lextype != &sy->sy_type) {
+    retire_type_parts(sy->sy_lextype);
+    retire(sy->sy_lextype);
+  }
   std::memset(sy, 0, sizeof *sy);
 }
 
@@ -375,6 +395,7 @@ static bool merge_dimension(symbol *old, const type_record *t) {
   if (old->sy_type.ty_dimexpr == t->ty_dimexpr) return false;
   if (old->sy_type.ty_dim && t->ty_dim && old->sy_type.ty_dim != t->ty_dim)
     printed = alert_msg(251) != 0;
+  tree_free(old->sy_type.ty_dimexpr);
   old->sy_type.ty_dimexpr = tree_copy(t->ty_dimexpr);
   old->sy_type.ty_dim = t->ty_dim;
   return printed;
@@ -556,6 +577,8 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
     else
       printed = said;
   }
+  // The checks and merges copy what they keep of the new type.
+  type_free_parts(&t);
   if (printed) print_fatal_conflict(sy);
   return enum_conflict ? nullptr : sy;
 }

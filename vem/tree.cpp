@@ -300,7 +300,11 @@ uint32_t tree_free_count(void) { return free_node_count; }
 
 void expr_reset(void) {
   expp = &exstk[EXSSIZE];
-  free_nodes = nullptr;
+  while (free_nodes) {
+    tree_node *next = free_nodes->tn_right;
+    std::free(free_nodes);
+    free_nodes = next;
+  }
   free_node_count = 0;
 }
 

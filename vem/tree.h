@@ -201,7 +201,8 @@ void tree_print(const tree_node *t, FILE *stream);
 #define EXSSIZE 100
 extern tree_node *exstk[EXSSIZE];
 extern tree_node **expp;
-// Program start: empties the operand stack and the free list of nodes.
+// Program start: empties the operand stack and gives the nodes of the free
+// list back to the heap.
 void expr_reset(void);
 
 // Handy leaves.

@@ -226,6 +226,13 @@ void type_copy(const type_record *src, type_record *dst) {
   *dst = t;
 }
 
+void type_free_parts(type_record *tp) {
+  tree_free(tp->ty_dimexpr);
+  tp->ty_dimexpr = nullptr;
+  free_param_list(tp->ty_params);
+  tp->ty_params = nullptr;
+}
+
 // Steps 1 and 2 of the resolution: the linked type's derivation merges into
 // the record.
 static void merge_link(type_record *tp, const type_record *lt) {

@@ -115,6 +115,9 @@ int64_t type_size(const type_record *tp);
 // Copies
 
 void type_copy(const type_record *src, type_record *dst);
+// Frees what a record owns, its dimension tree and its parameter list (the
+// parts type_copy copies), and clears them.
+void type_free_parts(type_record *tp);
 param_list *copy_param_list(const param_list *src);
 void free_param_list(param_list *pl);
 // A new list of `count` cleared entries.

@@ -728,6 +728,8 @@ void qualify_function_type(type_record *tp, uint64_t bits) {
   type_record link = type_of_basic(TLINK);
   link.ty_link = fake;
   link.ty_qualif = bits;
+  // The typedef holds a copy: the record's own parts go.
+  type_free_parts(tp);
   *tp = link;
 }
 
@@ -946,9 +948,10 @@ void external_declaration(void) {
   decl_default_class = AUTO;
   uint32_t flags = declaration_specifiers(&cls, &base, opt_lex_types ? &lex : nullptr, attrs,
                                           &secslot, EXTERN, nullptr);
+  decl_base_release base_release{base};
   int t = next_token();
   if (t == TK_SEMI) {
-    vec_destroy(attrs);
+    attr_freeList(attrs);
     return;
   }
   lex_push_back(t);
@@ -961,7 +964,7 @@ void external_declaration(void) {
     section_entry *dsec = nullptr;
     symbol *sy = declarator_declare(cls, &base, opt_lex_types ? &lex : nullptr, flags & ~DEFINED,
                                     nullptr, dattrs, false, nullptr, &dsec);
-    vec_destroy(dattrs);
+    attr_freeList(dattrs);
     t = next_token();
     if (sy) {
       if (cmode_is(CMODE_IAR) && is_function(&sy->sy_type)) {
@@ -993,7 +996,7 @@ void external_declaration(void) {
       }
       if ((sy->sy_flags & TYPED) && fn) {
         if (function_steps(sy, &t, first, cls)) {
-          vec_destroy(attrs);
+          attr_freeList(attrs);
           return;
         }
       } else {
@@ -1020,7 +1023,7 @@ void external_declaration(void) {
     }
     break;
   }
-  vec_destroy(attrs);
+  attr_freeList(attrs);
 }
 
 void translation_unit(void) {

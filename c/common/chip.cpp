@@ -320,26 +320,31 @@ bool chip_hasExtMem(const chip_info *ci) {
   return chip_family(ci) == CHIP_FAMILY_KOR18 && ci->c_extmem.lo < ci->c_extmem.hi;
 }
 
-bool chip_hasUserID(const chip_info *ci) {
+// The range of a kind that each family keeps in a field of its own: the
+// KOR18 one or the mid-range one; none for a device of neither family.
+static const mem_range *family_range(const chip_info *ci, const mem_range &kor18,
+                                     const mem_range &kor) {
   switch (chip_family(ci)) {
     case CHIP_FAMILY_KOR18:
-      return is_set(ci->c_useridmem);
+      return &kor18;
     case CHIP_FAMILY_KOR:
-      return is_set(ci->c_idloc);
+      return &kor;
     default:
-      return false;
+      return nullptr;
   }
 }
 
+static bool in_family_range(const mem_range *r, uint32_t a) {
+  return r && is_set(*r) && in_range(*r, a);
+}
+
+bool chip_hasUserID(const chip_info *ci) {
+  const mem_range *r = family_range(ci, ci->c_useridmem, ci->c_idloc);
+  return r && is_set(*r);
+}
+
 bool chip_inUserID(const chip_info *ci, uint32_t a) {
-  switch (chip_family(ci)) {
-    case CHIP_FAMILY_KOR18:
-      return is_set(ci->c_useridmem) && in_range(ci->c_useridmem, a);
-    case CHIP_FAMILY_KOR:
-      return is_set(ci->c_idloc) && in_range(ci->c_idloc, a);
-    default:
-      return false;
-  }
+  return in_family_range(family_range(ci, ci->c_useridmem, ci->c_idloc), a);
 }
 
 bool chip_hasConfigMem(const chip_info *ci) {
@@ -354,14 +359,7 @@ bool chip_hasConfigMem(const chip_info *ci) {
 }
 
 bool chip_inConfigMem(const chip_info *ci, uint32_t a) {
-  switch (chip_family(ci)) {
-    case CHIP_FAMILY_KOR18:
-      return is_set(ci->c_cfgmem) && in_range(ci->c_cfgmem, a);
-    case CHIP_FAMILY_KOR:
-      return is_set(ci->c_config) && in_range(ci->c_config, a);
-    default:
-      return false;
-  }
+  return in_family_range(family_range(ci, ci->c_cfgmem, ci->c_config), a);
 }
 
 bool chip_inCommon(const chip_info *ci, uint32_t a) {

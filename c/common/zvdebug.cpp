@@ -194,7 +194,8 @@ static std::vector<std::pair<const char *, size_t>> splitLines(const char *text)
   return lines;
 }
 
-void tracef(const char *file, int line, const char *format, ...) {
+// tracef with an argument list; also the support library's trace hook.
+static void vtracef(const char *file, int line, const char *format, va_list args) {
   auto lines = splitLines(format);
   if (lines.empty()) {
     zvdebug_warning("tracef (at %s:%d) contains no lines", file ? file : "", line);
@@ -205,10 +206,7 @@ void tracef(const char *file, int line, const char *format, ...) {
   // stand, so a conversion in them never reads an argument.
   std::string first(lines[0].first, lines[0].second);
   writePrefix(file, static_cast<uint32_t>(line));
-  va_list ap;
-  va_start(ap, format);
-  vfprintf(gFile, first.c_str(), ap);
-  va_end(ap);
+  vfprintf(gFile, first.c_str(), args);
   fputc('\n', gFile);
   for (size_t i = 1; i < lines.size(); ++i) {
     writePrefix(file, static_cast<uint32_t>(line));
@@ -216,6 +214,13 @@ void tracef(const char *file, int line, const char *format, ...) {
     fputc('\n', gFile);
   }
   flushOut();
+}
+
+void tracef(const char *file, int line, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vtracef(file, line, format, ap);
+  va_end(ap);
 }
 
 void trace(const char *file, int line, const char *text) {
@@ -523,6 +528,17 @@ static const zvdebug_option optionTable[] = {
 // ---------------------------------------------------------------------------
 // Set-up and hand-on
 
+// Tells the support library which of its debug output the facility wants
+// now (alert_debug): its trace statements while traces are on, its reports
+// while a debug-out file is open, the message mirror while "alerts" is set,
+// and its internal checks unless the assert mode is ignore.
+static void updateHooks() {
+  alert_debug.trace = (zvdebug_flags & ZVDEBUG_FLAG_TRACE) ? vtracef : nullptr;
+  alert_debug.print = gFile ? zvdebug_vprintf : nullptr;
+  alert_debug.mirror = (zvdebug_flags & ZVDEBUG_FLAG_ALERTS) ? zvdebug_alert : nullptr;
+  alert_debug.check = zvdebug_assertMode != ZVDEBUG_ASSERT_IGNORE ? db_assert : nullptr;
+}
+
 const char *zvdebug_tool(void) {
   const char *name = alert_component();
   return (name && *name) ? name : "zv8";
@@ -580,6 +596,7 @@ void zvdebug_parseOption(const char *text) {
     skiplist_setDebug(1);
     vec_setDebug(1);
   }
+  updateHooks();
 }
 
 char *zvdebug_childOption(int callerKind, const char *callee) {
@@ -858,4 +875,5 @@ void zvdebug_reset(void) {
   appLinePending = true;
   debuggerAvailable = -1;
   debuggerPath = kDefaultDebugger;
+  updateHooks();
 }

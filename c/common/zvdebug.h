@@ -9,6 +9,12 @@
 // Call sites test the flag word (or the assert mode) before they call, so a
 // run without the option pays one test per trace statement or check: use the
 // macros below rather than calling the functions directly.
+//
+// The support library (common/) sits below the facility and never calls it:
+// its trace statements, checks, container reports and the mirror of message
+// lines go through the message system's debug hook (alert_debug in
+// alert.h), which the facility fills in from its option and empties in
+// zvdebug_reset.
 #ifndef ZVDEBUG_H
 #define ZVDEBUG_H
 

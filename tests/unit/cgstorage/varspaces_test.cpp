@@ -81,7 +81,9 @@ TEST_F(Varspaces, BtempByStackModel) {
     EXPECT_EQ(0x80u - c.start, comram->v_size) << c.what;
     // the bit space starts after the same bytes
     EXPECT_EQ(c.start, space("BITCOMRAM")->v_start) << c.what;
-    if (c.runtime & RT_FLP) EXPECT_EQ(c.btemp, kor18_storage.debugByteAddr) << c.what;
+    if (c.runtime & RT_FLP) {
+      EXPECT_EQ(c.btemp, kor18_storage.debugByteAddr) << c.what;
+    }
 
     // registers on btemp's bytes beyond the area are never available
     mach_initRegSets();  // as each input's reading starts

@@ -2,6 +2,7 @@
 #include "alert.h"
 #include "cmode.h"
 #include "pointers.h"
+#include "test_support.h"
 #include "zvdebug.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,16 @@
 
 namespace {
 
-std::vector<std::string> gLines;
-void captureLine(const char *line) { gLines.push_back(line); }
-
 class Cmode : public ::testing::Test {
  protected:
   void SetUp() override {
     alert_reset();
     zvdebug_reset();
-    gLines.clear();
-    alert_setFunc(captureLine);
+    captureAlerts();
   }
   void TearDown() override {
     zvdebug_reset();
-    alert_setFunc(nullptr);
+    releaseAlerts();
   }
 };
 
@@ -45,7 +42,7 @@ TEST_F(Cmode, KeywordsSelectTheirBit) {
     EXPECT_TRUE(cmode_is(0xFF));
     EXPECT_FALSE(cmode_is(0xFF & ~c.bit));
   }
-  EXPECT_TRUE(gLines.empty());
+  EXPECT_TRUE(capturedAlerts().empty());
 }
 
 TEST_F(Cmode, MaskTests) {
@@ -63,12 +60,12 @@ TEST_F(Cmode, UnknownKeywordLeavesNoMode) {
   for (const char *keyword : unknown) {
     SCOPED_TRACE(keyword);
     cmode_set("iar");
-    gLines.clear();
+    capturedAlerts().clear();
     EXPECT_EQ(cmode_set(keyword), 0u);
     EXPECT_EQ(cmode_get(), 0u);
     EXPECT_FALSE(cmode_is(0xFF));
-    ASSERT_EQ(gLines.size(), 1u);
-    EXPECT_EQ(gLines[0], std::string("Unknown cmode (") + keyword + ")\n");
+    ASSERT_EQ(capturedAlerts().size(), 1u);
+    EXPECT_EQ(capturedAlerts()[0], std::string("Unknown cmode (") + keyword + ")\n");
   }
   EXPECT_FALSE(alert_errorsOccurred());  // a plain line, not an error
 }
@@ -116,7 +113,7 @@ TEST_F(Cmode, InvalidPointerIdsAreReportedWhenChecksAreOn) {
   // Without checks an invalid id gives 0 and says nothing.
   EXPECT_EQ(ptr_space(0), 0);
   EXPECT_EQ(ptr_space(56), 0);
-  EXPECT_TRUE(gLines.empty());
+  EXPECT_TRUE(capturedAlerts().empty());
 
   zvdebug_parseOption("--zvdebug=assert:warning");
   const struct {
@@ -125,19 +122,19 @@ TEST_F(Cmode, InvalidPointerIdsAreReportedWhenChecksAreOn) {
   } cases[] = {{0, "id >= PTR_START"}, {56, "id <= PTR_END"}};
   for (auto &c : cases) {
     SCOPED_TRACE(c.id);
-    gLines.clear();
+    capturedAlerts().clear();
     EXPECT_EQ(ptr_space(c.id), 0);
-    ASSERT_EQ(gLines.size(), 1u);
-    EXPECT_NE(gLines[0].find(std::string("assertion failure: ") + c.check + " ("),
+    ASSERT_EQ(capturedAlerts().size(), 1u);
+    EXPECT_NE(capturedAlerts()[0].find(std::string("assertion failure: ") + c.check + " ("),
               std::string::npos)
-        << gLines[0];
+        << capturedAlerts()[0];
   }
-  gLines.clear();
+  capturedAlerts().clear();
   EXPECT_EQ(ptr_space_code(7), 0);
-  EXPECT_EQ(gLines.size(), 1u);
-  gLines.clear();
+  EXPECT_EQ(capturedAlerts().size(), 1u);
+  capturedAlerts().clear();
   EXPECT_EQ(ptr_space(PTR_END), 1);
-  EXPECT_TRUE(gLines.empty());
+  EXPECT_TRUE(capturedAlerts().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitset.h"
+#include "elements.h"
 #include "set.h"
 #include "vector.h"
 
@@ -14,24 +15,13 @@ namespace {
 
 const uint32_t C = BITSET_CAPACITY;
 
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
-
-uintptr_t N(void *p) { return reinterpret_cast<uintptr_t>(p); }
-
 bitset *make(std::initializer_list<uint32_t> members) {
   bitset *s = nullptr;
   for (uint32_t m : members) bitset_add(&s, m);
   return s;
 }
 
-std::vector<uintptr_t> members(vector *v) {
-  std::vector<uintptr_t> out;
-  for (uint32_t i = 0; i < vec_size(v); i++) out.push_back(N(vec_elementAt(v, i)));
-  vec_destroy(v);
-  return out;
-}
-
-std::vector<uintptr_t> members(const bitset *s) { return members(bitset_vector(s)); }
+std::vector<uintptr_t> members(const bitset *s) { return numbers(bitset_vector(s)); }
 
 TEST(Bitset, CapacityMatchesTheBuild) {
   EXPECT_EQ(C, static_cast<uint32_t>(ZV_BITSET_BITS));
@@ -62,7 +52,7 @@ TEST(Bitset, MissingSetsAreEmpty) {
   EXPECT_EQ(bitset_hash(nullptr), 0u);
   EXPECT_EQ(bitset_clone(nullptr), nullptr);
   EXPECT_FALSE(bitset_contains(nullptr, 1));
-  EXPECT_EQ(vec_size(bitset_vector(nullptr)), 0u);
+  EXPECT_EQ(numbers(bitset_vector(nullptr)), std::vector<uintptr_t>{});
 
   bitset *empty = bitset_new();
   EXPECT_TRUE(bitset_isEmpty(empty));
@@ -84,7 +74,9 @@ TEST(Bitset, MissingSetsAreEmpty) {
   EXPECT_FALSE(bitset_remove(&s, 1));
   bitset_addMask(&s, 0);
   EXPECT_EQ(s, nullptr);
-  bitset_union(&s, make({4}));
+  bitset *four = make({4});
+  bitset_union(&s, four);
+  bitset_destroy(four);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(members(s), (std::vector<uintptr_t>{4}));
   bitset_destroy(s);
@@ -126,9 +118,11 @@ TEST(Bitset, SetOperations) {
   bitset_destroy(s);
 
   bitset *d = nullptr;
-  bitset_copy(&d, make({9}));
+  bitset *nine = make({9});
+  bitset_copy(&d, nine);
   EXPECT_EQ(members(d), (std::vector<uintptr_t>{9}));
   bitset_destroy(d);
+  bitset_destroy(nine);
 }
 
 TEST(Bitset, Queries) {
@@ -305,7 +299,7 @@ TEST(Set, SmallMembersFirstThenLargeOnes) {
   uintptr_t big = 0x10000;
   set *s = make_set({big + 2, 7, big, 3, C + 5});
   std::vector<uintptr_t> expected = {3, 7, C + 5, big, big + 2};
-  EXPECT_EQ(members(set_vector(s)), expected);
+  EXPECT_EQ(numbers(set_vector(s)), expected);
   EXPECT_EQ(iterate(s), expected);
   EXPECT_EQ(N(set_anyMember(s)), 3u);
   EXPECT_TRUE(set_remove(s, P(3)));
@@ -326,17 +320,12 @@ TEST(Set, SmallMembersFirstThenLargeOnes) {
   set_destroy(nullptr);
 }
 
-int descending(const void *a, const void *b) {
-  uintptr_t x = N(*static_cast<void *const *>(a)), y = N(*static_cast<void *const *>(b));
-  return x > y ? -1 : (x < y ? 1 : 0);
-}
-
 TEST(Set, CompareFunctionOrdersTheLargePart) {
   set *s = set_new(descending);
   for (uintptr_t m : std::vector<uintptr_t>{C + 1, C + 9, 2, C + 4, 1}) set_add(s, P(m));
   std::vector<uintptr_t> expected = {1, 2, C + 9, C + 4, C + 1};
   EXPECT_EQ(iterate(s), expected);
-  EXPECT_EQ(members(set_vector(s)), expected);
+  EXPECT_EQ(numbers(set_vector(s)), expected);
   set_destroy(s);
 }
 

@@ -11,14 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "elements.h"
 #include "hash.h"
 #include "skiplist.h"
 #include "vector.h"
 #include "zvdebug.h"
 
 namespace {
-
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...) {
@@ -95,6 +94,7 @@ TEST_F(DebugLists, VectorMasterListAndSummary) {
   vector *untracked = vec_new();
   vec_add(untracked, P(1));
   vec_printMasterList();
+  for (vector *v : {living, big, copy, untracked}) vec_destroy(v);
 
   const char *f = __FILE__;
   std::vector<std::string> expected = {
@@ -133,6 +133,28 @@ TEST_F(DebugLists, VectorRecordFollowsGrowth) {
   vec_destroy(v);
 }
 
+// Switching tracking on again starts a new list: the vectors of the old one
+// are no longer listed and go on working, destroyed or not.
+TEST_F(DebugLists, NewVectorMasterListDropsTheOldRecords) {
+  vec_setDebug(1);
+  int oldLine = __LINE__ + 1;
+  vector *living = vec_new();
+  vector *dead = vec_new();
+  vec_destroy(dead);
+  vec_setDebug(1);
+  int newLine = __LINE__ + 1;
+  vector *fresh = vec_new();
+  for (uintptr_t i = 1; i <= 12; i++) vec_add(living, P(i));
+  vec_add(fresh, P(1));
+  vec_setDebug(0);
+  vec_printMasterList();
+  EXPECT_FALSE(contains(format("%s:%d", __FILE__, oldLine)));
+  EXPECT_TRUE(contains(format("    %s:%d    1/10    Y", __FILE__, newLine)));
+  EXPECT_EQ(vec_size(living), 12u);
+  vec_destroy(living);
+  vec_destroy(fresh);
+}
+
 TEST_F(DebugLists, HashMasterListAndClashTrace) {
   hash_setDebug(1);
   int lineA = __LINE__ + 1;
@@ -164,12 +186,6 @@ TEST_F(DebugLists, HashMasterListAndClashTrace) {
   };
   EXPECT_EQ(from("# Hash Table Master List:"), expected);
   hash_destroy(list);
-}
-
-uint32_t constant_hash(const void *) { return 42; }
-
-int by_text(const void *a, const void *b) {
-  return strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
 }
 
 TEST_F(DebugLists, SkiplistMasterListAndClashTrace) {

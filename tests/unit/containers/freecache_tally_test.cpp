@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,20 @@
 #include "vector.h"
 
 namespace {
+
+// Neither a free cache nor a tally table is ever destroyed in a program;
+// the tests' own ones go back to the heap here.
+void discard(freecache *fc) {
+  while (fc->num_free > 0) std::free(freecache_get(fc));
+  std::free(fc);
+}
+
+void discard(tally_table *t) {
+  tally_table_clear(t);
+  hash_destroy(t->table);
+  vec_destroy(t->top_list);
+  std::free(t);
+}
 
 TEST(Freecache, KeepsAtMostMaxFreeObjects) {
   freecache *fc = freecache_new(32, 2);
@@ -32,6 +47,8 @@ TEST(Freecache, KeepsAtMostMaxFreeObjects) {
   void *fresh = freecache_get(fc);
   for (int i = 0; i < 32; i++) ASSERT_EQ(static_cast<unsigned char *>(fresh)[i], 0);
   EXPECT_EQ(freecache_get(nullptr), nullptr);
+  for (void *o : {a, b, fresh}) std::free(o);
+  discard(fc);
 }
 
 TEST(FreecacheDeathTest, Checks) {
@@ -61,6 +78,7 @@ TEST(Tally, TopKeyChangesAtTheOvertakingOccurrence) {
   EXPECT_EQ(tally_table_add(t, b), 1u);
   EXPECT_EQ(tally_table_top(t), b);
   tally_table_clear(nullptr);
+  discard(t);
 }
 
 std::vector<std::string> top_keys(tally_table *t) {
@@ -89,6 +107,7 @@ TEST(Tally, LongerTopListIsRankedWithTheTieBreak) {
   // d left the list but kept its count: 2 now beats the last place.
   EXPECT_EQ(tally_table_add(t, k[0]), 2u);
   EXPECT_EQ(top_keys(t), (std::vector<std::string>{"a", "b", "d"}));
+  discard(t);
 }
 
 }  // namespace

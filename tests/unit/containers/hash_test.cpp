@@ -5,21 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "elements.h"
 #include "hash.h"
 #include "vector.h"
 
 namespace {
-
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
-
-uintptr_t N(void *p) { return reinterpret_cast<uintptr_t>(p); }
-
-std::vector<uintptr_t> numbers(vector *v) {
-  std::vector<uintptr_t> out;
-  for (uint32_t i = 0; i < vec_size(v); i++) out.push_back(N(vec_elementAt(v, i)));
-  vec_destroy(v);
-  return out;
-}
 
 TEST(Hash, InsertKeepsTheFirstValueAndReplaceSetsTheNew) {
   hash_table *h = hash_new(13, nullptr, nullptr);
@@ -100,7 +90,7 @@ TEST(Hash, RemoveAllLeavesAUsableTable) {
   for (uintptr_t k = 1; k <= 20; k++) hash_insert(h, P(k), P(k));
   hash_removeAll(h);
   EXPECT_EQ(hash_count(h), 0u);
-  EXPECT_EQ(vec_size(hash_keys(h)), 0u);
+  EXPECT_EQ(numbers(hash_keys(h)), std::vector<uintptr_t>{});
   EXPECT_EQ(hash_haskey(h, P(4)), 0);
   // Recycled entries serve the new insertions.
   for (uintptr_t k = 100; k < 110; k++) EXPECT_EQ(hash_insert(h, P(k), P(k + 1)), 1);

@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "elements.h"
 #include "numset.h"
 #include "ptrset.h"
 #include "vector.h"
 
 namespace {
-
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
-
-uintptr_t N(void *p) { return reinterpret_cast<uintptr_t>(p); }
 
 ptrset *make(std::initializer_list<uintptr_t> members, ptrset_compare_func compare = nullptr) {
   ptrset *s = ptrset_new(compare);
@@ -27,18 +24,7 @@ std::vector<uintptr_t> iterate(ptrset *s) {
   return out;
 }
 
-std::vector<uintptr_t> members(ptrset *s) {
-  vector *v = ptrset_vector(s);
-  std::vector<uintptr_t> out;
-  for (uint32_t i = 0; i < vec_size(v); i++) out.push_back(N(vec_elementAt(v, i)));
-  vec_destroy(v);
-  return out;
-}
-
-int descending(const void *a, const void *b) {
-  uintptr_t x = N(*static_cast<void *const *>(a)), y = N(*static_cast<void *const *>(b));
-  return x > y ? -1 : (x < y ? 1 : 0);
-}
+std::vector<uintptr_t> members(ptrset *s) { return numbers(ptrset_vector(s)); }
 
 TEST(Ptrset, AddRemoveContains) {
   ptrset *s = ptrset_new(nullptr);

@@ -5,22 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "elements.h"
 #include "matrix.h"
 #include "skiplist.h"
 #include "vector.h"
 
 namespace {
-
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
-
-uintptr_t N(const void *p) { return reinterpret_cast<uintptr_t>(p); }
-
-std::vector<uintptr_t> numbers(vector *v) {
-  std::vector<uintptr_t> out;
-  for (uint32_t i = 0; i < vec_size(v); i++) out.push_back(N(vec_elementAt(v, i)));
-  vec_destroy(v);
-  return out;
-}
 
 // Level 0 in order, and every higher level a sub-sequence of it.
 void expect_consistent(skiplist *h) {
@@ -76,12 +66,6 @@ TEST(Skiplist, KeysWithEqualLow32BitsAreDifferentKeys) {
   EXPECT_EQ(N(skiplist_remove(h, P(0x10))), 1u);
   EXPECT_EQ(N(skiplist_lookup(h, P(0x200000010))), 3u);
   skiplist_destroy(h);
-}
-
-uint32_t constant_hash(const void *) { return 42; }
-
-int by_text(const void *a, const void *b) {
-  return std::strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
 }
 
 TEST(Skiplist, EqualHashesAreOrderedByTheCompare) {

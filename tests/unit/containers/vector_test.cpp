@@ -6,24 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "elements.h"
 #include "vector.h"
 
 namespace {
-
-void *P(uintptr_t n) { return reinterpret_cast<void *>(n); }
-
-uintptr_t N(void *p) { return reinterpret_cast<uintptr_t>(p); }
 
 vector *make(std::initializer_list<uintptr_t> elements) {
   vector *v = vec_new();
   for (uintptr_t e : elements) vec_add(v, P(e));
   return v;
-}
-
-std::vector<uintptr_t> contents(const vector *v) {
-  std::vector<uintptr_t> out;
-  for (uint32_t i = 0; i < vec_size(v); i++) out.push_back(N(vec_elementAt(v, i)));
-  return out;
 }
 
 // Every element the iteration returns from here to its end.
@@ -219,7 +210,9 @@ TEST(Vector, CopyHasTheSameStoreAndNoIterations) {
   vec_destroy(v);
   vec_destroy(c);
 
-  vector *empty = vec_copy(vec_new());
+  vector *none = vec_new();
+  vector *empty = vec_copy(none);
+  vec_destroy(none);
   EXPECT_EQ(empty->data, nullptr);
   vec_add(empty, P(1));
   EXPECT_EQ(empty->capacity, 10u);

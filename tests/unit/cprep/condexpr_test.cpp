@@ -136,6 +136,9 @@ TEST_F(CondExpr, WideShiftsAndSignedDivision) {
       {"-7 / 2", static_cast<uint64_t>(-3), {}},
       {"-8 / -2", 4, {}},
       {"9 / -4", static_cast<uint64_t>(-2), {}},
+      {"7 / -1", static_cast<uint64_t>(-7), {}},  // the divisor -1 has a branch of its own
+      {"-7 / -1", 7, {}},
+      {"7 % -1", 0, {}},
       {"-9 % 4", static_cast<uint64_t>(-1), {}},
       {"9 % -4", 1, {}},
       {"-9 % -4", static_cast<uint64_t>(-1), {}},

@@ -12,18 +12,12 @@
 #include "alert.h"
 #include "chip.h"
 #include "registry.h"
+#include "test_support.h"
 #include "vector.h"
 
 // Fatal messages end the process: every death test runs in a fresh process
-// of its own, so that the device family it decides is its own too.  (Set
-// from an environment: gtest's flags are initialised with the program.)
-class DeathStyleEnvironment : public testing::Environment {
- public:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-[[maybe_unused]] static testing::Environment *const deviceTestDeathStyle =
-    testing::AddGlobalTestEnvironment(new DeathStyleEnvironment);
+// of its own, so that the device family it decides is its own too.
+[[maybe_unused]] static const bool deviceTestDeathStyle = useThreadsafeDeathTests();
 
 inline std::string inputPath(const std::string &name) {
   return std::string(ZV_TEST_SOURCE_DIR "/unit/device/Inputs/") + name;
@@ -38,33 +32,16 @@ inline void useStagedInstallation() {
   ASSERT_EQ(1, reg_set_path(REG_DAT, ZV_STAGE_VERSION_DIR "/kor"));
 }
 
+// A device record a test loaded: it stays for the rest of the test program,
+// as a program keeps its device for the whole run.
+inline chip_info *keepDevice(chip_info *ci) { return keepForTheRun(ci); }
+
 // Loads a device of the installation (or of `file`) by name, expecting it
 // to be there.
 inline chip_info *loadDevice(const char *name, const char *file = nullptr) {
-  chip_info *ci = chipinfo_load_chip(file, name);
+  chip_info *ci = keepDevice(chipinfo_load_chip(file, name));
   EXPECT_NE(nullptr, ci) << name;
   return ci;
-}
-
-// Message lines reported while a capture is on.
-inline std::vector<std::string> &capturedLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
-inline void captureLine(const char *line) { capturedLines().push_back(line); }
-
-inline void startCapture() {
-  capturedLines().clear();
-  alert_setFunc(captureLine);
-}
-
-inline void stopCapture() { alert_setFunc(nullptr); }
-
-inline std::string joinedCapture() {
-  std::string all;
-  for (const std::string &l : capturedLines()) all += l;
-  return all;
 }
 
 // Every device of a chip information file of the installation loads, with
@@ -72,7 +49,7 @@ inline std::string joinedCapture() {
 // file order.
 inline void expectEveryDeviceLoads(const char *file, const std::vector<std::string> &expected) {
   alert_setWarningLevel(-9);
-  startCapture();
+  captureAlerts();
   std::vector<std::string> names;
   EXPECT_EQ(0, chipinfo_foreach(stagedDat(file).c_str(), &names, [](void *arg, chip_info *ci) {
               static_cast<std::vector<std::string> *>(arg)->push_back(ci->c_name);
@@ -80,13 +57,13 @@ inline void expectEveryDeviceLoads(const char *file, const std::vector<std::stri
             }));
   // Building the register tables checks the SFR and SFRFLD lines too.
   for (const std::string &name : names) {
-    chip_info *ci = chipinfo_load(nullptr, name.c_str());
+    chip_info *ci = keepDevice(chipinfo_load(nullptr, name.c_str()));
     ASSERT_NE(nullptr, ci) << name;
     EXPECT_NE(nullptr, chip_findSFR(ci, "STATUS")) << name;
   }
-  stopCapture();
+  releaseAlerts();
   alert_setWarningLevel(0);
-  EXPECT_EQ("", joinedCapture());
+  EXPECT_EQ("", capturedText());
   EXPECT_FALSE(alert_errorsOccurred());
   EXPECT_EQ(expected, names);
 }
@@ -128,6 +105,16 @@ inline std::vector<std::string> rangeTexts(const vector *ranges) {
     snprintf(buf, sizeof buf, "%X-%X", r->lo, r->hi);
     out.push_back(buf);
   }
+  return out;
+}
+
+// The same for a vector of ranges the test was given to own: the ranges and
+// the vector go.
+inline std::vector<std::string> takeRangeTexts(vector *ranges) {
+  std::vector<std::string> out = rangeTexts(ranges);
+  for (uint32_t i = 0; i < vec_size(ranges); ++i)
+    free_ranges(static_cast<mem_range *>(vec_elementAt(ranges, i)));
+  vec_destroy(ranges);
   return out;
 }
 

@@ -31,7 +31,7 @@ TEST_F(Kor18Devices, FoundByNameCaseAndSuffix) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.wanted);
-    chip_info *ci = chipinfo_load(stagedDat("korc-18.ini").c_str(), c.wanted);
+    chip_info *ci = keepDevice(chipinfo_load(stagedDat("korc-18.ini").c_str(), c.wanted));
     if (c.found) {
       ASSERT_NE(nullptr, ci);
       EXPECT_STREQ(c.found, ci->c_name);

@@ -25,10 +25,10 @@ TEST_F(KorDevices, EveryDeviceLoadsWithoutAMessage) {
 
 TEST_F(KorDevices, FoundByNameAndSuffix) {
   EXPECT_EQ(stagedDat("korc.ini"), chip_INI_path("16F84A"));
-  chip_info *ci = chipinfo_load(nullptr, "16f84a");
+  chip_info *ci = keepDevice(chipinfo_load(nullptr, "16f84a"));
   ASSERT_NE(nullptr, ci);
   EXPECT_STREQ("16F84A", ci->c_name);
-  ci = chipinfo_load(nullptr, "F1B02");
+  ci = keepDevice(chipinfo_load(nullptr, "F1B02"));
   ASSERT_NE(nullptr, ci);
   EXPECT_STREQ("10F1B02", ci->c_name);
   EXPECT_EQ(nullptr, chipinfo_load(nullptr, "1B10X"));
@@ -133,8 +133,7 @@ TEST_F(KorDevices, EnhancedBankArithmetic) {
   };
   for (const Block &b : blocks) {
     SCOPED_TRACE(b.start);
-    vector *v = chip_linearRanges(ci, b.start, b.length);
-    EXPECT_EQ(b.ranges, rangeTexts(v));
+    EXPECT_EQ(b.ranges, takeRangeTexts(chip_linearRanges(ci, b.start, b.length)));
   }
 
   // Other cores keep their addresses.
@@ -150,7 +149,7 @@ TEST_F(KorDevices, EnhancedBankArithmetic) {
   ASSERT_NE(nullptr, noCommon);
   ASSERT_EQ(0u, vec_size(noCommon->c_commons));
   EXPECT_EQ((std::vector<std::string>{"10-1F"}),
-            rangeTexts(chip_linearRanges(noCommon, 0x10, 0x10)));
+            takeRangeTexts(chip_linearRanges(noCommon, 0x10, 0x10)));
 }
 
 TEST_F(KorDevices, WidenedToTheArchitecture) {
@@ -222,7 +221,7 @@ TEST_F(KorDevices, FillBanks) {
   chip_fillBanks(v, 5, 0x80);
   EXPECT_EQ((std::vector<std::string>{"120-16F", "1A0-1EF", "220-26F"}), rangeTexts(v));
   chip_fillBanks(v, 2, 0x80);  // already enough
-  EXPECT_EQ(3u, vec_size(v));
+  EXPECT_EQ(3u, takeRangeTexts(v).size());
 }
 
 TEST_F(KorDevices, StoringRules) {

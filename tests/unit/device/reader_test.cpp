@@ -15,7 +15,9 @@ namespace {
 
 const std::string lookupIni = inputPath("lookup.ini");
 
-chip_info *loadLookup(const char *name) { return chipinfo_load(lookupIni.c_str(), name); }
+chip_info *loadLookup(const char *name) {
+  return keepDevice(chipinfo_load(lookupIni.c_str(), name));
+}
 
 // ---------------------------------------------------------------------------
 // Sections
@@ -138,14 +140,14 @@ TEST(ChipLookup, UnknownKeyWarnsOncePerLine) {
   EXPECT_EXIT(
       {
         alert_setWarningLevel(-9);
-        startCapture();
+        captureAlerts();
         loadLookup("WARN");
         loadLookup("WARN");
         int count = 0;
-        for (const std::string &l : capturedLines())
+        for (const std::string &l : capturedAlerts())
           if (l.find("(1020)") != std::string::npos) ++count;
-        stopCapture();
-        fprintf(stderr, "%s", joinedCapture().c_str());
+        releaseAlerts();
+        fprintf(stderr, "%s", capturedText().c_str());
         exit(10 + count);
       },
       testing::ExitedWithCode(11),
@@ -325,7 +327,7 @@ TEST(ChipRegisters, AliasesJoinedRegistersAndFields) {
 TEST(ChipRegisters, AliasDeviceSuppliesTheRegisters) {
   ASSERT_EQ(1, reg_set_path(REG_DAT, inputPath("emptyroot").c_str()));
   std::string main = inputPath("alias/main.ini");
-  chip_info *ci = chipinfo_load(main.c_str(), "18FMAIN");
+  chip_info *ci = keepDevice(chipinfo_load(main.c_str(), "18FMAIN"));
   ASSERT_NE(nullptr, ci);
   EXPECT_EQ(inputPath("alias/18fside.ini"), chip_alias_INI_path(ci));
   sfr *side = chip_findSFR(ci, "SIDE");

@@ -11,6 +11,15 @@
 
 namespace {
 
+// A graph of a test goes with its nodes and their arcs (a program keeps its
+// graphs for the whole run).
+void freeGraph(dag_universe *u) {
+  while (uint32_t n = vec_size(u->du_nodes))
+    dag_delete_node(static_cast<dag_node *>(vec_elementAt(u->du_nodes, n - 1)));
+  vec_destroy(u->du_nodes);
+  free(u);
+}
+
 class DagGraph : public MessageCapture {
  protected:
   dag_universe *g = nullptr;
@@ -19,6 +28,11 @@ class DagGraph : public MessageCapture {
   void SetUp() override {
     MessageCapture::SetUp();
     g = dag_new_universe(nullptr);
+  }
+
+  void TearDown() override {
+    freeGraph(g);
+    MessageCapture::TearDown();
   }
 
   dag_node *node(const char *name) {
@@ -143,6 +157,7 @@ TEST_F(DagGraph, ArcOrderFollowsCompareThenSerial) {
   dag_add_arc(a, b, 0, 1, 0);
   dag_add_arc(a, c, 0, 1, 0);
   EXPECT_EQ(names(dag_reachable(a, 1, 1)), "A,B,C");
+  freeGraph(reversed);
 }
 
 TEST_F(DagGraph, CachedOrderFollowsChanges) {
@@ -184,6 +199,7 @@ TEST_F(DagGraph, MixedUniversesReported) {
   EXPECT_EQ(count("attempt to mix DAG universes"), 1u) << all();
   EXPECT_EQ(dag_remove_arc(node("A"), x, 0, 1), 1);
   EXPECT_EQ(count("attempt to mix DAG universes"), 2u) << all();
+  freeGraph(other);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,8 +157,32 @@ TEST(RangeMembership, BoundsAndEmptyList) {
 
 // ---------------------------------------------------------------------------
 
+// The spaces of a test's list go, with their classes and ranges.
+void freeSpaces(mem_space *&list) {
+  while (list) {
+    free_space_classes(list);
+    remove_memory_space(&list, list);
+  }
+}
+
+// A class taken out of its space (remove_class leaves it to the caller).
+void freeRemovedClass(mem_class *cls) {
+  mem_space holder{};
+  holder.ms_classes = cls;
+  free_space_classes(&holder);
+}
+
+// The entries of a psect list (plain records, their names interned).
+void freePsects(psect_list &list) {
+  while (psect_entry *p = list.pl_first) {
+    list.pl_first = p->ps_next;
+    free(p);
+  }
+}
+
 class MemSpaces : public ::testing::Test {
  protected:
+  void TearDown() override { freeSpaces(list); }
   mem_space *list = nullptr;
   mem_space *space(const char *name, uint32_t id) {
     mem_space rec{};
@@ -198,6 +223,7 @@ TEST_F(MemSpaces, ClassesAddedOnceAndRemovedInOrder) {
   remove_class(data, b);
   EXPECT_EQ(data->ms_classes, a);
   EXPECT_EQ(a->cl_next, c);
+  freeRemovedClass(b);
   EXPECT_EQ(find_class(data, "BANK1"), nullptr);
 
   mem_space *code = space("CODE", 0);
@@ -320,6 +346,7 @@ TEST(PsectLists, SecondPlacementAndUpdate) {
   add_psect(&list, "bss", 0, nullptr, 0, 0, 0);
   add_psect(&list, "bss", 1, nullptr, 0x20, 0x20, 6);
   EXPECT_EQ(names(list), "text:10,text:20,data:4,bss:6");
+  freePsects(list);
 }
 
 TEST(PsectLists, NewEntryTakesClassOfItsStem) {
@@ -330,6 +357,7 @@ TEST(PsectLists, NewEntryTakesClassOfItsStem) {
   EXPECT_STREQ(bss12->ps_class, "RAM");
   psect_entry *text2 = add_psect(&list, "text_2", 0, nullptr, 0, 0, 3);
   EXPECT_EQ(text2->ps_class, nullptr) << "digits after an underscore belong to the stem";
+  freePsects(list);
 }
 
 TEST(PsectLists, StableSortAndSpaceLookup) {
@@ -353,6 +381,7 @@ TEST(PsectLists, StableSortAndSpaceLookup) {
   add_psect(&more, "x", 0, nullptr, 0, 0, 1);
   append_psect(list.pl_first, more.pl_first);
   EXPECT_EQ(names(list), "b:1,c:2,a:3,x:1");
+  freePsects(list);
 }
 
 TEST(PsectLists, UsedSizeCountsOverlapOnce) {
@@ -370,6 +399,7 @@ TEST(PsectLists, UsedSizeCountsOverlapOnce) {
 
   add_psect(&list, "eeprom", 3, nullptr, 0, 0, 0x40);
   EXPECT_EQ(psects_used_size(&list, units), 0x38u) << "spaces beyond the table are not counted";
+  freePsects(list);
 }
 
 TEST(SizeUnits, UnitConversionAndPercentage) {
@@ -415,6 +445,10 @@ TEST(Getnum, Forms) {
 
 class ClassText : public MessageCapture {
  protected:
+  void TearDown() override {
+    freeSpaces(list);
+    MessageCapture::TearDown();
+  }
   mem_space *list = nullptr;
   mem_class *cls(const char *name) {
     mem_space rec{};
@@ -536,6 +570,7 @@ TEST_F(ClassText, MemorySpaceSpecAddedOnceAndRoundTrips) {
            static_cast<unsigned long>(c->cl_attr), class_range_spec(c, "", c->cl_name));
   EXPECT_STREQ(buf, written);
   EXPECT_TRUE(lines().empty()) << all();
+  freeSpaces(spaces);
 }
 
 TEST(ClassBounds, WritesGlobalSymbols) {

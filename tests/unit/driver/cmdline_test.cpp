@@ -4,8 +4,8 @@
 // argument reader gives back unchanged.
 #include "cmdline.h"
 
-#include "frame_util.h"
 #include "osdep.h"
+#include "test_support.h"
 #include "stringcache.h"
 #include "vector.h"
 

@@ -5,19 +5,70 @@
 #include "cmdline.h"
 #include "compile.h"
 #include "driver.h"
+#include "hash.h"
 #include "info.h"
 #include "interrupts.h"
 #include "kor18_memory.h"
 #include "korc_main.h"
+#include "lists.h"
 #include "llist.h"
 #include "registry.h"
+#include "test_support.h"
 #include "toolrun.h"
 #include "vector.h"
 #include "zvinstdir.h"
 
 #include <unistd.h>
 
+#include <set>
+#include <vector>
+
+namespace {
+
+// The KOR18 memory model takes classes without ranges out of their spaces
+// and keeps them in its table for the run; those go with the table.
+int collectClass(void *arg, void *, void *cls) {
+  static_cast<std::set<mem_class *> *>(arg)->insert(static_cast<mem_class *>(cls));
+  return 0;
+}
+
+void releaseRemovedClasses() {
+  if (!kor18_mem.class_tab) return;
+  std::set<mem_class *> classes;
+  hash_foreach(kor18_mem.class_tab, &classes, collectClass);
+  for (mem_space *s = drv.spaces; s; s = s->ms_next)
+    for (mem_class *c = s->ms_classes; c; c = c->cl_next) classes.erase(c);
+  for (mem_class *c : classes) {
+    mem_space holder{};
+    holder.ms_classes = c;
+    c->cl_next = nullptr;
+    free_space_classes(&holder);
+  }
+}
+
+// What the driver's state holds for its run goes before the state is reset.
+void releaseDriverState() {
+  releaseRemovedClasses();
+  for (vector *list :
+       {drv.input_files, drv.c_sources, drv.asm_sources, drv.pcode_files, drv.pcode_libraries,
+        drv.link_objects, drv.hex_inputs, drv.linker_scripts, drv.prep_options, drv.lkr_macros,
+        drv.link_library_names, drv.codegen_library_names, drv.user_prep_options,
+        drv.user_parser_options, drv.user_asm_options, drv.user_debugconv_options,
+        drv.user_librarian_options, drv.user_linker_options})
+    vec_destroy(list);
+  while (drv.spaces) {
+    free_space_classes(drv.spaces);
+    remove_memory_space(&drv.spaces, drv.spaces);
+  }
+  // The device stays for the rest of the test program, as the driver keeps
+  // it for the whole run.
+  keepForTheRun(drv.chip);
+}
+
+}  // namespace
+
 void resetDriver() {
+  releaseDriverState();
   alert_reset();
   cmdline_reset();
   driver_options_reset();

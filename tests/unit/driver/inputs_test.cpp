@@ -3,7 +3,7 @@
 
 #include "driver.h"
 #include "driver_fixture.h"
-#include "frame_util.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,8 @@ using Strings = std::vector<std::string>;
 // Runs the driver's first steps in a scratch directory holding the inputs.
 struct Build {
   ScratchDir dir;
-  std::string cwd;
+  WorkingDirGuard cwd;  // goes first: back to the old directory, then the scratch one goes
   Build() {
-    char *here = getcwd(nullptr, 0);
-    cwd = here;
-    free(here);
     EXPECT_EQ(0, chdir(dir.path.c_str()));
     writeFile("a.c", "int a;\n");
     writeFile("x.y.c", "int x;\n");
@@ -36,7 +33,6 @@ struct Build {
     makeDirs("out");
     makeDirs("other");
   }
-  ~Build() { EXPECT_EQ(0, chdir(cwd.c_str())); }
   void settle(Strings words) {
     resetDriver();
     words.insert(words.begin(), {"-Q", "--chip=18F2A64"});

@@ -5,7 +5,6 @@
 #include "codegen.h"
 #include "driver.h"
 #include "driver_fixture.h"
-#include "frame_util.h"
 #include "kor18_link.h"
 #include "link.h"
 #include "lists.h"
@@ -13,21 +12,23 @@
 #include "objscan.h"
 #include "objspec.h"
 #include "sym_table.h"
+#include "test_support.h"
 #include "vector.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string writeFile(const std::string &name, const std::string &text) {
-  std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary) << text;
+// A file of the test program's scratch directory (removed when the tests
+// end) with this text; returns its path.
+std::string scratchFile(const std::string &name, const std::string &text) {
+  static const ScratchDir dir;
+  std::string path = dir.file(name);
+  writeFile(path, text);
   return path;
 }
 
@@ -35,7 +36,7 @@ std::string writeObject(const std::string &name, const std::string &spec) {
   std::vector<uint8_t> bytes;
   std::string error;
   EXPECT_TRUE(objspec_build(spec, bytes, error)) << error;
-  return writeFile(name, std::string(bytes.begin(), bytes.end()));
+  return scratchFile(name, std::string(bytes.begin(), bytes.end()));
 }
 
 // ---------------------------------------------------------------------------
@@ -43,19 +44,19 @@ std::string writeObject(const std::string &name, const std::string &spec) {
 
 TEST(SymbolFile, SymbolsPsectBoundsFunctionsAndSections) {
   symt_init();
-  std::string path = writeFile("road.sym",
-                               "foo 100 -10 CODE 0\n"
-                               "bar 200 ABS 1\n"
-                               "__Hbss 120 0 RAM 1\n"
-                               "_func 100 0 CODE 0\n"
-                               "__end_of_func 140 0 CODE 0\n"
-                               "__Ltext 100 0 CODE 0\n"
-                               "__Htext 140 0 CODE 0\n"
-                               "vector_5 8 0 CODE 0\n"
-                               "%segments\n"
-                               "text 100 13F CODE 100 0\n"
-                               "%locals\n"
-                               "hidden 1 0 CODE 0\n");
+  std::string path = scratchFile("road.sym",
+                                 "foo 100 -10 CODE 0\n"
+                                 "bar 200 ABS 1\n"
+                                 "__Hbss 120 0 RAM 1\n"
+                                 "_func 100 0 CODE 0\n"
+                                 "__end_of_func 140 0 CODE 0\n"
+                                 "__Ltext 100 0 CODE 0\n"
+                                 "__Htext 140 0 CODE 0\n"
+                                 "vector_5 8 0 CODE 0\n"
+                                 "%segments\n"
+                                 "text 100 13F CODE 100 0\n"
+                                 "%locals\n"
+                                 "hidden 1 0 CODE 0\n");
   ASSERT_EQ(symt_read(path.c_str()), 1);
   EXPECT_EQ(symt_symbol_value("foo"), 0x100u);
   EXPECT_EQ(symt_symbol_adjust("foo"), -0x10);
@@ -82,7 +83,7 @@ TEST(SymbolFile, SymbolsPsectBoundsFunctionsAndSections) {
 
 TEST(SymbolFile, LowBoundAfterTheHighOne) {
   symt_init();
-  std::string path = writeFile("bounds.sym", "__Hdata 120 0 RAM 1\n__Ldata 100 0 RAM 1\n");
+  std::string path = scratchFile("bounds.sym", "__Hdata 120 0 RAM 1\n__Ldata 100 0 RAM 1\n");
   ASSERT_EQ(symt_read(path.c_str()), 1);
   EXPECT_EQ(symt_psect_low("data"), 0x100u);
   EXPECT_EQ(symt_psect_size("data"), 0x20u);
@@ -210,14 +211,14 @@ TEST(FeatureSummary, WholeProgramFactsAndFunctionMacros) {
   driverSettle({"--chip=18F2A64", "-Q", "--runtime=-clib"});
   codegen_reset();
   uint32_t before = vec_size(drv.prep_options);
-  std::string path = writeFile("features.as",
-                               "any_reent___\t1\n"
-                               "any_interrupts___ 3\n"
-                               "any_addrqual___ 10\n"
-                               "any_longlongs___ 1\n"
-                               "\n"
-                               "_printf 0\n"
-                               "_vsprintf\t8\n");
+  std::string path = scratchFile("features.as",
+                                 "any_reent___\t1\n"
+                                 "any_interrupts___ 3\n"
+                                 "any_addrqual___ 10\n"
+                                 "any_longlongs___ 1\n"
+                                 "\n"
+                                 "_printf 0\n"
+                                 "_vsprintf\t8\n");
   // Without the C library no printf is compiled: only the facts and the
   // functions' own macros remain.
   ASSERT_TRUE(customise_printf(path.c_str()));
@@ -267,7 +268,7 @@ TEST(MapInfo, PsectLinesJoinTheirClasses) {
   resetDriver();
   driverSettle({"--chip=18F2A64", "-Q"});
   mapinfo_reset();
-  std::string path = writeFile(
+  std::string path = scratchFile(
       "road.map",
       "Linker command line:\n\n"
       "TOTAL           Name                               Link     Load   Length     Space\n"
@@ -315,17 +316,16 @@ std::string startupText(const std::vector<std::string> &options, const std::stri
   kor18_link_reset();
   codegen_reset();
   symt_init();
-  std::string sym = writeFile("startup.sym", symbols);
+  std::string sym = scratchFile("startup.sym", symbols);
   symt_read(sym.c_str());
-  std::string path = testing::TempDir() + "startup.as";
+  std::string path = scratchFile("startup.as", "");
   FILE *f = fopen(path.c_str(), "w");
   EXPECT_TRUE(f);
   if (!f) return "";
   write_startup_source(f, true);
   fclose(f);
   symt_free();
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return readFile(path);
 }
 
 // The reset vector by the debugger, the erratum and the code the prelink

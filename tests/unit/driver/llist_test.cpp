@@ -69,7 +69,9 @@ TEST(LinkedList, InsertRemoveSpliceSplit) {
   llist *back = list_split_after(l, list_head(l));
   EXPECT_EQ("de", text(back));
   EXPECT_EQ("b", text(l));
-  EXPECT_EQ("", text(list_split_after(l, list_tail(l))));
+  llist *nothing = list_split_after(l, list_tail(l));
+  EXPECT_EQ("", text(nothing));
+  list_free(nothing);
   list_append_list(l, back);
   list_prepend_list(l, front);
   EXPECT_EQ("abde", text(l));
@@ -188,6 +190,7 @@ TEST(ArgumentList, UserPlacementsWinOverGeneratedOnes) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.generated);
     resetDriver();
+    vec_destroy(drv.user_linker_options);
     drv.user_linker_options = vec_new();
     for (const std::string &u : c.user) vec_add(drv.user_linker_options, cache_string(u.c_str()));
     ArgList *list = arglist_new(TOOL_LINKER);

@@ -4,7 +4,7 @@
 #include "chip.h"
 #include "driver.h"
 #include "driver_fixture.h"
-#include "frame_util.h"
+#include "test_support.h"
 #include "kor18_memory.h"
 #include "lists.h"
 #include "target.h"

@@ -5,7 +5,7 @@
 
 #include "alert.h"
 #include "cmdline.h"
-#include "frame_util.h"
+#include "test_support.h"
 #include "vector.h"
 
 #include <gtest/gtest.h>
@@ -321,7 +321,7 @@ TEST_F(Engine, InputFilesAndConflicts) {
 // file it names.
 TEST_F(Engine, WordsFromEnvironmentOptionsFileAndCommandFile) {
   ScratchDir dir;
-  std::string cwd = getcwd(nullptr, 0);
+  WorkingDirGuard cwd;
   ASSERT_EQ(0, chdir(dir.path.c_str()));
   writeFile(".ZV8_OPTIONS", "--p1=x\r\n--p2\r\n");
   writeFile("cmd", "--c1 f.c\n--c2\n");
@@ -333,7 +333,7 @@ TEST_F(Engine, WordsFromEnvironmentOptionsFileAndCommandFile) {
   // Without a product the environment and the options file are skipped.
   empty.run({"--a3"});
   unsetenv("ZV8_OPTIONS");
-  ASSERT_EQ(0, chdir(cwd.c_str()));
+  ASSERT_EQ(0, chdir(cwd.saved.c_str()));
   Strings expected;
   for (const char *w : {"--e1", "--e2=a b", "--p1=x", "--p2", "--a1", "--e1", "--e2=a b", "--p1=x",
                         "--p2", "--c1", "--c2", "--a3"})

@@ -2,7 +2,7 @@
 // handlers' messages, and the settling of the options after they are read.
 #include "driver.h"
 #include "driver_fixture.h"
-#include "frame_util.h"
+#include "test_support.h"
 #include "interrupts.h"
 #include "mvopt.h"
 #include "toolrun.h"

@@ -3,7 +3,7 @@
 
 #include "arglist.h"
 #include "driver_fixture.h"
-#include "frame_util.h"
+#include "test_support.h"
 #include "llist.h"
 #include "osdep.h"
 
@@ -79,6 +79,7 @@ TEST(OptionFiles, MissingFileIsFatal) {
   ArgList *list = sample();
   EXPECT_EXIT(apply_option_file(list, "/no/such/opts"), testing::ExitedWithCode(1),
               "\\(899\\) can't open option file \"/no/such/opts\" for application \"vem\"");
+  arglist_free(list);
 }
 
 // Getoption mode runs no tool; a setoption file named "off" skips the tool.

@@ -1,22 +1,11 @@
-// Helpers shared by the program-frame unit tests.
+// Helpers of the program-frame unit tests, on top of the shared test
+// support (scratch directories, files, message capture).
 #ifndef ZV_TEST_FRAME_UTIL_H
 #define ZV_TEST_FRAME_UTIL_H
 
+#include "test_support.h"
+
 #include <string>
-#include <vector>
-
-// A scratch directory below /tmp, removed with everything in it when the
-// object goes.
-struct ScratchDir {
-  ScratchDir();
-  ~ScratchDir();
-  std::string path;
-  std::string file(const std::string &name) const { return path + "/" + name; }
-};
-
-void writeFile(const std::string &path, const std::string &contents);
-std::string readFile(const std::string &path);
-void makeDirs(const std::string &path);
 
 // The test catalogue in the source tree.
 std::string testCatalogue();
@@ -29,10 +18,5 @@ struct TestInstallation {
   std::string inst, ver, kor, messages;
   explicit TestInstallation(const char *catalogue = nullptr);
 };
-
-// Collects the message lines of the message system (alert_setFunc).
-void captureAlerts();
-std::vector<std::string> &capturedAlerts();
-std::string capturedText();
 
 #endif

@@ -187,10 +187,17 @@ TEST(OsLayer, TemporaryFilesAreDistinctAndRemovedAtExit) {
 }
 
 // Keeping and removing run in a fresh process, so that the list of this
-// test program's own temporary files stays untouched.
+// test program's own temporary files stays untouched.  That process is a
+// new start of the test program, the test's own child: it leaves a record of
+// the names it made in a file of the build tree that both name by the test
+// program's process id.
+std::string childRecord(pid_t testProgram, const char *what) {
+  return std::string(ZV_TEST_BINARY_DIR) + "/unit/osdep-" + what + "-" +
+         std::to_string(static_cast<long>(testProgram));
+}
+
 TEST(OsLayer, KeepFlagAndExitHandler) {
-  ScratchDir dir;
-  std::string record = dir.file("kept");
+  std::string record = childRecord(getpid(), "kept");
   EXPECT_EXIT(
       {
         char *a = osdep_tempFileSuffix(".cmd");
@@ -201,7 +208,7 @@ TEST(OsLayer, KeepFlagAndExitHandler) {
         osdep_keepTemps(1);
         osdep_atexit();
         if (!osdep_exists(a) || !osdep_exists(d)) exit(3);
-        writeFile(record, std::string(a) + "\n" + d);
+        writeFile(childRecord(getppid(), "kept"), std::string(a) + "\n" + d);
         char *e = osdep_tempFile();
         char *f = osdep_tempFile();
         unlink(f);
@@ -214,6 +221,7 @@ TEST(OsLayer, KeepFlagAndExitHandler) {
       },
       testing::ExitedWithCode(0), "");
   std::string kept = readFile(record);
+  unlink(record.c_str());
   size_t nl = kept.find('\n');
   ASSERT_NE(nl, std::string::npos);
   std::string a = kept.substr(0, nl), d = kept.substr(nl + 1);
@@ -226,8 +234,7 @@ TEST(OsLayer, KeepFlagAndExitHandler) {
 // A private directory is owner-only, distinct per call, and goes with its
 // contents at exit (in a fresh process, as above).
 TEST(OsLayer, PrivateTemporaryDirectory) {
-  ScratchDir dir;
-  std::string record = dir.file("dirs");
+  std::string record = childRecord(getpid(), "dirs");
   EXPECT_EXIT(
       {
         char *a = osdep_tempDir();
@@ -237,11 +244,12 @@ TEST(OsLayer, PrivateTemporaryDirectory) {
         if (stat(a, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 0777) != 0700) exit(4);
         if (strncmp(a, "/tmp/zv", 7) != 0) exit(5);
         writeFile(std::string(a) + "/derived.obj", "x");
-        writeFile(record, std::string(a) + "\n" + b);
+        writeFile(childRecord(getppid(), "dirs"), std::string(a) + "\n" + b);
         exit(0);
       },
       testing::ExitedWithCode(0), "");
   std::string dirs = readFile(record);
+  unlink(record.c_str());
   size_t nl = dirs.find('\n');
   ASSERT_NE(nl, std::string::npos);
   EXPECT_FALSE(osdep_exists(dirs.substr(0, nl).c_str()));
@@ -249,16 +257,16 @@ TEST(OsLayer, PrivateTemporaryDirectory) {
 }
 
 TEST(OsLayer, ExitHandlerRunsAtProcessEnd) {
-  ScratchDir dir;
-  std::string record = dir.file("paths");
+  std::string record = childRecord(getpid(), "paths");
   EXPECT_EXIT(
       {
         char *t = osdep_tempFileSuffix(".sx");
-        writeFile(record, t);
+        writeFile(childRecord(getppid(), "paths"), t);
         exit(0);
       },
       testing::ExitedWithCode(0), "");
   std::string path = readFile(record);
+  unlink(record.c_str());
   ASSERT_FALSE(path.empty());
   EXPECT_FALSE(osdep_exists(path.c_str()));
 }

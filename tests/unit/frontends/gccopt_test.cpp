@@ -4,7 +4,7 @@
 #include "gccopt.h"
 
 #include "alert.h"
-#include "frame_util.h"
+#include "test_support.h"
 #include "stringcache.h"
 #include "vector.h"
 #include "zv8cc.h"

@@ -1,7 +1,7 @@
 // The device kind of a device word, and the library search of -l.
 #include "zv8cc.h"
 
-#include "frame_util.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,5 @@
 #include "fixture.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 
@@ -12,16 +10,12 @@
 #include "lkreader.h"
 #include "lksymtab.h"
 #include "objspec.h"
-#include "osdep.h"
 
 void LinkTest::SetUp() {
   MessageCapture::SetUp();
   link_reset();
   // Messages name the input and record as the linker's own do.
   alert_setPreHook(reader_positionHook);
-  char pattern[] = "/tmp/zvkelinkXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  dir = pattern;
 }
 
 void LinkTest::TearDown() {
@@ -29,7 +23,6 @@ void LinkTest::TearDown() {
   lk_out.file = nullptr;
   free(buffer_);
   buffer_ = nullptr;
-  osdep_removeTree(dir.c_str());
   alert_setPreHook(nullptr);
   MessageCapture::TearDown();
 }

@@ -11,6 +11,7 @@
 
 #include "capture.h"
 #include "objfmt.h"
+#include "test_support.h"
 
 class LinkTest : public MessageCapture {
  protected:
@@ -31,7 +32,8 @@ class LinkTest : public MessageCapture {
 
   size_t messages(int number) const { return count(msgno(number)); }
 
-  std::string dir;              // the test's directory
+  ScratchDir scratch;  // the test's directory, removed with the fixture
+  const std::string &dir = scratch.path;
   std::vector<uint8_t> output;  // the bytes of the last linked object
 
  private:

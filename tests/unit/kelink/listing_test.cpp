@@ -2,10 +2,6 @@
 // the names a LISTRELOC record may give.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "alert.h"
@@ -41,25 +37,13 @@ std::string objectSpec(const std::string &rlf, const std::string &listing) {
          "\nstart 0 text\nend\n";
 }
 
-std::string read(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool exists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 TEST_F(LinkTest, ListingFieldsGetTheirFinalValues) {
   object("x.rlf", kListing);
   std::string obj = object("x.obj", objectSpec("x.rlf", "x.lst"));
   link({"-Ptext=1234h"}, {obj});
-  EXPECT_EQ("   1 1236 start:\n   2 F ABC 11223345\nshown\n", read(dir + "/x.lst"));
+  EXPECT_EQ("   1 1236 start:\n   2 F ABC 11223345\nshown\n", readFile(dir + "/x.lst"));
   EXPECT_EQ(0u, alert_errorCount()) << all();
   EXPECT_EQ(0u, alert_warningCount()) << all();
 }
@@ -79,7 +63,7 @@ TEST_F(LinkTest, ListingNamesStayInTheObjectsDirectory) {
     object("x.rlf", kListing);
     std::string obj = object("x.obj", objectSpec(c.rlf, c.listing));
     link({"-Ptext=1234h"}, {obj});
-    EXPECT_TRUE(exists(dir + "/x.lst"));
+    EXPECT_TRUE(fileExists(dir + "/x.lst"));
     EXPECT_EQ(0u, alert_warningCount()) << all();
   }
 }
@@ -106,7 +90,7 @@ TEST_F(LinkTest, ListingNamesThatAreRefused) {
     std::string obj = object("x.obj", objectSpec(c.rlf, c.listing));
     link({"-Ptext=1234h"}, {obj});
     EXPECT_EQ(1u, count(c.message)) << all();
-    EXPECT_FALSE(exists(dir + "/x.lst"));
+    EXPECT_FALSE(fileExists(dir + "/x.lst"));
   }
 }
 
@@ -118,7 +102,7 @@ TEST_F(LinkTest, NoListingsWithNorlfOrRelocatable) {
     object("x.rlf", kListing);
     std::string obj = object("x.obj", objectSpec("x.rlf", "x.lst"));
     link({option}, {obj});
-    EXPECT_FALSE(exists(dir + "/x.lst"));
+    EXPECT_FALSE(fileExists(dir + "/x.lst"));
   }
 }
 

@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "alert.h"
-#include "osdep.h"
 
 namespace {
 
@@ -17,15 +16,9 @@ void LibvorTest::SetUp() {
   libvor = {};
   libvor.endHook = endWithException;
   restartMessages();
-  char pattern[] = "/tmp/zvXXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  dir_ = pattern;
 }
 
-void LibvorTest::TearDown() {
-  lv_cleanup(0);
-  osdep_removeTree(dir_.c_str());
-}
+void LibvorTest::TearDown() { lv_cleanup(0); }
 
 // A fatal message ends the test's run through the same exception; the
 // message system is started afresh, as it ends a program only once.

@@ -12,6 +12,7 @@
 
 #include "library.h"
 #include "objfmt.h"
+#include "test_support.h"
 
 // How a run ended: the status lv_end was given (or 1 for a fatal message).
 struct LvEnded {
@@ -28,7 +29,7 @@ class LibvorTest : public testing::Test {
   // A file of the test's directory with these bytes; returns its path.
   std::string file(const std::string &name, const Bytes &bytes);
   std::string file(const std::string &name, const std::string &text);
-  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+  std::string path(const std::string &name) const { return dir_.file(name); }
   static Bytes contents(const std::string &path);
 
   // Runs `body`; returns the status it ended with, or -1 when it returned.
@@ -50,7 +51,7 @@ class LibvorTest : public testing::Test {
 
  private:
   void restartMessages();
-  std::string dir_;
+  ScratchDir dir_;  // removed with the fixture
   std::string errors_;
 };
 

@@ -6,25 +6,16 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "mdgen.h"
+#include "test_support.h"
 
 namespace {
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 const std::string &predicates() {
   static const std::string text = readFile(ZV_KOR18_PREDICATES);
@@ -199,13 +190,10 @@ TEST(Mdgen, AChainThroughALabelledRuleAndAConstantRange) {
 // ---------------------------------------------------------------------------
 // The program
 
-std::string tempDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    char pattern[] = "/tmp/zvXXXXXXX";
-    dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-  }
-  return dir;
+// One scratch directory for the program's runs, removed when the tests end.
+const std::string &tempDir() {
+  static const ScratchDir dir;
+  return dir.path;
 }
 
 int run(const std::string &rules, const std::string &out, std::string *stderrText) {
@@ -219,7 +207,7 @@ int run(const std::string &rules, const std::string &out, std::string *stderrTex
 
 TEST(MdgenProgram, WritesTheTablesOrNothing) {
   std::string rules = tempDir() + "/good.rules", out = tempDir() + "/good.cpp";
-  std::ofstream(rules) << good();
+  writeFile(rules, good());
   std::string err;
   EXPECT_EQ(0, run(rules, out, &err)) << err;
   Result r = generate(good());
@@ -229,7 +217,7 @@ TEST(MdgenProgram, WritesTheTablesOrNothing) {
   EXPECT_EQ(expected.substr(expected.find('\n')), written.substr(written.find('\n')));
 
   std::string broken = tempDir() + "/broken.rules", none = tempDir() + "/broken.cpp";
-  std::ofstream(broken) << replaced("if ISBYTE", "if NOSUCH");
+  writeFile(broken, replaced("if ISBYTE", "if NOSUCH"));
   EXPECT_EQ(1, run(broken, none, &err));
   EXPECT_NE(std::string::npos, err.find(broken + ":13: error: unknown predicate 'NOSUCH'")) << err;
   struct stat st;

@@ -4,6 +4,7 @@
 // installed file are the same catalogue.
 #include "alert.h"
 #include "registry.h"
+#include "test_support.h"
 #include "zvinstdir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -56,13 +56,6 @@ std::set<int> expectedNumbers() {
     for (int n = lo; n <= hi; ++n) numbers.insert(n);
   }
   return numbers;
-}
-
-std::string readFile(const char *path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::vector<std::string> splitLines(const std::string &text) {
@@ -307,18 +300,8 @@ TEST_F(Catalogue, BuiltinCopyIsTheStagedFile) {
 // when that is missing too.
 class CatalogueLookups : public testing::Test {
  protected:
-  void SetUp() override {
-    char buf[4096];
-    ASSERT_NE(nullptr, getcwd(buf, sizeof buf));
-    savedDir = buf;
-    char pattern[] = "/tmp/zvmsgcatXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    emptyDir = pattern;
-    alert_setFunc(collect);
-  }
+  void SetUp() override { captureAlerts(); }
   void TearDown() override {
-    EXPECT_EQ(0, chdir(savedDir.c_str()));
-    rmdir(emptyDir.c_str());
     alert_reset();
     reg_reset();
     zvinstdir_reset();
@@ -329,7 +312,7 @@ class CatalogueLookups : public testing::Test {
     alert_reset();
     reg_reset();
     zvinstdir_reset();
-    alert_setFunc(collect);
+    captureAlerts();
     EXPECT_EQ(0, chdir(dir.c_str()));
     alert_loadMessages();
     fileUsed = alert_messageFile() ? alert_messageFile() : "";
@@ -341,29 +324,22 @@ class CatalogueLookups : public testing::Test {
       result.push_back(copy);
       free(r);
     }
+    EXPECT_EQ("", capturedText()) << "nothing is reported while the catalogue is read from " << dir;
     return result;
   }
 
-  static void collect(const char *line) { reported.push_back(line); }
-
-  std::string savedDir;
-  std::string emptyDir;
-  static std::vector<std::string> reported;
+  ScratchDir empty;
+  WorkingDirGuard cwd;  // goes first: back to the old directory, then the scratch one goes
+  const std::string &emptyDir = empty.path;
 };
 
-std::vector<std::string> CatalogueLookups::reported;
-
 TEST_F(CatalogueLookups, InstalledFileAndBuiltinCopyAgree) {
-  reported.clear();
   std::string installedFile, builtinFile;
   std::vector<alert_record> installed = lookupsFrom(kStagedDataDir, installedFile);
   std::vector<alert_record> builtin = lookupsFrom(emptyDir, builtinFile);
   // Make sure each pass read what it is meant to.
   EXPECT_EQ("en_msgs.txt", installedFile);
   EXPECT_NE(std::string::npos, builtinFile.find("/tmp/zv")) << builtinFile;
-  std::string lines;
-  for (const std::string &l : reported) lines += l;
-  EXPECT_EQ("", lines) << "nothing is reported while the catalogue is read";
 
   ASSERT_EQ(installed.size(), builtin.size());
   int described = 0;

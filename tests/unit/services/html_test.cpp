@@ -3,37 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "html.h"
 #include "osdep.h"
+#include "test_support.h"
 
 namespace {
 
 class HtmlPage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zvhtmlXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    char *cwd = getcwd(nullptr, 0);
-    saved = cwd;
-    free(cwd);
-  }
-  void TearDown() override {
-    HTML_clearClass();
-    ASSERT_EQ(chdir(saved.c_str()), 0);
-    osdep_removeTree(dir.c_str());
-  }
+  void TearDown() override { HTML_clearClass(); }
   std::string path(const std::string &name) const { return dir + "/" + name; }
   std::string read(const std::string &name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    EXPECT_TRUE(fileExists(path(name))) << name;
+    return readFile(path(name));
   }
-  std::string dir, saved;
+  ScratchDir scratch;
+  WorkingDirGuard cwd;  // goes first: back to the old directory, then the scratch one goes
+  const std::string &dir = scratch.path;
 };
 
 const char kHead[] = "<HTML>\n<HEAD>\n";

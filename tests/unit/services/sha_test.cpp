@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "osdep.h"
 #include "shahash.h"
+#include "test_support.h"
 #include "vector.h"
 
 namespace {
@@ -123,27 +123,10 @@ TEST(ShaDigest, PiecewiseUpdateMatchesWhole) {
 
 class ShaFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zvshaXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    char *cwd = getcwd(nullptr, 0);
-    saved = cwd;
-    free(cwd);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(saved.c_str()), 0);
-    osdep_removeTree(root.c_str());
-  }
   std::string path(const std::string &rel) const { return root + "/" + rel; }
-  void write(const std::string &rel, const std::string &text) const {
-    std::ofstream(path(rel), std::ios::binary) << text;
-  }
+  void write(const std::string &rel, const std::string &text) const { writeFile(path(rel), text); }
   void mkdir(const std::string &rel) const { ASSERT_EQ(::mkdir(path(rel).c_str(), 0777), 0); }
-  std::string read(const std::string &rel) const {
-    std::ifstream in(path(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(const std::string &rel) const { return readFile(path(rel)); }
   // The sorted "name hex" pairs process_dir gives for a directory.
   std::vector<std::string> walk(uint32_t flags, const std::string &dir,
                                 const std::string &prefix) const {
@@ -166,7 +149,9 @@ class ShaFiles : public ::testing::Test {
     mkdir("sub/deep");
     write("sub/deep/c", "");
   }
-  std::string root, saved;
+  ScratchDir scratch;
+  WorkingDirGuard cwd;  // goes first: back to the old directory, then the scratch one goes
+  const std::string &root = scratch.path;
 };
 
 const char kAbc[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
@@ -224,11 +209,7 @@ TEST_F(ShaFiles, WrittenListVerifiesUntilAFileChanges) {
   ASSERT_EQ(chdir(root.c_str()), 0);
   std::string list = root + ".list";
   ASSERT_TRUE(sha_writeList(".", list.c_str()));
-  std::string text;
-  {
-    std::ifstream in(list);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string text = readFile(list);
   EXPECT_NE(text.find(std::string(kAbc) + " *./a.txt\n"), std::string::npos);
   EXPECT_NE(text.find(std::string(kEmpty) + " *./sub/deep/c\n"), std::string::npos);
 

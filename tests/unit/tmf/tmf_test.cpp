@@ -3,16 +3,13 @@
 #include "tmf.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "alert.h"
 #include "capture.h"
-#include "osdep.h"
 #include "tmfdump.h"
 
 namespace {
@@ -21,33 +18,26 @@ class TmfTest : public MessageCapture {
  protected:
   void SetUp() override {
     MessageCapture::SetUp();
-    char pattern[] = "/tmp/zvtmfXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir = pattern;
     tmf_init();
   }
   void TearDown() override {
     tmf_term();
-    osdep_removeTree(dir.c_str());
     MessageCapture::TearDown();
   }
-  std::string path(const std::string &name) const { return dir + "/" + name; }
+  std::string path(const std::string &name) const { return dir.file(name); }
   // Writes the tables and gives the file's text.
   std::string written() {
     tmf_write(path("out.tmf").c_str());
-    std::ifstream in(path("out.tmf"));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return readFile(path("out.tmf"));
   }
   // Reads a file of the given text into fresh tables.
   int readText(const std::string &text) {
     std::string p = path("in.tmf");
-    std::ofstream(p) << text;
+    writeFile(p, text);
     FILE *f = fopen(p.c_str(), "r");
     return tmf_read(f, p.c_str());
   }
-  std::string dir;
+  ScratchDir dir;  // removed with the fixture
 };
 
 size_t lineCount(const std::string &text) {

@@ -15,16 +15,32 @@
 
 namespace {
 
-using Attributes = VemIo;
+class Attributes : public VemIo {
+ protected:
+  void TearDown() override {
+    for (vector *l : lists_) attr_freeList(l);
+    lists_.clear();
+    VemIo::TearDown();
+  }
 
-// Reads one attribute construct from `text` and returns its uses.
-vector *read_uses(int *token = nullptr) {
-  int tok = next_token();
-  if (token) *token = tok;
-  vector *list = vec_new();
-  attr_takeList(list, nullptr);
-  return list;
-}
+  // A new list of uses; it and its uses go when the test ends.
+  vector *new_list() {
+    lists_.push_back(vec_new());
+    return lists_.back();
+  }
+
+  // Reads one attribute construct from the source and returns its uses.
+  vector *read_uses(int *token = nullptr) {
+    int tok = next_token();
+    if (token) *token = tok;
+    vector *list = new_list();
+    attr_takeList(list, nullptr);
+    return list;
+  }
+
+ private:
+  std::vector<vector *> lists_;
+};
 
 const attr_use *use_at(vector *list, uint32_t i) {
   return static_cast<const attr_use *>(vec_elementAt(list, i));
@@ -45,7 +61,7 @@ TEST_F(Attributes, DeprecatedOnAFunction) {
   EXPECT_EQ(tok, TK_ATTRIBUTE);
   ASSERT_EQ(vec_size(list), 1u);
   symbol *f = declared("f", EXTERN, type_of_basic(TINT));
-  f->sy_attrs = list;
+  attr_copyList(f->sy_attrs, list);
   EXPECT_TRUE(attr_has(f, "__deprecated__"));
   EXPECT_FALSE(attr_has(f, "__unused__"));
   EXPECT_EQ(next_token(), TK_TYPE);
@@ -133,7 +149,7 @@ TEST_F(Attributes, TwoInterruptSpecifiersMerge) {
   isp_addINTSRC(5, "TMR0");
   attr_define("__interrupt,.k");
   source("__interrupt(low_priority) __interrupt(irq(TMR0))");
-  vector *list = vec_new();
+  vector *list = new_list();
   next_token();
   attr_takeList(list, nullptr);
   next_token();
@@ -149,7 +165,6 @@ TEST_F(Attributes, InterruptOnAVariableIsAnError) {
   attr_define("__interrupt,.k");
   source("__interrupt(low_priority)");
   symbol *v = declared("v", EXTERN, type_of_basic(TINT));
-  v->sy_attrs = vec_new();
   next_token();
   attr_takeList(v->sy_attrs, nullptr);
   attr_checkInterrupts(v);
@@ -161,12 +176,12 @@ TEST_F(Attributes, IgnoredAndDroppedLists) {
   attr_define("deprecated");
   attr_define("__interrupt,.k");
   source("__attribute__((deprecated)) __interrupt(low_priority)");
-  vector *list = vec_new();
+  vector *list = new_list();
   next_token();
   attr_takeList(list, nullptr);
   next_token();
   attr_takeList(list, nullptr);
-  vector *copy = vec_new();
+  vector *copy = new_list();
   attr_copyList(copy, list);
   attr_dropInterrupts(copy);
   EXPECT_EQ(vec_size(copy), 1u);
@@ -182,7 +197,7 @@ TEST_F(Attributes, QualifierAttributeAddsItsBits) {
   source("__attribute__((const_attr))");
   next_token();
   uint64_t q = 0;
-  vector *list = vec_new();
+  vector *list = new_list();
   attr_takeList(list, &q);
   EXPECT_EQ(q, QUAL_CONST);
   attr_define("bad,Qnosuch");
@@ -251,10 +266,10 @@ TEST_F(Attributes, UseRecordsAndTheDeclarationToken) {
   open_streams();
   source(
       "__attribute__((deprecated, address(16))) __attribute__((deprecated, unsupported(\"x\")))");
-  vector *first = vec_new();
+  vector *first = new_list();
   next_token();
   attr_takeList(first, nullptr);
-  vector *second = vec_new();
+  vector *second = new_list();
   next_token();
   attr_takeList(second, nullptr);
   // Uses without values share one record per name; uses with values get
@@ -273,7 +288,7 @@ TEST_F(Attributes, InterruptUseRecordCarriesTheSpecifier) {
   attr_define("__interrupt,.k");
   open_streams();
   source("__interrupt(low_priority)");
-  vector *list = vec_new();
+  vector *list = new_list();
   next_token();
   attr_takeList(list, nullptr);
   EXPECT_STREQ(emit_attr_list(list, pcode_out), "~T1");

@@ -13,14 +13,14 @@
 #include "settings.h"
 #include "stringcache.h"
 #include "symtab.h"
+#include "test_support.h"
 #include "tree.h"
+#include "type_parts.h"
 #include "types.h"
 
 namespace {
 
-std::vector<std::string> captured;
-
-void keep_line(const char *line) { captured.emplace_back(line); }
+TypeParts made_parts;
 
 std::string read_stream(FILE *f) {
   std::string s;
@@ -35,23 +35,11 @@ std::string read_stream(FILE *f) {
   return s;
 }
 
-std::string read_file(const char *name) {
-  std::string s;
-  FILE *f = name ? std::fopen(name, "rb") : nullptr;
-  if (!f) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
 }  // namespace
 
 void VemIo::SetUp() {
   alert_reset();
-  captured.clear();
-  alert_setFunc(keep_line);
+  captureAlerts();
   alert_setFormats("%f: %l: (%n) %s (error)", "%f: %l: (%n) %s (warning)", "%f: %l: (%n) %s");
   alert_setFormatMode(1);
   alert_setMaxErrors(100000);
@@ -72,30 +60,24 @@ void VemIo::SetUp() {
 
 void VemIo::TearDown() {
   alert_setPreHook(nullptr);
-  alert_setFunc(nullptr);
+  releaseAlerts();
   pcode_close_temps();
   if (pcode_out) std::fclose(pcode_out);
   pcode_out = nullptr;
   if (input_) std::fclose(input_);
   input_ = nullptr;
+  made_parts.release();
 }
 
-const std::vector<std::string> &VemIo::lines() { return captured; }
+void VemIo::release_at_end(const type_record &t) { made_parts.keep(t); }
 
-size_t VemIo::count(int number) {
-  size_t n = 0;
-  for (const std::string &l : captured)
-    if (l.find(msgno(number)) != std::string::npos) ++n;
-  return n;
-}
+const std::vector<std::string> &VemIo::lines() { return capturedAlerts(); }
 
-std::string VemIo::all() {
-  std::string s;
-  for (const std::string &l : captured) s += l;
-  return s;
-}
+size_t VemIo::count(int number) { return capturedCount(msgno(number)); }
 
-void VemIo::clear() { captured.clear(); }
+std::string VemIo::all() { return capturedText(); }
+
+void VemIo::clear() { capturedAlerts().clear(); }
 
 void VemIo::source(const std::string &text) {
   if (input_) std::fclose(input_);
@@ -122,10 +104,8 @@ std::string VemIo::output() { return read_stream(pcode_out); }
 
 std::string VemIo::body() {
   if (pcode_body) std::fflush(pcode_body);
-  return read_file(pcode_body_name);
+  return pcode_body_name ? readFile(pcode_body_name) : std::string();
 }
-
-std::string msgno(int number) { return "(" + std::to_string(number) + ")"; }
 
 symbol *declared(const char *name, uint32_t sclass, const type_record &t, uint32_t flags) {
   symbol *sy = sym_declare(sym_lookup(name), sclass, &t, nullptr);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 struct symbol;
 struct type_record;
 
@@ -37,10 +39,12 @@ class VemIo : public ::testing::Test {
   static std::string body();
 
   FILE *input_ = nullptr;
-};
 
-// "(n)" as a message line shows a number.
-std::string msgno(int number);
+ public:
+  // The parts of a type record the test built by hand are freed when the
+  // test ends (the symbol table declares copies).
+  static void release_at_end(const type_record &t);
+};
 
 // Symbols for the writer tests.
 symbol *declared(const char *name, uint32_t sclass, const type_record &t, uint32_t flags = 0);

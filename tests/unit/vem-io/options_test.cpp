@@ -230,10 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<size_case> &i) { return std::string(i.param.name); });
 
 TEST_F(Options, MessageFileOptionAppendsToIt) {
-  char name[] = "/tmp/vemioXXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  ScratchDir dir;
+  const std::string name = dir.file("messages.txt");
+  writeFile(name, "");
   std::fflush(stderr);
   int saved = dup(2);
   EXPECT_TRUE(parse({"-E", std::string("-E") + name}));
@@ -242,20 +241,13 @@ TEST_F(Options, MessageFileOptionAppendsToIt) {
   dup2(saved, 2);
   close(saved);
   EXPECT_EQ(opt_layout_mode, 1);
-  FILE *f = std::fopen(name, "r");
-  ASSERT_NE(f, nullptr);
-  char buf[16] = {};
-  EXPECT_NE(std::fgets(buf, sizeof buf, f), nullptr);
-  std::fclose(f);
-  std::remove(name);
-  EXPECT_STREQ(buf, "line\n");
+  EXPECT_EQ(readFile(name), "line\n");
 }
 
 TEST_F(Options, PrototypeListingFile) {
-  char name[] = "/tmp/vemioXXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  ScratchDir dir;
+  const std::string name = dir.file("protos.pro");
+  writeFile(name, "");
   EXPECT_TRUE(parse({std::string("-p") + name}));
   EXPECT_NE(protos_file, nullptr);
   EXPECT_FALSE(protos_old_style);
@@ -266,7 +258,6 @@ TEST_F(Options, PrototypeListingFile) {
   std::fclose(protos_file);
   protos_file = nullptr;
   protos_old_style = false;
-  std::remove(name);
   // A listing that cannot be created does not stop the run.
   EXPECT_TRUE(parse({"-p/nonexistent-dir/x.pro"}));
   EXPECT_EQ(protos_file, nullptr);
@@ -274,19 +265,13 @@ TEST_F(Options, PrototypeListingFile) {
 
 TEST_F(Options, BothSpellingsOfTheInformationPage) {
   for (const char *spelling : {"--udf=", "--UDF="}) {
-    char name[] = "/tmp/vemioXXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    // The page with its contents beside it (toc_ and main_ files).
+    ScratchDir dir;
+    const std::string name = dir.file("info.html");
+    writeFile(name, "");
     EXPECT_TRUE(parse({std::string(spelling) + name})) << spelling;
     HTML_end();
-    FILE *f = std::fopen(name, "r");
-    ASSERT_NE(f, nullptr);
-    char buf[256] = {};
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    std::remove(name);
-    EXPECT_NE(std::string(buf, n).find("Parser information for"), std::string::npos) << spelling;
+    EXPECT_NE(readFile(name).find("Parser information for"), std::string::npos) << spelling;
   }
 }
 

@@ -42,6 +42,7 @@ type_record function_of(uint32_t ret, std::vector<type_record> params) {
   t.ty_ftnflags = FTN_PARENS;
   t.ty_params = new_param_list(static_cast<uint16_t>(params.size()));
   for (size_t i = 0; i < params.size(); i++) t.ty_params->pl_types[i] = params[i];
+  VemIo::release_at_end(t);
   return t;
 }
 
@@ -50,6 +51,7 @@ type_record array_of(uint32_t code, int64_t dim) {
   t.ty_modif = MARRAY;
   t.ty_dimexpr = int_leaf(dim, TINT);
   t.ty_dim = dim;
+  VemIo::release_at_end(t);
   return t;
 }
 
@@ -142,6 +144,7 @@ TEST_F(PcodeWriter, DeclarationRecords) {
   type_record ai = type_of_basic(TINT);
   ai.ty_modif = MARRAY;
   ai.ty_dimexpr = int_leaf(0, TINDEX);
+  release_at_end(ai);
   symbol *a = declared("a", EXTERN, ai, TYPED);
   emit_var(a, nullptr);
 
@@ -289,6 +292,7 @@ TEST_F(PcodeWriter, ExpressionRecords) {
   type_record tv = type_of_basic(TVOID);
   tree_node *conv = node2(OP_CONV, asg, type_leaf(&tv), tv);
   emit_expr_stmt(conv, pcode_body);
+  tree_free(conv);
   emit_expr_stmt(nullptr, pcode_body);
   EXPECT_EQ(body(), "\"7 t.c\n[e = _x ( _f (2 , -> 1 `i -> 2 `i ]\n[e 1 ]\n");
 }
@@ -299,17 +303,23 @@ TEST_F(PcodeWriter, SizeofOfDefinedAndUndefinedObjects) {
   symbol *a = declared("a", EXTERN, type_of_basic(TINT), DEFINED | WRITTEN);
   tree_node *s1 = node2(OP_SIZEOF, ident_leaf(a), nullptr, size);
   emit_tree(s1, pcode_out);
+  tree_free(s1);
   std::fputc('\n', pcode_out);
 
   symbol *arr = declared("arr", EXTERN, array_of(TCHAR, 10), TYPED | WRITTEN);
-  emit_tree(node2(OP_SIZEOF, ident_leaf(arr), nullptr, size), pcode_out);
+  tree_node *s2 = node2(OP_SIZEOF, ident_leaf(arr), nullptr, size);
+  emit_tree(s2, pcode_out);
+  tree_free(s2);
   std::fputc('\n', pcode_out);
 
   type_record open = type_of_basic(TCHAR);
   open.ty_modif = MARRAY;
   open.ty_dimexpr = int_leaf(0, TINDEX);
+  release_at_end(open);
   symbol *ext = declared("ext", EXTERN, open, TYPED | WRITTEN);
-  emit_tree(node2(OP_SIZEOF, ident_leaf(ext), nullptr, size), pcode_out);
+  tree_node *s3 = node2(OP_SIZEOF, ident_leaf(ext), nullptr, size);
+  emit_tree(s3, pcode_out);
+  tree_free(s3);
   EXPECT_EQ(output(), "-> # _a `ui\n-> * -> 10 `i # `c `ui\n-> * 0 # `c `ui");
   EXPECT_EQ(count(353), 1u);
 }
@@ -341,6 +351,9 @@ TEST_F(PcodeWriter, LeafForms) {
   st->tn_strlab = 70000;
   emit_tree(st, pcode_out);
   EXPECT_EQ(output(), "12 |.1.5|-> .1.5 `f|:s 3C|:s 70000C");
+  tree_free(label);
+  tree_free(fl);
+  tree_free(st);
 }
 
 TEST_F(PcodeWriter, SwitchRecordSpansOneLinePerCase) {
@@ -356,6 +369,9 @@ TEST_F(PcodeWriter, SwitchRecordSpansOneLinePerCase) {
   sw.sw_default = 7;
   emit_switch(&sw);
   EXPECT_EQ(body(), "\"4 t.c\n[e [\\ _n , $ -> 1 `i 5\n , $ -> 2 `i 6\n 7 ]\n");
+  tree_free(sw.sw_expr);
+  tree_free(sw.sw_cases[0].sc_value);
+  tree_free(sw.sw_cases[1].sc_value);
 }
 
 TEST_F(PcodeWriter, AssemblyRecords) {
@@ -374,6 +390,8 @@ TEST_F(PcodeWriter, AssemblyRecords) {
   vec_add(xa.xa_clobbers, "status");
   emit_asm_stmt(&xa);
   emit_global_label("__L", 3);
+  vec_destroy(xa.xa_opnds);
+  vec_destroy(xa.xa_clobbers);
   EXPECT_EQ(body(),
             "\"2 t.c\n"
             "[; <\"   nop ;# \">\n"

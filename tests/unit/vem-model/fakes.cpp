@@ -65,6 +65,22 @@ void fake_add_attribute(symbol *sy, const char *name, const char *text) {
   vec_add(sy->sy_attrs, u);
 }
 
+// A released symbol's list, with the uses fake_add_attribute made.
+void attr_freeList(vector *list) {
+  if (!list) return;
+  for (uint32_t i = 0; i < vec_size(list); ++i) {
+    attr_use *u = static_cast<attr_use *>(vec_elementAt(list, i));
+    for (uint32_t k = 0; u->au_values && k < vec_size(u->au_values); ++k) {
+      auto *v = static_cast<struct attr_value *>(vec_elementAt(u->au_values, k));
+      delete v->av_first;
+      delete v;
+    }
+    vec_destroy(u->au_values);
+    delete u;
+  }
+  vec_destroy(list);
+}
+
 // Type descriptions: the basic names only.
 static std::string describe(const type_record *tp) {
   std::string s;

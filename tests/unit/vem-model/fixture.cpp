@@ -5,21 +5,17 @@
 #include "settings.h"
 
 #include "fakes.h"
+#include "test_support.h"
+#include "type_parts.h"
 
-static std::vector<std::string> captured;
 static int current_line = 1;
+// Parts of the types the builders and the tests made, freed by TearDown.
+static TypeParts made_parts;
 static uint32_t symtab_line;
 static const char *symtab_file = "test.c";
 
-static void keep_line(const char *line) { captured.emplace_back(line); }
-
 void VemModel::SetUp() {
-  alert_reset();
-  captured.clear();
-  alert_setFunc(keep_line);
-  alert_setMaxErrors(100000);
-  alert_setWarningLevel(-9);
-  alert_setLocation("test.c", &current_line, nullptr, nullptr);
+  captureEveryAlert(&current_line);
   next_line();
   settings_reset();
   qualifier_reset();
@@ -31,26 +27,20 @@ void VemModel::SetUp() {
   expr_reset();
 }
 
-void VemModel::TearDown() { alert_setFunc(nullptr); }
-
-std::string msgno(int number) { return "(" + std::to_string(number) + ")"; }
-
-size_t VemModel::count(int number) { return count_text(msgno(number)); }
-
-size_t VemModel::count_text(const std::string &text) {
-  size_t n = 0;
-  for (const std::string &l : captured)
-    if (l.find(text) != std::string::npos) ++n;
-  return n;
+void VemModel::TearDown() {
+  releaseAlerts();
+  made_parts.release();
 }
 
-std::string VemModel::all() {
-  std::string s;
-  for (const std::string &l : captured) s += l;
-  return s;
-}
+void VemModel::release_at_end(const type_record &t) { made_parts.keep(t); }
 
-void VemModel::clear() { captured.clear(); }
+size_t VemModel::count(int number) { return capturedCount(msgno(number)); }
+
+size_t VemModel::count_text(const std::string &text) { return capturedCount(text); }
+
+std::string VemModel::all() { return capturedText(); }
+
+void VemModel::clear() { capturedAlerts().clear(); }
 
 void VemModel::set_line(uint32_t line) { symtab_line = line; }
 
@@ -110,6 +100,7 @@ type_record VemModel::array_of(type_record t, int64_t dim) {
   t.ty_modif = MARRAY;
   t.ty_dim = dim;
   t.ty_dimexpr = int_leaf(dim, TINT);
+  release_at_end(t);
   return t;
 }
 
@@ -121,6 +112,7 @@ type_record VemModel::function_returning(type_record t, std::vector<type_record>
     param_list *pl = new_param_list(static_cast<uint16_t>(params.size()));
     for (size_t i = 0; i < params.size(); ++i) pl->pl_types[i] = params[i];
     t.ty_params = pl;
+    release_at_end(t);
   }
   return t;
 }

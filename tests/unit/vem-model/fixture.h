@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "symtab.h"
+#include "test_support.h"
 #include "tree.h"
 #include "types.h"
 
@@ -45,12 +46,14 @@ class VemModel : public ::testing::Test {
                                         bool has_list = true);
   static type_record link_to(symbol *typedef_sym, uint64_t qualif = 0, int levels = 0);
 
+  // The dimension tree and parameter list of a record the test made (by
+  // type_copy or type_resolve, say) are freed when the test ends, with those
+  // the type builders made; the symbol table declares copies of types.
+  static void release_at_end(const type_record &t);
+
   // Tree builders (nodes built directly, without the checks of tree_build).
   static tree_node *ident(symbol *sy);
   static tree_node *iconst(int64_t v, uint32_t code = TINT);
 };
-
-// "(n)": how a message number appears in a message line.
-std::string msgno(int number);
 
 #endif

@@ -88,6 +88,7 @@ TEST_F(Types, ResolveMergesWhatNothingIsLostBy) {
   symbol *A = typedef_of("A", array_of(basic(TINT), 4));
   type_record x = link_to(A, QUAL_CONST);
   type_resolve(&x);
+  release_at_end(x);
   EXPECT_EQ(x.ty_basic, TINT);
   EXPECT_EQ(x.ty_modif, MARRAY);
   EXPECT_EQ(x.ty_dim, 4);
@@ -121,6 +122,7 @@ TEST_F(Types, ResolveMergesWhatNothingIsLostBy) {
   symbol *AP = typedef_of("AP", array_of(pointer_to(basic(TCHAR)), 2));
   type_record cap = link_to(AP, QUAL_CONST);
   type_resolve(&cap);
+  release_at_end(cap);
   EXPECT_EQ(cap.ty_modif, MARRAY);
   EXPECT_EQ(cap.ty_basic, TLINK);
   EXPECT_EQ(cap.ty_qualif, QUAL_CONST);
@@ -133,6 +135,7 @@ TEST_F(Types, ResolveMergesWhatNothingIsLostBy) {
   symbol *CA = typedef_of("CA", array_of(basic(TINT, QUAL_CONST), 2));
   type_record vca = link_to(CA, QUAL_VOLATILE);
   type_resolve(&vca);
+  release_at_end(vca);
   EXPECT_EQ(vca.ty_qualif, QUAL_CONST | QUAL_VOLATILE);
 }
 
@@ -245,6 +248,7 @@ TEST_F(Types, CopiesAreIndependent) {
   type_record fc, ac;
   type_copy(&f, &fc);
   type_copy(&a, &ac);
+  release_at_end(ac);
   ASSERT_NE(fc.ty_params, f.ty_params);
   ASSERT_EQ(fc.ty_params->pl_count, 2);
   fc.ty_params->pl_types[0].ty_basic = TLONG;

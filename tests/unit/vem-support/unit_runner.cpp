@@ -13,14 +13,11 @@
 #include "sections.h"
 #include "settings.h"
 #include "symtab.h"
+#include "test_support.h"
 #include "tree.h"
 #include "unit.h"
 
 namespace {
-
-std::vector<std::string> lines;
-
-void keep_line(const char *line) { lines.emplace_back(line); }
 
 std::string read_all(FILE *f) {
   std::fflush(f);
@@ -36,8 +33,7 @@ std::string read_all(FILE *f) {
 
 void vemtest_resetParser(void) {
   alert_reset();
-  lines.clear();
-  alert_setFunc(keep_line);
+  captureAlerts();
   alert_setMaxErrors(100000);
   settings_reset();
   options_reset();
@@ -57,7 +53,7 @@ void vemtest_resetParser(void) {
 
 void vemtest_endParser(void) {
   pcode_close_temps();
-  alert_setFunc(nullptr);
+  releaseAlerts();
 }
 
 std::string vemtest_runUnit(const std::string &source, const char *file,
@@ -83,11 +79,11 @@ std::string vemtest_runUnit(const std::string &source, const char *file,
   return text;
 }
 
-std::vector<std::string> &vemtest_messages(void) { return lines; }
+std::vector<std::string> &vemtest_messages(void) { return capturedAlerts(); }
 
 std::vector<int> vemtest_numbers(void) {
   std::vector<int> v;
-  for (const std::string &l : lines) {
+  for (const std::string &l : capturedAlerts()) {
     size_t p = l.find(": (");
     if (p != std::string::npos) v.push_back(std::atoi(l.c_str() + p + 3));
   }

@@ -5,6 +5,7 @@
 #include "hash.h"
 #include "osdep.h"
 #include "vector.h"
+#include "test_support.h"
 #include "zvdebug.h"
 
 #include <gtest/gtest.h>
@@ -16,69 +17,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> gLines;  // message lines the message system wrote
-
-void captureLine(const char *line) { gLines.push_back(line); }
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool exists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-void writeFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // Every test runs in a fresh directory of its own, with the facility and the
 // message system in their start-up state, as the code generator.
 class Zvdebug : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zvdebug-testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    char *cwd = osdep_getcwd();
-    oldDir = cwd;
-    free(cwd);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     alert_reset();
     zvdebug_reset();
-    gLines.clear();
-    alert_setFunc(captureLine);
+    captureAlerts();
     alert_setComponent("code generator");
   }
 
   void TearDown() override {
     zvdebug_reset();
-    alert_setFunc(nullptr);
-    if (chdir(oldDir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldDir;
-    osdep_removeTree(dir.c_str());
+    releaseAlerts();
   }
 
-  std::string joined() const {
-    std::string all;
-    for (auto &l : gLines) all += l;
-    return all;
-  }
+  std::string joined() const { return capturedText(); }
 
-  std::string dir;
-  std::string oldDir;
+  ScratchDir scratch;
+  WorkingDirGuard cwd;  // goes first: back to the old directory, then the scratch one goes
+  const std::string &dir = scratch.path;
 };
 
 // ---------------------------------------------------------------------------
@@ -163,7 +129,7 @@ TEST_F(Zvdebug, ParseOptionTable) {
     SCOPED_TRACE(c.option);
     zvdebug_reset();
     alert_setComponent("code generator");
-    gLines.clear();
+    capturedAlerts().clear();
     osdep_removeTree(dir.c_str());
     ASSERT_EQ(osdep_mkdirs(dir.c_str()), 0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -172,13 +138,13 @@ TEST_F(Zvdebug, ParseOptionTable) {
     EXPECT_EQ(zvdebug_flags, c.flags);
     EXPECT_EQ(zvdebug_assertMode, c.assertMode);
     if (*c.traceFile) {
-      EXPECT_TRUE(exists(c.traceFile)) << c.traceFile;
+      EXPECT_TRUE(fileExists(c.traceFile)) << c.traceFile;
     }
     if (c.flags == 0) {
-      EXPECT_FALSE(exists("code generator-1.out"));  // no flag, no default trace file
+      EXPECT_FALSE(fileExists("code generator-1.out"));  // no flag, no default trace file
     }
     std::vector<std::string> expected(c.warnings.begin(), c.warnings.end());
-    EXPECT_EQ(gLines, expected);
+    EXPECT_EQ(capturedAlerts(), expected);
   }
 }
 
@@ -187,7 +153,7 @@ TEST_F(Zvdebug, SecondOptionIsIgnored) {
   zvdebug_parseOption("--zvdebug=on,assert:fatal");
   EXPECT_EQ(zvdebug_flags, 0u);
   EXPECT_EQ(zvdebug_assertMode, ZVDEBUG_ASSERT_ERROR);
-  EXPECT_FALSE(exists("code generator-1.out"));
+  EXPECT_FALSE(fileExists("code generator-1.out"));
   EXPECT_EQ(joined(), "ZVDEBUG (warning): Ignoring extra --zvdebug options\n");
 }
 
@@ -307,7 +273,7 @@ class ZvdebugTrace : public Zvdebug {
   void SetUp() override {
     Zvdebug::SetUp();
     zvdebug_parseOption("--zvdebug=on,out:trace.txt");
-    gLines.clear();
+    capturedAlerts().clear();
   }
   std::string out() { return readFile("trace.txt"); }
 };
@@ -322,7 +288,7 @@ TEST_F(ZvdebugTrace, TraceLinesAndPrefix) {
             "file.c:12           > one\n"
             "file.c:12           > two\n"
             "averyveryverylongname.c:12345> long\n");
-  EXPECT_TRUE(gLines.empty());
+  EXPECT_TRUE(capturedAlerts().empty());
 }
 
 TEST_F(ZvdebugTrace, TextWithoutLinesWarns) {
@@ -402,7 +368,8 @@ TEST_F(ZvdebugTrace, ArgumentsLog) {
 }
 
 TEST_F(ZvdebugTrace, MessageMirror) {
-  zvdebug_flags |= ZVDEBUG_FLAG_ALERTS;  // as "alerts" sets it
+  zvdebug_reset();
+  zvdebug_parseOption("--zvdebug=on,alerts,out:trace.txt");
   zvdebug_alert("x.c: 3: (140) can't open\n");
   alert_plain("plain line");
   zvdebug_alertAt(alert_vmsg, "src/pass.c", 42, 917);
@@ -422,7 +389,7 @@ TEST_F(Zvdebug, OutputWithoutDebugOutFileWritesNothing) {
   zvdebug_alert("x\n");
   zvdebug_enter("f.c", 1, "f", nullptr);
   zvdebug_exit("f.c", 1, "f", nullptr);
-  EXPECT_TRUE(gLines.empty());
+  EXPECT_TRUE(capturedAlerts().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -438,9 +405,9 @@ TEST_F(Zvdebug, ChecksAreNotEvaluatedInIgnoreMode) {
   evaluations = 0;
   DB_ASSERT(countedFalse());
   EXPECT_EQ(evaluations, 0);
-  EXPECT_TRUE(gLines.empty());
+  EXPECT_TRUE(capturedAlerts().empty());
   db_assert("x", "f.c", 1);  // a direct report in mode ignore says nothing
-  EXPECT_TRUE(gLines.empty());
+  EXPECT_TRUE(capturedAlerts().empty());
 }
 
 TEST_F(Zvdebug, CheckInWarningAndErrorModes) {
@@ -455,19 +422,19 @@ TEST_F(Zvdebug, CheckInWarningAndErrorModes) {
   for (auto &c : cases) {
     SCOPED_TRACE(c.option);
     alert_reset();
-    alert_setFunc(captureLine);
+    captureAlerts();
     zvdebug_reset();
-    gLines.clear();
+    capturedAlerts().clear();
     zvdebug_parseOption(c.option);
     evaluations = 0;
     int line = __LINE__ + 1;
     DB_ASSERT(countedFalse());
     EXPECT_EQ(evaluations, 1);
-    ASSERT_EQ(gLines.size(), 1u);
-    EXPECT_NE(gLines[0].find(c.number), std::string::npos) << gLines[0];
-    EXPECT_NE(gLines[0].find(std::string(__FILE__) + ":" + std::to_string(line) + ") "),
+    ASSERT_EQ(capturedAlerts().size(), 1u);
+    EXPECT_NE(capturedAlerts()[0].find(c.number), std::string::npos) << capturedAlerts()[0];
+    EXPECT_NE(capturedAlerts()[0].find(std::string(__FILE__) + ":" + std::to_string(line) + ") "),
               std::string::npos)
-        << gLines[0];
+        << capturedAlerts()[0];
     EXPECT_EQ(alert_errorsOccurred(), c.error);
   }
 }
@@ -480,6 +447,48 @@ TEST_F(Zvdebug, CheckInFatalModeEndsTheProgram) {
         DB_ASSERT(1 == 2);
       },
       ::testing::ExitedWithCode(1), "\\(1503\\) assertion failure: 1 == 2 \\(");
+}
+
+// The support library below the facility traces, reports, mirrors and
+// checks through the message system's hook, which follows the option.
+TEST_F(Zvdebug, SupportLibraryOutputFollowsTheOption) {
+  struct {
+    const char *option;  // nullptr: no option at all
+    bool traced, printed, mirrored, checked;
+  } cases[] = {
+      {nullptr, false, false, false, false},
+      {"--zvdebug=out:t.txt", false, true, false, false},
+      {"--zvdebug=on,out:t.txt", true, true, false, false},
+      {"--zvdebug=alerts,out:t.txt", false, true, true, false},
+      {"--zvdebug=assert:warning", false, false, false, true},
+      {"--zvdebug=on,alerts,assert:error,out:t.txt", true, true, true, true},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.option ? c.option : "(none)");
+    zvdebug_reset();
+    alert_reset();
+    captureAlerts();
+    unlink("t.txt");
+    if (c.option) zvdebug_parseOption(c.option);
+    capturedAlerts().clear();
+    ALERT_TRACE("support trace %d", 7);
+    alert_debugPuts("support report");
+    alert_plain("plain line");
+    evaluations = 0;
+    ALERT_CHECK(countedFalse());
+    std::string out = readFile("t.txt");
+    EXPECT_EQ(out.find("> support trace 7\n") != std::string::npos, c.traced) << out;
+    EXPECT_EQ(out.find("support report\n") != std::string::npos, c.printed) << out;
+    EXPECT_EQ(out.find("ALERT> plain line\n") != std::string::npos, c.mirrored) << out;
+    EXPECT_EQ(evaluations, c.checked ? 1 : 0);
+    EXPECT_EQ(joined().find("assertion failure: countedFalse()") != std::string::npos, c.checked)
+        << joined();
+  }
+  zvdebug_reset();
+  EXPECT_EQ(alert_debug.trace, nullptr);
+  EXPECT_EQ(alert_debug.print, nullptr);
+  EXPECT_EQ(alert_debug.mirror, nullptr);
+  EXPECT_EQ(alert_debug.check, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -553,7 +562,7 @@ TEST_F(Zvdebug, PackageEntryNames) {
       EXPECT_NE(f.first[0], '/') << f.first;
     }
   }
-  EXPECT_TRUE(gLines.empty()) << joined();
+  EXPECT_TRUE(capturedAlerts().empty()) << joined();
   unlink(temp);
   free(temp);
 }
@@ -561,7 +570,7 @@ TEST_F(Zvdebug, PackageEntryNames) {
 TEST_F(Zvdebug, PackageCommentAndMissingFiles) {
   zvdebug_parseOption("--zvdebug=zip:p.zip");
   zvdebug_packageAddFile("missing.c");
-  EXPECT_FALSE(exists("p.zip"));  // nothing to add, no archive
+  EXPECT_FALSE(fileExists("p.zip"));  // nothing to add, no archive
   writeFile("cmd", "-q x.c\n");
   zvdebug_packageAddFileNote("cmd", "CPREP");
   writeFile("y.c", "int y;\n");
@@ -571,13 +580,13 @@ TEST_F(Zvdebug, PackageCommentAndMissingFiles) {
   EXPECT_EQ(a.files.size(), 2u);
   EXPECT_EQ(a.comments["cmd"], "CPREP");
   EXPECT_EQ(a.comments.count("y.c"), 0u);
-  EXPECT_TRUE(gLines.empty()) << joined();
+  EXPECT_TRUE(capturedAlerts().empty()) << joined();
 }
 
 TEST_F(Zvdebug, PackageWithoutNameAddsNothing) {
   writeFile("y.c", "int y;\n");
   zvdebug_packageAddFile("y.c");
-  EXPECT_FALSE(exists("zv8_package.zip"));
+  EXPECT_FALSE(fileExists("zv8_package.zip"));
 }
 
 TEST_F(Zvdebug, ZipOptionReplacesOrExtendsAnArchive) {
@@ -590,12 +599,12 @@ TEST_F(Zvdebug, ZipOptionReplacesOrExtendsAnArchive) {
 
   // A new package of the same name starts afresh.
   zvdebug_reset();
-  gLines.clear();
+  capturedAlerts().clear();
   zvdebug_parseOption("--zvdebug=zip");
   EXPECT_EQ(joined(),
             "ZVDEBUG (warning): Package zip \"zv8_package.zip\" already exists and will be "
             "over-written\n");
-  EXPECT_FALSE(exists("zv8_package.zip"));
+  EXPECT_FALSE(fileExists("zv8_package.zip"));
   zvdebug_packageAddFile("b.c");
   ArchiveContents fresh = readArchive("zv8_package.zip");
   EXPECT_EQ(fresh.files.size(), 1u);
@@ -603,17 +612,17 @@ TEST_F(Zvdebug, ZipOptionReplacesOrExtendsAnArchive) {
 
   // "+" extends it, as a child program does.
   zvdebug_reset();
-  gLines.clear();
+  capturedAlerts().clear();
   zvdebug_parseOption("--zvdebug=zip:+zv8_package.zip");
   zvdebug_packageAddFile("a.c");
   ArchiveContents extended = readArchive("zv8_package.zip");
   EXPECT_EQ(extended.files.size(), 2u);
-  EXPECT_TRUE(gLines.empty()) << joined();
+  EXPECT_TRUE(capturedAlerts().empty()) << joined();
 
   // "+" with no archive yet: the first addition creates it.
   zvdebug_reset();
   zvdebug_parseOption("--zvdebug=zip:+new.zip");
-  EXPECT_FALSE(exists("new.zip"));
+  EXPECT_FALSE(fileExists("new.zip"));
   zvdebug_packageAddFile("a.c");
   EXPECT_EQ(readArchive("new.zip").files.size(), 1u);
 }
@@ -635,7 +644,7 @@ TEST_F(Zvdebug, ArchiveFailuresAreWarnings) {
       "ZVDEBUG (warning): Unable to init package zip file (no/such/dir/p.zip) to add \"a.c\"\n");
 
   zvdebug_reset();
-  gLines.clear();
+  capturedAlerts().clear();
   writeFile("junk.zip", "this is no archive");
   zvdebug_parseOption("--zvdebug=zip:+junk.zip");
   zvdebug_packageAddFile("a.c");
@@ -711,7 +720,7 @@ TEST_F(Zvdebug, RunDirect) {
   EXPECT_STREQ(static_cast<const char *>(vec_elementAt(args, 2)), "exit 3");
   vec_destroy(args);
   EXPECT_EQ(zvdebug_run("/bin/true", nullptr, 0), 0);  // no arguments at all
-  EXPECT_TRUE(gLines.empty()) << joined();
+  EXPECT_TRUE(capturedAlerts().empty()) << joined();
 }
 
 TEST_F(Zvdebug, RunUnderTheDebugger) {
@@ -727,8 +736,8 @@ TEST_F(Zvdebug, RunUnderTheDebugger) {
   EXPECT_EQ(readFile("debugger.script"),
             "break set --name db_assert\nbreak set --name main\nbreak command add 2\n"
             "expr gInDebugger=1\nDONE\nrun");
-  EXPECT_FALSE(exists(script));  // the script lives for the one run only
-  EXPECT_TRUE(gLines.empty()) << joined();
+  EXPECT_FALSE(fileExists(script));  // the script lives for the one run only
+  EXPECT_TRUE(capturedAlerts().empty()) << joined();
 
   // A program not in the list runs directly.
   args = argsOf({"sh", "-c", "exit 3"});

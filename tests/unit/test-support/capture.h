@@ -1,13 +1,15 @@
-// Message capture for the device-model tests: every line the message system
-// writes is kept, and each case gets a source position of its own so that
-// messages reported once per position are reported again.
-#ifndef DEVMODEL_CAPTURE_H
-#define DEVMODEL_CAPTURE_H
+// A fixture that captures messages: every line the message system writes is
+// kept, and each case gets a source position of its own so that messages
+// reported once per position are reported again.
+#ifndef ZV_TEST_CAPTURE_H
+#define ZV_TEST_CAPTURE_H
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 class MessageCapture : public ::testing::Test {
  protected:
@@ -23,8 +25,5 @@ class MessageCapture : public ::testing::Test {
   std::string all() const;
   void clear();
 };
-
-// "(n)": the number as the built-in layout shows it.
-std::string msgno(int number);
 
 #endif
