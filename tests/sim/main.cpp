@@ -108,7 +108,7 @@ void printDump(const SimMachine &sim, const std::string &what, uint32_t addr, ui
     uint8_t b = sim.readData((addr + i) & (sim.dataSize() - 1));
     std::snprintf(buf, sizeof buf, " %02X", b);
     line += buf;
-    value |= uint64_t(b) << (8 * i);
+    if (i < 8) value |= uint64_t(b) << (8 * i);
   }
   if (size == 1 || size == 2 || size == 4) {
     std::snprintf(buf, sizeof buf, " = 0x%0*llX (%llu)", int(2 * size),
