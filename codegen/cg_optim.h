@@ -161,6 +161,7 @@ enum : CgOp {
 bool nodeIsFloat(CgNode *node);
 bool nodeIsUnsigned(CgNode *node);
 bool nodeIsSigned(CgNode *node);
+bool nodeIsBitClass(CgNode *node);  // a bit or boolean value
 // Side effects or volatile access (the low two bits of nodeSideEffects).
 uint32_t nodeEffects(CgNode *node);
 // Whether the function being compiled is library code.

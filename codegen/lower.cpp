@@ -35,8 +35,6 @@ struct LowerState {
 };
 LowerState lowering;
 
-bool isBitClass(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_BIT; }
-
 bool isArgument(CgOp op) { return op == ARGRV || (op >= 14 && op <= 17); }
 
 // A conversion between equal-sized types that changes nothing, removed
@@ -47,8 +45,8 @@ CgNode *dropPlainConversion(CgNode *c) {
   CgNode *x = c->t_left;
   if (isptr(c) && isptr(x) && !typePtrQualsMatch(typeUnqual(c->t_type), typeUnqual(x->t_type)))
     return c;
-  if (nodeSize(c) != nodeSize(x) || nodeIsFloat(c) || nodeIsFloat(x) || isBitClass(c) ||
-      isBitClass(x))
+  if (nodeSize(c) != nodeSize(x) || nodeIsFloat(c) || nodeIsFloat(x) || nodeIsBitClass(c) ||
+      nodeIsBitClass(x))
     return c;
   nodeFree(c->t_right);
   freeAlone(c);

@@ -676,6 +676,7 @@ CgNode *comparisonRules(CgNode *node, bool opt) {
 bool nodeIsFloat(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_FLOAT; }
 bool nodeIsUnsigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_UNSIGNED; }
 bool nodeIsSigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_SIGNED; }
+bool nodeIsBitClass(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_BIT; }
 uint32_t nodeEffects(CgNode *n) { return n != nullptr ? nodeSideEffects(n) & 3 : 0; }
 bool opIsComparison(CgOp op) { return (dopetab[op] & (DOPTYPE | DOP_BRANCHING)) == DT_BIT; }
 

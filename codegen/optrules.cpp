@@ -25,7 +25,6 @@
 
 namespace {
 
-bool isBitClass(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_BIT; }
 bool isBitType(CgNode *n) { return n != nullptr && typeIsBit(n->t_type); }
 bool isBool(CgNode *n) { return n != nullptr && isBoolType(n->t_type); }
 bool isConst(CgNode *n) { return n != nullptr && n->t_op == CONST; }
@@ -115,7 +114,7 @@ CgNode *constantRules(CgNode *node) {
     }
     CgNode *l = node->t_left;
     if (op == OP_AND && (v & 1) == 0 && l->t_op == CONV && l->t_left != nullptr &&
-        isBitClass(l->t_left))
+        nodeIsBitClass(l->t_left))
       return nodeZero(node);
   }
   if (op == OP_ASMOD && isBool(node)) return boolCompoundAssign(node);
@@ -239,7 +238,7 @@ CgNode *orRule(CgNode *node) {
 
 CgNode *xorRule(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
-  if (node->t_op == OP_XOR && (isBitClass(node) || isOneBitField(l))) {
+  if (node->t_op == OP_XOR && (nodeIsBitClass(node) || isOneBitField(l))) {
     CgType *bit = typeFindBasic(0, ARITH_BIT);
     if (isBool(l)) node->t_left = convertTo(l, node->t_type);
     node->t_op = OP_NE;
@@ -311,7 +310,7 @@ CgNode *equalityRule(CgNode *node) {
     cg_nodes.treeChanged = 1;
     return node;
   }
-  if (isBitClass(l) && !isBool(l) && isConst(r)) {
+  if (nodeIsBitClass(l) && !isBool(l) && isConst(r)) {
     int64_t c = r->t_val;
     if (c > 1 || c < 0) {
       cg_optim.pendingWarning = msg::degenerate_unsigned_comparison;
@@ -1326,7 +1325,7 @@ CgNode *operatorRules(CgNode *node) {
     case OP_NOT:
       return nodeNegateLogical(node);
     case OP_COMPL:
-      if (isBitClass(node->t_left)) {
+      if (nodeIsBitClass(node->t_left)) {
         node->t_op = OP_NOT;
         cg_nodes.treeChanged = 1;
         return nodeNegateLogical(node);
