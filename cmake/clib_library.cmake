@@ -5,7 +5,8 @@
 # Builds one p-code library of the C library with the installed driver:
 # every source one module, and the printf implementation once per printf
 # function (a small source that defines the function's macro and includes
-# the implementation), each module named after its source.
+# the implementation), each module named after its source.  A library
+# without printf (the run-time library) gives no PRINTF and PRINTF_SOURCE.
 foreach(list IN ITEMS OPTIONS SOURCES PRINTF)
   string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()

@@ -1,0 +1,4 @@
+/* The sum of two 32-bit floats. */
+#include "intlib.h"
+
+zv_u32 __fladd(zv_u32 a, zv_u32 b) { return __zv_fpadd(a, b, 23); }

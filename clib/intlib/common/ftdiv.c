@@ -1,0 +1,6 @@
+/* The quotient of two 24-bit floats. */
+#include "intlib.h"
+
+zv_u24 __ftdiv(zv_u24 a, zv_u24 b) {
+  return ZV_FT_NARROW(__zv_fpdiv(ZV_FT_WIDE(a), ZV_FT_WIDE(b), 15));
+}

@@ -1,0 +1,6 @@
+/* A 24-bit float converted to a 32-bit integer: the integer part, modulo
+   2^32, so that the result serves the conversions to long and to
+   unsigned long alike; infinities and NaNs give 0. */
+#include "intlib.h"
+
+zv_s32 __fttol(zv_u24 a) { return (zv_s32)__zv_fptol(ZV_FT_WIDE(a)); }

@@ -1,0 +1,9 @@
+/* The quotient of two 8-bit unsigned integers (a divisor of 0 gives
+   every bit set). */
+#include "intlib.h"
+
+zv_u8 __lbdiv(zv_u8 dividend, zv_u8 divisor) {
+  zv_u8 rem;
+  ZV_UDIVMOD(zv_u8, 8, ZV_SAME, dividend, divisor, rem);
+  return dividend;
+}

@@ -1,0 +1,9 @@
+/* The remainder of two 16-bit unsigned integers (a divisor of 0 gives
+   the dividend). */
+#include "intlib.h"
+
+zv_u16 __lwmod(zv_u16 dividend, zv_u16 divisor) {
+  zv_u16 rem;
+  ZV_UDIVMOD(zv_u16, 16, ZV_SAME, dividend, divisor, rem);
+  return rem;
+}

@@ -1,0 +1,132 @@
+/* intlib.h: the integer types of the run-time routines, of the same widths
+   on the target and in the host build that tests them, and the loops the
+   routines share; not a header for programs.
+
+   The floating-point routines work on bit patterns: a 32-bit float is an
+   IEEE-754 single in a zv_u32, a 24-bit float its upper 24 bits in a
+   zv_u24 (sign in bit 23, the exponent in bits 15 to 22, a 15-bit
+   mantissa below).  No routine uses a floating type, so none of them
+   depends on the float and double sizes a program is built with. */
+#ifndef __INTLIB_H
+#define __INTLIB_H
+
+#ifdef ZV_INTLIB_HOST
+#include <stdint.h>
+typedef uint8_t zv_u8;
+typedef int8_t zv_s8;
+typedef uint16_t zv_u16;
+typedef int16_t zv_s16;
+typedef uint32_t zv_u24;
+typedef int32_t zv_s24;
+typedef uint32_t zv_u32;
+typedef int32_t zv_s32;
+typedef uint64_t zv_u64;
+typedef int64_t zv_s64;
+/* The host holds a 24-bit value in 32 bits: wrap it to 24. */
+#define ZV_W24(x) ((zv_u24)((x)&0xFFFFFFUL))
+#define ZV_S24(x) ((zv_s24)(((zv_u32)(x)&0xFFFFFFUL) ^ 0x800000UL) - (zv_s24)0x800000L)
+#define ZV_HAVE64 1
+#else
+typedef unsigned char zv_u8;
+typedef signed char zv_s8;
+typedef unsigned int zv_u16;
+typedef int zv_s16;
+typedef __uint24 zv_u24;
+typedef __int24 zv_s24;
+typedef unsigned long zv_u32;
+typedef long zv_s32;
+#define ZV_W24(x) ((zv_u24)(x))
+#define ZV_S24(x) ((zv_s24)(x))
+#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+typedef unsigned long long zv_u64;
+typedef long long zv_s64;
+#define ZV_HAVE64 1
+#endif
+#endif
+
+/* A value of a type at least as wide as the target's, unchanged. */
+#define ZV_SAME(x) (x)
+
+/* The product of a and b in the unsigned type T into p, by shift and
+   add; a and b are used up.  W wraps a value to the type's width. */
+#define ZV_UMUL(T, W, a, b, p)            \
+  do {                                    \
+    (p) = 0;                              \
+    while (a) {                           \
+      if ((a)&1) (p) = W((T)((p) + (b))); \
+      (b) = W((T)((b) << 1));             \
+      (a) >>= 1;                          \
+    }                                     \
+  } while (0)
+
+/* Divides a by b in the BITS-bit unsigned type T, by shift and subtract:
+   a becomes the quotient and r the remainder.  A divisor of 0 gives the
+   quotient with every bit set and the remainder a, as the inline byte and
+   word divisions of the code generator do. */
+#define ZV_UDIVMOD(T, BITS, W, a, b, r)                     \
+  do {                                                      \
+    zv_u8 zv_n = (BITS), zv_c;                              \
+    (r) = 0;                                                \
+    do {                                                    \
+      zv_c = (zv_u8)((r) >> ((BITS)-1));                    \
+      (r) = W((T)((T)((r) << 1) | (T)((a) >> ((BITS)-1)))); \
+      (a) = W((T)((a) << 1));                               \
+      if (zv_c || (r) >= (b)) {                             \
+        (r) = W((T)((r) - (b)));                            \
+        (a) |= 1;                                           \
+      }                                                     \
+    } while (--zv_n);                                       \
+  } while (0)
+
+/* The body of a signed division or remainder in the signed type S over
+   its unsigned type U: the magnitudes are divided and the sign put back
+   (the quotient negative when the signs differ, the remainder with the
+   dividend's sign).  X wraps a signed result to the width.  MOD selects
+   the remainder. */
+#define ZV_SDIVMOD(S, U, BITS, W, X, a, b, MOD) \
+  do {                                          \
+    U zv_a = (U)(a), zv_b = (U)(b), zv_r;       \
+    zv_u8 zv_qneg = 0, zv_rneg = 0;             \
+    if ((a) < 0) {                              \
+      zv_a = W((U)(0 - zv_a));                  \
+      zv_qneg = zv_rneg = 1;                    \
+    }                                           \
+    if ((b) < 0) {                              \
+      zv_b = W((U)(0 - zv_b));                  \
+      zv_qneg ^= 1;                             \
+    }                                           \
+    ZV_UDIVMOD(U, BITS, W, zv_a, zv_b, zv_r);   \
+    if (MOD) {                                  \
+      if (zv_rneg) zv_r = W((U)(0 - zv_r));     \
+      return X((S)zv_r);                        \
+    }                                           \
+    if (zv_qneg) zv_a = W((U)(0 - zv_a));       \
+    return X((S)zv_a);                          \
+  } while (0)
+
+/* The shared floating-point steps (fp*.c).  m is a mantissa with its
+   leading one at bit 29 and six guard bits below the 24-bit IEEE field
+   (bit 0 sticky); frac is the number of mantissa bits kept: 23 for a
+   32-bit float, 15 for a 24-bit float.  Every result is a 32-bit pattern
+   whose low 23 - frac mantissa bits are 0. */
+extern zv_u32 __zv_fpround(zv_u8 sign, zv_s16 exp, zv_u32 m, zv_u8 frac);
+extern zv_u32 __zv_fpadd(zv_u32 a, zv_u32 b, zv_u8 frac);
+extern zv_u32 __zv_fpmul(zv_u32 a, zv_u32 b, zv_u8 frac);
+extern zv_u32 __zv_fpdiv(zv_u32 a, zv_u32 b, zv_u8 frac);
+extern zv_u8 __zv_fpge(zv_u32 a, zv_u32 b);
+extern zv_u32 __zv_fptol(zv_u32 a);
+extern zv_u32 __zv_fpfromu(zv_u32 mag, zv_u8 neg, zv_u8 frac);
+#ifdef ZV_HAVE64
+extern zv_u32 __zv_fpfromu64(zv_u64 mag, zv_u8 neg, zv_u8 frac);
+#endif
+
+/* The quiet NaN the floating-point routines return for an invalid
+   operation (0/0, infinity minus infinity, a NaN operand). */
+#define ZV_FNAN 0x7FC00000UL
+
+/* The 32-bit pattern of a 24-bit float, and back (the low byte dropped:
+   results of the shared steps with frac 15 have it 0). */
+#define ZV_FT_WIDE(x) ((zv_u32)(x) << 8)
+#define ZV_FT_NARROW(x) ((zv_u24)((x) >> 8))
+
+#endif
