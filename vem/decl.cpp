@@ -41,6 +41,7 @@ symbol *decl_oldstyle_head = nullptr;
 symbol *decl_param_head = nullptr;
 bool decl_was_function = false;
 int decl_member_depth = 0;
+std::vector<tree_node *> *decl_literal_copies = nullptr;
 
 static bool is_param_class(uint32_t c) {
   return c == PARAM || c == CTX_PROTO || c == CTX_PROTO_DEF;
@@ -1030,7 +1031,8 @@ static tree_node *ident_node(symbol *sy) {
 // next.  Its initial value is a hidden static object.  Outside a function
 // that object is the literal; inside one the literal is a hidden automatic
 // object that is given the value each time the literal is evaluated (an
-// array: each time the statement it stands in begins).
+// array: each time the statement it stands in begins, or each time the
+// loop condition it stands in is tested).
 tree_node *decl_compound_literal(const type_record *type) {
   symbol *copy = sym_new_fake();
   copy->sy_sclass = STATIC;
@@ -1057,8 +1059,12 @@ tree_node *decl_compound_literal(const type_record *type) {
     asg->tn_left = ident_node(obj);
     asg->tn_right = ident_node(copy);
     asg->tn_type = obj->sy_type;
-    emit_expr_stmt(asg, pcode_body);
-    tree_free(asg);
+    if (decl_literal_copies) {
+      decl_literal_copies->push_back(asg);
+    } else {
+      emit_expr_stmt(asg, pcode_body);
+      tree_free(asg);
+    }
     return ident_node(obj);
   }
   int state = alert_getMessageState(364);

@@ -10,6 +10,7 @@
 #define VEM_DECL_H
 
 #include <cstdint>
+#include <vector>
 
 #include "types.h"
 
@@ -40,6 +41,11 @@ extern symbol *decl_param_head;
 extern bool decl_was_function;
 // Above 0 while struct or union members are declared.
 extern int decl_member_depth;
+// While not NULL, the statements that give array compound literals their
+// values are collected here instead of being written at once: a loop writes
+// them wherever it evaluates the expression the literals stand in (its
+// condition, each time it is tested).  The collector owns the trees.
+extern std::vector<tree_node *> *decl_literal_copies;
 
 // Reads the declaration specifiers.  `sclass` NULL: a storage class is 266.
 // `lextype` may be NULL (lexical types off).  `attrs` receives the attribute

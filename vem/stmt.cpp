@@ -105,6 +105,34 @@ static tree_node *full_expression(void) {
 // stays as it is).
 static tree_node *condition(void) { return expr_parseMode(EXPR_NORMAL); }
 
+// The statements that give the array compound literals of a loop's
+// condition or step expression their values.  They are collected while the
+// expression is read and written before each place the loop evaluates it,
+// so that every test sees the literal's initial value again.
+class literal_copies {
+ public:
+  literal_copies() : saved_(decl_literal_copies) { decl_literal_copies = &trees_; }
+  literal_copies(const literal_copies &) = delete;
+  literal_copies &operator=(const literal_copies &) = delete;
+  ~literal_copies() {
+    done();
+    for (tree_node *t : trees_) tree_free(t);
+  }
+  // The expression has been read: later literals are written as usual.
+  void done() {
+    if (active_) decl_literal_copies = saved_;
+    active_ = false;
+  }
+  void write() const {
+    for (const tree_node *t : trees_) emit_expr_stmt(t, pcode_body);
+  }
+
+ private:
+  std::vector<tree_node *> trees_;
+  std::vector<tree_node *> *saved_;
+  bool active_ = true;
+};
+
 // Expects `token`; otherwise `msg` (312 with the token's text when msg is
 // 312) and the token in hand is pushed back.
 static bool expect(int token, int msg) {
@@ -393,7 +421,9 @@ static uint16_t if_statement(uint32_t cont, uint32_t brk, switch_context *sw, in
 
 static void while_statement(switch_context *sw) {
   expect(OP_LPAREN, 317);
+  literal_copies copies;
   tree_node *c = condition();
+  copies.done();
   expect(OP_RPAREN, 194);
   uint32_t a = new_label_number();
   uint32_t b = new_label_number();
@@ -401,6 +431,7 @@ static void while_statement(switch_context *sw) {
   if (is_int_constant(c, 1)) {
     tree_free(c);
     emit_label(b);
+    copies.write();
     statement(a, x, sw, nullptr);
     emit_label(a);
     jump(b);
@@ -410,6 +441,7 @@ static void while_statement(switch_context *sw) {
     emit_label(b);
     statement(a, x, sw, nullptr);
     emit_label(a);
+    copies.write();
     jump_if(c, b);
     emit_label(x);
   }
@@ -483,22 +515,28 @@ static void for_statement(switch_context *sw) {
   }
   tree_node *cond = nullptr;
   position at_cond = here();
+  literal_copies cond_copies;
   t = next_token();
   if (t != TK_SEMI) {
     lex_push_back(t);
     at_cond = here();
     cond = condition();
+    cond_copies.done();
     expect(TK_SEMI, 312);
   }
+  cond_copies.done();
   tree_node *incr = nullptr;
   position at_incr = here();
+  literal_copies incr_copies;
   t = next_token();
   if (t != OP_RPAREN) {
     lex_push_back(t);
     at_incr = here();
     incr = full_expression();
+    incr_copies.done();
     expect(OP_RPAREN, 194);
   }
+  incr_copies.done();
   uint32_t b = new_label_number();
   uint32_t x = new_label_number();
   uint32_t c = new_label_number();
@@ -508,6 +546,7 @@ static void for_statement(switch_context *sw) {
     at_position p(at_for);
     top = test_at_top(cond, const_init);
     if (top) {
+      cond_copies.write();
       jump_if(tree_copy(cond), b);
       jump(x);
     } else {
@@ -521,11 +560,13 @@ static void for_statement(switch_context *sw) {
   if (r & STMT_CONTINUED) emit_label(c);
   if (incr) {
     at_position p(at_incr);
+    incr_copies.write();
     write_expr(incr);
   }
   if (cond) {
     at_position p(at_cond);
     if (!top) emit_label(tst);
+    cond_copies.write();
     jump_if(cond, b);
   } else {
     jump(b);

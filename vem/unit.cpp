@@ -2,6 +2,7 @@
 // file-level declarations with their placements, and initialiser records.
 #include "unit.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@ void unit_reset(void) {
   decl_oldstyle_head = nullptr;
   decl_param_head = nullptr;
   decl_member_depth = 0;
+  decl_literal_copies = nullptr;
 }
 
 static void echo_pending(void) {
@@ -274,19 +276,6 @@ int capture(const std::function<int(FILE *)> &write, FILE *f, std::string *text)
   return n;
 }
 
-struct slot_list {
-  std::vector<std::string> text;
-  std::vector<bool> given;
-  void put(size_t pos, std::string t) {
-    if (pos >= text.size()) {
-      text.resize(pos + 1);
-      given.resize(pos + 1);
-    }
-    text[pos] = std::move(t);
-    given[pos] = true;
-  }
-};
-
 // After a designator: the "=" that must follow it.
 bool designator_end(void) {
   int t = next_token();
@@ -296,7 +285,7 @@ bool designator_end(void) {
   return false;
 }
 
-// Reads "]" "=" after "[" and the index: its value, or -1 after an error.
+// Reads "]" after "[" and the index: its value, or -1 after an error.
 int64_t index_designator(void) {
   tree_node *ix = expr_value(EXPR_NORMAL, nullptr);
   int64_t v = -1;
@@ -308,7 +297,6 @@ int64_t index_designator(void) {
     lex_push_back(t);
     return -1;
   }
-  if (!designator_end()) return -1;
   return v;
 }
 
@@ -329,136 +317,307 @@ bool list_goes_on(bool *ok) {
   return false;
 }
 
-}  // namespace
+// An unnamed bit-field: padding that takes no value of its own.
+bool is_padding(const symbol *m) { return (m->sy_flags & FAKE) && (m->sy_flags & BITFLD); }
 
-// The braced element list of array `r` in C99 (after "{"), elements of
-// type `e` (`eflag`: a linked element type).
-static int designated_elements(const type_record *r, const type_record *e, bool eflag, FILE *f) {
-  int64_t d = 0;
-  bool sized = dimension_value(r, &d) && d > 0;
-  slot_list slots;
-  int64_t pos = 0;
-  bool ok = true;
-  int t = next_token();
-  if (t == TK_RBRACE) {
-    alert_msg(1480);
-  } else {
-    lex_push_back(t);
-    for (;;) {
-      t = next_token();
-      if (t == OP_LBRACKET) {
-        int64_t v = index_designator();
-        if (v < 0 || (sized && v >= d)) {
-          if (v >= 0) alert_msg(msg::array_designator_is_outside_the_array, static_cast<long>(v));
-          ok = false;
-          break;
-        }
-        pos = v;
-      } else if (t == OP_MEMBER) {
-        alert_msg(195);
-        ok = false;
-        break;
-      } else {
-        lex_push_back(t);
-      }
-      if (sized && pos >= d) {
-        alert_msg(240);
-        ok = false;
-        break;
-      }
-      std::string text;
-      if (capture([&](FILE *m) { return emit_aggregate_init(e, eflag, m); }, f, &text) < 0) {
-        alert_msg(316);
-        ok = false;
-        break;
-      }
-      slots.put(static_cast<size_t>(pos), std::move(text));
-      ++pos;
-      if (!list_goes_on(&ok)) break;
-    }
+// A subobject's type as the initialiser readers take it (`nesting` clear
+// for the element type of an array that is the array type itself).
+struct sub_type {
+  const type_record *tp;
+  bool nesting;
+};
+
+// The value of one element or member while a braced list is read: none
+// yet, the p-code of the whole value, or the values of its own elements
+// or members (its list was braced, or designators reached into it, so
+// that later designators can replace single parts of it).
+struct init_value {
+  enum kind_t : uint8_t { NONE, TEXT, PARTS };
+  kind_t kind = NONE;
+  std::string text;
+  std::vector<init_value> parts;
+  size_t chosen = 0;  // a union: the member the value is for
+};
+
+// The elements or members of an aggregate, as designators and the values
+// of a list reach them.
+struct aggregate_view {
+  enum kind_t : uint8_t { SCALAR, ARRAY, STRUCT, UNION };
+  kind_t kind = SCALAR;
+  // An array: its type, its element type, whether that is a link, and the
+  // array type without its array level (what a missing element is filled
+  // as).
+  const type_record *array = nullptr;
+  const type_record *element = nullptr;
+  bool element_link = false;
+  type_record plain_element{};
+  int64_t dim = 0;
+  bool sized = false;
+  // A struct or union: its tag and members in order.
+  symbol *tag = nullptr;
+  std::vector<symbol *> members;
+
+  size_t size() const {
+    if (kind == ARRAY) return sized ? static_cast<size_t>(dim) : SIZE_MAX;
+    return members.size();
   }
-  type_record elem = *r;
-  elem.ty_modif = MNORM;
-  elem.ty_dimexpr = nullptr;
-  elem.ty_dim = 0;
-  for (size_t i = 0; i < slots.text.size(); ++i) {
-    if (slots.given[i])
-      std::fputs(slots.text[i].c_str(), f);
-    else
-      emit_fill_init(eflag ? e : &elem, f, true);
+  sub_type at(size_t k) const {
+    if (kind == ARRAY) return {element, element_link};
+    return {&members[k]->sy_type, true};
   }
-  frame_close(f);
-  return ok ? static_cast<int>(slots.text.size()) : -1;
+};
+
+aggregate_view array_view(const type_record *r) {
+  aggregate_view v;
+  v.kind = aggregate_view::ARRAY;
+  v.array = r;
+  v.element_link = r->ty_ref == 0 && r->ty_basic == TLINK && r->ty_link;
+  v.element = v.element_link ? linked_type(r) : r;
+  v.plain_element = *r;
+  v.plain_element.ty_modif = MNORM;
+  v.plain_element.ty_dimexpr = nullptr;
+  v.plain_element.ty_dim = 0;
+  v.sized = dimension_value(r, &v.dim) && v.dim > 0;
+  return v;
 }
 
-// An unnamed bit-field: padding that takes no value of its own.
-static bool is_padding(const symbol *m) { return (m->sy_flags & FAKE) && (m->sy_flags & BITFLD); }
+aggregate_view member_view(symbol *tag, bool is_union) {
+  aggregate_view v;
+  v.kind = is_union ? aggregate_view::UNION : aggregate_view::STRUCT;
+  v.tag = tag;
+  for (symbol *m = tag->sy_list; m && m != tag; m = m->sy_list) v.members.push_back(m);
+  return v;
+}
 
-// The braced member list of struct `tag` in C99 (after "{").
-static bool designated_members(symbol *tag, FILE *f) {
-  std::vector<symbol *> members;
-  for (symbol *m = tag->sy_list; m && m != tag; m = m->sy_list) members.push_back(m);
-  slot_list slots;
-  size_t pos = 0;
-  bool ok = true;
+// The view of a subobject, its type taken as emit_aggregate_init takes it;
+// SCALAR for anything a designator cannot reach into.
+aggregate_view view_of(sub_type st) {
+  const type_record *r = plain_links_followed(st.tp);
+  if (st.nesting && r->ty_modif == MARRAY) return r->ty_dimexpr ? array_view(r) : aggregate_view{};
+  bool plain = r->ty_modif == MNORM || (!st.nesting && r->ty_modif == MARRAY);
+  if (r->ty_ref || !plain || (r->ty_basic != TSTRUCT && r->ty_basic != TUNION))
+    return aggregate_view{};
+  symbol *tag = r->ty_tag;
+  if (!tag || !(tag->sy_flags & DEFINED)) return aggregate_view{};
+  return member_view(tag, r->ty_basic == TUNION);
+}
+
+// One level of the aggregates a list's values are going into.
+struct list_level {
+  aggregate_view view;
+  init_value *value;
+  size_t pos;  // the element or member the next value is for
+};
+
+// The slot of element or member k of a level's value; a union's value
+// holds one member, so choosing another one drops the earlier.
+init_value &slot(list_level &l, size_t k) {
+  init_value &v = *l.value;
+  if (k >= v.parts.size()) v.parts.resize(k + 1);
+  if (l.view.kind == aggregate_view::UNION && v.chosen != k) {
+    v.parts[v.chosen] = init_value{};
+    v.chosen = k;
+  }
+  return v.parts[k];
+}
+
+bool read_list(const aggregate_view &view, init_value &into, FILE *f);
+
+// Reads a designation (its first token `t` read) up to its "=", from the
+// list's own aggregate: on return `levels` ends with the aggregate whose
+// element or member it names, at that position.  False after an error.
+bool read_designation(int t, std::vector<list_level> &levels) {
+  levels.resize(1);
+  for (;;) {
+    size_t at = levels.size() - 1;
+    const aggregate_view &view = levels[at].view;
+    size_t k;
+    if (t == OP_LBRACKET) {
+      if (view.kind != aggregate_view::ARRAY) {
+        alert_msg(195);
+        return false;
+      }
+      int64_t v = index_designator();
+      if (v < 0) return false;
+      if (view.sized && v >= view.dim) {
+        alert_msg(msg::array_designator_is_outside_the_array, static_cast<long>(v));
+        return false;
+      }
+      k = static_cast<size_t>(v);
+    } else {
+      if (view.kind != aggregate_view::STRUCT && view.kind != aggregate_view::UNION) {
+        alert_msg(195);
+        return false;
+      }
+      t = next_token();
+      symbol *m = t == TK_IDENT ? member_lookup(view.tag, lex_name) : nullptr;
+      k = 0;
+      while (k < view.members.size() && view.members[k] != m) ++k;
+      // member_lookup has reported a name the aggregate does not have.
+      if (!m || k == view.members.size()) {
+        if (t != TK_IDENT) alert_msg(195);
+        return false;
+      }
+    }
+    levels[at].pos = k;
+    t = next_token();
+    if (t != OP_LBRACKET && t != OP_MEMBER) {
+      lex_push_back(t);
+      return designator_end();
+    }
+    // The designation goes on into the subobject: its value becomes one
+    // of parts (a whole value an elided list gave it is replaced).
+    aggregate_view sub = view_of(view.at(k));
+    if (sub.kind == aggregate_view::SCALAR) {
+      alert_msg(195);
+      return false;
+    }
+    init_value &part = slot(levels[at], k);
+    if (part.kind != init_value::PARTS) {
+      part = init_value{};
+      part.kind = init_value::PARTS;
+    }
+    levels.push_back({std::move(sub), &part, 0});
+  }
+}
+
+// Reads the value of a subobject of type `st` into `v`: the braced list of
+// an aggregate (but a char array, whose braces may hold a string) value by
+// value, anything else as the p-code of the whole.
+bool read_value(sub_type st, init_value &v, FILE *f) {
+  aggregate_view sub = view_of(st);
   int t = next_token();
-  if (t == TK_RBRACE) return true;
+  bool list = t == TK_LBRACE && sub.kind != aggregate_view::SCALAR &&
+              !(sub.kind == aggregate_view::ARRAY && is_char_array(sub.array));
+  if (list) {
+    init_value parts;
+    if (!read_list(sub, parts, f)) return false;
+    v = std::move(parts);
+    return true;
+  }
+  lex_push_back(t);
+  std::string text;
+  if (capture([&](FILE *m) { return emit_aggregate_init(st.tp, st.nesting, m); }, f, &text) < 0)
+    return false;
+  v = init_value{};
+  v.kind = init_value::TEXT;
+  v.text = std::move(text);
+  return true;
+}
+
+// Reads the values of a braced list (after "{") into the parts of `into`.
+// A value without a designation goes to the subobject after the last one
+// given, inside the aggregate a designation last reached into, and on in
+// the enclosing ones once that is full.
+bool read_list(const aggregate_view &view, init_value &into, FILE *f) {
+  into = init_value{};
+  into.kind = init_value::PARTS;
+  std::vector<list_level> levels{{view, &into, 0}};
+  int t = next_token();
+  if (t == TK_RBRACE) {
+    if (view.kind == aggregate_view::ARRAY) alert_msg(1480);
+    return true;
+  }
   lex_push_back(t);
   for (;;) {
     t = next_token();
-    if (t == OP_MEMBER) {
-      t = next_token();
-      symbol *m = t == TK_IDENT ? member_lookup(tag, lex_name) : nullptr;
-      size_t k = 0;
-      while (k < members.size() && members[k] != m) ++k;
-      // member_lookup has reported a name the struct does not have.
-      if (!m || k == members.size()) {
-        if (t != TK_IDENT) alert_msg(195);
-        ok = false;
-        break;
-      }
-      if (!designator_end()) {
-        ok = false;
-        break;
-      }
-      pos = k;
-    } else if (t == OP_LBRACKET) {
-      alert_msg(195);
-      ok = false;
-      break;
+    if (t == OP_LBRACKET || t == OP_MEMBER) {
+      if (!read_designation(t, levels)) return false;
     } else {
       lex_push_back(t);
     }
-    // Unnamed bit-fields take no value of their own.
-    while (pos < members.size() && is_padding(members[pos])) ++pos;
-    if (pos >= members.size()) {
+    for (;;) {
+      list_level &l = levels.back();
+      // Unnamed bit-fields take no value of their own.
+      while (l.pos < l.view.members.size() && is_padding(l.view.members[l.pos])) ++l.pos;
+      if (l.pos < l.view.size() || levels.size() == 1) break;
+      levels.pop_back();
+      list_level &up = levels.back();
+      up.pos = up.view.kind == aggregate_view::UNION ? up.view.size() : up.pos + 1;
+    }
+    list_level &l = levels.back();
+    if (l.pos >= l.view.size()) {
       alert_msg(240);
-      ok = false;
-      break;
+      return false;
     }
-    std::string text;
-    const type_record *mt = &members[pos]->sy_type;
-    if (capture([&](FILE *m) { return emit_aggregate_init(mt, true, m); }, f, &text) < 0) {
-      ok = false;
-      break;
+    if (!read_value(l.view.at(l.pos), slot(l, l.pos), f)) {
+      if (l.view.kind == aggregate_view::ARRAY) alert_msg(316);
+      return false;
     }
-    slots.put(pos, std::move(text));
-    ++pos;
-    if (!list_goes_on(&ok)) break;
+    // A union takes one value.
+    l.pos = l.view.kind == aggregate_view::UNION ? l.view.size() : l.pos + 1;
+    bool ok = true;
+    if (!list_goes_on(&ok)) return ok;
   }
-  // Padding that follows the last value is filled without input.
-  size_t end = slots.text.size();
-  while (end > 0 && end < members.size() && is_padding(members[end])) ++end;
-  for (size_t i = 0; i < end; ++i) {
-    if (i < slots.text.size() && slots.given[i]) {
-      std::fputs(slots.text[i].c_str(), f);
-    } else if (is_padding(members[i])) {
-      tree_node *c = assign_convert(int_leaf(0, tounsign(TINT)), &members[i]->sy_type);
-      if (c) element_line(c, f);
-    } else {
-      emit_fill_init(&members[i]->sy_type, f, false);
-    }
+}
+
+void write_aggregate(sub_type st, const init_value &value, FILE *f);
+
+// The p-code of element or member k of an aggregate: its value, or the
+// zeros an initialiser leaves where no value reached.
+void write_value(const aggregate_view &view, size_t k, const init_value &value, FILE *f) {
+  if (value.kind == init_value::TEXT) {
+    std::fputs(value.text.c_str(), f);
+  } else if (value.kind == init_value::PARTS) {
+    write_aggregate(view.at(k), value, f);
+  } else if (view.kind == aggregate_view::ARRAY) {
+    emit_fill_init(view.element_link ? view.element : &view.plain_element, f, true);
+  } else if (is_padding(view.members[k])) {
+    tree_node *c = assign_convert(int_leaf(0, tounsign(TINT)), &view.members[k]->sy_type);
+    if (c) element_line(c, f);
+  } else {
+    emit_fill_init(&view.members[k]->sy_type, f, false);
   }
+}
+
+// The values of an aggregate in the order of the object, without its own
+// frames: an array's elements up to the last one given, a struct's members
+// up to the last one given and the padding after it, a union's one member.
+void write_parts(const aggregate_view &view, const init_value &value, FILE *f) {
+  static const init_value none;
+  auto part = [&](size_t k) -> const init_value & {
+    return k < value.parts.size() ? value.parts[k] : none;
+  };
+  if (view.kind == aggregate_view::UNION) {
+    if (part(value.chosen).kind != init_value::NONE)
+      write_value(view, value.chosen, part(value.chosen), f);
+    return;
+  }
+  size_t end = value.parts.size();
+  if (view.kind == aggregate_view::STRUCT)
+    while (end > 0 && end < view.members.size() && is_padding(view.members[end])) ++end;
+  for (size_t k = 0; k < end; ++k) write_value(view, k, part(k), f);
+}
+
+// An aggregate value of parts, with the frames emit_aggregate_init writes
+// for its type.
+void write_aggregate(sub_type st, const init_value &value, FILE *f) {
+  aggregate_view view = view_of(st);
+  int frames = view.kind == aggregate_view::ARRAY ? 1 : st.nesting ? 2 : 1;
+  for (int i = 0; i < frames; i++) frame_open(f);
+  write_parts(view, value, f);
+  for (int i = 0; i < frames; i++) frame_close(f);
+}
+
+}  // namespace
+
+// The braced element list of array `r` in C99 (after "{"): the number of
+// elements written, or -1 after an error.
+static int designated_elements(const type_record *r, FILE *f) {
+  aggregate_view view = array_view(r);
+  init_value value;
+  bool ok = read_list(view, value, f);
+  write_parts(view, value, f);
+  frame_close(f);
+  return ok ? static_cast<int>(value.parts.size()) : -1;
+}
+
+// The braced member list of struct or union `tag` in C99 (after "{").
+static bool designated_members(symbol *tag, bool is_union, FILE *f) {
+  aggregate_view view = member_view(tag, is_union);
+  init_value value;
+  bool ok = read_list(view, value, f);
+  write_parts(view, value, f);
   return ok;
 }
 
@@ -469,11 +628,7 @@ static int array_init(const type_record *r, FILE *f) {
     int t2 = next_token();
     if (t2 == TK_STRING && is_char_array(r)) return string_form(r, true, f);
     lex_push_back(t2);
-    if (cstd_c99()) {
-      if (r->ty_ref == 0 && r->ty_basic == TLINK && r->ty_link)
-        return designated_elements(r, linked_type(r), true, f);
-      return designated_elements(r, r, false, f);
-    }
+    if (cstd_c99()) return designated_elements(r, f);
     return element_list(r, true, f);
   }
   if (t == TK_STRING && is_char_array(r)) return string_form(r, false, f);
@@ -503,8 +658,8 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
   int t = next_token();
   bool braced = t == TK_LBRACE;
   if (!braced) lex_push_back(t);
-  if (braced && !is_union && cstd_c99()) {
-    bool ok = designated_members(tag, f);
+  if (braced && cstd_c99()) {
+    bool ok = designated_members(tag, is_union, f);
     for (int i = 0; i < frames; i++) frame_close(f);
     return ok ? 1 : -1;
   }
@@ -521,8 +676,7 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
       lex_push_back(t);
     }
     first = false;
-    bool padding = (m->sy_flags & FAKE) && (m->sy_flags & BITFLD);
-    if (padding) {
+    if (is_padding(m)) {
       // An unnamed bit-field takes no initialiser of its own.
       tree_node *c = assign_convert(int_leaf(0, tounsign(TINT)), &m->sy_type);
       if (c) element_line(c, f);
@@ -533,7 +687,7 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
     if (m->sy_list == tag || is_union) break;
     // The next member that takes input needs a ",".
     symbol *n = m->sy_list;
-    while (n && n != tag && (n->sy_flags & FAKE) && (n->sy_flags & BITFLD)) n = n->sy_list;
+    while (n && n != tag && is_padding(n)) n = n->sy_list;
     if (!n || n == tag) {
       // Only padding follows: it is filled without input.
       for (n = m->sy_list; n && n != tag; n = n->sy_list) {
