@@ -12,15 +12,16 @@ namespace {
 bool write_nothing(FILE *, const char *) { return false; }
 bool write_done(FILE *, const char *) { return true; }
 bool read_done(FILE *, const char *) { return true; }
+bool read_nothing(FILE *, const char *) { return false; }
 bool dump_nothing(FILE *) { return false; }
 
 }  // namespace
 
-// The TMF, COFF, ELF and UBROF operations that are still empty slots here
-// belong to the modules of those formats.
+// The COFF and UBROF operations that are still empty slots here belong to
+// the modules of those formats.
 const DebugFormat debug_formats[FMT_COUNT] = {
-    {.identify = nullptr,
-     .read = nullptr,
+    {.identify = tarvsym_identify,
+     .read = tarvsym_read,
      .write = write_nothing,
      .dump = dump_nothing,
      .description = "Tavlo ZV8 Tarvish Map File",
@@ -59,10 +60,10 @@ const DebugFormat debug_formats[FMT_COUNT] = {
      .key = "vcoff",
      .extension = "cof",
      .binary = 1},
-    {.identify = nullptr,
-     .read = nullptr,
-     .write = nullptr,
-     .dump = nullptr,
+    {.identify = elf_format_identify,
+     .read = read_nothing,
+     .write = elf_format_write,
+     .dump = elf_format_dump,
      .description = "ELF/DWARF",
      .key = "elf",
      .extension = "elf",

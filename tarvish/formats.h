@@ -46,5 +46,10 @@ bool ihex_write(FILE *out, const char *name);
 bool s19_identify(FILE *in);
 bool s19_read(FILE *in, const char *name);
 bool s19_write(FILE *out, const char *name);
+bool tarvsym_identify(FILE *in);
+bool tarvsym_read(FILE *in, const char *name);
+bool elf_format_identify(FILE *in);
+bool elf_format_write(FILE *out, const char *name);
+bool elf_format_dump(FILE *in);
 
 #endif

@@ -12,13 +12,17 @@
 #include <string>
 
 #include "alert.h"
+#include "dwarf.h"
+#include "elfdw_settings.h"
 #include "encode.h"
 #include "formats.h"
 #include "lists.h"
+#include "machine.h"
 #include "model.h"
 #include "msgids.h"
 #include "osdep.h"
 #include "registry.h"
+#include "sdb.h"
 #include "segment.h"
 #include "settings.h"
 #include "sigclean.h"
@@ -362,6 +366,23 @@ void read_inputs() {
     std::fclose(in);
   }
   verbose("Read %d input files", static_cast<int>(s.inputs.size()));
+  if (s.verbosity >= 1) sdb_dump_global();
+}
+
+// The settings that the machine selection and the ELF and DWARF writers
+// read, from the command line.
+void share_settings() {
+  const TarvSettings &s = tarv_settings;
+  ElfDwarfSettings &e = elfdw_settings;
+  e.verbosity = s.verbosity;
+  e.dwarfEnabled = s.dwarfEnabled;
+  if (!s.dwarfUseRanges.empty()) dwarf_parse_use_option(&e.useRanges, s.dwarfUseRanges.c_str());
+  if (!s.dwarfUseLoclists.empty())
+    dwarf_parse_use_option(&e.useLoclists, s.dwarfUseLoclists.c_str());
+  e.dwarfAddrSize = s.dwarfAddrSize;
+  e.processorWords = s.processorWords;
+  machine_state.processor = s.processor;
+  machine_state.createGlobalScope = [](const MachineDescriptor *) { sdb_init(); };
 }
 
 int segment_name_width() {
@@ -492,6 +513,7 @@ int tarv_main(int argc, char **argv) {
   osdep_mainArgs(&argc, &argv, "tarvish");
   command_line(argc, argv);
   if (zvdebug_flags) zvdebug_logArgv(argc - 1, argv + 1);
+  share_settings();
   check_spaces();
   TarvSettings &s = tarv_settings;
   if (!s.inputs.empty()) alert_setLocation(s.inputs.front(), nullptr, nullptr, nullptr);

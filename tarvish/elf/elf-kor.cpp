@@ -95,6 +95,7 @@ const MachineDescriptor machine_kor = {
     .check = [] { return 1; },
     .registers = registers,
     .registerCount = sizeof registers / sizeof registers[0],
+    .registerLimit = 22,
     .prefixes = prefixes,
     .processorNames = nullptr,
     .accepts_processor = accepts,

@@ -56,6 +56,7 @@ const MachineDescriptor machine_kor18 = {
     .check = [] { return 1; },
     .registers = registers,
     .registerCount = sizeof registers / sizeof registers[0],
+    .registerLimit = 18,
     .prefixes = prefixes,
     .processorNames = nullptr,
     .accepts_processor = [](const char *p) { return machine_name_has_fragment(p, fragments); },

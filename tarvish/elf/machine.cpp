@@ -26,18 +26,17 @@ int prefix_index(const char *const *list, const char *name) {
 
 }  // namespace
 
+const MachineDescriptor *machine_for_processor(const char *processor) {
+  if (!processor) return nullptr;
+  for (const MachineDescriptor *m : machines)
+    if (m->accepts_processor(processor)) return m;
+  return nullptr;
+}
+
 bool machine_select(const std::vector<const char *> &prefixes) {
   if (machine_state.selected) return true;
   machine_state.prefixes.clear();
-  const MachineDescriptor *chosen = nullptr;
-  if (machine_state.processor) {
-    for (const MachineDescriptor *m : machines) {
-      if (m->accepts_processor(machine_state.processor)) {
-        chosen = m;
-        break;
-      }
-    }
-  }
+  const MachineDescriptor *chosen = machine_for_processor(machine_state.processor);
   if (!chosen) {
     for (const MachineDescriptor *m : machines) {
       bool all = true;

@@ -55,6 +55,9 @@ struct MachineDescriptor {
   int (*check)();
   const MachRegister *registers;
   unsigned registerCount;
+  // Register numbers below this are valid variable locations (the rest of
+  // the location test is the same for both families, in the SDB reader).
+  unsigned registerLimit;
   const char *const *prefixes;        // ends with an empty entry
   const char *const *processorNames;  // per prefix, or none
   bool (*accepts_processor)(const char *processor);
@@ -81,6 +84,8 @@ extern MachineState machine_state;
 // Selects the descriptor once: by -P, else by the prefix list (668 when
 // none holds every name, 669 when more than one does).
 bool machine_select(const std::vector<const char *> &prefixes);
+// The first descriptor that accepts a processor name, or none.
+const MachineDescriptor *machine_for_processor(const char *processor);
 bool machine_prefix_known(const char *name);
 bool machine_has_prefix(const char *name);
 unsigned float_size();
