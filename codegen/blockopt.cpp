@@ -127,12 +127,26 @@ std::vector<CgSymbol *> derefTargets(const CgNode *star) {
   return pointTargetSymbols(p->t_point);
 }
 
+// Removed blocks stay until the function is optimised again: the label and
+// replacement maps of the function's output may still lead through them
+// to the blocks that replace them.
+struct RemovedBlocks {
+  std::unordered_map<CgFuncRec *, std::vector<CgBlock *>> byFunction;
+};
+RemovedBlocks removedBlocks;
+
+void freeBlock(CgBlock *b) {
+  for (CgNode *t : b->b_trees) treeFree(t);
+  delete b;
+}
+
 // The module's state for the function being optimised.
 struct BlockOpt {
   CgSymbol *fn = nullptr;
   CgFuncRec *rec = nullptr;
   std::vector<CgSymbol *> tracked;
   std::unordered_map<uint32_t, uint32_t> trackedIndex;  // serial to list index
+  std::vector<CgBlock *> *removed = nullptr;            // the function's removed blocks
   CgBlock *cur = nullptr;                               // block being recorded
   uint32_t curTree = 0;                                 // index of the tree being walked
 };
@@ -304,15 +318,18 @@ CgBlock *resolve(CgFuncRec *rec, int64_t label) {
 
 // Lowers the condition of a removed branch into the statements its side
 // effects need; false (and nothing appended) when that would need control
-// flow of its own.
+// flow of its own or leave a bare read (of a volatile object), which the
+// branch itself performs as well.
 bool keepConditionEffects(CgBlock *b, CgNode *branch) {
   CgNode *cond = treeCopy(branch->t_left);
   cond->t_comment = branch->t_comment;
   vector *list = vec_new();
   treeLower(cond, list);
   bool plain = true;
-  for (uint32_t i = 0; i < vec_size(list); ++i)
-    if (isControl(static_cast<CgNode *>(vec_elementAt(list, i)))) plain = false;
+  for (uint32_t i = 0; i < vec_size(list); ++i) {
+    CgNode *t = static_cast<CgNode *>(vec_elementAt(list, i));
+    if (isControl(t) || (t->t_op != EMPTY && !(dopetab[t->t_op] & DOP_EFFECT))) plain = false;
+  }
   if (plain) {
     for (uint32_t i = 0; i < vec_size(list); ++i) {
       CgNode *t = static_cast<CgNode *>(vec_elementAt(list, i));
@@ -416,11 +433,6 @@ bool blockUnreachable(CgBlock *b, uint32_t depth, CgBlock *start, CgBlock *first
   return true;
 }
 
-void freeBlock(CgBlock *b) {
-  for (CgNode *t : b->b_trees) treeFree(t);
-  delete b;
-}
-
 // Step 4: blocks that cannot be reached go.
 void removeUnreachable(Flow &f) {
   CgFuncRec *rec = f.st.rec;
@@ -440,16 +452,13 @@ void removeUnreachable(Flow &f) {
   }
   if (!removed) return;
   std::vector<CgBlock *> kept;
-  std::vector<CgBlock *> gone;
-  for (CgBlock *b : list) (b->b_flags & B_REMOVED ? gone : kept).push_back(b);
-  // Labels and replacements that led to a removed block are forgotten; no
-  // block that stays refers to one.
-  for (CgBlock *b : gone) {
-    if (labelBlock(rec, b->b_label) == b) matrix_set(rec->f_labels, nullptr, b->b_label);
-    matrix_set(rec->f_replaced, nullptr, reinterpret_cast<uintptr_t>(b));
+  for (CgBlock *b : list) {
+    if (b->b_flags & B_REMOVED)
+      f.st.removed->push_back(b);
+    else
+      kept.push_back(b);
   }
   setBlockList(rec, kept);
-  for (CgBlock *b : gone) freeBlock(b);
   f.changed = true;
 }
 
@@ -828,6 +837,10 @@ void blockOptimise(CgSymbol *fn) {
   BlockOpt st;
   st.fn = fn;
   st.rec = rec;
+  std::vector<CgBlock *> &removed = removedBlocks.byFunction[rec];
+  for (CgBlock *b : removed) freeBlock(b);
+  removed.clear();
+  st.removed = &removed;
   matrix_removeAll(rec->f_labels);
   matrix_removeAll(rec->f_replaced);
   for (CgBlock *b : blockList(rec)) {
