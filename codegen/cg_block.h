@@ -108,6 +108,12 @@ bool repltree(CgSymbol *fn, CgNode *tree, CgSymbol *var, int64_t value);
 // assembly), and the state after the entry code saved in the symbol.
 void funcEnterState(CgSymbol *fn);
 void funcNoteBodyState(CgSymbol *fn);
+// One sweep of the block entry states: the first block starts from the
+// state after the function's entry code, every other from its first
+// predecessor's exit (or the exit of the block before it), keeping only
+// the bits every predecessor's exit knows alike; each exit follows.
+// Whether an exit state changed.
+bool blockSettleStates(CgSymbol *fn);
 // A block's exit state from an entry state and the block's own effect.
 void blockExitState(const CgBlock *b, uint64_t known, uint64_t values, uint64_t *exitKnown,
                     uint64_t *exitValues);

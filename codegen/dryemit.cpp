@@ -57,6 +57,42 @@ void funcDryEmit(CgSymbol *fn, uint32_t depth) {
   cg_run.codeOutputOff = savedOff;
 }
 
+bool blockSettleStates(CgSymbol *fn) {
+  CgFuncRec *rec = fn->s_funcrec;
+  uint32_t n = vec_size(rec->f_blocks);
+  bool changed = false;
+  uint64_t prevKnown = fn->s_bodystate[0], prevValues = fn->s_bodystate[1];
+  for (uint32_t i = 0; i < n; ++i) {
+    CgBlock *b = blockAt(rec, i);
+    uint64_t known = prevKnown, values = prevValues;
+    if (i == 0) {
+      known = fn->s_bodystate[0];
+      values = fn->s_bodystate[1];
+    } else {
+      for (CgBlock *p : b->b_pred)
+        if (p != b) {
+          known = p->b_exitKnown;
+          values = p->b_exitValues;
+          break;
+        }
+    }
+    for (CgBlock *p : b->b_pred) known &= p->b_exitKnown & ~(p->b_exitValues ^ values);
+    b->b_entryKnown = known;
+    b->b_entryValues = values & known;
+    uint64_t exitKnown, exitValues;
+    blockExitState(b, known, values, &exitKnown, &exitValues);
+    exitValues &= exitKnown;
+    if (exitKnown != b->b_exitKnown || exitValues != (b->b_exitValues & b->b_exitKnown)) {
+      b->b_exitKnown = exitKnown;
+      b->b_exitValues = exitValues;
+      changed = true;
+    }
+    prevKnown = b->b_exitKnown;
+    prevValues = b->b_exitValues;
+  }
+  return changed;
+}
+
 void funcBankFixpoint(CgSymbol *fn, uint32_t depth) {
   CgFuncRec *rec = fn != nullptr ? fn->s_funcrec : nullptr;
   if (rec == nullptr || vec_size(rec->f_blocks) == 0) return;
@@ -67,39 +103,8 @@ void funcBankFixpoint(CgSymbol *fn, uint32_t depth) {
     b->b_exitValues = fn->s_bodystate[1];
   }
   for (uint32_t passes = 0, round = 0;; ++round) {
-    bool changed = false;
-    uint64_t prevKnown = fn->s_bodystate[0], prevValues = fn->s_bodystate[1];
-    for (uint32_t i = 0; i < n; ++i) {
-      CgBlock *b = blockAt(rec, i);
-      uint64_t known, values;
-      if (i == 0) {
-        known = fn->s_bodystate[0];
-        values = fn->s_bodystate[1];
-      } else {
-        known = prevKnown;
-        values = prevValues;
-        for (CgBlock *p : b->b_pred)
-          if (p != b) {
-            known = p->b_exitKnown;
-            values = p->b_exitValues;
-            break;
-          }
-      }
-      for (CgBlock *p : b->b_pred) known &= p->b_exitKnown & ~(p->b_exitValues ^ values);
-      b->b_entryKnown = known;
-      b->b_entryValues = values & known;
-      uint64_t exitKnown, exitValues;
-      blockExitState(b, known, values, &exitKnown, &exitValues);
-      exitValues &= exitKnown;
-      if (exitKnown != b->b_exitKnown || exitValues != (b->b_exitValues & b->b_exitKnown)) {
-        b->b_exitKnown = exitKnown;
-        b->b_exitValues = exitValues;
-        changed = true;
-        trackedState.changed = 1;
-      }
-      prevKnown = b->b_exitKnown;
-      prevValues = b->b_exitValues;
-    }
+    bool changed = blockSettleStates(fn);
+    if (changed) trackedState.changed = 1;
     if (!changed && round != 0) break;
     if (passes == FIXPOINT_PASSES_MAX) break;
     funcDryEmit(fn, depth);

@@ -274,4 +274,59 @@ TEST_F(BlockOpt, ReplacementInOneTree) {
   }
 }
 
+// The machine state a block leaves: the bits it did not touch come from
+// its entry, the bits it set and knows from its own code.
+TEST(BlockState, ExitFromEntry) {
+  struct {
+    uint64_t keep, modKnown, valueWord, known, values, exitKnown, exitValues;
+  } cases[] = {
+      // untouched: the entry state passes through
+      {~uint64_t{0}, 0, 0, 63, 2, 63, 2},
+      // the block selects bank 3
+      {~uint64_t{63}, 63, 3, 63, 2, 63, 3},
+      // the block forgets the bank
+      {~uint64_t{63}, 0, 0, 63, 2, 0, 2},
+      // nothing known on entry, the block selects bank 1
+      {~uint64_t{63}, 63, 1, 0, 0, 63, 1},
+  };
+  for (auto &c : cases) {
+    CgBlock b{};
+    b.b_keep = c.keep;
+    b.b_modKnown = c.modKnown;
+    b.b_valueWord = c.valueWord;
+    uint64_t k = 0, v = 0;
+    blockExitState(&b, c.known, c.values, &k, &v);
+    EXPECT_EQ(c.exitKnown, k);
+    EXPECT_EQ(c.exitValues & c.exitKnown, v & k);
+  }
+}
+
+// Entry states at a join keep the bits on which every predecessor agrees.
+TEST_F(BlockOpt, EntryStatesMeetAtJoins) {
+  struct {
+    uint64_t bank1, bank2;  // banks the two arms select
+    uint64_t joinKnown;     // what the join knows of the bank bits
+  } cases[] = {{2, 2, 63}, {2, 3, 62}, {1, 2, 60}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.bank1) + " and " + std::to_string(c.bank2));
+    TearDown();
+    SetUp();
+    optimise({"$ != _a -> 0 `i 1", "= _b -> 1 `i", "$U 2", ":U 1", "= _b -> 2 `i", ":U 2",
+              "= _c -> 3 `c"});
+    ASSERT_EQ(4u, blocks());
+    for (uint32_t i = 0; i < blocks(); ++i) block(i)->b_keep = ~uint64_t{0};
+    for (uint32_t arm : {1u, 2u}) {
+      block(arm)->b_keep = ~uint64_t{63};
+      block(arm)->b_modKnown = 63;
+      block(arm)->b_valueWord = arm == 1 ? c.bank1 : c.bank2;
+    }
+    fn->s_bodystate[0] = fn->s_bodystate[1] = 0;
+    while (blockSettleStates(fn)) {}
+    CgBlock *join = block(3);
+    EXPECT_EQ(c.joinKnown, join->b_entryKnown);
+    EXPECT_EQ(c.bank1 & c.joinKnown, join->b_entryValues);
+    EXPECT_EQ(0u, block(0)->b_entryKnown);
+  }
+}
+
 }  // namespace
