@@ -24,6 +24,7 @@
 #include "cg_passsteps.h"
 #include "cg_run.h"
 #include "cg_select.h"
+#include "cg_state.h"
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
@@ -184,6 +185,11 @@ void blockEmit(CgSymbol *fn, uint32_t index) {
   CgFuncRec *rec = fn->s_funcrec;
   CgBlock *b = blockAt(rec, index);
   bank_forgetTail();
+  if (index > 0) {
+    trackedState.known = b->b_entryKnown;
+    trackedState.values = b->b_entryValues;
+  }
+  trackedState.modified = 0;
   pcode_reader.curLine = static_cast<uint32_t>(b->b_lineno);
   if (b->b_file != nullptr) pcode_reader.curFile = b->b_file;
   if (!cg_run.codeOutputOff && b->b_label != 0) {
@@ -203,6 +209,11 @@ void blockEmit(CgSymbol *fn, uint32_t index) {
     }
     cg_genTree(t);
   }
+  // What the block's code did to the tracked machine state.
+  b->b_valueWord = trackedState.values;
+  b->b_keep = ~trackedState.modified;
+  b->b_modKnown = trackedState.known & trackedState.modified;
+  blockExitState(b, b->b_entryKnown, b->b_entryValues, &b->b_exitKnown, &b->b_exitValues);
   uint32_t n = vec_size(rec->f_blocks);
   CgBlock *following = index + 1 < n ? blockAt(rec, index + 1) : nullptr;
   if (!cg_run.codeOutputOff && b->b_next != nullptr) {
@@ -228,6 +239,13 @@ void funcOptimise(CgSymbol *fn) {
   CgSymbol *saved = cg_run.curFunc;
   cg_run.curFunc = fn;
   funcSplitBlocks(fn);
+  blockOptimise(fn);
+  // The dry emission settles the machine state on entry to every block.
+  trackedState.used = 1;
+  trackedState.known = 0;
+  trackedState.referenced = trackedState.modified = ~uint64_t{0};
+  funcDryEmit(fn, 0);
+  if (vec_size(fn->s_funcrec->f_blocks) != 0) funcBankFixpoint(fn, 0);
   cg_run.curFunc = saved;
 }
 
@@ -237,6 +255,7 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
   if (rec == nullptr || !written.insert({fn, cg_run.curIntLevel}).second) return;
   if (vec_size(rec->f_blocks) == 0 && vec_size(rec->f_trees) != 0) funcSplitBlocks(fn);
   cg_run.curFunc = fn;
+  blockRetarget(fn);
   mach_initRegSets();
   if (!cg_run.codeOutputOff) writeInfoBlock(fn);
   mach_selectFuncPsect(fn);
@@ -254,7 +273,10 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
   mach_funcLabelHook(rec->f_entry);
   if (!cg_run.codeOutputOff) cg_printf("%s:\n", name);
   fn->s_flags |= SF_LABELLED;
+  trackedState.modified = 0;
+  funcEnterState(fn);
   emitFuncEntry(fn);
+  funcNoteBodyState(fn);
   for (uint32_t i = 0; i < vec_size(rec->f_blocks); ++i) blockEmit(fn, i);
   if (vec_size(rec->f_blocks) == 0) {
     mach_emitFuncExit(fn);

@@ -4,8 +4,7 @@
 // least the pass relies on; each goes when its module is written:
 //  - the compiled stack and frame layout (allocateStacks, resetStackUse,
 //    writeStackLayout, spacesCanHold);
-//  - the dry emissions of the block optimiser (funcDryEmit,
-//    funcBankFixpoint) and the frame layout (dumpauto);
+//  - the frame layout (dumpauto);
 //  - the objects of the data output (outputData writes the start-up
 //    code only), the reports, coverage and the debug file's header
 //    (outputData, writeReports*, reportFunctionInfo, ccov*,
@@ -27,14 +26,6 @@
 
 void allocateStacks(void) {}
 void resetStackUse(void) {}
-void funcDryEmit(CgSymbol *fn, uint32_t depth) {
-  (void)fn;
-  (void)depth;
-}
-void funcBankFixpoint(CgSymbol *fn, uint32_t depth) {
-  (void)fn;
-  (void)depth;
-}
 void dumpauto(CgSymbol *fn, uint32_t depth) {
   (void)fn;
   (void)depth;

@@ -38,6 +38,8 @@ PsectWriter writer;
 bool isCodeKind(uint32_t kind) { return (kind >= 1 && kind <= 4) || kind == 12 || kind == 99; }
 
 void resolve(CgPsect *psect, CgSymbol *sym) {
+  // A dry emission (output suppressed) leaves the psect state as it was.
+  if (cg_run.codeOutputOff) return;
   writer.current = psect;
   writer.object = sym;
   cg_run.psectChangePending = 1;
