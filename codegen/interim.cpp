@@ -6,10 +6,8 @@
 //    writeStackLayout, spacesCanHold);
 //  - the dry emissions of the block optimiser (funcDryEmit,
 //    funcBankFixpoint) and the frame layout (dumpauto);
-//  - the objects of the data output (outputData writes the start-up
-//    code only), the reports, coverage and the debug file's header
-//    (outputData, writeReports*, reportFunctionInfo, ccov*,
-//    sdb_writeHeader).
+//  - the reports, coverage and the debug file's header (writeReports*,
+//    reportFunctionInfo, ccov*, sdb_writeHeader).
 
 #include "vector.h"
 
@@ -38,12 +36,6 @@ void funcBankFixpoint(CgSymbol *fn, uint32_t depth) {
 void dumpauto(CgSymbol *fn, uint32_t depth) {
   (void)fn;
   (void)depth;
-}
-// No object is written yet: the start-up code has nothing to copy or
-// clear before it jumps to main.
-void outputData(void) {
-  mach_beginInitialization();
-  mach_endInitialization();
 }
 void writeStackLayout(vector *frameObjects) { (void)frameObjects; }
 void writeReportsBeforeMain(void) {}
