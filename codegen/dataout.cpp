@@ -20,13 +20,11 @@
 #include "msgids.h"
 #include "vector.h"
 
-#include "cg_build.h"
 #include "cg_data.h"
 #include "cg_emit.h"
 #include "cg_funcrec.h"
 #include "cg_globals.h"
 #include "cg_node.h"
-#include "cg_pass.h"
 #include "cg_passsteps.h"
 #include "cg_point.h"
 #include "cg_run.h"
@@ -66,8 +64,10 @@ struct DataOutState {
   const char *lastFile = nullptr;      // position directives: last file written
   uint32_t lastLine = 0;               // and line
   bool positionActive = false;         // guards against re-entry
-  const char *defaultFile = nullptr;   // the run's default file
+  const char *defaultFile = nullptr;   // the run's default file: the first position's
   bool abandoned = false;              // the current initialiser ended early (713)
+  CgSymbol *object = nullptr;          // the object whose initialiser is converted
+  std::set<CgSymbol *> reportedShort;  // objects given message 713
 };
 DataOutState dataout;
 
@@ -116,20 +116,20 @@ void convertObject(CgSymbol *sym) {
   }
   cg_strings.initList = list;
   cg_strings.initNext = 1;
-  dataout.abandoned = false;
   initConvert(sym->s_type, static_cast<CgNode *>(vec_elementAt(list, 0)), true, false, sym);
   cg_strings.initList = nullptr;
   cg_strings.initNext = 0;
-  dataout.abandoned = false;
 }
 
-// The next tree of the list; message 713 (once per object) when the list
-// ends where a tree is still needed.
+// The next tree of the list.  When the list ends where a tree is still
+// needed the object's data is abandoned, with message 713 once per object
+// (the list is measured when it is read and converted again when written).
 CgNode *needTree(void) {
   CgNode *t = initNextTree();
   if (t == nullptr && !dataout.abandoned) {
-    alert_msg(msg::bad_initialization_list);
     dataout.abandoned = true;
+    if (dataout.object == nullptr || dataout.reportedShort.insert(dataout.object).second)
+      alert_msg(msg::bad_initialization_list);
   }
   return t;
 }
@@ -170,13 +170,15 @@ uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) 
   uint32_t size = pointer ? typeSize(type) : nodeSize(tree);
   CgSymbol *fn = addressedFunction(tree);
   CgType *target = typeUnqual(type);
-  bool fnPointer = pointer && target != nullptr && target->t_sub != nullptr &&
-                   typeIsKind(target->t_sub, T_FTN);
+  bool fnPointer =
+      pointer && target != nullptr && target->t_sub != nullptr && typeIsKind(target->t_sub, T_FTN);
   if (fn != nullptr && fnPointer) fn->s_track |= T_ADDR;
   if (emit) {
     CgNode *value = tree;
-    if (fn != nullptr && (fn->s_track & TR_UNREFERENCED)) value = constantOf(type, 0);
-    else if (value->t_op == CONST && !pointer) value->t_type = type;
+    if (fn != nullptr && (fn->s_track & TR_UNREFERENCED))
+      value = constantOf(type, 0);
+    else if (value->t_op == CONST && !pointer)
+      value->t_type = type;
     size = emitValue(type, value == tree ? tree : value);
   } else if (object != nullptr && tree->t_point != nullptr) {
     pointArc(symPoint(object), 1, tree->t_point, tree->t_pdeg);
@@ -192,39 +194,56 @@ struct BitGroup {
   bool open = false;
   int32_t offset = 0;
   uint64_t value = 0;
+  uint32_t bits = 0;  // the bits the fields of the group reach
   CgType *type = nullptr;
 };
 
+// The bytes the group's fields occupy, written as one unsigned value of
+// that size (at most the size of the last field's type).
 uint32_t flushBits(BitGroup &g, bool emit) {
   if (!g.open) return 0;
   g.open = false;
-  uint32_t size = typeSize(g.type);
-  if (emit) emitValue(g.type, constantOf(g.type, static_cast<int64_t>(g.value)));
+  uint32_t size = (g.bits + 7) / 8;
+  uint32_t limit = typeSize(g.type);
+  if (size == 0) size = 1;
+  if (limit != 0 && size > limit) size = limit;
+  CgType *type = typeFindBasic(size, ARITH_UNSIGNED);
+  if (type == nullptr) type = g.type;
+  if (emit) emitValue(type, constantOf(type, static_cast<int64_t>(g.value)));
   g.value = 0;
-  return size;
+  g.bits = 0;
+  return typeSize(type);
+}
+
+// The constant under conversions, or null.
+const CgNode *constantUnder(const CgNode *tree) {
+  while (tree != nullptr && tree->t_op == CONV) tree = tree->t_left;
+  return tree != nullptr && tree->t_op == CONST ? tree : nullptr;
 }
 
 void addBits(BitGroup &g, CgSymbol *member, CgNode *tree, bool emit) {
   uint32_t width = member->s_bitwidth;
   uint64_t mask = width >= 64 ? ~0ull : (1ull << width) - 1;
-  int64_t v = 0;
-  if (tree->t_op == CONST) v = tree->t_val;
-  if (emit && tree->t_op == CONST && (static_cast<uint64_t>(v) & ~mask) != 0 &&
-      !typeIsBit(tree->t_type))
-    alert_msg(msg::initial_value_too_large_for_bitfield, static_cast<long>(v), width);
+  const CgNode *c = constantUnder(tree);
+  uint64_t v = c != nullptr ? static_cast<uint64_t>(c->t_val) : 0;
+  if (emit && c != nullptr && (v & ~mask) != 0 && !typeIsBit(tree->t_type))
+    alert_msg(msg::initial_value_too_large_for_bitfield, static_cast<long>(c->t_val), width);
   if (!g.open) {
     g.open = true;
     g.offset = member->s_offset;
     g.value = 0;
+    g.bits = 0;
   }
   g.type = member->s_type;
-  g.value |= (static_cast<uint64_t>(v) & mask) << member->s_bitoff;
+  g.value |= (v & mask) << member->s_bitoff;
+  if (member->s_bitoff + width > g.bits) g.bits = member->s_bitoff + width;
 }
 
 uint32_t convertStruct(CgType *type, CgNode *open, bool emit, bool nested, CgSymbol *object) {
   CgType *u = typeUnqual(type);
   if (!nested) open = needTree();
-  uint32_t k = open != nullptr && open->t_left != nullptr ? static_cast<uint32_t>(open->t_left->t_val) : 0;
+  uint32_t k =
+      open != nullptr && open->t_left != nullptr ? static_cast<uint32_t>(open->t_left->t_val) : 0;
   uint32_t count = 0;
   BitGroup bits;
   for (;;) {
@@ -240,7 +259,7 @@ uint32_t convertStruct(CgType *type, CgNode *open, bool emit, bool nested, CgSym
     if (emit && aligned > count) mach_emitSpace(aligned - count);
     count = aligned;
     if (m->s_isbitfield) {
-      if (t->t_op == CONST) addBits(bits, m, t, emit);
+      addBits(bits, m, t, emit);
       continue;
     }
     CgSymbol *inst = object != nullptr ? symMemberInstance(object, m, 0) : nullptr;
@@ -352,12 +371,10 @@ void writeConsts(void) {
   std::vector<CgSymbol *> empty;
   for (uint32_t i = 0; i < vec_size(list); ++i) {
     CgSymbol *sym = symAt(list, i);
-    if (!isAbsolute(sym) && !isExternDecl(sym) && typeSize(sym->s_type) == 0)
-      empty.push_back(sym);
+    if (!isAbsolute(sym) && !isExternDecl(sym) && typeSize(sym->s_type) == 0) empty.push_back(sym);
   }
-  std::stable_sort(empty.begin(), empty.end(), [](CgSymbol *a, CgSymbol *b) {
-    return symAllocCompare(&a, &b) < 0;
-  });
+  std::stable_sort(empty.begin(), empty.end(),
+                   [](CgSymbol *a, CgSymbol *b) { return symAllocCompare(&a, &b) < 0; });
   for (CgSymbol *sym : empty) writeConstObject(sym, constPsect(sym), false);
   for (uint32_t i = 0; i < vec_size(list); ++i) {
     CgSymbol *sym = symAt(list, i);
@@ -368,7 +385,8 @@ void writeConsts(void) {
     uint32_t aligned = (offset + mask) & ~mask;
     if (aligned > offset) {
       mach_selectPsect(sym, constPsect(sym), static_cast<int>(PSECT_CONST_FLAG));
-      for (uint32_t b = offset; b < aligned; ++b) emitValue(cg_types.t_uchar, constantOf(cg_types.t_uchar, 0));
+      for (uint32_t b = offset; b < aligned; ++b)
+        emitValue(cg_types.t_uchar, constantOf(cg_types.t_uchar, 0));
     }
     writeConstObject(sym, constPsect(sym), false);
     offset = aligned + size;
@@ -423,17 +441,8 @@ std::vector<PcodeString *> stringVector(vector *v) {
 }
 
 void writeStringLabel(PcodeString *s) {
-  CgNode *id = nodeNew();
-  id->t_op = ID;
-  id->t_sym = s->s_sym;
-  id->t_type = s->s_sym->s_type;
-  CgNode *label = nodeNew();
-  label->t_op = LABEL;
-  label->t_left = id;
-  label->t_type = id->t_type;
   s->s_sym->s_flags |= SF_LABELLED;
   cg_printf("%s:\n", symName(s->s_sym));
-  treeFree(label);
 }
 
 void writeStrings(void) {
@@ -502,6 +511,7 @@ void reserveSpace(SpaceObjects &rec) {
 }
 
 void writeStartup(void) {
+  if (dataout.defaultFile == nullptr) dataout.defaultFile = pcode_reader.curFile;
   const char *file = dataout.defaultFile != nullptr ? dataout.defaultFile : "";
   if (!cg_run.codeOutputOff && !cg_run.featurePass) {
     char text[512];
@@ -564,7 +574,20 @@ uint32_t dataClearedSize(const CgVarspace *vs) {
 }
 
 uint32_t initConvert(CgType *type, CgNode *tree, bool emit, bool nested, CgSymbol *object) {
-  return convert(type, tree, emit, nested, object);
+  if (nested) return convert(type, tree, emit, nested, object);
+  dataout.abandoned = false;
+  dataout.object = object;
+  uint32_t bytes = convert(type, tree, emit, nested, object);
+  if (dataout.abandoned) {
+    // The values left out become zero bytes, so that the data after the
+    // object keeps its place.
+    uint32_t whole = typeSize(type);
+    if (emit && bytes < whole) mach_emitSpace(whole - bytes);
+    if (bytes < whole) bytes = whole;
+  }
+  dataout.abandoned = false;
+  dataout.object = nullptr;
+  return bytes;
 }
 
 uint32_t fconstIndex(CgNode *node) {

@@ -4,12 +4,10 @@
 // configuration records and the debug records of the program model.  Each
 // goes when its part is written.
 #include <cstdlib>
-#include <vector>
 
 #include "stringcache.h"
 #include "vector.h"
 
-#include "cg_data.h"
 #include "cg_emit.h"
 #include "cg_funcrec.h"
 #include "cg_globals.h"

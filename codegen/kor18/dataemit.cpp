@@ -57,7 +57,11 @@ CgPsect *variablePsect(CgSymbol *sym) {
   CgVarspace *vs = sym->s_space;
   if (vs == nullptr) return nullptr;
   if (sym->s_storage == ST_AUTO) return vs->v_cstack;
-  if (typeQualBits(sym->s_type) & QUAL_PERSISTENT) return vs->v_nv;
+  // Objects not to be loaded (persistent ones, and those the program
+  // assigns before any read) stay out of the bss psect, which the start-up
+  // code clears from its start label for the cleared objects' size.
+  if ((typeQualBits(sym->s_type) & QUAL_PERSISTENT) || sym->s_classlist == GL_NOLOAD)
+    return vs->v_nv;
   if (sym->s_classlist == GL_INITIALISED) return vs->v_data;
   return vs->v_bss;
 }
@@ -91,7 +95,15 @@ void mach_emitAbsSymbol(CgSymbol *sym) {
 void mach_emitSpace(uint32_t bytes) {
   if (bytes == 0) return;
   switch (kor18_currentPsectKind()) {
-    case 10: case 11: case 15: case 16: case 17: case 18: case 28: case 29: case 37:
+    case 10:
+    case 11:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 28:
+    case 29:
+    case 37:
       // program memory is filled, not reserved
       for (uint32_t i = 0; i < bytes; ++i) cg_printf("\tdb   %u\n", 0u);
       break;

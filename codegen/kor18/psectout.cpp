@@ -112,7 +112,8 @@ void writeDirective(bool force) {
     uint32_t kind = p->pd_kind & KIND_MASK;
     // The string table's own label; no constant lies at the start of a
     // constant psect, so no pointer to a constant equals 0.
-    if (kind == KIND_STRINGS && name == "strings") text += "\tglobal    __stringtab\n__stringtab:\n";
+    if (kind == KIND_STRINGS && name == "strings")
+      text += "\tglobal    __stringtab\n__stringtab:\n";
     if (kind >= KIND_STRINGS && kind <= KIND_MEDIUMCONST) text += "\tdb\t0\n";
   } else {
     text += "\n";

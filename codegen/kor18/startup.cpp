@@ -26,7 +26,7 @@ namespace {
 constexpr uint32_t KIND_CINIT = 14;
 
 struct StartupState {
-  int clearLabel = 0;     // "clear_%d"
+  int clearLabel = 0;      // "clear_%d"
   uint32_t copyLabel = 0;  // "copy_data%u"
 };
 StartupState startup;
@@ -116,7 +116,8 @@ void mach_clearSpaces(vector *spaces) {
   for (CgVarspace *vs : sortedSpaces(spaces)) {
     uint32_t size = dataClearedSize(vs);
     if (size == 0 || vs->v_bank == BANK_FARRAM || vs->v_bss == nullptr) continue;
-    mach_clearObjects(vs->v_name, vs->v_bss->pd_name, vs->v_bank, size, (vs->v_flags & VS_BIT) != 0);
+    mach_clearObjects(vs->v_name, vs->v_bss->pd_name, vs->v_bank, size,
+                      (vs->v_flags & VS_BIT) != 0);
   }
 }
 
@@ -144,8 +145,10 @@ void mach_clearObjects(const char *description, const char *psectName, int32_t b
       snprintf(text, sizeof text, "movlb\t%d\n", bank);
       put(text);
     }
+    // The offset within the bank: "&0ffh" (a number takes a radix prefix
+    // or a suffix, not both, so "0xffh" would not assemble).
     for (uint32_t k = size; k-- > 0;) {
-      snprintf(text, sizeof text, "clrf\t(__p%s%s+%u)&0xffh,%c\n", psectName, s, k,
+      snprintf(text, sizeof text, "clrf\t(__p%s%s+%u)&0ffh,%c\n", psectName, s, k,
                bank == -1 ? 'c' : 'b');
       put(text);
     }
