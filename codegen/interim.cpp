@@ -5,10 +5,8 @@
 //  - the compiled stack and frame layout (allocateStacks, resetStackUse,
 //    writeStackLayout, spacesCanHold);
 //  - the frame layout (dumpauto);
-//  - the objects of the data output (outputData writes the start-up
-//    code only), the reports, coverage and the debug file's header
-//    (outputData, writeReports*, reportFunctionInfo, ccov*,
-//    sdb_writeHeader).
+//  - the reports, coverage and the debug file's header (writeReports*,
+//    reportFunctionInfo, ccov*, sdb_writeHeader).
 
 #include "vector.h"
 
@@ -29,12 +27,6 @@ void resetStackUse(void) {}
 void dumpauto(CgSymbol *fn, uint32_t depth) {
   (void)fn;
   (void)depth;
-}
-// No object is written yet: the start-up code has nothing to copy or
-// clear before it jumps to main.
-void outputData(void) {
-  mach_beginInitialization();
-  mach_endInitialization();
 }
 void writeStackLayout(vector *frameObjects) { (void)frameObjects; }
 void writeReportsBeforeMain(void) {}

@@ -215,6 +215,15 @@ void mach_endInitialization(void);
 void mach_writeTrailer(void);
 void mach_clearObjects(const char *description, const char *psectName, int32_t bank, uint32_t size,
                        bool isBit);
+// Copies size bytes from the start of a ROM psect to the start of a RAM
+// psect (the initial values of a space).
+void copyInitData(const char *description, const char *romPsect, const char *dataPsect,
+                  uint32_t size);
 void emitInitFromRom(vector *spaces);
+// The clear loops of the spaces' cleared objects, largest space first.
+void mach_clearSpaces(vector *spaces);
+// The psect of constant objects and string literals (resolved by the
+// constant model when it is entered).
+CgPsect *mach_constPsect(void);
 
 #endif

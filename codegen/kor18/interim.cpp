@@ -19,6 +19,9 @@
 
 void int_buildVectorTables(void) {}
 
+// No vector table is chosen at start-up until the vector tables are written.
+void int_selectStartupIvt(void) {}
+
 void mach_emitLegacyAsmExterns(void) {}
 
 // The vector tables are not written yet: the end of the module is the

@@ -107,6 +107,8 @@ bool kor18_mediumConstModel(void);
 CgPsect *kor18_psectOfKind(uint32_t kind);
 // Whether a psect holds code (kinds 1 to 4, 12 and 99).
 bool kor18_isCodePsect(const CgPsect *psect);
+// The kind (low 12 bits) of the current psect, 0 when none is current.
+uint32_t kor18_currentPsectKind(void);
 // After a function's exit: the next function's code starts a new text
 // psect (not while output is suppressed).
 void kor18_advanceText(void);

@@ -10,8 +10,11 @@
 #include <set>
 #include <string>
 
+#include "vector.h"
+
 #include "cg_emit.h"
 #include "cg_run.h"
+#include "cg_storage.h"
 #include "cg_symbol.h"
 #include "cg_varspace.h"
 #include "kor18_storage.h"
@@ -21,6 +24,12 @@ namespace {
 
 constexpr uint32_t KIND_MASK = 0xFFF;
 constexpr uint32_t KIND_TEXT = 1;
+constexpr uint32_t KIND_ABSTEXT = 4;
+constexpr uint32_t KIND_STRINGS = 15;
+constexpr uint32_t KIND_SMALLCONST = 16;
+constexpr uint32_t KIND_MEDIUMCONST = 17;
+constexpr uint32_t KIND_CONST = 18;
+constexpr uint32_t KIND_ABSCONST = 28;
 
 struct PsectWriter {
   CgPsect *current = nullptr;  // the current descriptor
@@ -37,21 +46,51 @@ PsectWriter writer;
 
 bool isCodeKind(uint32_t kind) { return (kind >= 1 && kind <= 4) || kind == 12 || kind == 99; }
 
+// The constant model's psect: "smallconst" or "mediumconst" once the
+// constant data is known to fit, else the descriptor given.
+CgPsect *byConstModel(CgPsect *psect) {
+  switch (kor18_constModel()) {
+    case CONST_SMALL:
+      return kor18_psectOfKind(KIND_SMALLCONST);
+    case CONST_MEDIUM:
+      return kor18_psectOfKind(KIND_MEDIUMCONST);
+    default:
+      return psect;
+  }
+}
+
 void resolve(CgPsect *psect, CgSymbol *sym) {
   // A dry emission (output suppressed) leaves the psect state as it was.
   if (cg_run.codeOutputOff) return;
-  writer.current = psect;
   writer.object = sym;
   cg_run.psectChangePending = 1;
-  if (psect == nullptr) return;
-  if ((psect->pd_kind & KIND_MASK) == KIND_TEXT && writer.advance) {
-    ++writer.textCounter;
-    writer.advance = false;
+  if (psect != nullptr) {
+    uint32_t kind = psect->pd_kind & KIND_MASK;
+    if (kind == KIND_TEXT && writer.advance) {
+      ++writer.textCounter;
+      writer.advance = false;
+    }
+    if (kind == KIND_STRINGS && sym != nullptr) {
+      // A constant object at an absolute address gets a psect of its own.
+      CgVarspace *vs = sym->s_space;
+      bool initialised = sym->s_initlist != nullptr && vec_size(sym->s_initlist) != 0;
+      if ((sym->s_flags & ABSADDR) && (vs == nullptr || !(vs->v_flags & VS_ABSOLUTE)) &&
+          initialised)
+        psect = kor18_psectOfKind(KIND_ABSCONST);
+      else
+        psect = byConstModel(psect);
+    } else if (kind == KIND_STRINGS || (kind >= KIND_SMALLCONST && kind <= KIND_CONST)) {
+      psect = byConstModel(psect);
+    }
   }
+  writer.current = psect;
 }
 
 std::string psectName(const CgPsect *p) {
   if (p->pd_runname != nullptr) return p->pd_runname;
+  uint32_t kind = p->pd_kind & KIND_MASK;
+  if ((kind == KIND_ABSTEXT || kind == KIND_ABSCONST) && writer.object != nullptr)
+    return std::string(symName(writer.object)) + (kind == KIND_ABSTEXT ? "_text" : "_const");
   char buf[256];
   snprintf(buf, sizeof buf, p->pd_name, writer.textCounter);
   return buf;
@@ -72,6 +111,12 @@ void writeDirective(bool force) {
   if (writer.declared.insert(name).second) {
     if (p->pd_flags != nullptr) text += std::string(",") + mach_psectClassFlags(p);
     text += "\nglobal __p" + name + "\n__p" + name + ":\n";
+    uint32_t kind = p->pd_kind & KIND_MASK;
+    // The string table's own label; no constant lies at the start of a
+    // constant psect, so no pointer to a constant equals 0.
+    if (kind == KIND_STRINGS && name == "strings")
+      text += "\tglobal    __stringtab\n__stringtab:\n";
+    if (kind >= KIND_STRINGS && kind <= KIND_MEDIUMCONST) text += "\tdb\t0\n";
   } else {
     text += "\n";
   }
@@ -92,6 +137,10 @@ void mach_setPsect(const void *ignored, bool force) {
   cg_run.psectChangePending = 0;
   if (cg_run.codeOutputOff || cg_run.featurePass) return;
   writeDirective(force);
+}
+
+uint32_t kor18_currentPsectKind(void) {
+  return writer.current != nullptr ? writer.current->pd_kind & KIND_MASK : 0;
 }
 
 bool kor18_isCodePsect(const CgPsect *psect) {

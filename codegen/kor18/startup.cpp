@@ -1,13 +1,24 @@
 // startup: the C run-time start-up code in the psect "cinit", from the
 // label "start_initialization" to the jump to _main, and the module
-// trailer that ends the assembly source.  The clear loops zero the
-// uninitialised objects of a psect through its start label "__p<name>".
+// trailer that ends the assembly source.  The copy loops move the initial
+// values of each space from its image psect in program memory to its data
+// psect, and the clear loops zero the uninitialised objects of a psect,
+// both through the psects' start labels "__p<name>".
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "alert.h"
+#include "msgids.h"
+#include "vector.h"
+
+#include "cg_data.h"
 #include "cg_emit.h"
 #include "cg_run.h"
 #include "kor18_md.h"
 #include "kor18_storage.h"
+#include "cg_varspace.h"
 #include "mach.h"
 
 namespace {
@@ -15,7 +26,8 @@ namespace {
 constexpr uint32_t KIND_CINIT = 14;
 
 struct StartupState {
-  int clearLabel = 0;  // "clear_%d"
+  int clearLabel = 0;      // "clear_%d"
+  uint32_t copyLabel = 0;  // "copy_data%u"
 };
 StartupState startup;
 
@@ -30,7 +42,84 @@ void put(const char *text) {
   if (writing()) cg_writeDirect(text);
 }
 
+// The register that counts long loops: FSR1 unless it is the software
+// stack's pointer, then FSR2.
+int countingFsr(void) {
+  bool softwareStack = (cg_run.data_stack_model & (STACK_HYBRID | STACK_REENTRANT)) != 0;
+  return softwareStack ? 2 : 1;
+}
+
+// The spaces ordered for the start-up code: the larger first, equal sizes
+// the one made later first.
+std::vector<CgVarspace *> sortedSpaces(vector *spaces) {
+  std::vector<CgVarspace *> v;
+  for (uint32_t i = 0; i < vec_size(spaces); ++i)
+    v.push_back(static_cast<CgVarspace *>(vec_elementAt(spaces, i)));
+  std::stable_sort(v.begin(), v.end(), [](const CgVarspace *a, const CgVarspace *b) {
+    if (a->v_size != b->v_size) return a->v_size > b->v_size;
+    return a->v_serial > b->v_serial;
+  });
+  return v;
+}
+
+constexpr int32_t BANK_FARRAM = -4;
+
 }  // namespace
+
+void copyInitData(const char *description, const char *romPsect, const char *dataPsect,
+                  uint32_t size) {
+  if (size == 0 || !writing()) return;
+  enterCinit();
+  std::string r = std::string("__p") + romPsect, d = std::string("__p") + dataPsect;
+  char text[1024];
+  snprintf(text, sizeof text,
+           "; Initialize objects allocated to %s (%u bytes)\n\tglobal %s\n"
+           "\t; load TBLPTR registers with %s\n\tmovlw\tlow (%s)\n\tmovwf\ttblptrl\n"
+           "\tmovlw\thigh(%s)\n\tmovwf\ttblptrh\n\tmovlw\tlow highword(%s)\n\tmovwf\ttblptru\n",
+           description, size, r.c_str(), r.c_str(), r.c_str(), r.c_str(), r.c_str());
+  put(text);
+  if (size < 4) {
+    for (uint32_t i = 0; i < size; ++i) {
+      snprintf(text, sizeof text, "\ttblrd*+ ;fetch initializer\n\tmovff\ttablat, %s+%u\t\t\n",
+               d.c_str(), i);
+      put(text);
+    }
+    return;
+  }
+  int n = countingFsr();
+  uint32_t label = startup.copyLabel++;
+  snprintf(text, sizeof text,
+           "\tlfsr\t0,%s\n\tlfsr\t%d,%u\n\tcopy_data%u:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
+           "\tmovf\tpostdec%d,w\n\tmovf\tfsr%dl,w\n\tbnz\tcopy_data%u\n",
+           d.c_str(), n, size, label, n, n, label);
+  put(text);
+  if (size > 255) {
+    snprintf(text, sizeof text, "\tmovf\tfsr%dh,w\n\tbnz\tcopy_data%u\n", n, label);
+    put(text);
+  }
+}
+
+void emitInitFromRom(vector *spaces) {
+  for (CgVarspace *vs : sortedSpaces(spaces)) {
+    uint32_t size = dataInitSize(vs);
+    if (size == 0) continue;
+    if (vs->v_bank == BANK_FARRAM) {
+      alert_msg(msg::ignoring_initialization_of_far_variables);
+      continue;
+    }
+    if (vs->v_idata == nullptr || vs->v_data == nullptr) continue;
+    copyInitData(vs->v_name, vs->v_idata->pd_name, vs->v_data->pd_name, size);
+  }
+}
+
+void mach_clearSpaces(vector *spaces) {
+  for (CgVarspace *vs : sortedSpaces(spaces)) {
+    uint32_t size = dataClearedSize(vs);
+    if (size == 0 || vs->v_bank == BANK_FARRAM || vs->v_bss == nullptr) continue;
+    mach_clearObjects(vs->v_name, vs->v_bss->pd_name, vs->v_bank, size,
+                      (vs->v_flags & VS_BIT) != 0);
+  }
+}
 
 void mach_beginInitialization(void) {
   enterCinit();
@@ -50,15 +139,16 @@ void mach_clearObjects(const char *description, const char *psectName, int32_t b
   snprintf(text, sizeof text, "; Clear objects allocated to %s (%u bytes)\n\tglobal __p%s\n",
            description, size, psectName);
   put(text);
-  // The counting register: FSR1 unless it is the software stack's pointer.
-  int counter = 1;
+  int counter = countingFsr();
   if (bank != -2 && bank != -3 && size < 7) {
     if (bank != -1) {
       snprintf(text, sizeof text, "movlb\t%d\n", bank);
       put(text);
     }
+    // The offset within the bank: "&0ffh" (a number takes a radix prefix
+    // or a suffix, not both, so "0xffh" would not assemble).
     for (uint32_t k = size; k-- > 0;) {
-      snprintf(text, sizeof text, "clrf\t(__p%s%s+%u)&0xffh,%c\n", psectName, s, k,
+      snprintf(text, sizeof text, "clrf\t(__p%s%s+%u)&0ffh,%c\n", psectName, s, k,
                bank == -1 ? 'c' : 'b');
       put(text);
     }

@@ -21,12 +21,10 @@ struct StandinLog {
   // the services the program model calls
   std::vector<std::vector<std::string>> configRecords;  // tokens of each config pragma
   std::vector<CgSymbol *> tagDefs;                      // enumeration tags given to sdb_tagDef
-  std::vector<CgSymbol *> absInitErrors;                // symbols given to absInitError
   unsigned sdbLines = 0;                                // calls of sdb_line
   std::vector<std::pair<CgSymbol *, int>> sdbSymbols;   // (symbol, kind) given to sdb_symbol
   std::vector<std::pair<std::string, std::string>> legacySections;  // orlo_registerSection
   // the code selector's services and hooks
-  std::vector<uint32_t> positions;     // lines given to outFileLine
   unsigned targetPredicates = 0;       // calls of mach_evalPredicate
   std::vector<uint32_t> pushes, pops;  // mach_pushReg, mach_popReg
 };

@@ -235,13 +235,11 @@ TEST_F(Exprs, InitialiserChecks) {
   EXPECT_EQ(std::vector<int>{714}, takeNumbers());
   EXPECT_EQ(1u, standin_log.configRecords.size());
   // A persistent variable is warned about; a dropped initialiser of an
-  // absolute variable goes to the target.
+  // absolute RAM variable is refused by the target.
   cgtest_readText(HEADER +
                   "[v _keep `Si ~T0 @X0 1 e ]\n[i _keep\n-> 4 `i\n]\n"
                   "[v _at `i ~T0 @X0 1 e@32 ]\n[i _at\n-> 0 `i\n]\n");
-  EXPECT_EQ(std::vector<int>{1081}, takeNumbers());
-  ASSERT_EQ(1u, standin_log.absInitErrors.size());
-  EXPECT_STREQ("_at", standin_log.absInitErrors[0]->s_lexname);
+  EXPECT_EQ((std::vector<int>{1081, 1349}), takeNumbers());
   // Array elements of size zero.
   cgtest_readText(HEADER + "[v _bits `b ~T0 @X0 -> 0 `x e ]\n[i _bits\n:U ..\n-> 1 `b\n..\n]\n");
   EXPECT_EQ(std::vector<int>{1082}, takeNumbers());

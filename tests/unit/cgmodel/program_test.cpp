@@ -305,17 +305,28 @@ TEST_F(Program, ConflictingDeclarationsAreFatal1098) {
 TEST_F(Program, InitialValuesThatDifferAre1478) {
   struct Case {
     const char *what, *first, *second, *where;
+    std::vector<int> numbers;
   } cases[] = {
-      {"scalars", "int value = 1;\n", "int value = 2;\n", "first.c:1"},
-      {"arrays of one length", "int value[2] = {1, 2};\n", "int value[2] = {1, 3};\n", "first.c:1"},
-      {"arrays of two lengths", "int value[] = {1, 2};\n", "int value[] = {1, 2, 3};\n", "null:0"},
+      {"scalars", "int value = 1;\n", "int value = 2;\n", "first.c:1", {1478}},
+      {"arrays of one length",
+       "int value[2] = {1, 2};\n",
+       "int value[2] = {1, 3};\n",
+       "first.c:1",
+       {1478}},
+      // The first definition gave the array its two elements: the second
+      // one's three values are too many for it.
+      {"arrays of two lengths",
+       "int value[] = {1, 2};\n",
+       "int value[] = {1, 2, 3};\n",
+       "null:0",
+       {240, 1478}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     cgtest_setup("18F2A64");
     std::string one = compile(c.first, "first"), two = compile(c.second, "second");
     cgtest_readInputs({one, two});
-    ASSERT_EQ(std::vector<int>{1478}, cgtest_numbers()) << allMessages();
+    ASSERT_EQ(c.numbers, cgtest_numbers()) << allMessages();
     std::string text = allMessages();
     EXPECT_NE(std::string::npos, text.find("initial value for \"value\" differs to that in "));
     EXPECT_NE(std::string::npos, text.find(c.where)) << text;
