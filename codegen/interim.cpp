@@ -7,9 +7,8 @@
 //  - the dry emissions of the block optimiser (funcDryEmit,
 //    funcBankFixpoint) and the frame layout (dumpauto);
 //  - the objects of the data output (outputData writes the start-up
-//    code only), the reports, coverage and the debug file's header
-//    (outputData, writeReports*, reportFunctionInfo, ccov*,
-//    sdb_writeHeader).
+//    code only), coverage and the debug file's header (outputData,
+//    ccov*, sdb_writeHeader).
 
 #include "vector.h"
 
@@ -46,12 +45,6 @@ void outputData(void) {
   mach_endInitialization();
 }
 void writeStackLayout(vector *frameObjects) { (void)frameObjects; }
-void writeReportsBeforeMain(void) {}
-void writeReportsAfterMain(void) {}
-void reportFunctionInfo(CgSymbol *fn, uint32_t depth) {
-  (void)fn;
-  (void)depth;
-}
 void ccovPrepare(void) {}
 void ccovWriteTables(void) {}
 void sdb_writeHeader(void) {}

@@ -2,7 +2,7 @@
 // the code generator that the tests' support library stands in for and
 // that are not written yet: the initial-value converter, the data writer's
 // position directives and floating-constant table, inline assembly, switch
-// generation, configuration records, the error of absolute initialised
+// generation, the error of absolute initialised
 // objects and the debug records of the program model.  Each goes when its
 // part is written.
 #include <cstdlib>
@@ -62,8 +62,6 @@ CgNode *asmStatement(PcodeInput *in) {
 void nodeEmitAsm(CgNode *node) {
   if (node->t_asm != nullptr) cg_printf("%s\n", node->t_asm);
 }
-
-void cfg_handleRecord(vector *tokens) { vec_destroy(tokens); }
 
 void sdb_tagDef(CgSymbol *tag) { (void)tag; }
 
