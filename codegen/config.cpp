@@ -80,8 +80,16 @@ void cfg_handleRecord(vector *toks) {
       badCode();
       continue;
     }
-    // The parser reads the whole list as name = value items.
-    cfg_parse_pragma(toks, cfg_handleSetting);
+    // The parser reads the list as name = value items, from this token on:
+    // a "__config" before it has been reported and stays skipped.
+    if (i == 0) {
+      cfg_parse_pragma(toks, cfg_handleSetting);
+    } else {
+      vector *rest = vec_new();
+      for (uint32_t k = i; k < vec_size(toks); ++k) vec_add(rest, vec_elementAt(toks, k));
+      cfg_parse_pragma(rest, cfg_handleSetting);
+      vec_destroy(rest);
+    }
     break;
   }
   vec_destroy(toks);

@@ -34,7 +34,6 @@
 namespace {
 
 constexpr uint64_t ABS_EXTERNAL = ABSADDR | SF_EXTERN;
-constexpr uint64_t TR_SKIPPED = TR_NOREENT | TR_UNREFERENCED;  // 0x820
 
 std::string format(const char *fmt, va_list ap) {
   va_list copy;
@@ -130,7 +129,7 @@ void returnValue(CgSymbol *fn) {
   funcInfoPrintf(";; Return value:  Size  Location     Type\n");
   CgType *f = typeUnqual(fn->s_type);
   CgType *type = f != nullptr && f->t_item == T_FTN ? f->t_sub : nullptr;
-  uint32_t size = type != nullptr ? typeSize(type) : 0;
+  uint32_t size = type != nullptr && typeUnqual(type) != cg_types.t_void ? typeSize(type) : 0;
   if (size == 0) {
     funcInfoPrintf(";;\t\tNone               void\n");
     return;
@@ -217,7 +216,7 @@ void callees(CgSymbol *fn) {
       CgSymbol *g =
           funcInstanceForLevel(static_cast<CgSymbol *>(a->target->dn_data), cg_pass.curLevel);
       if (g->s_calls == nullptr || !(g->s_calls->c_flags & CN_FUNCTION) ||
-          (g->s_flags & ABS_EXTERNAL) || (g->s_track & TR_SKIPPED))
+          (g->s_flags & ABS_EXTERNAL) || reportSkips(g))
         continue;
       funcInfoPrintf(";;\t\t%s\n", symName(g));
       any = true;

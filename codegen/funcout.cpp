@@ -225,7 +225,12 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
   // block numbers only, so the function's own is written here.
   if (rec->f_entry != nullptr) nodeSetLocation(rec->f_entry);
   mach_funcLabelHook(rec->f_entry);
-  if (!cg_run.codeOutputOff) cg_printf("%s:\n", name);
+  // A function of external linkage is declared global before its label,
+  // so that the linker's call-graph records and other modules find it.
+  if (!cg_run.codeOutputOff) {
+    if (fn->s_storage == ST_GLOBAL) cg_printf("\tglobal\t%s\n", name);
+    cg_printf("%s:\n", name);
+  }
   fn->s_flags |= SF_LABELLED;
   emitFuncEntry(fn);
   for (uint32_t i = 0; i < vec_size(rec->f_blocks); ++i) blockEmit(fn, i);

@@ -13,6 +13,7 @@
 #include "vector.h"
 
 #include "cg_funcrec.h"
+#include "cg_globals.h"
 #include "cg_node.h"
 #include "cg_pass.h"
 #include "cg_passsteps.h"
@@ -39,10 +40,11 @@ void dumpauto(CgSymbol *fn, uint32_t depth) {
   (void)depth;
 }
 // No object is written yet: the start-up code has nothing to copy or
-// clear before it jumps to main.
+// clear before it jumps to main.  The configuration settings end the data.
 void outputData(void) {
   mach_beginInitialization();
   mach_endInitialization();
+  cfgWriteSettings();
 }
 void writeStackLayout(vector *frameObjects) { (void)frameObjects; }
 void ccovPrepare(void) {}

@@ -38,7 +38,6 @@ CgReportState cg_reports;
 namespace {
 
 constexpr uint64_t ABS_EXTERNAL = ABSADDR | SF_EXTERN;
-constexpr uint64_t TR_SKIPPED = TR_NOREENT | TR_UNREFERENCED;  // 0x820
 constexpr const char *DASHES =
     ";! ---------------------------------------------------------------------------------\n";
 
@@ -166,7 +165,7 @@ void stackDepth(CgSymbol *f, uint32_t depth) {
   for (const Arc &a : arcsOf(f)) {
     CgSymbol *g = a.callee;
     if (!(a.flags & ARC_DIRECT) || !isFunctionNode(g) || (f->s_flags & ABS_EXTERNAL) ||
-        (g->s_track & TR_SKIPPED) || isMarked(g))
+        reportSkips(g) || isMarked(g))
       continue;
     setMark(g, true);
     HwLevels &gl = levels(g);
@@ -186,7 +185,7 @@ void stackDepthPropagate(CgSymbol *f) {
   for (const Arc &a : arcsOf(f)) {
     CgSymbol *g = a.callee;
     if (!(a.flags & ARC_DIRECT) || !isFunctionNode(g) || (f->s_flags & ABS_EXTERNAL) ||
-        (g->s_track & TR_SKIPPED) || isMarked(g))
+        reportSkips(g) || isMarked(g))
       continue;
     levels(g).inside = levels(f).inside + levels(g).own;
     setMark(g, true);
@@ -336,7 +335,7 @@ void reportCallGraphTables(void) {
       out("%s;! (Depth) Function   \t        Calls       Base Space   Used Autos Params    Refs\n",
           DASHES);
     }
-    if ((f->s_track & TR_SKIPPED) || (f->s_flags & ABS_EXTERNAL)) return;
+    if (reportSkips(f) || (f->s_flags & ABS_EXTERNAL)) return;
     out("%s", DASHES);
     HwLevels &h = levels(f);
     maximum = std::max<int64_t>(maximum, h.inside);
@@ -356,7 +355,7 @@ void reportCallGraphTables(void) {
     for (const Arc &a : arcsOf(f)) {
       CgSymbol *g = a.callee;
       if (!(a.flags & (ARC_DIRECT | ARC_ARGUMENT)) || !isFunctionNode(g) ||
-          (g->s_flags & ABS_EXTERNAL) || (g->s_track & TR_SKIPPED))
+          (g->s_flags & ABS_EXTERNAL) || reportSkips(g))
         continue;
       out((a.flags & ARC_ARGUMENT) ? ";!%36.36s (ARG)%s\n" : ";!%36.36s%s\n", symName(g),
           a.marked ? " *" : "");
@@ -378,7 +377,7 @@ void reportCallGraphTree(CgSymbol *f, uint32_t depth, bool throughArgument, bool
   for (const Arc &a : arcsOf(f)) {
     CgSymbol *g = a.callee;
     if (!(a.flags & (ARC_DIRECT | ARC_ARGUMENT)) || g->s_calls == nullptr ||
-        !(g->s_calls->c_flags & (CN_FUNCTION | CN_FUNCPTR)) || (g->s_track & TR_SKIPPED))
+        !(g->s_calls->c_flags & (CN_FUNCTION | CN_FUNCPTR)) || reportSkips(g))
       continue;
     reportCallGraphTree(g, depth + 1, (a.flags & ARC_ARGUMENT) != 0, a.marked);
   }
@@ -407,6 +406,13 @@ void reportAddressSpaces(void) {
 }
 
 }  // namespace
+
+bool reportSkips(CgSymbol *fn) {
+  if (fn->s_track & TR_NOREENT) return true;
+  if (fn->s_funcrec != nullptr)
+    return cg_pass.compileList == nullptr || vec_indexOf(cg_pass.compileList, fn) == VEC_NO_INDEX;
+  return (fn->s_track & TR_UNREFERENCED) != 0;
+}
 
 uint32_t reportLevelsBelow(CgSymbol *fn) {
   auto it = cg_reports.levels.find(fn);
@@ -482,6 +488,7 @@ void reportFunctionInfo(CgSymbol *fn, uint32_t depth) {
   HTML_heading(4, "Return value");
   CgType *f = typeUnqual(fn->s_type);
   CgType *ret = f != nullptr && f->t_item == T_FTN ? f->t_sub : nullptr;
+  if (ret != nullptr && typeUnqual(ret) == cg_types.t_void) ret = nullptr;
   HTML_printf("type: %s\n", HTML_escape(ret != nullptr ? typeString(ret) : "void"));
   HTML_printf("size: %ld\n", static_cast<long>(ret != nullptr ? typeSize(ret) : 0));
   HTML_heading(4, "Registers used");
