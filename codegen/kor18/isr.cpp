@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint64_t QUAL_LOW_PRIORITY = 0x2000;
 constexpr uint32_t KIND_INTCODE = 21, KIND_INTCODE_BODY = 22, KIND_INTCODELO = 23;
-constexpr uint32_t REG_BSR = 53, REG_TABLAT = 50, CLASS_TBLPTR = 61;
+constexpr uint32_t REG_STATUS = 56, REG_BSR = 53, REG_TABLAT = 50, CLASS_TBLPTR = 61;
 
 // The registers an interrupt function may have to save, in save order.
 struct ContextRow {
@@ -136,9 +136,13 @@ void kor18_isrEntry(CgSymbol *fn) {
   isr.saveSize = 0;
   bitset_copy(&isr.used, fn->s_regs);
   if (isr.used == nullptr) isr.used = bitset_new();
-  if (reg_classIntersects(isr.used, CLASS_TBLPTR)) bitset_add(&isr.used, REG_TABLAT);
+  if (reg_classIntersects(isr.used, CLASS_TBLPTR)) reg_addExpanded(&isr.used, REG_TABLAT);
   if (!int_isISR(fn)) return;
-  bitset_add(&isr.used, REG_BSR);
+  reg_addExpanded(&isr.used, REG_BSR);
+  // The register model does not count STATUS among a function's registers,
+  // but nearly every instruction changes it: the low-priority function,
+  // which has no shadow registers, always saves it.
+  if (isLowPriority(fn) && noVectorTable()) reg_addExpanded(&isr.used, REG_STATUS);
   uint32_t level = fn->s_intlevel;
   if (int_needsFlagByte() && writing() && level > 1 && !int_isMultiBit(level))
     int_emitLevelFlag(level, true);
