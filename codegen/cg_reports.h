@@ -24,6 +24,10 @@ struct CgReportState {
 };
 extern CgReportState cg_reports;
 
+// A parameter's or auto's name as the source gives it: the p-code name
+// without its leading underscore.
+const char *reportLocalName(const CgSymbol *s);
+
 // Whether the reports pass over a function: one that may not be made
 // reentrant, or one that was removed.  Every function with a body carries
 // the output's not-yet-written mark (s_track 0x20) while the output is

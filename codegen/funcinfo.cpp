@@ -68,6 +68,7 @@ void asmPrintf(const char *fmt, ...) {
 
 CgSymbol *symAt(vector *v, uint32_t i) { return static_cast<CgSymbol *>(vec_elementAt(v, i)); }
 
+
 const char *spaceName(const CgSymbol *s) { return s->s_space != nullptr ? s->s_space->v_name : ""; }
 
 // The targets of a pointer, four to a line.
@@ -84,7 +85,7 @@ void pointerTargets(CgSymbol *s) {
 // in, or is null.
 void variableLine(CgSymbol *fn, CgSymbol *s, const char *inRegister, const char *noStorage) {
   bool reentrant = (fn->s_track & TR_REENTRANT) != 0;
-  funcInfoPrintf(";;  %-12.12s ", symName(s) + 1);
+  funcInfoPrintf(";;  %-12.12s ", reportLocalName(s));
   funcInfoPrintf("%4u ", typeSize(s->s_type));
   if (inRegister != nullptr)
     funcInfoPrintf("   %-9.7s", inRegister);

@@ -57,6 +57,7 @@ void out(const char *format, ...) {
 
 CgSymbol *symAt(vector *v, uint32_t i) { return static_cast<CgSymbol *>(vec_elementAt(v, i)); }
 
+
 bool isFunctionNode(const CgSymbol *s) {
   return s != nullptr && s->s_calls != nullptr && (s->s_calls->c_flags & CN_FUNCTION);
 }
@@ -407,6 +408,11 @@ void reportAddressSpaces(void) {
 
 }  // namespace
 
+const char *reportLocalName(const CgSymbol *s) {
+  const char *name = s->s_lexname != nullptr ? s->s_lexname : symName(s);
+  return *name != '\0' ? name + 1 : name;
+}
+
 bool reportSkips(CgSymbol *fn) {
   if (fn->s_track & TR_NOREENT) return true;
   if (fn->s_funcrec != nullptr)
@@ -448,7 +454,7 @@ void reportFunctionInfo(CgSymbol *fn, uint32_t depth) {
     HTML_cell("<b>Type</b>");
     for (uint32_t i = 0; i < vec_size(params); ++i) {
       CgSymbol *p = symAt(params, i);
-      HTML_cell("<code>%s</code>", HTML_escape(symName(p) + 1));
+      HTML_cell("<code>%s</code>", HTML_escape(reportLocalName(p)));
       HTML_cell("%u", typeSize(p->s_type));
       if (p->s_passreg != 0)
         HTML_cell("%s", HTML_escape(reg_name(p->s_passreg)));
@@ -472,7 +478,7 @@ void reportFunctionInfo(CgSymbol *fn, uint32_t depth) {
     HTML_cell("<b>Reg/space</b>");
     HTML_cell("<b>Type</b>");
     for (CgSymbol *v : autos) {
-      HTML_cell("<code>%s</code>", HTML_escape(symName(v) + 1));
+      HTML_cell("<code>%s</code>", HTML_escape(reportLocalName(v)));
       HTML_cell("%lu ", static_cast<unsigned long>(typeSize(v->s_type)));
       if (v->s_track & TR_NOTREG)
         HTML_cell("%d[%s] ", v->s_offset,
