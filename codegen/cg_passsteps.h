@@ -34,6 +34,8 @@ void writeReportsBeforeMain(void);
 void writeReportsAfterMain(void);
 // The code of one function (walk).
 void funcOutput(CgSymbol *fn, uint32_t depth);
+// The information comment block before a function's code.
+void funcWriteInfoBlock(CgSymbol *fn);
 // The function-information table of the information page (walk).
 void reportFunctionInfo(CgSymbol *fn, uint32_t depth);
 // Code coverage: the blocks, and the tables when there are blocks.

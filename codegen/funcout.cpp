@@ -5,7 +5,6 @@
 // code psect, the size symbols, its label, its blocks (a jump only where
 // the successor does not follow), the exit code, the end label and the
 // signature record.
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -128,32 +127,6 @@ CgNode *labelTree(int64_t label, CgOp op) {
   return t;
 }
 
-// The function's information comment, to the assembly and the
-// function-data file.
-void funcInfoPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void funcInfoPrintf(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  cg_writeDirect(text);
-  if (cg_opts.funcdat != nullptr) fputs(text, cg_opts.funcdat);
-}
-
-void writeInfoBlock(CgSymbol *fn) {
-  funcInfoPrintf("\n;; *************** function %s *****************\n", symName(fn));
-  funcInfoPrintf(";; Defined at:\n;;\t\tline %u in file \"%s\"\n", fn->s_line,
-                 fn->s_filename != nullptr ? fn->s_filename : "");
-  bool reentrant = (fn->s_track & TR_REENTRANT) != 0;
-  if (reentrant)
-    funcInfoPrintf(";; This function uses a reentrant model%s\n",
-                   (fn->s_track & TR_FORCED_REENT) ? " (it is recursive)" : "");
-  else
-    funcInfoPrintf(";; This function uses a non-reentrant model\n");
-  funcInfoPrintf(";;\n");
-}
-
 }  // namespace
 
 void funcSplitBlocks(CgSymbol *fn) {
@@ -257,7 +230,7 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
   cg_run.curFunc = fn;
   blockRetarget(fn);
   mach_initRegSets();
-  if (!cg_run.codeOutputOff) writeInfoBlock(fn);
+  if (!cg_run.codeOutputOff) funcWriteInfoBlock(fn);
   mach_selectFuncPsect(fn);
   mach_setPsect(nullptr, false);
   const char *name = symName(fn);
@@ -271,7 +244,12 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
   // block numbers only, so the function's own is written here.
   if (rec->f_entry != nullptr) nodeSetLocation(rec->f_entry);
   mach_funcLabelHook(rec->f_entry);
-  if (!cg_run.codeOutputOff) cg_printf("%s:\n", name);
+  // A function of external linkage is declared global before its label,
+  // so that the linker's call-graph records and other modules find it.
+  if (!cg_run.codeOutputOff) {
+    if (fn->s_storage == ST_GLOBAL) cg_printf("\tglobal\t%s\n", name);
+    cg_printf("%s:\n", name);
+  }
   fn->s_flags |= SF_LABELLED;
   trackedState.modified = 0;
   funcEnterState(fn);

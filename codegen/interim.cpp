@@ -5,12 +5,12 @@
 //  - the compiled stack and frame layout (allocateStacks, resetStackUse,
 //    writeStackLayout, spacesCanHold);
 //  - the frame layout (dumpauto);
-//  - the reports, coverage and the debug file's header (writeReports*,
-//    reportFunctionInfo, ccov*, sdb_writeHeader).
+//  - coverage and the debug file's header (ccov*, sdb_writeHeader).
 
 #include "vector.h"
 
 #include "cg_funcrec.h"
+#include "cg_globals.h"
 #include "cg_node.h"
 #include "cg_pass.h"
 #include "cg_passsteps.h"
@@ -29,12 +29,6 @@ void dumpauto(CgSymbol *fn, uint32_t depth) {
   (void)depth;
 }
 void writeStackLayout(vector *frameObjects) { (void)frameObjects; }
-void writeReportsBeforeMain(void) {}
-void writeReportsAfterMain(void) {}
-void reportFunctionInfo(CgSymbol *fn, uint32_t depth) {
-  (void)fn;
-  (void)depth;
-}
 void ccovPrepare(void) {}
 void ccovWriteTables(void) {}
 void sdb_writeHeader(void) {}

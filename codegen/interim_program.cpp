@@ -1,8 +1,7 @@
 // interim_program: provisional forms, in the program only, of the parts of
 // the code generator that the tests' support library stands in for and
-// that are not written yet: inline assembly, switch generation,
-// configuration records and the debug records of the program model.  Each
-// goes when its part is written.
+// that are not written yet: inline assembly, switch generation and the
+// debug records of the program model.  Each goes when its part is written.
 #include <cstdlib>
 
 #include "stringcache.h"
@@ -35,8 +34,6 @@ CgNode *asmStatement(PcodeInput *in) {
 void nodeEmitAsm(CgNode *node) {
   if (node->t_asm != nullptr) cg_printf("%s\n", node->t_asm);
 }
-
-void cfg_handleRecord(vector *tokens) { vec_destroy(tokens); }
 
 void sdb_tagDef(CgSymbol *tag) { (void)tag; }
 

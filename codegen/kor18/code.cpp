@@ -26,6 +26,7 @@
 #include "cg_varspace.h"
 #include "interrupts.h"
 #include "kor18_md.h"
+#include "kor18_storage.h"
 #include "mach.h"
 
 Kor18CodeState kor18_code;
@@ -383,7 +384,8 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       st.bankSuppressed = false;
       break;
     case 7:
-      if (n != nullptr && nodeSize(n) > st.structRetSize) st.structRetSize = nodeSize(n);
+      if (n != nullptr && nodeSize(n) > kor18_storage.structRetSize)
+        kor18_storage.structRetSize = nodeSize(n);
       break;
     case 8:
       if (cg_run.incstack < st.lowestPush) st.lowestPush = cg_run.incstack;

@@ -69,6 +69,13 @@ void int_noteLevelFunction(CgSymbol *fn, uint32_t level, vector *levelFunctions)
     kor18.vectorUseMask |= 0x4;
     if (numLevels > 1) kor18.vectorUseMask |= 0x1;
   }
+  int_checkOnePerLevel(fn, level, levelFunctions);
+}
+
+// A chip without a vector table has one vector per priority: every other
+// interrupt function of the level is an error.
+void int_checkOnePerLevel(CgSymbol *fn, uint32_t level, vector *levelFunctions) {
+  if (cg_run.chip != nullptr && chip_supportsIVT(cg_run.chip)) return;
   for (uint32_t i = 0; i < vec_size(levelFunctions); ++i) {
     CgSymbol *other = static_cast<CgSymbol *>(vec_elementAt(levelFunctions, i));
     if (other == fn || !int_isISR(other)) continue;

@@ -1,6 +1,6 @@
 // interim: provisional forms of KOR18 target operations that the program
 // calls and that are not written yet (vector tables, the external
-// references of compatibility-mode assembly, the device end, the bank of an
+// references of compatibility-mode assembly and their identifiers, the bank of an
 // absolute range, the return-value rules, section psect flags, and the
 // legacy-compatible sections with their pragmas, order and libraries).
 // Each does the least its caller relies on and goes when its part is
@@ -24,9 +24,14 @@ void int_selectStartupIvt(void) {}
 
 void mach_emitLegacyAsmExterns(void) {}
 
-// The vector tables are not written yet: the end of the module is the
-// trailer.
-void mach_finish(void) { mach_writeTrailer(); }
+// No vector table is built yet, so none is written.
+void int_writeVectorTables(void) {}
+
+// The legacy inline-assembly map holds no identifiers yet.
+const char *orlo_asmNameFor(const char *name) {
+  (void)name;
+  return nullptr;
+}
 
 // No legacy-compatible section pragma is taken; symbols keep their order
 // and their spaces.

@@ -14,7 +14,22 @@ struct Kor18State {
 };
 extern Kor18State kor18;
 
+struct CgSymbol;
+struct vector;
+
 // Writes the value-part macros (getbyte and its family) of the header.
 void emitByteMacros(void);
+
+// Adds a function whose address is taken to the list of the trailer's
+// "fp_" labels (once).
+void mach_noteFuncPtrTarget(CgSymbol *fn);
+// Error 1506 for each other interrupt function of the level's list on a
+// chip without a vector table.
+void int_checkOnePerLevel(CgSymbol *fn, uint32_t level, vector *levelFunctions);
+// Writes every interrupt vector table of the chip (chips with tables).
+void int_writeVectorTables(void);
+// The identifier that the legacy inline-assembly map holds for a name
+// referenced from assembly, or null.
+const char *orlo_asmNameFor(const char *name);
 
 #endif

@@ -324,7 +324,6 @@ struct Kor18CodeState {
   bool bankSuppressed;                           // escapes 5 and 6
   bool wFree;                                    // escapes 50, 51 and 8
   uint32_t lowestPush = ~0u;                     // the lowest push depth of the function
-  uint32_t structRetSize;                        // the largest structure returned in "structret"
   std::map<int64_t, Kor18LabelBank> labelBanks;  // by label number
   std::vector<uint32_t> bits;                    // the set bits iterated by escapes 72 to 74
   uint32_t bitIndex;

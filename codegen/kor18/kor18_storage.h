@@ -88,6 +88,10 @@ struct Kor18Storage {
 
   // The interrupt-status equate has been written.
   bool intStatWritten;
+
+  // The largest structure returned through "structret" (the trailer
+  // reserves it).
+  uint32_t structRetSize;
 };
 extern Kor18Storage kor18_storage;
 

@@ -1,9 +1,8 @@
 // startup: the C run-time start-up code in the psect "cinit", from the
-// label "start_initialization" to the jump to _main, and the module
-// trailer that ends the assembly source.  The copy loops move the initial
-// values of each space from its image psect in program memory to its data
-// psect, and the clear loops zero the uninitialised objects of a psect,
-// both through the psects' start labels "__p<name>".
+// label "start_initialization" to the jump to _main.  The copy loops move
+// the initial values of each space from its image psect in program memory
+// to its data psect, and the clear loops zero the uninitialised objects of
+// a psect, both through the psects' start labels "__p<name>".
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -183,53 +182,4 @@ void mach_endInitialization(void) {
       put("\tGLOBAL\t__Lmediumconst\n\tmovlw\tlow highword(__Lmediumconst)\n\tmovwf\ttblptru\n");
   }
   put("movlb 0\ngoto _main\t;jump to C main() function\n");
-}
-
-// The end of the module: the table-pointer width, the interrupt save area,
-// the parameter area of the compiled stack and its bounds, and "end".
-void mach_writeTrailer(void) {
-  if (!writing()) return;
-  char text[512];
-  if (kor18_smallConstModel() || kor18_mediumConstModel()) {
-    mach_enterPsect(kor18_psectOfKind(18));
-    mach_setPsect(nullptr, false);
-    put("\tdb 0\t; dummy byte at the end\n");
-  }
-  if (kor18_smallConstModel()) put("\tglobal\t__smallconst\n");
-  if (kor18_mediumConstModel() || kor18_smallConstModel()) put("\tglobal\t__mediumconst\n");
-  snprintf(text, sizeof text, "\tGLOBAL\t__activetblptr\n__activetblptr\tEQU\t%u\n",
-           cg_run.mintvg ? 3u : mach_activeTblptrBytes());
-  put(text);
-  put("\tpsect\tintsave_regs,class=BIGRAM,space=1,noexec\n");
-  int32_t bank = kor18_paramBank();
-  int rparamUsed = 0, bankValue = bank;
-  if (bank < 0) {
-    put("\tPSECT\trparam,class=COMRAM,space=1,noexec\n\tGLOBAL\t__Lrparam\n\tFNCONF\trparam,??,?"
-        "\n");
-    rparamUsed = 1;
-    bankValue = 0;
-  } else {
-    snprintf(text, sizeof text,
-             "\tPSECT\tparam%d,class=BANK%d,space=1,noexec\n\tGLOBAL\t__Lparam%d\n"
-             "\tFNCONF\tparam%d,??,?\n",
-             bank, bank, bank, bank);
-    put(text);
-  }
-  snprintf(text, sizeof text,
-           "\tGLOBAL\t___rparam_used\n\t___rparam_used EQU %d\n\tGLOBAL\t___param_bank\n"
-           "\t___param_bank EQU %d\n",
-           rparamUsed, bankValue);
-  put(text);
-  if (bank == -1) {
-    put("GLOBAL\t__Lparam, __Hparam\nGLOBAL\t__Lrparam, __Hrparam\n__Lparam\tEQU\t__Lrparam\n"
-        "__Hparam\tEQU\t__Hrparam\n");
-  } else if (bank >= 0) {
-    snprintf(
-        text, sizeof text,
-        "GLOBAL\t__Lparam, __Hparam\nGLOBAL\t__Lparam%d, __Hparam%d\n__Lparam\tEQU\t__Lparam%d\n"
-        "__Hparam\tEQU\t__Hparam%d\n",
-        bank, bank, bank, bank);
-    put(text);
-  }
-  put("\tend\n");
 }

@@ -1,0 +1,178 @@
+// isr: interrupt functions under the compiled stack on chips without a
+// vector table.  Such a chip has two fixed vectors: the high-priority one
+// (psect "intcode") and the low-priority one ("intcodelo").  The hardware
+// keeps W, STATUS and BSR in shadow registers for the high-priority
+// interrupt, which returns with "retfie f"; the low-priority function saves
+// them itself and returns with "retfie".  Every other register the
+// function uses is saved at entry into its auto area, after its autos and
+// temporaries, and restored at exit in the reverse order.
+#include <cstring>
+#include <string>
+
+#include "bitset.h"
+#include "chip.h"
+#include "zvdebug.h"
+
+#include "cg_emit.h"
+#include "cg_func.h"
+#include "cg_regs.h"
+#include "cg_run.h"
+#include "cg_symbol.h"
+#include "cg_type.h"
+#include "interrupts.h"
+#include "kor18_isr.h"
+#include "kor18_storage.h"
+#include "mach.h"
+
+namespace {
+
+constexpr uint64_t QUAL_LOW_PRIORITY = 0x2000;
+constexpr uint32_t KIND_INTCODE = 21, KIND_INTCODE_BODY = 22, KIND_INTCODELO = 23;
+constexpr uint32_t REG_STATUS = 56, REG_BSR = 53, REG_TABLAT = 50, CLASS_TBLPTR = 61;
+
+// The registers an interrupt function may have to save, in save order.
+struct ContextRow {
+  const char *name;  // register name of the register model and the assembler
+  uint32_t bytes;
+};
+constexpr ContextRow contextRows[] = {
+    {"status", 1},  {"wreg", 1},    {"bsr", 1},     {"pclath", 2}, {"fsr0l", 1}, {"fsr0h", 1},
+    {"fsr1l", 1},   {"fsr1h", 1},   {"fsr2l", 1},   {"fsr2h", 1},  {"prodl", 1}, {"prodh", 1},
+    {"tblptrl", 1}, {"tblptrh", 1}, {"tblptru", 1}, {"tablat", 1},
+};
+constexpr size_t SHADOWED_ROWS = 3;  // status, wreg and bsr
+
+struct IsrState {
+  bitset *used;       // the registers of the function being written
+  uint32_t saveSize;  // bytes saved so far
+};
+IsrState isr;
+
+bool writing(void) { return !cg_run.codeOutputOff && !cg_run.featurePass; }
+
+bool noVectorTable(void) { return cg_run.chip == nullptr || !chip_supportsIVT(cg_run.chip); }
+
+bool isLowPriority(CgSymbol *fn) { return (typeQualBits(fn->s_type) & QUAL_LOW_PRIORITY) != 0; }
+
+bool fastInts(void) { return (kor18_errataMask() & ERRATA_FASTINTS) != 0; }
+
+// A high-priority function jumps from its vector to a body elsewhere when
+// the low-priority vector follows its own, or under the fastints erratum.
+bool highNeedsStub(CgSymbol *fn) {
+  return !isLowPriority(fn) &&
+         (kor18_storage.lowIsr != nullptr || fastInts() || fn->s_section != nullptr);
+}
+
+// The register number of a register of the model by name; 0 for none.
+uint32_t regNumber(const char *name) {
+  for (uint32_t n = 1; n < CG_MAXREG; ++n)
+    if (strcmp(reg_name(n), name) == 0) return n;
+  return 0;
+}
+
+bool rowUsed(const ContextRow &row) {
+  uint32_t n = regNumber(row.name);
+  return n != 0 && isr.used != nullptr && reg_classIntersects(isr.used, n);
+}
+
+// Whether a row is saved: the low-priority function alone saves the
+// shadowed registers.
+bool rowSaved(CgSymbol *fn, size_t index) {
+  if (index < SHADOWED_ROWS && !isLowPriority(fn)) return false;
+  if (strcmp(contextRows[index].name, "prodh") == 0 && (cg_run.runtime & RT_FLP) &&
+      isLowPriority(fn))
+    return false;
+  return rowUsed(contextRows[index]);
+}
+
+std::string slot(CgSymbol *fn, uint32_t offset) {
+  CgSymbol *area = funcAutoAreaSym(fn);
+  return std::string(area != nullptr ? symName(area) : "") + "+" +
+         std::to_string(fn->s_autosize + fn->s_tempsize + offset);
+}
+
+void saveIsrContext(CgSymbol *fn) {
+  for (size_t r = 0; r < std::size(contextRows); ++r) {
+    if (!rowSaved(fn, r)) continue;
+    for (uint32_t i = 0; i < contextRows[r].bytes; ++i) {
+      if (writing())
+        cg_printf("\tmovff\t%s+%u,%s\n", contextRows[r].name, i, slot(fn, isr.saveSize).c_str());
+      ++isr.saveSize;
+    }
+  }
+}
+
+void restoreIsrContext(CgSymbol *fn) {
+  uint32_t offset = fn->s_savesize;
+  uint32_t restored = 0;
+  for (size_t r = std::size(contextRows); r-- > 0;) {
+    if (!rowSaved(fn, r)) continue;
+    for (uint32_t i = contextRows[r].bytes; i-- > 0;) {
+      DB_ASSERT(offset > 0);
+      --offset;
+      if (writing())
+        cg_printf("\tmovff\t%s,%s+%u\n", slot(fn, offset).c_str(), contextRows[r].name, i);
+      ++restored;
+    }
+  }
+  if (cg_run.codeOutputOff) fn->s_savesize = restored;
+  DB_ASSERT(cg_run.data_stack_model != STACK_COMPILED || fn->s_savesize == restored);
+}
+
+void enterPsect(uint32_t kind) {
+  mach_enterPsect(kor18_psectOfKind(kind));
+  if (writing()) mach_setPsect(nullptr, false);
+}
+
+}  // namespace
+
+bool kor18_isrSelectPsect(CgSymbol *fn) {
+  if (!int_isISR(fn) || !noVectorTable()) return false;
+  mach_selectPsect(fn, kor18_psectOfKind(isLowPriority(fn) ? KIND_INTCODELO : KIND_INTCODE), 0);
+  return true;
+}
+
+void kor18_isrEntry(CgSymbol *fn) {
+  isr.saveSize = 0;
+  bitset_copy(&isr.used, fn->s_regs);
+  if (isr.used == nullptr) isr.used = bitset_new();
+  if (reg_classIntersects(isr.used, CLASS_TBLPTR)) reg_addExpanded(&isr.used, REG_TABLAT);
+  if (!int_isISR(fn)) return;
+  reg_addExpanded(&isr.used, REG_BSR);
+  // The register model does not count STATUS among a function's registers,
+  // but nearly every instruction changes it: the low-priority function,
+  // which has no shadow registers, always saves it.
+  if (isLowPriority(fn) && noVectorTable()) reg_addExpanded(&isr.used, REG_STATUS);
+  uint32_t level = fn->s_intlevel;
+  if (int_needsFlagByte() && writing() && level > 1 && !int_isMultiBit(level))
+    int_emitLevelFlag(level, true);
+  if (noVectorTable() && highNeedsStub(fn) && fn->s_section == nullptr) {
+    if (writing()) {
+      if (fastInts())
+        cg_printf("\tglobal\tint_func\n\tcall\tint_func,f\t;refresh shadow registers\n");
+      else
+        cg_printf("\tglobal\tint_func\n\tgoto\tint_func\n");
+    }
+    enterPsect(KIND_INTCODE_BODY);
+    if (writing()) {
+      cg_printf("int_func:\n");
+      if (kor18_errataMask() & (ERRATA_4000 | ERRATA_FETCH))
+        cg_printf("\tdw\t0FFFFh; errata NOP\n");
+      if (fastInts()) cg_printf("\n\tpop\t; remove dummy address from shadow register refresh\n");
+    }
+  }
+  saveIsrContext(fn);
+  fn->s_savesize = isr.saveSize;
+}
+
+bool kor18_isrExit(CgSymbol *fn) {
+  if (!int_isISR(fn)) return false;
+  if (noVectorTable() && highNeedsStub(fn)) enterPsect(KIND_INTCODE_BODY);
+  restoreIsrContext(fn);
+  int_clearIsrFlag(fn);
+  if (writing()) {
+    cg_printf(isLowPriority(fn) && noVectorTable() ? "\tretfie\n" : "\tretfie f\n");
+    if (kor18_errataMask() & (ERRATA_4000 | ERRATA_FETCH)) cg_printf("\tdw\t0FFFFh; errata NOP\n");
+  }
+  return true;
+}

@@ -1,0 +1,20 @@
+// kor18_isr: the parts of the function entry and exit that belong to
+// interrupt functions on chips without a vector table: the vector psects,
+// the stub at the high-priority vector, the context save and restore and
+// the return from the interrupt.
+#ifndef CG_KOR18_ISR_H
+#define CG_KOR18_ISR_H
+
+struct CgSymbol;
+
+// Selects the vector psect of an interrupt function; false for any other
+// function (or a chip with a vector table), which selects nothing.
+bool kor18_isrSelectPsect(CgSymbol *fn);
+// The interrupt entry of every function: the used-register set, and for an
+// interrupt function the level flag, the vector stub and the context save.
+void kor18_isrEntry(CgSymbol *fn);
+// The exit of an interrupt function: the restore and "retfie"; false for
+// any other function, which writes its own exit.
+bool kor18_isrExit(CgSymbol *fn);
+
+#endif
