@@ -2,11 +2,13 @@
    on the target and in the host build that tests them, and the loops the
    routines share; not a header for programs.
 
-   The floating-point routines work on bit patterns: a 32-bit float is an
-   IEEE-754 single in a zv_u32, a 24-bit float its upper 24 bits in a
+   The floating-point routines compute on bit patterns: a 32-bit float is
+   an IEEE-754 single in a zv_u32, a 24-bit float its upper 24 bits in a
    zv_u24 (sign in bit 23, the exponent in bits 15 to 22, a 15-bit
-   mantissa below).  No routine uses a floating type, so none of them
-   depends on the float and double sizes a program is built with. */
+   mantissa below).  They take and give the build's floating types of
+   those sizes (zv_ft, zv_fl), so that the calls the code generator makes
+   pass floating values as they are; no routine does floating arithmetic
+   of the compiler's own, which would call the routines again. */
 #ifndef __INTLIB_H
 #define __INTLIB_H
 
@@ -43,6 +45,34 @@ typedef long long zv_s64;
 #define ZV_HAVE64 1
 #endif
 #endif
+
+/* The floating type of 24 bits and of 32 bits in this build (float or
+   double, by the sizes the driver was given).  A build without one (where
+   no program calls those routines) and the host build use the bit
+   pattern's own type. */
+#if defined(__SIZEOF_FLOAT__) && __SIZEOF_FLOAT__ == 3 && !defined(ZV_INTLIB_HOST)
+typedef float zv_ft;
+#elif defined(__SIZEOF_DOUBLE__) && __SIZEOF_DOUBLE__ == 3 && !defined(ZV_INTLIB_HOST)
+typedef double zv_ft;
+#else
+typedef zv_u24 zv_ft;
+#endif
+#if defined(__SIZEOF_FLOAT__) && __SIZEOF_FLOAT__ == 4 && !defined(ZV_INTLIB_HOST)
+typedef float zv_fl;
+#elif defined(__SIZEOF_DOUBLE__) && __SIZEOF_DOUBLE__ == 4 && !defined(ZV_INTLIB_HOST)
+typedef double zv_fl;
+#else
+typedef zv_u32 zv_fl;
+#endif
+/* A float and its bits. */
+typedef union {
+  zv_ft f;
+  zv_u24 u;
+} zv_ftbits;
+typedef union {
+  zv_fl f;
+  zv_u32 u;
+} zv_flbits;
 
 /* A value of a type at least as wide as the target's, unchanged. */
 #define ZV_SAME(x) (x)

@@ -1,8 +1,8 @@
 // interim_program: provisional forms, in the program only, of the KOR18
 // hooks that the tests' support library stands in for and that are not
-// written yet: the arithmetic letter and the frame offsets of the code
-// selector, enumeration sizes and the sections of the chip
-// option "sec=".  Each goes when its part is written.
+// written yet: the frame offsets of the code selector, enumeration sizes
+// and the sections of the chip option "sec=".  Each goes when its part is
+// written.
 #include <cstring>
 
 #include "alert.h"
@@ -29,11 +29,6 @@ void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
   type->t_arith = isSigned ? ARITH_SIGNED : ARITH_UNSIGNED;
   bool small = isSigned ? lowest >= -128 && highest <= 127 : highest < 256;
   type->t_size = small ? 1 : 2;
-}
-
-char mach_arithLetter(CgNode *node) {
-  uint8_t a = node != nullptr ? typeArith(node->t_type) : 0;
-  return a == ARITH_UNSIGNED ? 'u' : a == ARITH_FLOAT ? 'f' : 'i';
 }
 
 int32_t mach_frameBaseOffset(CgSymbol *sym) {

@@ -1,8 +1,9 @@
 // mdhooks: the small KOR18 hooks of the code writer: operator mnemonics,
-// the push and pop of registers (not possible on this target), and the
-// hooks of the inline-delay writer.
+// the letter of run-time routine names, the push and pop of registers
+// (not possible on this target), and the hooks of the inline-delay writer.
 #include "alert.h"
 #include "msgids.h"
+#include "zvdebug.h"
 
 #include "cg_emit.h"
 #include "cg_md.h"
@@ -48,7 +49,20 @@ const MnemonicRow mnemonics[] = {
     {"--", {"sub", "subwfb", "sub", "dc", "inc", "sub"}},
 };
 
+// The run-time routine letter of each arithmetic class (ARITH_VOID ..
+// ARITH_BIT): signed routines are "a", unsigned ones and those of a bit or
+// boolean value "l", floating-point ones "f".
+const char arithLetters[] = {'\0', 'a', 'l', 'f', 'l'};
+
 }  // namespace
+
+char mach_arithLetter(CgNode *node) {
+  if (node == nullptr) return '\0';
+  uint8_t a = typeArith(node->t_type);
+  DB_ASSERT(a < sizeof arithLetters);
+  DB_ASSERT(a != ARITH_BIT || isBoolType(node->t_type));
+  return a < sizeof arithLetters ? arithLetters[a] : '\0';
+}
 
 const char *mach_opMnemonic(uint32_t op, CgNode *node, uint32_t size) {
   if (op > 75) return nullptr;

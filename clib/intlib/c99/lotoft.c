@@ -2,4 +2,8 @@
    nearest. */
 #include "intlib.h"
 
-zv_u24 __lotoft(zv_u64 value) { return ZV_FT_NARROW(__zv_fpfromu64(value, 0, 15)); }
+zv_ft __lotoft(zv_u64 value) {
+  zv_ftbits r;
+  r.u = ZV_FT_NARROW(__zv_fpfromu64(value, 0, 15));
+  return r.f;
+}

@@ -2,6 +2,10 @@
    result in the object the pointer reaches and returns it. */
 #include "intlib.h"
 
-zv_u32 __asflmul(zv_u32 *object, zv_u32 operand) {
-  return *object = __zv_fpmul(*object, operand, 23);
+zv_fl __asflmul(zv_fl *object, zv_fl operand) {
+  zv_flbits x, y;
+  x.f = *object;
+  y.f = operand;
+  x.u = __zv_fpmul(x.u, y.u, 23);
+  return *object = x.f;
 }

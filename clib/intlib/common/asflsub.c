@@ -2,6 +2,10 @@
    result in the object the pointer reaches and returns it. */
 #include "intlib.h"
 
-zv_u32 __asflsub(zv_u32 *object, zv_u32 operand) {
-  return *object = __zv_fpadd(*object, operand ^ 0x80000000UL, 23);
+zv_fl __asflsub(zv_fl *object, zv_fl operand) {
+  zv_flbits x, y;
+  x.f = *object;
+  y.f = operand;
+  x.u = __zv_fpadd(x.u, y.u ^ 0x80000000UL, 23);
+  return *object = x.f;
 }

@@ -2,6 +2,10 @@
    result in the object the pointer reaches and returns it. */
 #include "intlib.h"
 
-zv_u24 __asftadd(zv_u24 *object, zv_u24 operand) {
-  return *object = ZV_FT_NARROW(__zv_fpadd(ZV_FT_WIDE(*object), ZV_FT_WIDE(operand), 15));
+zv_ft __asftadd(zv_ft *object, zv_ft operand) {
+  zv_ftbits x, y;
+  x.f = *object;
+  y.f = operand;
+  x.u = ZV_FT_NARROW(__zv_fpadd(ZV_FT_WIDE(x.u), ZV_FT_WIDE(y.u), 15));
+  return *object = x.f;
 }

@@ -2,8 +2,10 @@
    nearest. */
 #include "intlib.h"
 
-zv_u24 __awtoft(zv_s16 value) {
+zv_ft __awtoft(zv_s16 value) {
   zv_u32 mag = (zv_u32)(zv_s32)value;
   zv_u8 neg = (zv_u8)(value < 0);
-  return ZV_FT_NARROW(__zv_fpfromu(neg ? 0 - mag : mag, neg, 15));
+  zv_ftbits r;
+  r.u = ZV_FT_NARROW(__zv_fpfromu(neg ? 0 - mag : mag, neg, 15));
+  return r.f;
 }

@@ -1,4 +1,10 @@
 /* The sum of two 32-bit floats. */
 #include "intlib.h"
 
-zv_u32 __fladd(zv_u32 a, zv_u32 b) { return __zv_fpadd(a, b, 23); }
+zv_fl __fladd(zv_fl a, zv_fl b) {
+  zv_flbits x, y;
+  x.f = a;
+  y.f = b;
+  x.u = __zv_fpadd(x.u, y.u, 23);
+  return x.f;
+}

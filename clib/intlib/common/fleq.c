@@ -3,9 +3,12 @@
    equal to zero. */
 #include "intlib.h"
 
-zv_u8 __fleq(zv_u32 a, zv_u32 b) {
-  if ((a & 0x7FFFFFFFUL) > 0x7F800000UL || (b & 0x7FFFFFFFUL) > 0x7F800000UL) return 0;
-  if (!(a & 0x7F800000UL)) a = 0;
-  if (!(b & 0x7F800000UL)) b = 0;
-  return a == b;
+zv_u8 __fleq(zv_fl a, zv_fl b) {
+  zv_flbits x, y;
+  x.f = a;
+  y.f = b;
+  if ((x.u & 0x7FFFFFFFUL) > 0x7F800000UL || (y.u & 0x7FFFFFFFUL) > 0x7F800000UL) return 0;
+  if (!(x.u & 0x7F800000UL)) x.u = 0;
+  if (!(y.u & 0x7F800000UL)) y.u = 0;
+  return x.u == y.u;
 }

@@ -2,4 +2,9 @@
    either is a NaN). */
 #include "intlib.h"
 
-zv_u8 __flge(zv_u32 a, zv_u32 b) { return __zv_fpge(a, b); }
+zv_u8 __flge(zv_fl a, zv_fl b) {
+  zv_flbits x, y;
+  x.f = a;
+  y.f = b;
+  return __zv_fpge(x.u, y.u);
+}

@@ -3,4 +3,8 @@
    unsigned long alike; infinities and NaNs give 0. */
 #include "intlib.h"
 
-zv_s32 __fltol(zv_u32 a) { return (zv_s32)__zv_fptol(a); }
+zv_s32 __fltol(zv_fl a) {
+  zv_flbits x;
+  x.f = a;
+  return (zv_s32)__zv_fptol(x.u);
+}

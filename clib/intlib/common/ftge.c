@@ -2,4 +2,9 @@
    either is a NaN). */
 #include "intlib.h"
 
-zv_u8 __ftge(zv_u24 a, zv_u24 b) { return __zv_fpge(ZV_FT_WIDE(a), ZV_FT_WIDE(b)); }
+zv_u8 __ftge(zv_ft a, zv_ft b) {
+  zv_ftbits x, y;
+  x.f = a;
+  y.f = b;
+  return __zv_fpge(ZV_FT_WIDE(x.u), ZV_FT_WIDE(y.u));
+}

@@ -1,6 +1,10 @@
 /* The product of two 24-bit floats. */
 #include "intlib.h"
 
-zv_u24 __ftmul(zv_u24 a, zv_u24 b) {
-  return ZV_FT_NARROW(__zv_fpmul(ZV_FT_WIDE(a), ZV_FT_WIDE(b), 15));
+zv_ft __ftmul(zv_ft a, zv_ft b) {
+  zv_ftbits x, y;
+  x.f = a;
+  y.f = b;
+  x.u = ZV_FT_NARROW(__zv_fpmul(ZV_FT_WIDE(x.u), ZV_FT_WIDE(y.u), 15));
+  return x.f;
 }

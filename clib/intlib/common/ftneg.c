@@ -1,4 +1,9 @@
 /* The negation of a 24-bit float: its sign bit changed. */
 #include "intlib.h"
 
-zv_u24 __ftneg(zv_u24 a) { return ZV_W24(a ^ 0x800000UL); }
+zv_ft __ftneg(zv_ft a) {
+  zv_ftbits x;
+  x.f = a;
+  x.u = ZV_W24(x.u ^ 0x800000UL);
+  return x.f;
+}

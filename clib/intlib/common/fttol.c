@@ -3,4 +3,8 @@
    unsigned long alike; infinities and NaNs give 0. */
 #include "intlib.h"
 
-zv_s32 __fttol(zv_u24 a) { return (zv_s32)__zv_fptol(ZV_FT_WIDE(a)); }
+zv_s32 __fttol(zv_ft a) {
+  zv_ftbits x;
+  x.f = a;
+  return (zv_s32)__zv_fptol(ZV_FT_WIDE(x.u));
+}

@@ -1,5 +1,9 @@
-/* A 8-bit unsigned integer converted to a 24-bit float, rounded to
+/* An 8-bit unsigned integer converted to a 24-bit float, rounded to
    nearest. */
 #include "intlib.h"
 
-zv_u24 __lbtoft(zv_u8 value) { return ZV_FT_NARROW(__zv_fpfromu(value, 0, 15)); }
+zv_ft __lbtoft(zv_u8 value) {
+  zv_ftbits r;
+  r.u = ZV_FT_NARROW(__zv_fpfromu(value, 0, 15));
+  return r.f;
+}

@@ -2,4 +2,8 @@
    nearest. */
 #include "intlib.h"
 
-zv_u24 __lttoft(zv_u24 value) { return ZV_FT_NARROW(__zv_fpfromu(value, 0, 15)); }
+zv_ft __lttoft(zv_u24 value) {
+  zv_ftbits r;
+  r.u = ZV_FT_NARROW(__zv_fpfromu(value, 0, 15));
+  return r.f;
+}

@@ -2,4 +2,8 @@
    nearest. */
 #include "intlib.h"
 
-zv_u24 __lwtoft(zv_u16 value) { return ZV_FT_NARROW(__zv_fpfromu(value, 0, 15)); }
+zv_ft __lwtoft(zv_u16 value) {
+  zv_ftbits r;
+  r.u = ZV_FT_NARROW(__zv_fpfromu(value, 0, 15));
+  return r.f;
+}

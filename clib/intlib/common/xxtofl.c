@@ -3,7 +3,9 @@
    widened to 32 bits by the caller first. */
 #include "intlib.h"
 
-zv_u32 __xxtofl(zv_u32 value, zv_u8 is_signed) {
+zv_fl __xxtofl(zv_u32 value, zv_u8 is_signed) {
   zv_u8 neg = (zv_u8)(is_signed && (value >> 31));
-  return __zv_fpfromu(neg ? 0 - value : value, neg, 23);
+  zv_flbits r;
+  r.u = __zv_fpfromu(neg ? 0 - value : value, neg, 23);
+  return r.f;
 }

@@ -1,11 +1,12 @@
 // Stand-ins for the target hooks of code selection and emission, shaped
 // after the KOR18 target: push and pop (never possible), frames,
-// the inline-delay hooks, and the few template escapes the selector's
-// tests use (3, 4 and 18 of the delay code, 70 and 71 for the delays);
-// every other escape is message 679.  The answers a test wants are set in
-// standin_target.  Over the KOR18 machine description the back end's own
-// selection hooks are used: only the frame offsets, the arithmetic letter
-// and the psect switch stand in there (ZV_CG_SELECTION_STANDINS unset).
+// the inline-delay hooks, the arithmetic letter, and the few template
+// escapes the selector's tests use (3, 4 and 18 of the delay code, 70 and
+// 71 for the delays); every other escape is message 679.  The answers a
+// test wants are set in standin_target.  Over the KOR18 machine
+// description the back end's own selection hooks are used: only the frame
+// offsets and the psect switch stand in there (ZV_CG_SELECTION_STANDINS
+// unset).
 #include <cstdint>
 
 #include "alert.h"
@@ -54,14 +55,10 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
   return zero;
 }
 
-#endif
-
 char mach_arithLetter(CgNode *node) {
   uint8_t a = node != nullptr ? typeArith(node->t_type) : 0;
   return a == ARITH_UNSIGNED ? 'u' : a == ARITH_FLOAT ? 'f' : 'i';
 }
-
-#ifdef ZV_CG_SELECTION_STANDINS
 
 const char *mach_opMnemonic(uint32_t op, CgNode *node, uint32_t size) {
   (void)op;
