@@ -36,8 +36,8 @@ struct DbgTypeElem {
   // basic: kind (low 32 bits) and size in bytes (high 32 bits); pointer:
   // the number after "*."; array: the element count; qualifier: the bits
   uint64_t value = 0;
-  SdbSym *tag = nullptr;               // enum, struct/union: the tag's scope symbol
-  SdbMemberList *params = nullptr;     // function: its parameters when known
+  SdbSym *tag = nullptr;            // enum, struct/union: the tag's scope symbol
+  SdbMemberList *params = nullptr;  // function: its parameters when known
 };
 
 struct DbgType {
