@@ -282,6 +282,11 @@ bool members_equal(const SdbSym *a, const SdbSym *b) {
         return false;
     return true;
   }
+  // A pair already being compared (a struct reached again through a
+  // pointer to itself) is taken as equal: the members compared so far
+  // decide.
+  for (size_t i = 0; i < dbg_types.visitA.size(); ++i)
+    if (dbg_types.visitA[i] == a && dbg_types.visitB[i] == b) return true;
   dbg_types.visitA.push_back(a);
   dbg_types.visitB.push_back(b);
   return member_lists_equal(a->members, b->members);
