@@ -251,6 +251,58 @@ TEST_F(Sdb, LocationWords) {
   EXPECT_EQ(child(m, "x"), nullptr);
 }
 
+struct LocationCase {
+  const char *what;
+  const char *processor;
+  bool reentrant;   // the function's type carries the reentrant qualifier
+  bool inFunction;  // the variable's scope is (a block in) a function
+  uint32_t kind;
+  uint64_t value;
+  const char *name;
+  bool ok;
+  uint32_t kindAfter;
+};
+
+TEST_F(Sdb, LocationValidity) {
+  const LocationCase cases[] = {
+      {"address", "16F877", false, false, LOC_ADDRESS, 5, nullptr, true, LOC_ADDRESS},
+      {"last KOR register", "16F877", false, true, LOC_REGISTER, 21, nullptr, true, LOC_REGISTER},
+      {"past the KOR registers", "16F877", false, true, LOC_REGISTER, 22, nullptr, false,
+       LOC_REGISTER},
+      {"last KOR18 register", "18F4X128", false, true, LOC_REGISTER, 17, nullptr, true,
+       LOC_REGISTER},
+      {"past the KOR18 registers", "18F4X128", false, true, LOC_REGISTER, 18, nullptr, false,
+       LOC_REGISTER},
+      {"unresolved symbol", "16F877", false, true, LOC_SYMBOL, 0, "x", false, LOC_SYMBOL},
+      {"frame outside a function", "16F877", false, false, LOC_FRAME, 3, "x", false, LOC_FRAME},
+      {"frame of a reentrant function", "16F877", true, true, LOC_FRAME, 3, "f@x", true, LOC_FRAME},
+      {"frame slot of the compiled stack", "16F877", false, true, LOC_FRAME, 3, "f@x", true,
+       LOC_ADDRESS},
+      {"frame without a symbol", "16F877", false, true, LOC_FRAME, 3, "f@y", true, LOC_FRAME},
+  };
+  for (const LocationCase &c : cases) {
+    SetUp();
+    DbgSymbol slot;
+    slot.name = "f@x";
+    slot.value = 0x31;
+    add_symbol(slot);
+    machine_state.processor = c.processor;
+    std::string text = std::string("[p ]\n[v _f f `") + (c.reentrant ? "R" : "") +
+                       "(v 1 e 0 @256 ]\n{\n{\n}\n}\n{\n}\n";
+    SdbSym *m = read(text);
+    ASSERT_NE(m, nullptr) << c.what;
+    SdbSym *f = function_scope(m);
+    SdbSym *scope = c.inFunction ? f->children.at(0) : m->children.back();
+    SdbSym *var = sdb_new_node("f@x", SC_AUTO, scope);
+    SdbLoc loc;
+    loc.kind = c.kind;
+    loc.value = c.value;
+    loc.name = c.name;
+    EXPECT_EQ(sdb_location_ok(var, &loc, scope), c.ok) << c.what;
+    EXPECT_EQ(loc.kind, c.kindAfter) << c.what;
+  }
+}
+
 TEST_F(Sdb, MissingSdbFileMakesAnAssemblerModule) {
   FILE *none = nullptr;
   SdbSym *m = sdb_read_stream(none, "a.sdb", "a.obj");
