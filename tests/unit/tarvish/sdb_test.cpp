@@ -365,7 +365,9 @@ TEST_F(Sdb, CraftedFilesGiveMessages) {
   for (const CraftedCase &c : cases) {
     SetUp();
     EXPECT_EQ(fatal(c.text), c.fatal) << c.what << "\n" << all();
-    if (c.message) EXPECT_GE(count(c.message), 1u) << c.what << "\n" << all();
+    if (c.message) {
+      EXPECT_GE(count(c.message), 1u) << c.what << "\n" << all();
+    }
   }
 }
 
