@@ -376,3 +376,12 @@ uint32_t name_hash(const char *text) {
     h = 2 * h + *p;
   return h;
 }
+
+void type_table_put(DbgTypeTable *table, const DbgType *type, uint32_t number) {
+  (*table)[type] = number;
+}
+
+const uint32_t *type_table_get(const DbgTypeTable *table, const DbgType *type) {
+  auto it = table->find(type);
+  return it == table->end() ? nullptr : &it->second;
+}

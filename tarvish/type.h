@@ -91,5 +91,8 @@ struct DbgTypeEqual {
   bool operator()(const DbgType *a, const DbgType *b) const { return type_equal(a, b); }
 };
 using DbgTypeTable = std::unordered_map<const DbgType *, uint32_t, DbgTypeHash, DbgTypeEqual>;
+void type_table_put(DbgTypeTable *table, const DbgType *type, uint32_t number);
+// The number of a type equal to the given one, or none.
+const uint32_t *type_table_get(const DbgTypeTable *table, const DbgType *type);
 
 #endif

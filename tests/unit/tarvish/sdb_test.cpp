@@ -139,9 +139,10 @@ TEST_F(Sdb, QualifierBitsMakeTypesUnequal) {
   EXPECT_TRUE(type_equal(a, c));
   EXPECT_EQ(type_hash(a), type_hash(c));
   DbgTypeTable table;
-  table.emplace(a, 1);
-  EXPECT_EQ(table.count(c), 1u);
-  EXPECT_EQ(table.count(b), 0u);
+  type_table_put(&table, a, 1);
+  ASSERT_NE(type_table_get(&table, c), nullptr);
+  EXPECT_EQ(*type_table_get(&table, c), 1u);
+  EXPECT_EQ(type_table_get(&table, b), nullptr);
 }
 
 TEST_F(Sdb, SelfReferringStructsCompareWithoutEndlessRecursion) {
@@ -375,7 +376,8 @@ TEST_F(Sdb, CraftedFilesGiveMessages) {
 // program, written through the TMF module the linker uses.
 std::string small_map() {
   return "%TMF\n%PSECTS\n$m.obj\ntext CODE 0 80 80 80 2\nbss - 1 20 20 4 1\n"
-         "%UNUSED\n%LINETAB\n$m.obj\n80 text CODE >4:m.c\n88 text CODE >5:m.c\n"
+         "%UNUSED\n%LINETAB\n$m.obj\n80 text CODE >4:m.c\n88 text CODE >5:m.c\n8C text CODE "
+         ">2:s.as\n"
          "90 bss BANK0 >6:m.c\n%SYMTAB\n_f 100 0 CODE 0 text m.obj\n"
          "__end_of_f 1FE 0 CODE 0 text m.obj\n_v 20 0 BANK0 1 bss m.obj\n"
          "_k 5 0 ABS 0 - m.obj\n__Lbss 20 0 - 1 - m.obj\n__Hbss 24 0 - 1 - m.obj\n"
@@ -412,7 +414,15 @@ TEST_F(Sdb, TmfMapFillsTheModel) {
   EXPECT_NE(segment_find("dabs$port"), nullptr);
   EXPECT_EQ(symbol_by_name("port")->flags & DBG_SYM_DABS, DBG_SYM_DABS);
   // the line in a data-space psect is left out
-  EXPECT_EQ(dbg_model.lines.size(), 2u);
+  EXPECT_EQ(dbg_model.lines.size(), 3u);
+  // without an SDB file the object is an assembler module, which gets a
+  // file-name scope for each source file its lines change to
+  SdbSym *m = sdb_find(sdb_state.global, "m.obj");
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(sdb_is_asmodule(m));
+  std::vector<std::string> files;
+  for (SdbSym *c : m->children) files.push_back(c->name);
+  EXPECT_EQ(files, (std::vector<std::string>{"m.c", "s.as"}));
 }
 
 // Damaged TMF maps are the TMF module's messages; the reader answers and
