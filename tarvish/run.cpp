@@ -460,6 +460,7 @@ void write_outputs() {
     osdep_removeOnSignal(name);
     FILE *out = std::fopen(name, f.binary ? "wb" : "w");
     if (!out) alert_fatal(msg::can_t_create_file_378, "output", name);
+    s.outputInProgress = name;
     verbose_writing(name, f.description);
     std::fflush(stderr);
     if (f.write) f.write(out, name);
@@ -467,6 +468,7 @@ void write_outputs() {
     bool failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0) failed = true;
     if (failed) alert_fatal(msg::error_writing_file, "output", name);
+    s.outputInProgress = nullptr;
     osdep_keepOnSignal(name);
     ++written;
   }
@@ -500,6 +502,13 @@ void cleanup(int status) {
   static bool done = false;
   if (!done) {
     done = true;
+    // an output left half written by a fatal message goes; the finished
+    // ones stay
+    if (const char *partial = tarv_settings.outputInProgress) {
+      osdep_removeOutput(partial);
+      auto &names = tarv_settings.outputNames;
+      names.erase(std::remove(names.begin(), names.end(), partial), names.end());
+    }
     finish_package();
   }
   std::fflush(stdout);

@@ -28,9 +28,9 @@ namespace {
 // deep, and the walks over the tree stay within the stack.
 constexpr unsigned SDB_MAX_DEPTH = 256;
 
-const char *const sclass_names[] = {"null",   "extern", "global", "static",   "auto",
-                                    "param",  "typedef", "module", "line",    "block",
-                                    "func",   "reg",     "struct", "enum",    "filename"};
+const char *const sclass_names[] = {"null",  "extern",  "global", "static", "auto",
+                                    "param", "typedef", "module", "line",   "block",
+                                    "func",  "reg",     "struct", "enum",   "filename"};
 
 }  // namespace
 
@@ -352,7 +352,8 @@ Token field(SdbReader &r) {
 void end_of_record(SdbReader &r) {
   Token t;
   if (!r.next(t)) missing_close(r);
-  if (t.text != "]") alert_fatal(msg::missing_in_sdb_file_line_column, ']', r.name, t.line, t.column);
+  if (t.text != "]")
+    alert_fatal(msg::missing_in_sdb_file_line_column, ']', r.name, t.line, t.column);
 }
 
 // Skips to the end of the record ("]" or the end of the file).
@@ -445,8 +446,8 @@ void almanac_record(SdbReader &r) {
 
 void define_record(SdbReader &r) {
   Token key, value, close;
-  bool ok = r.next(key) && key.text != "]" && r.next(value) && value.text != "]" &&
-            r.next(close) && close.text == "]";
+  bool ok = r.next(key) && key.text != "]" && r.next(value) && value.text != "]" && r.next(close) &&
+            close.text == "]";
   if (!ok) {
     alert_msg(msg::malformed_define_in_sdb_file, r.name);
     // whatever stood in the place of the "]" is read as the next record
@@ -741,7 +742,8 @@ SdbSym *sdb_parse(SdbReader &r, unsigned depth, uint32_t sclass, const char *nam
     if (is_number(k)) {
       int64_t v = number_of(k);
       if (ps.lastFunction) {
-        ps.lastFunction->startLine = v < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(v, UINT32_MAX));
+        ps.lastFunction->startLine =
+            v < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(v, UINT32_MAX));
       } else if (ps.lastClosed && ps.lastClosed->numberCount < 4) {
         ps.lastClosed->numbers[ps.lastClosed->numberCount++] = v;
       }

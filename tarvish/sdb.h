@@ -50,8 +50,8 @@ struct SdbLoc {
   uint32_t kind = 0;     // LOC_ value
   uint32_t number = 0;   // running number of all locations made
   const char *name = nullptr;
-  uint64_t value = 0;    // register number, address or frame offset
-  uint32_t segment = 0;  // of an address
+  uint64_t value = 0;          // register number, address or frame offset
+  uint32_t segment = 0;        // of an address
   uint32_t low = 0, high = 0;  // address range, once ranges are computed
 };
 
@@ -71,7 +71,7 @@ struct SdbSym {
   const char *file = nullptr;
   std::vector<SdbSym *> children;
   std::unordered_map<std::string, SdbSym *> byName;  // the first child of each name
-  int64_t numbers[4] = {};  // the first four numbers after a nested scope
+  int64_t numbers[4] = {};                           // the first four numbers after a nested scope
   unsigned numberCount = 0;
   int64_t inlineOffset = 0;
   // Variables.

@@ -48,7 +48,8 @@ void adopt(SdbSym *module, SdbSym *child) {
 
 void append_range(SdbSym *scope, uint32_t low, uint32_t high) {
   scope->ranges.push_back(DbgAddrRange{low, high, nullptr});
-  if (scope->ranges.size() > 1) scope->ranges[scope->ranges.size() - 2].next = &scope->ranges.back();
+  if (scope->ranges.size() > 1)
+    scope->ranges[scope->ranges.size() - 2].next = &scope->ranges.back();
 }
 
 const DbgAddrRange *range_list(const SdbSym *scope) {

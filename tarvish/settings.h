@@ -42,8 +42,9 @@ struct TarvSettings {
   std::string dwarfUseRanges = "never";
   std::string dwarfUseLoclists = "never";
   uint8_t dwarfAddrSize = 0;
-  uint32_t fakeAbsSegment = 0;            // 1-based number of the $FAKE_ABS segment, 0 without -A
-  std::vector<const char *> outputNames;  // files written so far, for the debug package
+  uint32_t fakeAbsSegment = 0;             // 1-based number of the $FAKE_ABS segment, 0 without -A
+  std::vector<const char *> outputNames;   // files written so far, for the debug package
+  const char *outputInProgress = nullptr;  // the output being written, removed when the run fails
 };
 extern TarvSettings tarv_settings;
 

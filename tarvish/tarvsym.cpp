@@ -129,7 +129,8 @@ void read_dabs() {
     if (d->tmfd_size != 0 && is_data_space(d->tmfd_space)) {
       DbgSegment t;
       t.number = static_cast<uint32_t>(dbg_segments.segments.size() + 1);
-      t.name = labelled ? cache_concat("dabs$", d->tmfd_label) : cache_printf("dabs$%u", unlabelled);
+      t.name =
+          labelled ? cache_concat("dabs$", d->tmfd_label) : cache_printf("dabs$%u", unlabelled);
       t.linkAddress = t.loadAddress = d->tmfd_addr;
       t.size = d->tmfd_size;
       t.flags = PDB_WRITE | PDB_NOSPACE;

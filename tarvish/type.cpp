@@ -282,6 +282,11 @@ bool members_equal(const SdbSym *a, const SdbSym *b) {
         return false;
     return true;
   }
+  // A pair already being compared (a struct reached again through a
+  // pointer to itself) is taken as equal: the members compared so far
+  // decide.
+  for (size_t i = 0; i < dbg_types.visitA.size(); ++i)
+    if (dbg_types.visitA[i] == a && dbg_types.visitB[i] == b) return true;
   dbg_types.visitA.push_back(a);
   dbg_types.visitB.push_back(b);
   return member_lists_equal(a->members, b->members);
@@ -370,4 +375,13 @@ uint32_t name_hash(const char *text) {
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); p && *p; ++p)
     h = 2 * h + *p;
   return h;
+}
+
+void type_table_put(DbgTypeTable *table, const DbgType *type, uint32_t number) {
+  (*table)[type] = number;
+}
+
+const uint32_t *type_table_get(const DbgTypeTable *table, const DbgType *type) {
+  auto it = table->find(type);
+  return it == table->end() ? nullptr : &it->second;
 }

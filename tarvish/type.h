@@ -36,8 +36,8 @@ struct DbgTypeElem {
   // basic: kind (low 32 bits) and size in bytes (high 32 bits); pointer:
   // the number after "*."; array: the element count; qualifier: the bits
   uint64_t value = 0;
-  SdbSym *tag = nullptr;               // enum, struct/union: the tag's scope symbol
-  SdbMemberList *params = nullptr;     // function: its parameters when known
+  SdbSym *tag = nullptr;            // enum, struct/union: the tag's scope symbol
+  SdbMemberList *params = nullptr;  // function: its parameters when known
 };
 
 struct DbgType {
@@ -91,5 +91,8 @@ struct DbgTypeEqual {
   bool operator()(const DbgType *a, const DbgType *b) const { return type_equal(a, b); }
 };
 using DbgTypeTable = std::unordered_map<const DbgType *, uint32_t, DbgTypeHash, DbgTypeEqual>;
+void type_table_put(DbgTypeTable *table, const DbgType *type, uint32_t number);
+// The number of a type equal to the given one, or none.
+const uint32_t *type_table_get(const DbgTypeTable *table, const DbgType *type);
 
 #endif
