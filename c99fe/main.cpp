@@ -51,6 +51,9 @@ struct FrontEnd {
   bool dep_system = false;  // -MD: system headers listed too
   bool assembler = false;   // --language=assembler-with-cpp
   bool bad = false;
+  // The device's record, read once for the parser's settings and kept, as
+  // the other programs keep theirs, for the whole run.
+  const chip_info *chip = nullptr;
 };
 
 FrontEnd fe;
@@ -228,10 +231,10 @@ std::vector<std::string> parser_words(const std::string &input, const std::strin
                              "-v",
                              "-N" + std::to_string(C99_IDENT_LENGTH),
                              "-u"};
-  const chip_info *ci = nullptr;
   std::string chip = chip_name();
-  if (!chip.empty() && zvinstdir(ZVINSTDIR_VERSION))
-    ci = chipinfo_load_chip(reg_mkpath(REG_DAT, "korc-18.ini"), chip.c_str());
+  if (!fe.chip && !chip.empty() && zvinstdir(ZVINSTDIR_VERSION))
+    fe.chip = chipinfo_load_chip(reg_mkpath(REG_DAT, "korc-18.ini"), chip.c_str());
+  const chip_info *ci = fe.chip;
   // The device's configuration data and map, where the installation has
   // them (named after the alias where the device has one).
   for (const char *kind : {"cfgdata", "cfgmap"}) {

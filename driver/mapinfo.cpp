@@ -26,8 +26,17 @@
 
 namespace {
 
+// The psect list of one class, owning its entries.
+struct OwnedPsects {
+  psect_list list{};
+  OwnedPsects() = default;
+  OwnedPsects(const OwnedPsects &) = delete;
+  OwnedPsects &operator=(const OwnedPsects &) = delete;
+  ~OwnedPsects() { free_psects(&list); }
+};
+
 struct MapinfoState {
-  std::map<const mem_class *, psect_list> psects;
+  std::map<const mem_class *, OwnedPsects> psects;
   std::set<const void *> leftOut;  // spaces and classes not summarised
   bool suppress = false;
   std::string summaryBuffer;  // the memory summary's lines
@@ -371,7 +380,7 @@ void write_memory_xml(mem_space *spaces, uint64_t selection) {
   uxml_freeElement(project);
 }
 
-psect_list *class_psects(mem_class *cls) { return &mapinfo.psects[cls]; }
+psect_list *class_psects(mem_class *cls) { return &mapinfo.psects[cls].list; }
 
 void summary_leave_out(mem_space *space) { mapinfo.leftOut.insert(space); }
 void summary_leave_out(mem_class *cls) { mapinfo.leftOut.insert(cls); }

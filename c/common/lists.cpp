@@ -443,6 +443,13 @@ psect_entry *add_psect(psect_list *list, const char *name, uint32_t space, const
   return p;
 }
 
+void free_psects(psect_list *list) {
+  while (psect_entry *p = list->pl_first) {
+    list->pl_first = p->ps_next;
+    free(p);
+  }
+}
+
 void append_psect(psect_entry *first, psect_entry *chain) {
   if (first == nullptr) return;
   while (first->ps_next != nullptr) first = first->ps_next;

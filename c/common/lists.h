@@ -182,6 +182,8 @@ struct size_unit {
 // Adds or updates a psect entry; returns the entry it updated or made.
 psect_entry *add_psect(psect_list *list, const char *name, uint32_t space, const char *cls,
                        uint32_t link, uint32_t load, uint32_t size);
+// Frees the entries of a list (their names are interned) and empties it.
+void free_psects(psect_list *list);
 // Appends a chain of entries after the last entry of first (nothing when
 // first is NULL).
 void append_psect(psect_entry *first, psect_entry *chain);

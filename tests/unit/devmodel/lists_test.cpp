@@ -172,13 +172,7 @@ void freeRemovedClass(mem_class *cls) {
   free_space_classes(&holder);
 }
 
-// The entries of a psect list (plain records, their names interned).
-void freePsects(psect_list &list) {
-  while (psect_entry *p = list.pl_first) {
-    list.pl_first = p->ps_next;
-    free(p);
-  }
-}
+void freePsects(psect_list &list) { free_psects(&list); }
 
 class MemSpaces : public ::testing::Test {
  protected:
