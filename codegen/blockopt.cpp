@@ -166,8 +166,9 @@ void findTracked(BlockOpt &st, CgNode *t) {
   if (t->t_list != nullptr)
     for (uint32_t i = 0; i < vec_size(t->t_list); ++i)
       findTracked(st, static_cast<CgNode *>(vec_elementAt(t->t_list, i)));
+  if (opIsLeaf(t->t_op)) return;
   findTracked(st, t->t_right);
-  if (!opIsLeaf(t->t_op)) findTracked(st, t->t_left);
+  findTracked(st, t->t_left);
 }
 
 CgBlockVar *varOf(CgBlock *b, const CgSymbol *s) {
@@ -313,7 +314,7 @@ CgBlock *resolve(CgFuncRec *rec, int64_t label) {
     b = r;
   }
   DB_ASSERT(b == NULL || !(b->b_flags & B_REMOVED));
-  return b;
+  return b != nullptr && (b->b_flags & B_REMOVED) ? nullptr : b;
 }
 
 // Lowers the condition of a removed branch into the statements its side
@@ -324,7 +325,7 @@ bool keepConditionEffects(CgBlock *b, CgNode *branch) {
   CgNode *cond = treeCopy(branch->t_left);
   cond->t_comment = branch->t_comment;
   vector *list = vec_new();
-  treeLower(cond, list);
+  treeLowerStmt(cond, list);
   bool plain = true;
   for (uint32_t i = 0; i < vec_size(list); ++i) {
     CgNode *t = static_cast<CgNode *>(vec_elementAt(list, i));
@@ -683,7 +684,7 @@ void removeDeadStores(BlockOpt &st) {
       if (value != nullptr && t->t_comment != nullptr && value->t_comment == nullptr)
         value->t_comment = t->t_comment;
       vector *list = vec_new();
-      if (value != nullptr) treeLower(value, list);
+      if (value != nullptr) treeLowerStmt(value, list);
       std::vector<CgNode *> effects;
       for (uint32_t i = 0; i < vec_size(list); ++i) {
         CgNode *e = static_cast<CgNode *>(vec_elementAt(list, i));
