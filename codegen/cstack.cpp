@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
+#include <set>
 #include <vector>
 
 #include "alert.h"
@@ -20,10 +21,12 @@
 #include "ptrset.h"
 #include "vector.h"
 
+#include "cg_block.h"
 #include "cg_emit.h"
 #include "cg_func.h"
 #include "cg_funcrec.h"
 #include "cg_globals.h"
+#include "cg_node.h"
 #include "cg_options.h"
 #include "cg_pass.h"
 #include "cg_passsteps.h"
@@ -262,10 +265,42 @@ void placeTemps(CgSymbol *fn) {
 
 bool needsMemory(const CgSymbol *s) { return (s->s_track & TR_NOTREG) != 0; }
 
+void noteSymbols(const CgNode *t, std::set<const CgSymbol *> &seen) {
+  if (t == nullptr) return;
+  if (t->t_op == ID && t->t_sym != nullptr) seen.insert(t->t_sym);
+  if (t->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(t->t_list); ++i)
+      noteSymbols(static_cast<const CgNode *>(vec_elementAt(t->t_list, i)), seen);
+  noteSymbols(t->t_left, seen);
+  noteSymbols(t->t_right, seen);
+}
+
+// The symbols the function's blocks name: a temporary of the lowering
+// needs a frame slot only when the code that is written uses it (each
+// lowering of the trees may make temporaries that no block keeps).
+std::set<const CgSymbol *> blockSymbols(CgSymbol *fn) {
+  std::set<const CgSymbol *> seen;
+  CgFuncRec *rec = fn->s_funcrec;
+  for (uint32_t b = 0; rec != nullptr && b < vec_size(rec->f_blocks); ++b)
+    for (const CgNode *t : at<CgBlock>(rec->f_blocks, b)->b_trees) noteSymbols(t, seen);
+  return seen;
+}
+
+bool isTemporary(CgSymbol *fn, CgSymbol *s) {
+  return (s->s_flags & SF_FAKE) && s->s_owner == fn && s->s_storage == ST_AUTO;
+}
+
 void placeAutos(CgSymbol *fn) {
   std::vector<CgSymbol *> list;
-  for (CgSymbol *s : symbolsOf(fn->s_locals))
-    if (needsMemory(s) && !(s->s_flags & SF_AREA)) list.push_back(s);
+  std::set<const CgSymbol *> used = blockSymbols(fn);
+  for (CgSymbol *s : symbolsOf(fn->s_locals)) {
+    if (!needsMemory(s) || (s->s_flags & SF_AREA)) continue;
+    if (isTemporary(fn, s) && used.count(s) == 0) {
+      s->s_space = nullptr;  // left behind by an earlier lowering
+      continue;
+    }
+    list.push_back(s);
+  }
   for (CgSymbol *p : symbolsOf(fn->s_paramlist))
     if (p->s_refs2 != 0 && p->s_passreg != 0 && needsMemory(p)) list.push_back(p);
   std::stable_sort(list.begin(), list.end(), denserLater);

@@ -279,7 +279,6 @@ void hoistCallingArgs(CgNode *callargs, std::vector<CgNode *> &hoisted) {
     CgNode *value = store->t_right;
     CgSymbol *temp = reuseNodeTempVar(fn, value);
     temp->s_track |= TR_NOTREG;
-    temp->s_refs += 2;
     CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
     save->t_type = value->t_type;
     hoisted.push_back(save);
@@ -301,10 +300,10 @@ CgNode *saveFirstCall(CgNode *node) {
   CgSymbol *fn = cg_run.curFunc;
   if (fn == nullptr || (fn->s_track & TR_REENTRANT)) return node;
   CgNode *&first = (node->t_flag & NF_LEFTFIRST) ? node->t_left : node->t_right;
+  if (first->t_op == SEQ) return node;  // saved already
   CgNode *value = first;
   CgSymbol *temp = reuseNodeTempVar(fn, value);
   temp->s_track |= TR_NOTREG;
-  temp->s_refs += 2;
   CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
   save->t_type = value->t_type;
   CgNode *seq = buildtree(SEQ, save, nodeNewId(temp));

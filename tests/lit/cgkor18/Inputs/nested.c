@@ -16,6 +16,7 @@ u16 twice(u16 v) { return wide(v, 3) + wide(v, 4); }
 u16 leafa(u16 p) { u16 q = p + 1; return q; }
 u16 leafb(u16 p) { u16 q = p + 2; return q; }
 int main(void) {
+  seen = 0;
   mark();
   r1 = add3(1, 2, add3(3, 4, 5));
   r2 = twice(1000) + 1;
