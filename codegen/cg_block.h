@@ -107,6 +107,9 @@ bool repltree(CgSymbol *fn, CgNode *tree, CgSymbol *var, int64_t value);
 // state the callers leave (none known for a function called from
 // assembly), and the state after the entry code saved in the symbol.
 void funcEnterState(CgSymbol *fn);
+// After the target's entry code: the parameters that arrive in a register
+// are stored to their frame slots.
+void funcEntryMoves(CgSymbol *fn);
 void funcNoteBodyState(CgSymbol *fn);
 // One sweep of the block entry states: the first block starts from the
 // state after the function's entry code, every other from its first

@@ -39,6 +39,7 @@ struct CgFuncRec {
   uint64_t f_blockKnown;    // machine state at the start of the open block: known bits
   uint64_t f_blockValues;   // and their values
   uint8_t f_blockBusy;      // the open block holds something
+  int32_t f_tempBase;       // the function's temporary count before its first lowering, -1 before
 };
 
 // c_flags.

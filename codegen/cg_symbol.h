@@ -145,6 +145,8 @@ struct CgSymbol {
   uint32_t s_stackinc;     // functions: largest stack increment of its code
   uint32_t s_framedone;    // functions: hardware-stack frame-done mark
   uint32_t s_stackbelow;   // functions: hardware-stack depth below it
+  uint32_t s_swbelow;      // functions: software-stack depth below it (compiled stack)
+  uint32_t s_ownstack;     // functions: its own software-stack use
   uint32_t s_calldepth;    // functions: hardware-stack depth at which it runs
   uint64_t s_pfflags;      // printf feature bits ("f" pragma)
   hash_table *s_attrs;     // attributes by name; null when none

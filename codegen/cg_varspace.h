@@ -71,6 +71,7 @@ struct CgVarspace {
   uint32_t v_usage4;   // byte counts of the whole-program pass
   uint32_t v_usage5;
   uint32_t v_childbytes;  // usage of the nested spaces
+  uint32_t v_cstackuse;   // largest end of a compiled-stack region in the space
   dag_node *v_node;       // node in the containment graph
   vector *v_children;     // the spaces whose v_parent is this one
   uint32_t v_index;       // position in the placement order

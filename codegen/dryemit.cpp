@@ -8,6 +8,7 @@
 #include "vector.h"
 
 #include "cg_block.h"
+#include "cg_func.h"
 #include "cg_funcrec.h"
 #include "cg_options.h"
 #include "cg_pass.h"
@@ -44,17 +45,22 @@ void funcDryEmit(CgSymbol *fn, uint32_t depth) {
   CgFuncRec *rec = fn != nullptr ? fn->s_funcrec : nullptr;
   if (rec == nullptr) return;
   uint8_t savedOff = cg_run.codeOutputOff;
+  uint8_t savedPending = cg_run.psectChangePending;
   CgSymbol *savedFunc = cg_run.curFunc;
   cg_run.codeOutputOff = 1;
   cg_run.curFunc = fn;
   trackedState.modified = 0;
   mach_initRegSets();
   funcEnterState(fn);
+  funcLayoutParams(fn);
   emitFuncEntry(fn);
+  funcEntryMoves(fn);
   funcNoteBodyState(fn);
   for (uint32_t i = 0; i < vec_size(rec->f_blocks); ++i) blockEmit(fn, i);
   cg_run.curFunc = savedFunc;
   cg_run.codeOutputOff = savedOff;
+  // The psects the dry pass selected are not ones the output has entered.
+  cg_run.psectChangePending = savedPending;
 }
 
 bool blockSettleStates(CgSymbol *fn) {

@@ -15,6 +15,8 @@
 #include "cg_block.h"
 #include "cg_data.h"
 #include "cg_emit.h"
+#include "cg_func.h"
+#include "cg_funcmarks.h"
 #include "cg_funcrec.h"
 #include "cg_node.h"
 #include "cg_optim.h"
@@ -134,6 +136,9 @@ void funcSplitBlocks(CgSymbol *fn) {
   if (rec == nullptr) return;
   freeBlocks(rec);
   if (vec_size(rec->f_trees) == 0) return;
+  // Each lowering of the same trees takes the same numbered temporaries.
+  if (rec->f_tempBase < 0) rec->f_tempBase = static_cast<int32_t>(fn->s_tempcount);
+  fn->s_tempcount = static_cast<uint32_t>(rec->f_tempBase);
   rec->f_curblk = openBlock();
   rec->f_blockBusy = 0;
   vector *list = vec_new();
@@ -207,6 +212,19 @@ void blockEmit(CgSymbol *fn, uint32_t index) {
   cg_printf("GLOBAL\t__end_of%s\n\t__end_of%s:\n", symName(fn), symName(fn));
 }
 
+// The parameters that arrive in a register and need memory are stored to
+// their frame slots on entry: the code reads them from there.
+void funcEntryMoves(CgSymbol *fn) {
+  for (uint32_t i = 0; i < vec_size(fn->s_paramlist); ++i) {
+    auto *p = static_cast<CgSymbol *>(vec_elementAt(fn->s_paramlist, i));
+    uint32_t reg = p->s_passreg;
+    if (reg == 0 || !(p->s_track & TR_INREG)) continue;
+    p->s_track &= ~(TR_INREG | TR_REGCURRENT);
+    if (p->s_refs == 0 || !(p->s_track & TR_NOTREG)) continue;
+    cg_genTree(symStoreTree(p, reg));
+  }
+}
+
 void funcOptimise(CgSymbol *fn) {
   if (fn == nullptr || fn->s_funcrec == nullptr) return;
   CgSymbol *saved = cg_run.curFunc;
@@ -217,8 +235,11 @@ void funcOptimise(CgSymbol *fn) {
   trackedState.used = 1;
   trackedState.known = 0;
   trackedState.referenced = trackedState.modified = ~uint64_t{0};
+  cg_run.tempBytesMax = 0;
   funcDryEmit(fn, 0);
   if (vec_size(fn->s_funcrec->f_blocks) != 0) funcBankFixpoint(fn, 0);
+  // The frame holds the temporaries the function's code needs.
+  if (!(fn->s_track & TR_REENTRANT)) fn->s_tempsize = cg_run.tempBytesMax;
   cg_run.curFunc = saved;
 }
 
@@ -253,7 +274,9 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
   fn->s_flags |= SF_LABELLED;
   trackedState.modified = 0;
   funcEnterState(fn);
+  funcLayoutParams(fn);
   emitFuncEntry(fn);
+  funcEntryMoves(fn);
   funcNoteBodyState(fn);
   for (uint32_t i = 0; i < vec_size(rec->f_blocks); ++i) blockEmit(fn, i);
   if (vec_size(rec->f_blocks) == 0) {

@@ -22,6 +22,7 @@
 #include "cg_node.h"
 #include "cg_point.h"
 #include "cg_run.h"
+#include "cg_select.h"
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
@@ -255,6 +256,62 @@ CgNode *vaArg(CgNode *call) {
   return buildtree(OP_INCR, p, k);
 }
 
+bool callsSomething(const CgNode *t) {
+  if (t == nullptr) return false;
+  if (callsLike(static_cast<CgOp>(t->t_op))) return true;
+  if (t->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(t->t_list); ++i)
+      if (callsSomething(static_cast<const CgNode *>(vec_elementAt(t->t_list, i)))) return true;
+  return callsSomething(t->t_left) || callsSomething(t->t_right);
+}
+
+// The argument values that call a function are evaluated into temporaries
+// of the caller before any argument is stored.  A compiled-stack callee's
+// parameters lie at fixed addresses: a call made between the stores could
+// reach the callee itself, or a function whose frame shares those
+// addresses, and overwrite the parameters stored before it.
+void hoistCallingArgs(CgNode *callargs, std::vector<CgNode *> &hoisted) {
+  CgSymbol *fn = cg_run.curFunc;
+  if (fn == nullptr) return;
+  for (uint32_t i = 0; i < vec_size(callargs->t_list); ++i) {
+    CgNode *store = static_cast<CgNode *>(vec_elementAt(callargs->t_list, i));
+    if (store->t_op != ASSIGN || !callsSomething(store->t_right)) continue;
+    CgNode *value = store->t_right;
+    CgSymbol *temp = reuseNodeTempVar(fn, value);
+    temp->s_track |= TR_NOTREG;
+    CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
+    save->t_type = value->t_type;
+    hoisted.push_back(save);
+    store->t_right = nodeNewId(temp);
+  }
+}
+
+// An operator whose two operands both call a function: the operand
+// evaluated first is saved in a temporary of the caller before the other
+// is evaluated.  A result left in a compiled-stack callee's parameter area
+// would otherwise be overwritten by the second call when it reaches that
+// callee, or a function sharing its frame.
+CgNode *saveFirstCall(CgNode *node) {
+  CgOp op = static_cast<CgOp>(node->t_op);
+  if (!opIsBinary(op) || opIsAssign(op) || op == OP_ANDAND || op == OP_OROR || op == OP_COND ||
+      op == COLON || op == COMMA || op == SEQ || callsLike(op))
+    return node;
+  if (!callsSomething(node->t_left) || !callsSomething(node->t_right)) return node;
+  CgSymbol *fn = cg_run.curFunc;
+  if (fn == nullptr || (fn->s_track & TR_REENTRANT)) return node;
+  CgNode *&first = (node->t_flag & NF_LEFTFIRST) ? node->t_left : node->t_right;
+  if (first->t_op == SEQ) return node;  // saved already
+  CgNode *value = first;
+  CgSymbol *temp = reuseNodeTempVar(fn, value);
+  temp->s_track |= TR_NOTREG;
+  CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
+  save->t_type = value->t_type;
+  CgNode *seq = buildtree(SEQ, save, nodeNewId(temp));
+  seq->t_type = value->t_type;
+  first = seq;
+  return node;
+}
+
 CgNode *lowerCall(CgNode *call) {
   CgNode *f = call->t_left;
   if (f->t_op == ID && f->t_sym != nullptr) {
@@ -285,6 +342,7 @@ CgNode *lowerCall(CgNode *call) {
   std::vector<CgNode *> hoisted;
   hoisted.swap(lowering.hoisted);
   lowering.hoisted.swap(saved);
+  if (callee != nullptr && !(callee->s_track & TR_REENTRANT)) hoistCallingArgs(callargs, hoisted);
   bool passed = vec_size(callargs->t_list) != 0;
   if (callee != nullptr) {
     symSetParsize(callee, lowering.parcur, (call->t_flag & NF_INCOMPASSIGN) != 0);
@@ -458,6 +516,6 @@ CgNode *membVisitor(void *context, CgNode *node, bool conditional, bool control,
     case CALL:
       return lowerCall(node);
     default:
-      return node;
+      return saveFirstCall(node);
   }
 }

@@ -89,16 +89,24 @@ uint32_t nodeNamedReg(const CgNode *n) {
 }
 
 // What the callee of a call rule may destroy; `known` is false for a call
-// through a pointer without a points-to record.
+// through a pointer without a points-to record.  No function can destroy a
+// register outside the base set every function starts with (under the
+// compiled stack the bytes of "btemp" that are not reserved are never
+// used): a callee whose registers are not known yet, and so counts as
+// using all of them, must not make every call fail on those.
 const bitset *calleeRegs(CgNode *call, bool *known) {
   *known = true;
   CgNode *fn = call->t_left;
-  if (fn != nullptr && fn->t_op == ID && fn->t_sym != nullptr) return fn->t_sym->s_regs;
-  if (fn != nullptr && fn->t_op == STAR) {
-    if (fn->t_point != nullptr) return pointRegsUsed(fn->t_point);
-    *known = false;
+  const bitset *regs = reg_classSet(CG_ALLREG);
+  if (fn != nullptr && fn->t_op == ID && fn->t_sym != nullptr) {
+    regs = fn->t_sym->s_regs;
+  } else if (fn != nullptr && fn->t_op == STAR) {
+    if (fn->t_point != nullptr)
+      regs = pointRegsUsed(fn->t_point);
+    else
+      *known = false;
   }
-  return reg_classSet(CG_ALLREG);
+  return cg_regs.baseRegs != nullptr ? both(regs, cg_regs.baseRegs) : regs;
 }
 
 bool allAvailable(const bitset *available, const bitset *set) {

@@ -108,5 +108,10 @@ void mach_emitErrataNop(void) {
 void mach_funcLabelHook(CgNode *node) { (void)node; }
 // The test rules select no banked operand: nothing is known of banks.
 void bank_forgetTail(void) {}
+void bank_forget(void) {}
+void bank_setFuncDefault(CgSymbol *fn, int32_t bank) {
+  (void)fn;
+  (void)bank;
+}
 void mach_forgetAll(CgNode *asmTree) { (void)asmTree; }
 #endif

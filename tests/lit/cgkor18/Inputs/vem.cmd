@@ -4,7 +4,6 @@
 -QL_,0,low_priority
 -QH_,0,high_priority
 -Gstrings,const
--M
 -B
 -Y
 -r
