@@ -263,7 +263,10 @@ uint32_t convertStruct(CgType *type, CgNode *open, bool emit, bool nested, CgSym
       continue;
     }
     CgSymbol *inst = object != nullptr ? symMemberInstance(object, m, 0) : nullptr;
-    count += convert(m->s_type, t, emit, true, inst);
+    // A member is converted as a value of its own (a structure member
+    // takes its own opening from the list), an array element as a nested
+    // one.
+    count += convert(m->s_type, t, emit, false, inst);
     if (dataout.abandoned) return count;
   }
   count += flushBits(bits, emit);
