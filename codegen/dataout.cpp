@@ -263,7 +263,10 @@ uint32_t convertStruct(CgType *type, CgNode *open, bool emit, bool nested, CgSym
       continue;
     }
     CgSymbol *inst = object != nullptr ? symMemberInstance(object, m, 0) : nullptr;
-    count += convert(m->s_type, t, emit, true, inst);
+    // A member is converted as a value of its own (a structure member
+    // takes its own opening from the list), an array element as a nested
+    // one.
+    count += convert(m->s_type, t, emit, false, inst);
     if (dataout.abandoned) return count;
   }
   count += flushBits(bits, emit);
@@ -445,9 +448,34 @@ void writeStringLabel(PcodeString *s) {
   cg_printf("%s:\n", symName(s->s_sym));
 }
 
+// Whether a string record continues in the next record: the front end
+// writes a string whose tail another string shares as a record without
+// its final zero byte, followed by the record of the tail.
+bool continues(const PcodeString *s) { return s->s_len == 0 || s->s_bytes[s->s_len - 1] != 0; }
+
+// A string's bytes with those of the records it continues in, so that it
+// stays whole wherever its continuation is placed (or merged).
+std::vector<uint8_t> wholeString(const PcodeString *s, const std::vector<PcodeString *> &bySerial) {
+  std::vector<uint8_t> bytes(s->s_bytes, s->s_bytes + s->s_len);
+  const PcodeString *at = s;
+  while (continues(at) && at->s_serial + 1 < bySerial.size() &&
+         bySerial[at->s_serial + 1] != nullptr) {
+    at = bySerial[at->s_serial + 1];
+    bytes.insert(bytes.end(), at->s_bytes, at->s_bytes + at->s_len);
+  }
+  return bytes;
+}
+
 void writeStrings(void) {
   std::vector<PcodeString *> strings = stringVector(cg_strings.string_list);
   if (strings.empty()) return;
+  std::vector<PcodeString *> merged = stringVector(cg_strings.merged_list);
+  std::vector<PcodeString *> bySerial;
+  for (const std::vector<PcodeString *> *list : {&strings, &merged})
+    for (PcodeString *s : *list) {
+      if (s->s_serial >= bySerial.size()) bySerial.resize(s->s_serial + 1, nullptr);
+      bySerial[s->s_serial] = s;
+    }
   mach_selectPsect(nullptr, mach_constPsect(), static_cast<int>(PSECT_CONST_FLAG));
   mach_setPsect(nullptr, true);
   std::stable_sort(strings.begin(), strings.end(), [](const PcodeString *a, const PcodeString *b) {
@@ -455,14 +483,14 @@ void writeStrings(void) {
     return a->s_serial > b->s_serial;
   });
   // The empty strings first, then the others.
-  for (PcodeString *s : strings)
-    if (s->s_len == 0) writeStringLabel(s);
-  for (PcodeString *s : strings) {
-    if (s->s_len == 0) continue;
-    writeStringLabel(s);
-    mach_emitStringBytes(s->s_bytes, s->s_len);
-  }
-  for (PcodeString *s : stringVector(cg_strings.merged_list))
+  for (int pass = 0; pass < 2; ++pass)
+    for (PcodeString *s : strings) {
+      if ((s->s_len == 0) != (pass == 0)) continue;
+      writeStringLabel(s);
+      std::vector<uint8_t> bytes = wholeString(s, bySerial);
+      if (!bytes.empty()) mach_emitStringBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+  for (PcodeString *s : merged)
     if (s->s_basis != nullptr)
       cg_printf("%s\tequ\t%s+%u\n", symName(s->s_sym), symName(s->s_basis->s_sym), s->s_offset);
 }

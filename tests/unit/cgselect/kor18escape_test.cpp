@@ -14,6 +14,7 @@ class Kor18Escape : public SelectTest {
   void SetUp() override {
     SelectTest::SetUp();
     common_.v_bank = BANK_ACCESS;
+    common_.v_space = 1;
     x->s_space = &common_;
     kor18_codeReset();
     mach_forgetAll(nullptr);

@@ -40,7 +40,10 @@ class Kor18Rules : public SelectTest {
     mach_forgetAll(nullptr);
     cgtest_clearMessages();
   }
+  // Places an object in a space of data memory (space number 1; objects
+  // in program memory are read through the table pointer).
   void place(CgSymbol *s, uint32_t address, CgVarspace *space) {
+    space->v_space = 1;
     s->s_space = space;
     addresses_[symName(s)] = address;
   }
