@@ -235,10 +235,14 @@ void funcOptimise(CgSymbol *fn) {
   trackedState.used = 1;
   trackedState.known = 0;
   trackedState.referenced = trackedState.modified = ~uint64_t{0};
-  cg_run.tempBytesMax = 0;
+  cg_run.tempBytes = cg_run.tempBytesMax = 0;
+  cg_run.incstackMax = 0;
   funcDryEmit(fn, 0);
   if (vec_size(fn->s_funcrec->f_blocks) != 0) funcBankFixpoint(fn, 0);
-  // The frame holds the temporaries the function's code needs.
+  // What the code selection of the dry emission needed: the deepest push
+  // (none for a function whose frame is on the data stack) and the most
+  // temporary locations of one tree, which the compiled frame holds.
+  fn->s_stackinc = (fn->s_track & TR_REENTRANT) ? 0 : cg_run.incstackMax;
   if (!(fn->s_track & TR_REENTRANT)) fn->s_tempsize = cg_run.tempBytesMax;
   cg_run.curFunc = saved;
 }

@@ -158,6 +158,23 @@ TEST_F(BlockOpt, MergedBlockGoesWhenAnotherPassFollows) {
   for (uint32_t i = 0; i < blocks(); ++i) EXPECT_NE(1, block(i)->b_label);
 }
 
+TEST_F(BlockOpt, BranchKeptForAVolatileReadLeadsToTheMergedBlock) {
+  // The two arms are the same; the branch to the later one stays, since
+  // its condition reads a volatile object, and at output it names the
+  // earlier arm, which the later one gave way to before it went.
+  CgSymbol *vg = cgtest_global("_vg", typeFromString("Vi"));
+  vg->s_flags |= ABSADDR;
+  vg->s_absaddr = 0x100;
+  optimise({"= _i -> 5 `i", "$ != _vg -> 0 `i 1", "= _a -> 1 `i", "$U 3", ":U 1", "= _a -> 1 `i",
+            "$U 3", ":U 3", "= _b _i"});
+  EXPECT_EQ("$(!=(vg,0)); =(a,1); =(b,5)", text());
+  ASSERT_EQ(3u, blocks());
+  blockRetarget(fn);
+  CgNode *branch = block(0)->b_trees.back();
+  ASSERT_EQ(CBRANCH, branch->t_op);
+  EXPECT_EQ(block(1)->b_label, branch->t_right->t_val);
+}
+
 TEST_F(BlockOpt, FewerThanThreeBlocksAreNotMerged) {
   optimise({"= _a -> 1 `i", ":U 1", "= _a -> 1 `i"});
   ASSERT_EQ(2u, blocks());
