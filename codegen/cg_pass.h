@@ -53,6 +53,7 @@ struct CgPassState {
   uint32_t stackSize;         // compiled-stack size of the default data space
   vector *compileList;        // the functions being compiled
   vector *frameObjects;       // parameters, autos and areas gathered for the layout
+  vector *outputList;         // functions and objects in the order of the final output
 };
 extern CgPassState cg_pass;
 

@@ -412,7 +412,9 @@ void finalOutput(vector *all, CgSymbol *main) {
     sdb_symbol(s, SDB_DEFINITION);
   }
   cg_pass.curFunc = nullptr;
-  vec_destroy(outList);
+  // The reports of the information page list the symbols in this order.
+  if (cg_pass.outputList != nullptr) vec_destroy(cg_pass.outputList);
+  cg_pass.outputList = outList;
 
   walkRoots(dumpauto, WALK_ALL);
   if (alert_errorsOccurred()) return;

@@ -20,6 +20,7 @@
 
 #include "cg_emit.h"
 #include "cg_funcrec.h"
+#include "cg_options.h"
 #include "cg_pass.h"
 #include "cg_passsteps.h"
 #include "cg_point.h"
@@ -56,7 +57,6 @@ void out(const char *format, ...) {
 }
 
 CgSymbol *symAt(vector *v, uint32_t i) { return static_cast<CgSymbol *>(vec_elementAt(v, i)); }
-
 
 bool isFunctionNode(const CgSymbol *s) {
   return s != nullptr && s->s_calls != nullptr && (s->s_calls->c_flags & CN_FUNCTION);
@@ -406,6 +406,50 @@ void reportAddressSpaces(void) {
   }
 }
 
+// The symbol and pointer tables of the information page.
+void htmlTables(void) {
+  HTML_heading(2, "C Symbol Information\n");
+  HTML_startTable(6);
+  for (const char *h : {"<b>Name</b>", "<b>Type</b>", "<b>Space</b>", "<b>Size</b>",
+                        "<b>File Name</b>", "<b>Line number</b>"})
+    HTML_cell("%s", h);
+  vector *list = cg_pass.outputList;
+  for (uint32_t i = 0; list != nullptr && i < vec_size(list); ++i) {
+    CgSymbol *s = symAt(list, i);
+    HTML_cell("<code>%s</code>", HTML_escape(symName(s)));
+    HTML_cell("<code>%s</code>", HTML_escape(typeString(s->s_type)));
+    HTML_cell("%s", HTML_escape(s->s_space != nullptr ? s->s_space->v_name : ""));
+    HTML_cell("%lu", static_cast<unsigned long>(typeSize(s->s_type)));
+    HTML_cell("%s", HTML_escape(s->s_filename != nullptr ? s->s_filename : ""));
+    HTML_cell("%u", s->s_line);
+  }
+  HTML_endTable();
+  HTML_heading(2, "Pointer list with targets");
+  HTML_startTable(4);
+  for (const char *h : {"<b>Pointer Name</b>", "<b>Pointer Type</b>", "<b>Pointer Size</b>",
+                        "<b>Largest Pointer Target</b>", "", "<b>-> Target Name</b>",
+                        "<b>Target Space</b>", "<b>Target Size</b>"})
+    HTML_cell("%s", h);
+  for (CgPoint *p : allPointNodes()) {
+    CgSymbol *s = p->p_sym;
+    if (s == nullptr || !typeIsKind(typeFtnArrayBase(s->s_type), T_PTR)) continue;
+    if ((s->s_storage == ST_PARAM || s->s_storage == ST_AUTO) && s->s_owner != nullptr &&
+        (s->s_owner->s_track & TR_UNREFERENCED))
+      continue;
+    HTML_cell("%s", HTML_escape(pointName(p)));
+    HTML_cell("%s", HTML_escape(typeString(s->s_type)));
+    HTML_cell("%lu", static_cast<unsigned long>(typeSize(typeFtnArrayBase(s->s_type))));
+    HTML_cell("%ld", static_cast<long>(p->p_objsize));
+    for (CgSymbol *t : pointTargetSymbols(p)) {
+      HTML_cell("%s", "");
+      HTML_cell("-> %s", HTML_escape(symName(t)));
+      HTML_cell("%s", HTML_escape(t->s_space != nullptr ? t->s_space->v_name : ""));
+      HTML_cell("%ld", static_cast<long>(typeSize(t->s_type)));
+    }
+  }
+  HTML_endTable();
+}
+
 }  // namespace
 
 const char *reportLocalName(const CgSymbol *s) {
@@ -426,6 +470,7 @@ uint32_t reportLevelsBelow(CgSymbol *fn) {
 }
 
 void writeReportsBeforeMain(void) {
+  if (cg_opts.udf) htmlTables();
   reportAutoSpaces();
   reportPointers();
   reportCriticalPaths();
