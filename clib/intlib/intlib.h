@@ -90,18 +90,18 @@ typedef union {
   } while (0)
 
 /* Divides a by b in the BITS-bit unsigned type T, by shift and subtract:
-   a becomes the quotient and r the remainder.  A divisor of 0 gives the
-   quotient with every bit set and the remainder a, as the inline byte and
-   word divisions of the code generator do. */
+   a becomes the quotient and r the remainder.  After k steps the
+   remainder is below 2^k, so its shift never carries out of the type.  A
+   divisor of 0 gives the quotient with every bit set and the remainder a,
+   as the inline byte and word divisions of the code generator do. */
 #define ZV_UDIVMOD(T, BITS, W, a, b, r)                     \
   do {                                                      \
-    zv_u8 zv_n = (BITS), zv_c;                              \
+    zv_u8 zv_n = (BITS);                                    \
     (r) = 0;                                                \
     do {                                                    \
-      zv_c = (zv_u8)((r) >> ((BITS)-1));                    \
       (r) = W((T)((T)((r) << 1) | (T)((a) >> ((BITS)-1)))); \
       (a) = W((T)((a) << 1));                               \
-      if (zv_c || (r) >= (b)) {                             \
+      if ((r) >= (b)) {                                     \
         (r) = W((T)((r) - (b)));                            \
         (a) |= 1;                                           \
       }                                                     \

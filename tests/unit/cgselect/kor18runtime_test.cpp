@@ -1,5 +1,5 @@
-// The KOR18 rules that hand 32-bit multiply, divide and modulus to the
-// run-time routines: the rewrite turns each operation into an ordinary call
+// The KOR18 rules that hand 32- and 24-bit multiply, divide and modulus to
+// the run-time routines: the rewrite turns each operation into an ordinary call
 // of the routine its signedness names, with the operands stored into the
 // routine's parameters in order, the result converted back to the
 // operation's type, and the call written as any other.
@@ -36,7 +36,22 @@ const char kRoutines[] =
     "[v _divisor `l ~T0 @X0 1 r2 ]\n[f ]\n[e :UE 5 ]\n}\n"
     "[v ___aslmul `(ul ~T0 @X0 1 ef2`*ul`ul ]\n"
     "{\n[e :U ___aslmul ]\n[v _object `*ul ~T0 @X0 1 r1 ]\n"
-    "[v _operand `ul ~T0 @X0 1 r2 ]\n[f ]\n[e :UE 6 ]\n}\n";
+    "[v _operand `ul ~T0 @X0 1 r2 ]\n[f ]\n[e :UE 6 ]\n}\n"
+    "[v ___tmul `(um ~T0 @X0 1 ef2`um`um ]\n"
+    "{\n[e :U ___tmul ]\n[v _multiplier `um ~T0 @X0 1 r1 ]\n"
+    "[v _multiplicand `um ~T0 @X0 1 r2 ]\n[f ]\n[e :UE 7 ]\n}\n"
+    "[v ___ltdiv `(um ~T0 @X0 1 ef2`um`um ]\n"
+    "{\n[e :U ___ltdiv ]\n[v _dividend `um ~T0 @X0 1 r1 ]\n"
+    "[v _divisor `um ~T0 @X0 1 r2 ]\n[f ]\n[e :UE 8 ]\n}\n"
+    "[v ___ltmod `(um ~T0 @X0 1 ef2`um`um ]\n"
+    "{\n[e :U ___ltmod ]\n[v _dividend `um ~T0 @X0 1 r1 ]\n"
+    "[v _divisor `um ~T0 @X0 1 r2 ]\n[f ]\n[e :UE 9 ]\n}\n"
+    "[v ___atdiv `(m ~T0 @X0 1 ef2`m`m ]\n"
+    "{\n[e :U ___atdiv ]\n[v _dividend `m ~T0 @X0 1 r1 ]\n"
+    "[v _divisor `m ~T0 @X0 1 r2 ]\n[f ]\n[e :UE 10 ]\n}\n"
+    "[v ___atmod `(m ~T0 @X0 1 ef2`m`m ]\n"
+    "{\n[e :U ___atmod ]\n[v _dividend `m ~T0 @X0 1 r1 ]\n"
+    "[v _divisor `m ~T0 @X0 1 r2 ]\n[f ]\n[e :UE 11 ]\n}\n";
 
 class Kor18Runtime : public SelectTest {
  protected:
@@ -48,7 +63,12 @@ class Kor18Runtime : public SelectTest {
     b = global("_b", sl);
     ua = global("_ua", ul);
     ub = global("_ub", ul);
-    uz = global("_uz", ul);
+    sm = typeFromString("m");
+    um = typeFromString("um");
+    ta = global("_ta", sm);
+    tb = global("_tb", sm);
+    uta = global("_uta", um);
+    utb = global("_utb", um);
     cgtest_readText(kRoutines);
     cg_run.curFunc = f;
     cgtest_clearMessages();
@@ -86,34 +106,43 @@ class Kor18Runtime : public SelectTest {
     return n != nullptr && n->t_op == ID && n->t_sym == s;
   }
 
-  CgType *sl = nullptr, *ul = nullptr;
-  CgSymbol *a = nullptr, *b = nullptr, *ua = nullptr, *ub = nullptr, *uz = nullptr;
+  CgType *sl = nullptr, *ul = nullptr, *sm = nullptr, *um = nullptr;
+  CgSymbol *ta = nullptr, *tb = nullptr, *uta = nullptr, *utb = nullptr;
+  CgSymbol *a = nullptr, *b = nullptr, *ua = nullptr, *ub = nullptr;
 };
 
 TEST_F(Kor18Runtime, OperationsBecomeCallsOfTheirRoutines) {
   struct Case {
     const char *op;
+    int bits;
     bool isSigned;
     const char *routine;
     const char *first, *second;
   };
   const Case cases[] = {
-      {"*", true, "___lmul", "___lmul@multiplier", "___lmul@multiplicand"},
-      {"*", false, "___lmul", "___lmul@multiplier", "___lmul@multiplicand"},
-      {"/", true, "___aldiv", "___aldiv@dividend", "___aldiv@divisor"},
-      {"/", false, "___lldiv", "___lldiv@dividend", "___lldiv@divisor"},
-      {"%", true, "___almod", "___almod@dividend", "___almod@divisor"},
-      {"%", false, "___llmod", "___llmod@dividend", "___llmod@divisor"},
+      {"*", 32, true, "___lmul", "___lmul@multiplier", "___lmul@multiplicand"},
+      {"*", 32, false, "___lmul", "___lmul@multiplier", "___lmul@multiplicand"},
+      {"/", 32, true, "___aldiv", "___aldiv@dividend", "___aldiv@divisor"},
+      {"/", 32, false, "___lldiv", "___lldiv@dividend", "___lldiv@divisor"},
+      {"%", 32, true, "___almod", "___almod@dividend", "___almod@divisor"},
+      {"%", 32, false, "___llmod", "___llmod@dividend", "___llmod@divisor"},
+      {"*", 24, true, "___tmul", "___tmul@multiplier", "___tmul@multiplicand"},
+      {"*", 24, false, "___tmul", "___tmul@multiplier", "___tmul@multiplicand"},
+      {"/", 24, true, "___atdiv", "___atdiv@dividend", "___atdiv@divisor"},
+      {"/", 24, false, "___ltdiv", "___ltdiv@dividend", "___ltdiv@divisor"},
+      {"%", 24, true, "___atmod", "___atmod@dividend", "___atmod@divisor"},
+      {"%", 24, false, "___ltmod", "___ltmod@dividend", "___ltmod@divisor"},
   };
   for (const Case &c : cases) {
-    CgSymbol *l = c.isSigned ? a : ua, *r = c.isSigned ? b : ub;
+    CgSymbol *l = c.bits == 32 ? (c.isSigned ? a : ua) : (c.isSigned ? ta : uta);
+    CgSymbol *r = c.bits == 32 ? (c.isSigned ? b : ub) : (c.isSigned ? tb : utb);
     CgNode *t = cg_rewrite(op("=", id(l), op(c.op, id(l), id(r))));
     ASSERT_NE(nullptr, t);
     ASSERT_EQ(ASSIGN, t->t_op) << c.op;
     // the value keeps the operation's type
-    EXPECT_EQ(typeUnqual(l->s_type), typeUnqual(t->t_right->t_type)) << c.op << c.isSigned;
+    EXPECT_EQ(typeUnqual(l->s_type), typeUnqual(t->t_right->t_type)) << c.routine << c.isSigned;
     CgNode *call = callOf(t->t_right);
-    ASSERT_NE(nullptr, call) << c.op << c.isSigned;
+    ASSERT_NE(nullptr, call) << c.routine << c.isSigned;
     EXPECT_EQ(c.routine, callee(call));
     auto s = stores(call);
     ASSERT_EQ(2u, s.size()) << c.routine;
@@ -123,29 +152,40 @@ TEST_F(Kor18Runtime, OperationsBecomeCallsOfTheirRoutines) {
   for (const std::string &m : cgtest_messages()) ADD_FAILURE() << m;
 }
 
-TEST_F(Kor18Runtime, ALongResultIsReadFromTheParameterArea) {
-  CgSymbol *fn = symLookup("___lmul");
-  // (globals stand for the parameters, whose places the compiled stack
-  // gives)
-  CgSymbol *first = global("_p1", ul), *second = global("_p2", ul);
-  CgNode *args = nodeNew();
-  args->t_op = CALLARGS;
-  args->t_type = cg_types.t_void;
-  args->t_list = vec_new();
-  args->t_left = nodeNew();
-  args->t_left->t_op = EMPTY;
-  args->t_left->t_type = cg_types.t_void;
-  vec_add(args->t_list, op("=", id(first), id(ua)));
-  vec_add(args->t_list, op("=", id(second), id(ub)));
-  CgNode *call = op("(", id(fn), args, ul);
-  call->t_funptr = fn;
+TEST_F(Kor18Runtime, AWideResultIsReadFromTheParameterArea) {
+  // A call of a routine of the type's width, its arguments stored into
+  // globals that stand for the parameters (whose places the compiled
+  // stack gives), and its result assigned.
+  auto callCode = [&](const char *routine, CgType *type, CgSymbol *l, CgSymbol *r) {
+    CgSymbol *fn = symLookup(routine);
+    CgSymbol *first = global("_p1", type), *second = global("_p2", type);
+    CgSymbol *result = global("_res", type);
+    CgNode *args = nodeNew();
+    args->t_op = CALLARGS;
+    args->t_type = cg_types.t_void;
+    args->t_list = vec_new();
+    args->t_left = nodeNew();
+    args->t_left->t_op = EMPTY;
+    args->t_left->t_type = cg_types.t_void;
+    vec_add(args->t_list, op("=", id(first), id(l)));
+    vec_add(args->t_list, op("=", id(second), id(r)));
+    CgNode *call = op("(", id(fn), args, type);
+    call->t_funptr = fn;
+    return code(op("=", id(result), call));
+  };
   EXPECT_EQ(
       "\tmovff\t(_ua),(_p1)\n\tmovff\t(_ua+1),(_p1+1)\n\tmovff\t(_ua+2),(_p1+2)\n"
       "\tmovff\t(_ua+3),(_p1+3)\n\tmovff\t(_ub),(_p2)\n\tmovff\t(_ub+1),(_p2+1)\n"
       "\tmovff\t(_ub+2),(_p2+2)\n\tmovff\t(_ub+3),(_p2+3)\n\tcall\t___lmul\n"
-      "\tmovff\t(?___lmul),(_uz)\n\tmovff\t(?___lmul+1),(_uz+1)\n"
-      "\tmovff\t(?___lmul+2),(_uz+2)\n\tmovff\t(?___lmul+3),(_uz+3)\n",
-      code(op("=", id(uz), call)));
+      "\tmovff\t(?___lmul),(_res)\n\tmovff\t(?___lmul+1),(_res+1)\n"
+      "\tmovff\t(?___lmul+2),(_res+2)\n\tmovff\t(?___lmul+3),(_res+3)\n",
+      callCode("___lmul", ul, ua, ub));
+  EXPECT_EQ(
+      "\tmovff\t(_uta),(_p1)\n\tmovff\t(_uta+1),(_p1+1)\n\tmovff\t(_uta+2),(_p1+2)\n"
+      "\tmovff\t(_utb),(_p2)\n\tmovff\t(_utb+1),(_p2+1)\n\tmovff\t(_utb+2),(_p2+2)\n"
+      "\tcall\t___ltdiv\n\tmovff\t(?___ltdiv),(_res)\n\tmovff\t(?___ltdiv+1),(_res+1)\n"
+      "\tmovff\t(?___ltdiv+2),(_res+2)\n",
+      callCode("___ltdiv", um, uta, utb));
   for (const std::string &m : cgtest_messages()) ADD_FAILURE() << m;
 }
 
@@ -178,6 +218,12 @@ TEST_F(Kor18Runtime, CompoundAssignments) {
     EXPECT_TRUE(isId(d->t_left, ua));
     EXPECT_EQ(std::string(o) == "=/" ? "___lldiv" : "___llmod", callee(callOf(d->t_right)));
   }
+  // 24-bit *= has no routine of its own: an assignment of the product
+  CgNode *m = cg_rewrite(op("=*", id(ta), id(tb)));
+  ASSERT_EQ(ASSIGN, m->t_op);
+  EXPECT_TRUE(isId(m->t_left, ta));
+  EXPECT_EQ("___tmul", callee(callOf(m->t_right)));
+  EXPECT_EQ(typeUnqual(sm), typeUnqual(m->t_right->t_type));
   // ... but not when reading the object again would repeat a side effect
   CgSymbol *p = global("_p", typeDerive(ul, T_PTR));
   CgNode *inc = op("=/", op("*U", op("++", id(p), num(4, cg_types.t_int)), nullptr, ul), id(ub));
