@@ -104,8 +104,10 @@ bool trackable(const CgSymbol *s, const CgSymbol *fn) {
   if (s->s_track & TR_OUTSIDE) return false;
   if (s->s_flags & (ABSADDR | SF_EXTERN | DYNABSADDR)) return false;
   if (isVolatile(s)) return false;
-  // The result travels to the callers in its symbol.
+  // The result travels to the callers in its symbol, or in the function's
+  // parameter area; the area symbols stand for the whole frame.
   if (s->s_retval == s) return false;
+  if (s == fn->s_parea || s == fn->s_aarea) return false;
   switch (s->s_storage) {
     case ST_PARAM:
     case ST_AUTO:

@@ -151,38 +151,3 @@ void kor18_advanceText(void) {
   if (!cg_run.codeOutputOff) writer.advance = true;
 }
 
-// Reserves bytes in the current psect; ROM psects are filled with zero
-// bytes instead, as they cannot be reserved.
-void mach_emitSpace(uint32_t bytes) {
-  if (bytes == 0) return;
-  uint32_t kind = writer.current != nullptr ? writer.current->pd_kind & KIND_MASK : 0;
-  switch (kind) {
-    case 10:
-    case 11:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 28:
-    case 29:
-    case 37:
-      for (uint32_t i = 0; i < bytes; ++i) cg_printf("\tdb   %u\n", 0u);
-      return;
-    default:
-      cg_printf("\tds   %u\n", bytes);
-  }
-}
-
-// The global declaration of a symbol other modules see, and the address
-// equates of an absolute one.
-void mach_emitAbsSymbol(CgSymbol *sym) {
-  if (!symNeedsGlobal(sym)) return;
-  const char *name = symName(sym);
-  cg_printf("\tglobal\t%s\n", name);
-  if ((sym->s_flags & (ABSADDR | SF_EXTERN)) == (ABSADDR | SF_EXTERN))
-    cg_printf("%s\tset\t0x%lX\n", name, static_cast<unsigned long>(sym->s_absaddr));
-  if ((sym->s_flags & ABSADDR) && sym->s_space != nullptr &&
-      !(sym->s_space->v_flags & VS_ABSOLUTE) && sym->s_initlist != nullptr)
-    cg_printf("\tglobal\t%s_absconstaddr\n%s_absconstaddr\tset\t0x%lX\n", name, name,
-              static_cast<unsigned long>(sym->s_absaddr));
-}

@@ -1,9 +1,7 @@
 ; The part of the driver's start-up module that the code generator's
 ; output relies on, for the 18F2A64: the reset vector's jump to the
 ; start-up code, the RAM bounds and the interrupt-level labels of the
-; call-graph records.  It also reserves the auto areas of the interrupt
-; functions "hi" and "lo", where their context is saved, while the code
-; generator does not lay out the compiled stack itself.
+; call-graph records.
 	global	__ramtop,__accesstop
 __ramtop	equ	0F80h
 __accesstop	equ	080h
@@ -14,10 +12,4 @@ __accesstop	equ	080h
 intlevel0:
 intlevel1:
 intlevel2:
-	global	??_hi,??_lo
-	psect	isrsave,class=COMRAM,space=1
-??_hi:
-	ds	16
-??_lo:
-	ds	16
 	end
