@@ -665,15 +665,14 @@ void warnUseBeforeSet(BlockOpt &st) {
 
 // A plain assignment whose value nobody reads keeps only the side effects
 // of its value.  A variable whose address is taken may be read through a
-// pointer this function does not see, so its stores stay; so do the stores
-// to a parameter or auto area, where a result travels back to the caller.
+// pointer this function does not see, so its stores stay.
 void removeDeadStores(BlockOpt &st) {
   for (CgBlock *b : blockList(st.rec)) {
     if (b->b_flags & B_SKIP) continue;
     for (CgBlockVar &v : b->b_vars) {
       if (v.v_skip & V_SKIP) continue;
       if (!(v.v_flags & V_FULLSET) || !(v.v_flags & V_KILLED) || !(v.v_out & V_DEADOUT) ||
-          v.v_count != 1 || (v.v_sym->s_track & T_ADDR) || (v.v_sym->s_flags & SF_AREA))
+          v.v_count != 1 || (v.v_sym->s_track & T_ADDR))
         continue;
       if (v.v_firstset >= b->b_trees.size()) continue;
       CgNode *t = b->b_trees[v.v_firstset];
