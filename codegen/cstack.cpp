@@ -173,6 +173,11 @@ void setFrameBases(CgSymbol *fn) {
     if (c != fn && !isPointerNode(c)) callees.push_back(c);
   }
   vec_destroy(succ);
+  // The depth order places callees first; a callee whose depth was not
+  // brought up to date is placed now, before its caller's base is taken.
+  for (CgSymbol *c : callees)
+    if (cg_pass.allocStage && !isPlaced(c) && isFunctionNode(c) && c->s_calls->c_usage != nullptr)
+      allocateFrame(c);
   std::vector<CgSymbol *> order;
   if (!isReentrant(fn) && cn->c_order != nullptr) {
     vector *members = ptrset_vector(cn->c_order);
