@@ -173,6 +173,11 @@ void setFrameBases(CgSymbol *fn) {
     if (c != fn && !isPointerNode(c)) callees.push_back(c);
   }
   vec_destroy(succ);
+  // The depth order places callees first; a callee whose depth was not
+  // brought up to date is placed now, before its caller's base is taken.
+  for (CgSymbol *c : callees)
+    if (cg_pass.allocStage && !isPlaced(c) && isFunctionNode(c) && c->s_calls->c_usage != nullptr)
+      allocateFrame(c);
   std::vector<CgSymbol *> order;
   if (!isReentrant(fn) && cn->c_order != nullptr) {
     vector *members = ptrset_vector(cn->c_order);
@@ -275,9 +280,7 @@ void noteSymbols(const CgNode *t, std::set<const CgSymbol *> &seen) {
   noteSymbols(t->t_right, seen);
 }
 
-// The symbols the function's blocks name: a temporary of the lowering
-// needs a frame slot only when the code that is written uses it (each
-// lowering of the trees may make temporaries that no block keeps).
+// The symbols the function's blocks name: only those need frame slots.
 std::set<const CgSymbol *> blockSymbols(CgSymbol *fn) {
   std::set<const CgSymbol *> seen;
   CgFuncRec *rec = fn->s_funcrec;
@@ -286,23 +289,21 @@ std::set<const CgSymbol *> blockSymbols(CgSymbol *fn) {
   return seen;
 }
 
-bool isTemporary(CgSymbol *fn, CgSymbol *s) {
-  return (s->s_flags & SF_FAKE) && s->s_owner == fn && s->s_storage == ST_AUTO;
-}
-
 void placeAutos(CgSymbol *fn) {
   std::vector<CgSymbol *> list;
   std::set<const CgSymbol *> used = blockSymbols(fn);
-  for (CgSymbol *s : symbolsOf(fn->s_locals)) {
-    if (!needsMemory(s) || (s->s_flags & SF_AREA)) continue;
-    if (isTemporary(fn, s) && used.count(s) == 0) {
-      s->s_space = nullptr;  // left behind by an earlier lowering
-      continue;
-    }
-    list.push_back(s);
-  }
+  // An auto that no block uses any more (the block optimiser replaced its
+  // reads, or an earlier lowering made it) needs no slot, unless code the
+  // compiler does not see reaches it.
+  auto unused = [&](CgSymbol *s) {
+    if (used.count(s) != 0 || (s->s_track & TR_OUTSIDE)) return false;
+    s->s_space = nullptr;
+    return true;
+  };
+  for (CgSymbol *s : symbolsOf(fn->s_locals))
+    if (needsMemory(s) && !(s->s_flags & SF_AREA) && !unused(s)) list.push_back(s);
   for (CgSymbol *p : symbolsOf(fn->s_paramlist))
-    if (p->s_refs2 != 0 && p->s_passreg != 0 && needsMemory(p)) list.push_back(p);
+    if (p->s_refs2 != 0 && p->s_passreg != 0 && needsMemory(p) && !unused(p)) list.push_back(p);
   std::stable_sort(list.begin(), list.end(), denserLater);
   uint32_t total = 0;
   for (CgSymbol *s : list)

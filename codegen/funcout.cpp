@@ -220,7 +220,7 @@ void funcEntryMoves(CgSymbol *fn) {
     uint32_t reg = p->s_passreg;
     if (reg == 0 || !(p->s_track & TR_INREG)) continue;
     p->s_track &= ~(TR_INREG | TR_REGCURRENT);
-    if (p->s_refs == 0 || !(p->s_track & TR_NOTREG)) continue;
+    if (p->s_refs == 0 || !(p->s_track & TR_NOTREG) || p->s_space == nullptr) continue;
     cg_genTree(symStoreTree(p, reg));
   }
 }
