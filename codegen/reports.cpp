@@ -249,7 +249,7 @@ void reportPointers(void) {
     CgType *base = typeFtnArrayBase(s->s_type);
     if (!typeIsKind(base, T_PTR) || (s->s_flags & SF_AREA)) continue;
     if ((s->s_storage == ST_PARAM || s->s_storage == ST_AUTO) && s->s_owner != nullptr &&
-        (s->s_owner->s_track & TR_UNREFERENCED))
+        reportRemoved(s->s_owner))
       continue;
     any = true;
     cg_printf(";!    %s\t", pointName(p));
@@ -445,8 +445,9 @@ const char *reportLocalName(const CgSymbol *s) {
   return *name != '\0' ? name + 1 : name;
 }
 
-bool reportSkips(CgSymbol *fn) {
-  if (fn->s_track & TR_NOREENT) return true;
+bool reportSkips(CgSymbol *fn) { return (fn->s_track & TR_NOREENT) || reportRemoved(fn); }
+
+bool reportRemoved(CgSymbol *fn) {
   if (fn->s_funcrec != nullptr)
     return cg_pass.compileList == nullptr || vec_indexOf(cg_pass.compileList, fn) == VEC_NO_INDEX;
   return (fn->s_track & TR_UNREFERENCED) != 0;
