@@ -26,7 +26,7 @@
 #include "cg_state.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
-#include "cg_usage.h"
+#include "cg_cstack.h"
 #include "cg_varspace.h"
 #include "interrupts.h"
 #include "mach.h"

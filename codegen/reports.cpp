@@ -28,7 +28,7 @@
 #include "cg_run.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
-#include "cg_usage.h"
+#include "cg_cstack.h"
 #include "cg_varspace.h"
 #include "interrupts.h"
 #include "mach.h"
@@ -289,8 +289,7 @@ void reportCriticalPaths(void) {
         CgSymbol *g = a.callee;
         if (g->s_calls == nullptr || (g->s_calls->c_flags & CN_FUNCPTR)) continue;
         SpaceUsage *gu = usageAt(g, s);
-        uint32_t size = usageSum(gu);
-        if (size != 0 && fu != nullptr && gu->u_base + size == fu->u_base) {
+        if (usageSum(gu) != 0 && fu != nullptr && usageEnd(gu) == fu->u_base) {
           cg_printf(";!    %s->%s\n", symName(f), symName(g));
           headerWithoutPath = false;
         }
