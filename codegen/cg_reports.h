@@ -28,11 +28,14 @@ extern CgReportState cg_reports;
 // without its leading underscore.
 const char *reportLocalName(const CgSymbol *s);
 
+// Whether a function counts as removed in the reports.  Every function
+// with a body carries the output's not-yet-written mark (s_track 0x20)
+// while the output is written, so a function with a body counts as
+// removed when it is not being compiled; one without a body when it was
+// never reached.
+bool reportRemoved(CgSymbol *fn);
 // Whether the reports pass over a function: one that may not be made
-// reentrant, or one that was removed.  Every function with a body carries
-// the output's not-yet-written mark (s_track 0x20) while the output is
-// written, so a function with a body counts as removed when it is not
-// being compiled; one without a body when it was never reached.
+// reentrant, or one that was removed.
 bool reportSkips(CgSymbol *fn);
 
 // The levels a function's callees need below it, as the reports' walk

@@ -26,7 +26,7 @@
 #include "cg_state.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
-#include "cg_usage.h"
+#include "cg_cstack.h"
 #include "cg_varspace.h"
 #include "interrupts.h"
 #include "mach.h"
@@ -56,18 +56,15 @@ void funcInfoPrintf(const char *fmt, ...) {
   if (cg_opts.funcdat != nullptr) fputs(text.c_str(), cg_opts.funcdat);
 }
 
-// To the assembly only.
-void asmPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void asmPrintf(const char *fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string text = format(fmt, ap);
-  va_end(ap);
-  cg_writeDirect(text.c_str());
+// A pair of tracked-state words, to the assembly only.
+void asmHexPair(uint64_t first, uint64_t second) {
+  char text[40];
+  snprintf(text, sizeof text, "%lX/%lX", static_cast<unsigned long>(first),
+           static_cast<unsigned long>(second));
+  cg_writeDirect(text);
 }
 
 CgSymbol *symAt(vector *v, uint32_t i) { return static_cast<CgSymbol *>(vec_elementAt(v, i)); }
-
 
 const char *spaceName(const CgSymbol *s) { return s->s_space != nullptr ? s->s_space->v_name : ""; }
 
@@ -168,13 +165,11 @@ void trackedObjects(CgSymbol *fn) {
   uint64_t changed = setMask & ~kept;
   uint64_t exitValues = (setValues & changed) | (entryValues & preserved & ~changed);
   funcInfoPrintf(";; Tracked objects:\n;;\t\tOn entry : ");
-  asmPrintf("%lX/%lX", static_cast<unsigned long>(entryKnown),
-            static_cast<unsigned long>(entryValues));
+  asmHexPair(entryKnown, entryValues);
   funcInfoPrintf("\n;;\t\tOn exit  : ");
-  asmPrintf("%lX/%lX", static_cast<unsigned long>(kept | setMask),
-            static_cast<unsigned long>(exitValues));
+  asmHexPair(kept | setMask, exitValues);
   funcInfoPrintf("\n;;\t\tUnchanged: ");
-  asmPrintf("%lX/%lX", static_cast<unsigned long>(preserved & trackedState.referenced), 0ul);
+  asmHexPair(preserved & trackedState.referenced, 0);
   funcInfoPrintf("\n");
 }
 

@@ -7,7 +7,6 @@
 // the levels each function needs, which the tables and the functions'
 // information blocks print.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -29,7 +28,7 @@
 #include "cg_run.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
-#include "cg_usage.h"
+#include "cg_cstack.h"
 #include "cg_varspace.h"
 #include "interrupts.h"
 #include "mach.h"
@@ -41,20 +40,6 @@ namespace {
 constexpr uint64_t ABS_EXTERNAL = ABSADDR | SF_EXTERN;
 constexpr const char *DASHES =
     ";! ---------------------------------------------------------------------------------\n";
-
-void out(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void out(const char *format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) vsnprintf(text.data(), text.size() + 1, format, ap);
-  va_end(ap);
-  cg_writeDirect(text.c_str());
-}
 
 CgSymbol *symAt(vector *v, uint32_t i) { return static_cast<CgSymbol *>(vec_elementAt(v, i)); }
 
@@ -246,16 +231,17 @@ void hardwareStackWalk(void) {
 // The sections
 
 void reportAutoSpaces(void) {
-  out(";!\n;!Auto Spaces:\n;!    Space          Size  Autos    Used\n");
+  cg_printf(";!\n;!Auto Spaces:\n;!    Space          Size  Autos    Used\n");
   vector *spaces = cg_spaces.cstackSpaces;
   for (uint32_t i = 0; spaces != nullptr && i < vec_size(spaces); ++i) {
     auto *vs = static_cast<CgVarspace *>(vec_elementAt(spaces, i));
-    out(";!    %-14.14s%5u  %5u   %5u\n", vs->v_name, vs->v_size, vs->v_usage0, usageSize(vs));
+    cg_printf(";!    %-14.14s%5u  %5u   %5u\n", vs->v_name, vs->v_size, vs->v_usage0,
+              usageSize(vs));
   }
 }
 
 void reportPointers(void) {
-  out("\n;!\n;!Pointer List with Targets:\n;!\n");
+  cg_printf("\n;!\n;!Pointer List with Targets:\n;!\n");
   bool any = false;
   for (CgPoint *p : allPointNodes()) {
     CgSymbol *s = p->p_sym;
@@ -263,28 +249,28 @@ void reportPointers(void) {
     CgType *base = typeFtnArrayBase(s->s_type);
     if (!typeIsKind(base, T_PTR) || (s->s_flags & SF_AREA)) continue;
     if ((s->s_storage == ST_PARAM || s->s_storage == ST_AUTO) && s->s_owner != nullptr &&
-        (s->s_owner->s_track & TR_UNREFERENCED))
+        reportRemoved(s->s_owner))
       continue;
     any = true;
-    out(";!    %s\t", pointName(p));
-    out("%s ", typeString(s->s_type));
-    out("size(%u)", typeSize(base));
-    out(" Largest target is %u", p->p_objsize);
+    cg_printf(";!    %s\t", pointName(p));
+    cg_printf("%s ", typeString(s->s_type));
+    cg_printf("size(%u)", typeSize(base));
+    cg_printf(" Largest target is %u", p->p_objsize);
     std::vector<CgSymbol *> targets = pointTargetSymbols(p);
     for (size_t i = 0; i < targets.size(); ++i) {
-      if (i % 4 == 0) out("\n;!\t\t -> ");
+      if (i % 4 == 0) cg_printf("\n;!\t\t -> ");
       CgSymbol *t = targets[i];
       if (typeIsKind(typeUnqual(t->s_type), T_FTN))
-        out("%s(), ", symName(t));
+        cg_printf("%s(), ", symName(t));
       else if (t->s_space != nullptr && t->s_type != nullptr)
-        out("%s(%s[%u]), ", symName(t), t->s_space->v_name, typeSize(t->s_type));
+        cg_printf("%s(%s[%u]), ", symName(t), t->s_space->v_name, typeSize(t->s_type));
       else
-        out("%s(UNKNOWN), ", symName(t));
+        cg_printf("%s(UNKNOWN), ", symName(t));
     }
-    out("\n;!\n");
+    cg_printf("\n;!\n");
   }
-  if (!any) out(";!    None.\n");
-  out("\n\n");
+  if (!any) cg_printf(";!    None.\n");
+  cg_printf("\n\n");
 }
 
 void reportCriticalPaths(void) {
@@ -294,8 +280,8 @@ void reportCriticalPaths(void) {
     auto *vs = static_cast<CgVarspace *>(vec_elementAt(spaces, s));
     walkRootsAll([&](CgSymbol *f, CgSymbol *root, bool first) {
       if (first) {
-        if (headerWithoutPath) out(";!    None.\n");
-        out(";!\n;!Critical Paths under %s in %s\n;!\n", symName(root), vs->v_name);
+        if (headerWithoutPath) cg_printf(";!    None.\n");
+        cg_printf(";!\n;!Critical Paths under %s in %s\n;!\n", symName(root), vs->v_name);
         headerWithoutPath = true;
       }
       SpaceUsage *fu = usageAt(f, s);
@@ -303,16 +289,15 @@ void reportCriticalPaths(void) {
         CgSymbol *g = a.callee;
         if (g->s_calls == nullptr || (g->s_calls->c_flags & CN_FUNCPTR)) continue;
         SpaceUsage *gu = usageAt(g, s);
-        uint32_t size = usageSum(gu);
-        if (size != 0 && fu != nullptr && gu->u_base + size == fu->u_base) {
-          out(";!    %s->%s\n", symName(f), symName(g));
+        if (usageSum(gu) != 0 && fu != nullptr && usageEnd(gu) == fu->u_base) {
+          cg_printf(";!    %s->%s\n", symName(f), symName(g));
           headerWithoutPath = false;
         }
       }
     });
   }
-  if (headerWithoutPath) out(";!    None.\n");
-  out("\n");
+  if (headerWithoutPath) cg_printf(";!    None.\n");
+  cg_printf("\n");
 }
 
 uint32_t autoBytes(CgSymbol *f) {
@@ -325,56 +310,58 @@ uint32_t autoBytes(CgSymbol *f) {
 }
 
 void reportCallGraphTables(void) {
-  out(";!\n;!Call Graph Tables:\n;!\n");
+  cg_printf(";!\n;!Call Graph Tables:\n;!\n");
   int64_t maximum = -1;
   bool compiled = cg_run.data_stack_model == STACK_COMPILED;
   walkRootsAll([&](CgSymbol *f, CgSymbol *, bool first) {
     if (first) {
       if (maximum != -1 && compiled)
-        out("%s;! Estimated maximum stack depth %d\n", DASHES, static_cast<int>(maximum));
+        cg_printf("%s;! Estimated maximum stack depth %d\n", DASHES, static_cast<int>(maximum));
       maximum = 0;
-      out("%s;! (Depth) Function   \t        Calls       Base Space   Used Autos Params    Refs\n",
+      cg_printf(
+          "%s;! (Depth) Function   \t        Calls       Base Space   Used Autos Params    Refs\n",
           DASHES);
     }
     if (reportSkips(f) || (f->s_flags & ABS_EXTERNAL)) return;
-    out("%s", DASHES);
+    cg_printf("%s", DASHES);
     HwLevels &h = levels(f);
     maximum = std::max<int64_t>(maximum, h.inside);
     std::string line = ";! (" + std::to_string(h.inside) + ") " + nameWithCall(f);
     if (line.size() < 58) line.append(58 - line.size(), ' ');
-    out("%s", line.c_str());
+    cg_printf("%s", line.c_str());
     uint32_t autos = autoBytes(f), params = f->s_parsize + f->s_parsavesize;
-    out("%4lu %5lu %6lu %7u\n", static_cast<unsigned long>(autos + params),
-        static_cast<unsigned long>(autos), static_cast<unsigned long>(params), f->s_calls->c_refs);
+    cg_printf("%4lu %5lu %6lu %7u\n", static_cast<unsigned long>(autos + params),
+              static_cast<unsigned long>(autos), static_cast<unsigned long>(params),
+              f->s_calls->c_refs);
     for (uint32_t i = 0; f->s_calls->c_usage != nullptr && i < vec_size(f->s_calls->c_usage); ++i) {
       SpaceUsage *u = usageAt(f, i);
       if (usageSum(u) == 0) continue;
-      out(";!%43s%4u %-7.7s %4u %5u %6u\n", "", u->u_base,
-          u->u_space != nullptr ? u->u_space->v_name : "", usageSum(u), u->u_temps + u->u_vars,
-          u->u_params);
+      cg_printf(";!%43s%4u %-7.7s %4u %5u %6u\n", "", u->u_base,
+                u->u_space != nullptr ? u->u_space->v_name : "", usageSum(u),
+                u->u_temps + u->u_vars, u->u_params);
     }
     for (const Arc &a : arcsOf(f)) {
       CgSymbol *g = a.callee;
       if (!(a.flags & (ARC_DIRECT | ARC_ARGUMENT)) || !isFunctionNode(g) ||
           (g->s_flags & ABS_EXTERNAL) || reportSkips(g))
         continue;
-      out((a.flags & ARC_ARGUMENT) ? ";!%36.36s (ARG)%s\n" : ";!%36.36s%s\n", symName(g),
-          a.marked ? " *" : "");
+      cg_printf((a.flags & ARC_ARGUMENT) ? ";!%36.36s (ARG)%s\n" : ";!%36.36s%s\n", symName(g),
+                a.marked ? " *" : "");
     }
   });
-  out("%s;! Estimated maximum stack depth %d\n%s", DASHES, static_cast<int>(maximum), DASHES);
+  cg_printf("%s;! Estimated maximum stack depth %d\n%s", DASHES, static_cast<int>(maximum), DASHES);
 }
 
 void reportCallGraphTree(CgSymbol *f, uint32_t depth, bool throughArgument, bool marked) {
   if (isMarked(f)) return;
   setMark(f, true);
-  out(";! %s%s", std::string(2 * depth, ' ').c_str(), nameWithCall(f));
+  cg_printf(";! %s%s", std::string(2 * depth, ' ').c_str(), nameWithCall(f));
   if (depth == 0)
-    out(" (ROOT)");
+    cg_printf(" (ROOT)");
   else if (throughArgument)
-    out(" (ARG)");
-  if (marked) out(" *");
-  out("\n");
+    cg_printf(" (ARG)");
+  if (marked) cg_printf(" *");
+  cg_printf("\n");
   for (const Arc &a : arcsOf(f)) {
     CgSymbol *g = a.callee;
     if (!(a.flags & (ARC_DIRECT | ARC_ARGUMENT)) || g->s_calls == nullptr ||
@@ -386,23 +373,23 @@ void reportCallGraphTree(CgSymbol *f, uint32_t depth, bool throughArgument, bool
 }
 
 void reportCallGraphGraphs(void) {
-  out(";!\n;! Call Graph Graphs:\n;!\n");
+  cg_printf(";!\n;! Call Graph Graphs:\n;!\n");
   walkRootsAll([&](CgSymbol *, CgSymbol *root, bool first) {
     if (!first) return;
     reportCallGraphTree(root, 0, false, false);
-    out(";!\n");
+    cg_printf(";!\n");
   });
 }
 
 void reportAddressSpaces(void) {
-  out("\n;! Address spaces:\n;!Name               Size   Autos  Total    Cost      Usage\n");
+  cg_printf("\n;! Address spaces:\n;!Name               Size   Autos  Total    Cost      Usage\n");
   vector *spaces = cg_spaces.varspaceList;
   for (uint32_t i = 0; spaces != nullptr && i < vec_size(spaces); ++i) {
     auto *vs = static_cast<CgVarspace *>(vec_elementAt(spaces, i));
     uint32_t used = usageSize(vs);
     double percent = vs->v_size != 0 ? 100.0 * used / vs->v_size : 0.0;
-    out(";!%-15.15s %6X  %5X  %6X    %4u      %5.1f%%\n", vs->v_name, vs->v_size, vs->v_usage0,
-        used, 0u, percent);
+    cg_printf(";!%-15.15s %6X  %5X  %6X    %4u      %5.1f%%\n", vs->v_name, vs->v_size,
+              vs->v_usage0, used, 0u, percent);
   }
 }
 
@@ -457,8 +444,9 @@ const char *reportLocalName(const CgSymbol *s) {
   return *name != '\0' ? name + 1 : name;
 }
 
-bool reportSkips(CgSymbol *fn) {
-  if (fn->s_track & TR_NOREENT) return true;
+bool reportSkips(CgSymbol *fn) { return (fn->s_track & TR_NOREENT) || reportRemoved(fn); }
+
+bool reportRemoved(CgSymbol *fn) {
   if (fn->s_funcrec != nullptr)
     return cg_pass.compileList == nullptr || vec_indexOf(cg_pass.compileList, fn) == VEC_NO_INDEX;
   return (fn->s_track & TR_UNREFERENCED) != 0;
@@ -481,7 +469,7 @@ void writeReportsAfterMain(void) {
   reportCallGraphTables();
   reportCallGraphGraphs();
   reportAddressSpaces();
-  out("\n");
+  cg_printf("\n");
 }
 
 // One function's row of the function-information table of the HTML report.

@@ -16,6 +16,7 @@
 #include "cg_node.h"
 #include "cg_optim.h"
 #include "cg_pass.h"
+#include "cg_passsteps.h"
 #include "cg_point.h"
 #include "cg_run.h"
 #include "cg_state.h"
@@ -330,6 +331,51 @@ TEST_F(WholeProgram, RecursionUnderAReentrantModelIsForcedReentrant) {
   passOver(recursiveProgram, STACK_REENTRANT);
   EXPECT_EQ("", allMessages());
   EXPECT_TRUE(named("_fact")->s_track & TR_FORCED_REENT);
+}
+
+// The call-graph reports of such a program: the tables and trees of the
+// call graphs, with the cycles of recursion cut.
+class Reports : public WholeProgram {
+ protected:
+  // The reports of a program taken through the pass up to its never-called
+  // checks, every function being compiled.
+  std::string reportsOf(const std::string &source) {
+    passOver(source, STACK_REENTRANT);
+    cg_run.featurePass = 0;
+    vector *compiled = cg_pass.compileList;
+    cg_pass.compileList = cg_calls.allFunctions;
+    testing::internal::CaptureStdout();
+    writeReportsBeforeMain();
+    writeReportsAfterMain();
+    cg_pass.compileList = compiled;
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(Reports, ARecursiveFunctionAppearsOncePerPath) {
+  std::string out = reportsOf(
+      "int fact(int n) { return n ? n * fact(n - 1) : 1; }\n"
+      "volatile int out;\n"
+      "void main(void) { out = fact(3); }\n");
+  EXPECT_NE(std::string::npos, out.find(";! _main (ROOT)\n;!   _fact\n;!\n")) << out;
+  // The table lists the function once.
+  size_t row = out.find(") _fact ");
+  ASSERT_NE(std::string::npos, row) << out;
+  EXPECT_EQ(std::string::npos, out.find(") _fact ", row + 1)) << out;
+}
+
+TEST_F(Reports, CalleesAreIndentedUnderTheirCallers) {
+  std::string out = reportsOf(
+      "int inner(int v) { return v + 1; }\n"
+      "int outer(int v) { return inner(v) + 2; }\n"
+      "volatile int out;\n"
+      "void main(void) { out = outer(1); }\n");
+  EXPECT_NE(std::string::npos, out.find(";! _main (ROOT)\n;!   _outer\n;!     _inner\n;!\n"))
+      << out;
+  // Each table row is followed by the functions it calls, right-aligned.
+  size_t row = out.find(") _outer ");
+  ASSERT_NE(std::string::npos, row) << out;
+  EXPECT_NE(std::string::npos, out.find("\n;!" + std::string(30, ' ') + "_inner\n", row)) << out;
 }
 
 }  // namespace
