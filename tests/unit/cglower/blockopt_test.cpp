@@ -124,6 +124,16 @@ TEST_F(BlockOpt, AddressTakenVariableKeepsItsReads) {
   EXPECT_EQ("=(i,5); =(a,+(i,1))", text());
 }
 
+TEST_F(BlockOpt, ResultStoreToTheParameterAreaStays) {
+  // The function's result goes back through its parameter area, which
+  // nothing in the function reads afterwards.
+  CgSymbol *area = local("_ret");
+  area->s_storage = ST_PARAM;
+  fn->s_parea = area;
+  optimise({"= _i -> 5 `i", "= _ret + _i -> 1 `i"});
+  EXPECT_EQ("=(ret,6)", text());
+}
+
 TEST_F(BlockOpt, VolatileVariableKeepsItsReads) {
   CgSymbol *v = cgtest_global("_vol", typeFromString("Vi"));
   v->s_storage = ST_AUTO;
