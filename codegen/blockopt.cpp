@@ -846,9 +846,20 @@ void blockOptimise(CgSymbol *fn) {
   st.removed = &removed;
   matrix_removeAll(rec->f_labels);
   matrix_removeAll(rec->f_replaced);
+  bool inlineAsm = false;
   for (CgBlock *b : blockList(rec)) {
     matrix_set(rec->f_labels, b, static_cast<uint64_t>(b->b_label));
-    for (CgNode *t : b->b_trees) findTracked(st, t);
+    for (CgNode *t : b->b_trees) {
+      findTracked(st, t);
+      if (t->t_op == OP_ASM) inlineAsm = true;
+    }
+  }
+  // Inline assembly may read or change any variable of the function
+  // behind the trees' back (by its global or its frame name): such a
+  // function tracks none, and only its flow is cleaned up.
+  if (inlineAsm) {
+    st.tracked.clear();
+    st.trackedIndex.clear();
   }
   vec_removeAll(rec->f_tracked);
   for (CgSymbol *s : st.tracked) vec_add(rec->f_tracked, s);

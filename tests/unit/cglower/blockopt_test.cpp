@@ -124,6 +124,32 @@ TEST_F(BlockOpt, AddressTakenVariableKeepsItsReads) {
   EXPECT_EQ("=(i,5); =(a,+(i,1))", text());
 }
 
+TEST_F(BlockOpt, ResultStoreToTheParameterAreaStays) {
+  // The function's result goes back through its parameter area, which
+  // nothing in the function reads afterwards.
+  CgSymbol *area = local("_ret");
+  area->s_storage = ST_PARAM;
+  fn->s_parea = area;
+  optimise({"= _i -> 5 `i", "= _ret + _i -> 1 `i"});
+  EXPECT_EQ("=(ret,6)", text());
+}
+
+TEST_F(BlockOpt, InlineAssemblyKeepsEveryVariable) {
+  // The assembly may change i; its set and its read both stay.
+  vec_add(rec->f_trees, tree("= _i -> 5 `i"));
+  CgNode *text = nodeNew();
+  text->t_op = OP_ASM;
+  text->t_asm = "\tincf\tf@i,f,c\n";
+  text->t_type = cg_types.t_void;
+  vec_add(rec->f_trees, text);
+  optimise({"= _a _i", "$U 2", ":U 1", "= _a -> 1 `i", ":U 2", "= _b -> 2 `i"});
+  ASSERT_EQ(2u, blocks());
+  ASSERT_EQ(3u, block(0)->b_trees.size());
+  EXPECT_EQ("=(i,5)", treeText(block(0)->b_trees[0]));
+  EXPECT_EQ(OP_ASM, block(0)->b_trees[1]->t_op);
+  EXPECT_EQ("=(a,i)", treeText(block(0)->b_trees[2]));
+}
+
 TEST_F(BlockOpt, VolatileVariableKeepsItsReads) {
   CgSymbol *v = cgtest_global("_vol", typeFromString("Vi"));
   v->s_storage = ST_AUTO;
