@@ -646,7 +646,8 @@ class Kor18WideRules : public Kor18Rules {
 };
 
 // + - & | ^ with the right operand by name, constant or computed; ~, unary
-// minus and shifts by constants; the assignment operators in place.
+// minus and shifts by constants; the assignment operators (shifts too) in
+// place.
 TEST_F(Kor18WideRules, ArithmeticRunsAsCComputesIt) {
   struct Case {
     std::string op;
@@ -668,9 +669,11 @@ TEST_F(Kor18WideRules, ArithmeticRunsAsCComputesIt) {
       cases.push_back({"-U", bytes, sgn, 'm', 0x100, 0});
       for (int64_t k :
            {int64_t{1}, int64_t{7}, int64_t{8}, int64_t{13}, 8 * static_cast<int64_t>(bytes) - 1}) {
-        cases.push_back({"<<", bytes, sgn, 'k', 0x80A5F00F, k});
-        cases.push_back({">>", bytes, sgn, 'k', 0x80A5F00F, k});
-        cases.push_back({">>", bytes, sgn, 'k', 0x0025F00F, k});
+        for (const char *o : {"<<", "=<<"}) cases.push_back({o, bytes, sgn, 'k', 0x80A5F00F, k});
+        for (const char *o : {">>", "=>>"}) {
+          cases.push_back({o, bytes, sgn, 'k', 0x80A5F00F, k});
+          cases.push_back({o, bytes, sgn, 'k', 0x0025F00F, k});
+        }
       }
     }
   std::map<std::pair<uint32_t, bool>, std::pair<CgSymbol *, CgSymbol *>> operands;
@@ -687,14 +690,15 @@ TEST_F(Kor18WideRules, ArithmeticRunsAsCComputesIt) {
     CgType *t = wide(c.bytes, c.isSigned);
     auto [a, b] = operands[{c.bytes, c.isSigned}];
     CgSymbol *r = result(i, t);
-    bool shift = c.op == "<<" || c.op == ">>";
+    bool shift = c.op == "<<" || c.op == ">>" || c.op == "=<<" || c.op == "=>>";
+    bool assignOp = c.op[0] == '=' && (c.op.size() == 2 || shift);
     CgNode *right = shift            ? konst(c.b, cg_types.t_uchar)
                     : c.right == 'k' ? konst(inWidth(c.b, c.bytes, c.isSigned), t)
                     : c.right == 'r' ? op("|", id(b), konst(0, t))
                                      : id(b);
     std::vector<CgNode *> trees = {assign(a, konst(inWidth(c.a, c.bytes, c.isSigned), t)),
                                    assign(b, konst(inWidth(c.b, c.bytes, c.isSigned), t))};
-    if (c.op[0] == '=' && c.op.size() == 2) {
+    if (assignOp) {
       trees.push_back(assign(r, id(a)));
       trees.push_back(op(c.op.c_str(), id(r), right));
     } else if (c.op == "~" || c.op == "-U") {
@@ -710,7 +714,8 @@ TEST_F(Kor18WideRules, ArithmeticRunsAsCComputesIt) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case &c = cases[i];
     int64_t a = inWidth(c.a, c.bytes, c.isSigned), b = inWidth(c.b, c.bytes, c.isSigned);
-    std::string o = c.op[0] == '=' && c.op.size() == 2 ? c.op.substr(1) : c.op;
+    bool assignOp = c.op[0] == '=' && (c.op.size() == 2 || c.op == "=<<" || c.op == "=>>");
+    std::string o = assignOp ? c.op.substr(1) : c.op;
     int64_t want = o == "+"    ? a + b
                    : o == "-"  ? a - b
                    : o == "&"  ? a & b
