@@ -1,0 +1,29 @@
+/* 16-bit addition and subtraction: carries and borrows between the bytes.
+Fails until global objects are written (data output).
+XFAIL: *
+RUN: %runc %s
+RESULT: u1 u2 u3 u4 s1 s2 s3 s4
+*/
+#include <stdint.h>
+
+uint16_t a, b;
+int16_t c, d;
+uint16_t u1, u2, u3, u4;
+int16_t s1, s2, s3, s4;
+
+int main(void)
+{
+    a = 0x80FF;
+    b = 0x7F01;
+    c = -1000;
+    d = 30000;
+    u1 = a + b;
+    u2 = a - b;
+    u3 = b - a;
+    u4 = a + 0x0101;
+    s1 = c - d;
+    s2 = c + d;
+    s3 = d - 256;
+    s4 = c + 1;
+    return 0;
+}

@@ -1,0 +1,38 @@
+/* Every comparison of uint16_t values, variable against variable and
+   variable against constant, on values at and around the edges of the type.
+Fails until global objects are written (data output); automatic variables
+get storage (compiled stack); every expression selects code (712 on some
+trees).
+XFAIL: *
+RUN: %runc %s
+RESULT: vv vk
+*/
+#include <stdint.h>
+
+uint16_t v[6];
+uint8_t vv[6 * 6];
+uint8_t vk[6];
+
+int main(void)
+{
+    uint8_t i, j, k;
+    v[0] = 0;
+    v[1] = 1;
+    v[2] = 255;
+    v[3] = 256;
+    v[4] = 32768;
+    v[5] = 65535;
+    k = 0;
+    for (i = 0; i < 6; i++)
+        for (j = 0; j < 6; j++) {
+            uint16_t a = v[i], b = v[j];
+            vv[k++] = (a == b) | (a != b) << 1 | (a < b) << 2 | (a <= b) << 3 |
+                      (a > b) << 4 | (a >= b) << 5;
+        }
+    for (i = 0; i < 6; i++) {
+        uint16_t a = v[i];
+        vk[i] = (a == 255) | (a != 32768) << 1 | (a < 1000) << 2 | (a <= 255) << 3 |
+                (a > 32768) << 4 | (a >= 1000) << 5 | (a < 0) << 6 | (a > 0) << 7;
+    }
+    return 0;
+}

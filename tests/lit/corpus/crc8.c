@@ -1,0 +1,38 @@
+/* A bitwise CRC-8 (polynomial 0x07) over a message, and its check.
+Fails until global objects are written (data output); automatic variables
+get storage (compiled stack); calls reach their functions and the run-time
+library (calls, kor18-intlib); every expression selects code (712 on some
+trees).
+XFAIL: *
+RUN: %runc %s
+RESULT: crc check
+*/
+#include <stdint.h>
+
+uint8_t msg[9];
+uint8_t crc, check;
+
+static uint8_t crc8(uint8_t n)
+{
+    uint8_t c = 0, i, b;
+    for (i = 0; i < n; i++) {
+        c ^= msg[i];
+        for (b = 0; b < 8; b++)
+            if (c & 0x80)
+                c = (uint8_t)(c << 1) ^ 0x07;
+            else
+                c <<= 1;
+    }
+    return c;
+}
+
+int main(void)
+{
+    uint8_t i;
+    for (i = 0; i < 8; i++)
+        msg[i] = '1' + i;
+    crc = crc8(8);
+    msg[8] = crc;
+    check = crc8(9);
+    return 0;
+}

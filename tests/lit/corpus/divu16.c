@@ -1,0 +1,27 @@
+/* Unsigned 16-bit division and remainder by constants and by variables.
+Fails until global objects are written (data output); calls reach their
+functions and the run-time library (calls, kor18-intlib).
+XFAIL: *
+RUN: %runc %s
+RESULT: q1 q2 q3 q4 r1 r2 r3 r4
+*/
+#include <stdint.h>
+
+uint16_t a, b;
+uint16_t q1, q2, q3, q4, r1, r2, r3, r4;
+
+int main(void)
+{
+    a = 60001;
+    b = 123;
+    q1 = a / b;
+    r1 = a % b;
+    q2 = a / 1000;
+    r2 = a % 1000;
+    q3 = a / 256;
+    r3 = a % 256;
+    b = 3;
+    q4 = a / b;
+    r4 = a % b;
+    return 0;
+}

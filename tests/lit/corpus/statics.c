@@ -1,0 +1,36 @@
+/* Static locals keep their values between calls; an initialised static
+   starts from its initial value.
+Fails until global objects are written (data output); calls reach their
+functions and the run-time library (calls, kor18-intlib); every expression
+selects code (712 on some trees).
+XFAIL: *
+RUN: %runc %s
+RESULT: r
+*/
+#include <stdint.h>
+
+uint16_t r[5];
+
+static uint16_t counter(void)
+{
+    static uint16_t n = 100;
+    n += 5;
+    return n;
+}
+
+static uint8_t toggler(void)
+{
+    static uint8_t state;
+    state ^= 1;
+    return state;
+}
+
+int main(void)
+{
+    r[0] = counter();
+    r[1] = counter();
+    r[2] = toggler();
+    r[3] = toggler();
+    r[4] = counter() + toggler();
+    return 0;
+}

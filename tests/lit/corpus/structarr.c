@@ -1,0 +1,40 @@
+/* An array of structures indexed by a variable, and a structure holding
+   an array.
+Fails until global objects are written (data output); automatic variables
+get storage (compiled stack); the tree rewriter stops looping ("Looping
+around nodeRewrite").
+XFAIL: *
+RUN: %runc %s
+RESULT: items inv
+*/
+#include <stdint.h>
+
+struct item {
+    uint8_t id;
+    uint16_t price;
+    uint8_t qty;
+};
+
+struct inventory {
+    uint16_t total;
+    uint8_t counts[4];
+};
+
+struct item items[4];
+struct inventory inv;
+
+int main(void)
+{
+    uint8_t i;
+    for (i = 0; i < 4; i++) {
+        items[i].id = i + 1;
+        items[i].price = 250 * (i + 1);
+        items[i].qty = 3 - i;
+    }
+    inv.total = 0;
+    for (i = 0; i < 4; i++) {
+        inv.total += items[i].price * items[i].qty;
+        inv.counts[i] = items[i].qty + items[3 - i].id;
+    }
+    return 0;
+}
