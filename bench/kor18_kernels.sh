@@ -13,8 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
-sim="$build/tests/bin/kor18sim"
-[ -x "$bin/askor18" ] && [ -x "$sim" ] || { echo "no askor18 or kor18sim under $build; build first" >&2; exit 1; }
+sim="$build/tests/bin/zvsim"
+[ -x "$bin/askor18" ] && [ -x "$sim" ] || { echo "no askor18 or zvsim under $build; build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
