@@ -6,6 +6,9 @@ The program names the globals to compare on a line of its own:
 
     RESULT: total table flags
 
+and declares them volatile: they are written for the outside world, and a
+whole-program compiler drops globals that the program itself never reads.
+
 The KOR18 side is built with the installed driver (korc18 --output=intel)
 and run in the test simulator, which dumps each global through the linker's
 symbol file.  The host side includes the same source with main renamed and

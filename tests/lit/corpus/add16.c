@@ -8,8 +8,8 @@ RESULT: u1 u2 u3 u4 s1 s2 s3 s4
 
 uint16_t a, b;
 int16_t c, d;
-uint16_t u1, u2, u3, u4;
-int16_t s1, s2, s3, s4;
+volatile uint16_t u1, u2, u3, u4;
+volatile int16_t s1, s2, s3, s4;
 
 int main(void)
 {

@@ -9,8 +9,8 @@ RESULT: u1 u2 u3 u4 s1 s2 s3 s4
 
 uint8_t a, b;
 int8_t c, d;
-uint8_t u1, u2, u3, u4;
-int8_t s1, s2, s3, s4;
+volatile uint8_t u1, u2, u3, u4;
+volatile int8_t s1, s2, s3, s4;
 
 int main(void)
 {

@@ -1,17 +1,17 @@
 /* Arrays of 16-bit values indexed by variables, with 16-bit arithmetic on
    the elements and a running prefix sum.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: v pre mx
 */
 #include <stdint.h>
 
-int16_t v[10];
-int16_t pre[10];
-int16_t mx;
+volatile int16_t v[10];
+volatile int16_t pre[10];
+volatile int16_t mx;
 
 int main(void)
 {

@@ -1,16 +1,16 @@
 /* Byte arrays indexed by variables: filling, reversing and summing, and
    indexes computed from other elements.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b sum
 */
 #include <stdint.h>
 
-uint8_t a[16], b[16];
-uint16_t sum;
+volatile uint8_t a[16], b[16];
+volatile uint16_t sum;
 
 int main(void)
 {

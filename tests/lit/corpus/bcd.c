@@ -1,17 +1,17 @@
 /* Binary to decimal digits by division and remainder by ten, and packed
    BCD bytes.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib); the tree rewriter stops looping ("Looping
-around nodeRewrite"); every expression selects code (712 on some trees).
+and the temporary area get storage (compiled stack); the tree rewriter stops
+looping ("Looping around nodeRewrite"); every expression selects code (712
+on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: digits packed
 */
 #include <stdint.h>
 
-uint8_t digits[5];
-uint8_t packed[3];
+volatile uint8_t digits[5];
+volatile uint8_t packed[3];
 uint16_t value;
 
 int main(void)

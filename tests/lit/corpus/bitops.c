@@ -1,6 +1,7 @@
 /* Bitwise and, or, exclusive or and complement on 8- and 16-bit values,
    with constants and variables.
-Fails until global objects are written (data output).
+Fails until global objects are written (data output); automatic variables
+and the temporary area get storage (compiled stack).
 XFAIL: *
 RUN: %runc %s
 RESULT: b w
@@ -9,8 +10,8 @@ RESULT: b w
 
 uint8_t x, y;
 uint16_t p, q;
-uint8_t b[8];
-uint16_t w[8];
+volatile uint8_t b[8];
+volatile uint16_t w[8];
 
 int main(void)
 {

@@ -1,8 +1,8 @@
 /* Bit manipulation: population count, parity, bit reversal and the
    highest set bit of 8- and 16-bit values.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: pop par rev high
@@ -10,8 +10,8 @@ RESULT: pop par rev high
 #include <stdint.h>
 
 uint8_t in[6];
-uint8_t pop[6], par[6], rev[6];
-int8_t high[6];
+volatile uint8_t pop[6], par[6], rev[6];
+volatile int8_t high[6];
 
 int main(void)
 {

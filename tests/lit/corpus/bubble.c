@@ -1,16 +1,15 @@
 /* A bubble sort of 16 signed bytes, with an early exit when a pass makes
    no swap.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack).
 XFAIL: *
 RUN: %runc %s
 RESULT: v passes
 */
 #include <stdint.h>
 
-int8_t v[16];
-uint8_t passes;
+volatile int8_t v[16];
+volatile uint8_t passes;
 
 int main(void)
 {

@@ -1,18 +1,16 @@
 /* Functions with one and two parameters and a return value, 8 and 16 bits.
 Fails until global objects are written (data output); calls reach their
-functions and the run-time library (calls, kor18-intlib); the tree rewriter
-stops looping ("Looping around nodeRewrite"); every expression selects code
-(712 on some trees).
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r1 r2 r3 r4
 */
 #include <stdint.h>
 
-uint8_t r1;
-uint16_t r2;
-int16_t r3;
-uint8_t r4;
+volatile uint8_t r1;
+volatile uint16_t r2;
+volatile int16_t r3;
+volatile uint8_t r4;
 
 static uint8_t twice(uint8_t v)
 {

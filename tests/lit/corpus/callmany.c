@@ -1,17 +1,15 @@
 /* A function with many parameters of mixed widths and signs, called with
    constants, globals and expressions.
 Fails until global objects are written (data output); calls reach their
-functions and the run-time library (calls, kor18-intlib); the tree rewriter
-stops looping ("Looping around nodeRewrite"); every expression selects code
-(712 on some trees).
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r s
 */
 #include <stdint.h>
 
-int16_t r[3];
-uint8_t s;
+volatile int16_t r[3];
+volatile uint8_t s;
 uint8_t g8;
 int16_t g16;
 

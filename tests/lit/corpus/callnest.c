@@ -1,17 +1,15 @@
 /* Nested calls: arguments that are calls, a call chain three deep, and
    results used in further expressions.
 Fails until global objects are written (data output); calls reach their
-functions and the run-time library (calls, kor18-intlib); the tree rewriter
-stops looping ("Looping around nodeRewrite"); every expression selects code
-(712 on some trees).
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
 */
 #include <stdint.h>
 
-uint16_t a, b, c;
-uint8_t d;
+volatile uint16_t a, b, c;
+volatile uint8_t d;
 
 static uint8_t inc(uint8_t v)
 {

@@ -1,6 +1,7 @@
 /* Conversions between the widths: sign and zero extension from bytes,
    truncation to bytes, and mixed-width arithmetic.
-Fails until global objects are written (data output).
+Fails until global objects are written (data output); automatic variables
+and the temporary area get storage (compiled stack).
 XFAIL: *
 RUN: %runc %s
 RESULT: w s t m
@@ -11,10 +12,10 @@ uint8_t ub;
 int8_t sb;
 uint16_t uw;
 int16_t sw;
-uint16_t w[4];
-int16_t s[4];
-uint8_t t[4];
-uint16_t m[3];
+volatile uint16_t w[4];
+volatile int16_t s[4];
+volatile uint8_t t[4];
+volatile uint16_t m[3];
 
 int main(void)
 {

@@ -1,8 +1,8 @@
 /* Every comparison of int16_t values, variable against variable and
    variable against constant, on values at and around the edges of the type.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: vv vk
@@ -10,8 +10,8 @@ RESULT: vv vk
 #include <stdint.h>
 
 int16_t v[6];
-uint8_t vv[6 * 6];
-uint8_t vk[6];
+volatile uint8_t vv[6 * 6];
+volatile uint8_t vk[6];
 
 int main(void)
 {

@@ -1,18 +1,18 @@
 /* Every compound assignment on 8- and 16-bit variables, signed and
    unsigned, with constant and variable right operands.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
 */
 #include <stdint.h>
 
-uint8_t a[10];
-uint16_t b[10];
-int8_t c[4];
-int16_t d[4];
+volatile uint8_t a[10];
+volatile uint16_t b[10];
+volatile int8_t c[4];
+volatile int16_t d[4];
 uint8_t k;
 uint16_t m;
 

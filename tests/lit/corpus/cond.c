@@ -1,6 +1,7 @@
 /* The conditional operator, in values of both widths and nested.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
@@ -9,10 +10,10 @@ RESULT: a b c d
 
 uint8_t x, y;
 int16_t p, q;
-uint8_t a[4];
-int16_t b[3];
-uint16_t c;
-int8_t d;
+volatile uint8_t a[4];
+volatile int16_t b[3];
+volatile uint16_t c;
+volatile int8_t d;
 
 int main(void)
 {

@@ -1,8 +1,7 @@
 /* A bitwise CRC-8 (polynomial 0x07) over a message, and its check.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); calls reach their
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: crc check
@@ -10,7 +9,7 @@ RESULT: crc check
 #include <stdint.h>
 
 uint8_t msg[9];
-uint8_t crc, check;
+volatile uint8_t crc, check;
 
 static uint8_t crc8(uint8_t n)
 {

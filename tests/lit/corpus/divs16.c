@@ -1,6 +1,5 @@
 /* Signed 16-bit division and remainder, constants and variables, all signs.
-Fails until global objects are written (data output); calls reach their
-functions and the run-time library (calls, kor18-intlib).
+Fails until global objects are written (data output).
 XFAIL: *
 RUN: %runc %s
 RESULT: q1 q2 q3 q4 r1 r2 r3 r4
@@ -8,7 +7,7 @@ RESULT: q1 q2 q3 q4 r1 r2 r3 r4
 #include <stdint.h>
 
 int16_t a, b, c;
-int16_t q1, q2, q3, q4, r1, r2, r3, r4;
+volatile int16_t q1, q2, q3, q4, r1, r2, r3, r4;
 
 int main(void)
 {

@@ -1,7 +1,7 @@
 /* Signed 8-bit division and remainder: every sign of dividend and divisor.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: q
@@ -9,7 +9,7 @@ RESULT: q
 #include <stdint.h>
 
 int8_t x[4], y[4];
-int8_t q[16];
+volatile int8_t q[16];
 
 int main(void)
 {

@@ -1,6 +1,6 @@
 /* Unsigned 8-bit division and remainder by constants and by variables.
-Fails until global objects are written (data output); calls reach their
-functions and the run-time library (calls, kor18-intlib).
+Fails until global objects are written (data output); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: q1 q2 q3 q4 r1 r2 r3 r4
@@ -8,7 +8,7 @@ RESULT: q1 q2 q3 q4 r1 r2 r3 r4
 #include <stdint.h>
 
 uint8_t a, b;
-uint8_t q1, q2, q3, q4, r1, r2, r3, r4;
+volatile uint8_t q1, q2, q3, q4, r1, r2, r3, r4;
 
 int main(void)
 {

@@ -1,14 +1,13 @@
 /* Fibonacci numbers in 16 bits, iteratively, wrapping past 65535.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack).
 XFAIL: *
 RUN: %runc %s
 RESULT: fib
 */
 #include <stdint.h>
 
-uint16_t fib[30];
+volatile uint16_t fib[30];
 
 int main(void)
 {

@@ -1,9 +1,8 @@
 /* Euclid's algorithm by remainder, and the least common multiple, over
    pairs of 16-bit values.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); calls reach their
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: g l
@@ -11,7 +10,7 @@ RESULT: g l
 #include <stdint.h>
 
 uint16_t x[5], y[5];
-uint16_t g[5], l[5];
+volatile uint16_t g[5], l[5];
 
 static uint16_t gcd(uint16_t a, uint16_t b)
 {

@@ -1,16 +1,17 @@
 /* Pre- and post-increment and decrement as statements and as values,
    wrapping at the edges of 8 and 16 bits.
-Fails until global objects are written (data output).
+Fails until global objects are written (data output); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r x y z
 */
 #include <stdint.h>
 
-uint8_t r[8];
-uint8_t x;
-uint16_t y;
-int16_t z;
+volatile uint8_t r[8];
+volatile uint8_t x;
+volatile uint16_t y;
+volatile int16_t z;
 
 int main(void)
 {

@@ -1,7 +1,8 @@
 /* Initialised globals of every width, an initialised array and structure,
    and globals that start cleared, read before anything writes them.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r
@@ -17,7 +18,7 @@ struct {
 } st = { 7, -7 };
 uint8_t zero8;
 uint16_t zero16[3];
-uint16_t r[6];
+volatile uint16_t r[6];
 
 int main(void)
 {

@@ -1,8 +1,7 @@
 /* Integer square roots of 16-bit values by the bit-by-bit method.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); calls reach their
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: root
@@ -10,7 +9,7 @@ RESULT: root
 #include <stdint.h>
 
 uint16_t in[6];
-uint8_t root[6];
+volatile uint8_t root[6];
 
 static uint8_t isqrt(uint16_t n)
 {

@@ -1,16 +1,15 @@
 /* Local variables of several widths in main and in called functions,
    live across loops and calls.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib); the tree rewriter stops looping ("Looping
-around nodeRewrite"); every expression selects code (712 on some trees).
+and the temporary area get storage (compiled stack); calls reach their
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: out
 */
 #include <stdint.h>
 
-uint16_t out[4];
+volatile uint16_t out[4];
 
 static uint16_t square_sum(uint8_t n)
 {

@@ -1,16 +1,15 @@
 /* && and || evaluate their right operand only when needed, ! inverts, and
    the results are 0 or 1, both as values and as conditions.
 Fails until global objects are written (data output); calls reach their
-functions and the run-time library (calls, kor18-intlib); every expression
-selects code (712 on some trees).
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r calls
 */
 #include <stdint.h>
 
-uint8_t calls;
-uint8_t r[10];
+volatile uint8_t calls;
+volatile uint8_t r[10];
 uint8_t x, y;
 int16_t z;
 

@@ -1,17 +1,16 @@
 /* while, do-while and for loops, with break and continue, counting up and
    down in 8 and 16 bits.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: w dw f br co down n16
 */
 #include <stdint.h>
 
-uint16_t w, dw, f, br, co, n16;
-uint8_t down;
+volatile uint16_t w, dw, f, br, co, n16;
+volatile uint8_t down;
 
 int main(void)
 {

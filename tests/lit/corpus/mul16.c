@@ -1,5 +1,6 @@
 /* 16-bit multiplication, truncated to 16 bits, signed and unsigned.
-Fails until global objects are written (data output).
+Fails until global objects are written (data output); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: p1 p2 p3 s1 s2 s3
@@ -8,8 +9,8 @@ RESULT: p1 p2 p3 s1 s2 s3
 
 uint16_t a, b;
 int16_t c, d;
-uint16_t p1, p2, p3;
-int16_t s1, s2, s3;
+volatile uint16_t p1, p2, p3;
+volatile int16_t s1, s2, s3;
 
 int main(void)
 {

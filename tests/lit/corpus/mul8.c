@@ -1,5 +1,6 @@
 /* 8-bit multiplication: byte results and the full 16-bit product.
-Fails until global objects are written (data output).
+Fails until global objects are written (data output); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: p1 p2 p3 w1 w2 s1 s2
@@ -8,10 +9,10 @@ RESULT: p1 p2 p3 w1 w2 s1 s2
 
 uint8_t a, b;
 int8_t c, d;
-uint8_t p1, p2, p3;
-uint16_t w1, w2;
-int16_t s1;
-int8_t s2;
+volatile uint8_t p1, p2, p3;
+volatile uint16_t w1, w2;
+volatile int16_t s1;
+volatile int8_t s2;
 
 int main(void)
 {

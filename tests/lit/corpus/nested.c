@@ -1,16 +1,16 @@
 /* Nested loops over a small table: a multiplication table summed by rows
    and columns.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: rows cols total
 */
 #include <stdint.h>
 
-uint16_t rows[6], cols[6];
-uint16_t total;
+volatile uint16_t rows[6], cols[6];
+volatile uint16_t total;
 
 int main(void)
 {

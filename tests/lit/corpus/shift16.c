@@ -1,5 +1,6 @@
 /* 16-bit shifts by constants, across the byte boundary and by whole bytes.
-Fails until global objects are written (data output).
+Fails until global objects are written (data output); automatic variables
+and the temporary area get storage (compiled stack).
 XFAIL: *
 RUN: %runc %s
 RESULT: u s
@@ -8,8 +9,8 @@ RESULT: u s
 
 uint16_t a;
 int16_t b;
-uint16_t u[9];
-int16_t s[6];
+volatile uint16_t u[9];
+volatile int16_t s[6];
 
 int main(void)
 {

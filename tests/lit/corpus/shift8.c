@@ -9,8 +9,8 @@ RESULT: u s
 
 uint8_t a;
 int8_t b;
-uint8_t u[8];
-int8_t s[6];
+volatile uint8_t u[8];
+volatile int8_t s[6];
 
 int main(void)
 {

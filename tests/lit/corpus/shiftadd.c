@@ -1,17 +1,16 @@
 /* Multiplication by shifts and adds, and division by repeated
    subtraction, checked against the operators.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); calls reach their
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: prod quot rem same
 */
 #include <stdint.h>
 
-uint16_t prod[4], quot[4], rem[4];
-uint8_t same;
+volatile uint16_t prod[4], quot[4], rem[4];
+volatile uint8_t same;
 
 static uint16_t mulsa(uint8_t a, uint8_t b)
 {

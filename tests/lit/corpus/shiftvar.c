@@ -1,17 +1,18 @@
 /* Shifts by a variable count, 8 and 16 bits, signed and unsigned, for every
    count below the width.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: u8l u8r s8r u16l u16r s16r
 */
 #include <stdint.h>
 
-uint8_t u8l[8], u8r[8];
-int8_t s8r[8];
-uint16_t u16l[16], u16r[16];
-int16_t s16r[16];
+volatile uint8_t u8l[8], u8r[8];
+volatile int8_t s8r[8];
+volatile uint16_t u16l[16], u16r[16];
+volatile int16_t s16r[16];
 uint8_t a;
 int8_t b;
 uint16_t c;

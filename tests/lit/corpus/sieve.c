@@ -1,8 +1,7 @@
 /* The sieve of Eratosthenes below 100 on a byte array, and the primes
    collected in order.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack).
 XFAIL: *
 RUN: %runc %s
 RESULT: primes count
@@ -10,8 +9,8 @@ RESULT: primes count
 #include <stdint.h>
 
 uint8_t composite[100];
-uint8_t primes[25];
-uint8_t count;
+volatile uint8_t primes[25];
+volatile uint8_t count;
 
 int main(void)
 {

@@ -1,15 +1,14 @@
 /* Static locals keep their values between calls; an initialised static
    starts from its initial value.
 Fails until global objects are written (data output); calls reach their
-functions and the run-time library (calls, kor18-intlib); every expression
-selects code (712 on some trees).
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r
 */
 #include <stdint.h>
 
-uint16_t r[5];
+volatile uint16_t r[5];
 
 static uint16_t counter(void)
 {

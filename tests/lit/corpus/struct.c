@@ -1,8 +1,8 @@
 /* Global structures: members of every width read and written, one
    structure copied to another, and members as loop counters.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: p q n
@@ -16,8 +16,8 @@ struct point {
     uint16_t count;
 };
 
-struct point p, q;
-uint8_t n;
+volatile struct point p, q;
+volatile uint8_t n;
 
 int main(void)
 {

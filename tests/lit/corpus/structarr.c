@@ -1,8 +1,8 @@
 /* An array of structures indexed by a variable, and a structure holding
    an array.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); the tree rewriter stops looping ("Looping
-around nodeRewrite").
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: items inv
@@ -20,8 +20,8 @@ struct inventory {
     uint8_t counts[4];
 };
 
-struct item items[4];
-struct inventory inv;
+volatile struct item items[4];
+volatile struct inventory inv;
 
 int main(void)
 {

@@ -1,8 +1,8 @@
 /* A switch on signed characters, a small state machine counting words,
    digits and other characters of a text held in an array.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: words digits others
@@ -10,7 +10,7 @@ RESULT: words digits others
 #include <stdint.h>
 
 char text[24];
-uint8_t words, digits, others;
+volatile uint8_t words, digits, others;
 
 int main(void)
 {

@@ -1,16 +1,15 @@
 /* A switch on a byte with dense cases 0..9 and a default, as a jump table
    would serve it.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); calls reach their functions and the run-time
-library (calls, kor18-intlib); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); calls reach their
+functions (calls); every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: out
 */
 #include <stdint.h>
 
-uint8_t out[12];
+volatile uint8_t out[12];
 
 static uint8_t code(uint8_t v)
 {

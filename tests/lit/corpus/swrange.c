@@ -1,15 +1,15 @@
 /* A switch whose cases come in runs (several labels on one statement),
    with fall-through between cases and a default in the middle.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack).
+and the temporary area get storage (compiled stack).
 XFAIL: *
 RUN: %runc %s
 RESULT: cls acc
 */
 #include <stdint.h>
 
-uint8_t cls[40];
-uint16_t acc;
+volatile uint8_t cls[40];
+volatile uint16_t acc;
 
 int main(void)
 {

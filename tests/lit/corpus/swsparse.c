@@ -1,8 +1,8 @@
 /* A switch on a 16-bit value with sparse cases far apart, negative ones
    among them, and no default.
 Fails until global objects are written (data output); automatic variables
-get storage (compiled stack); every expression selects code (712 on some
-trees).
+and the temporary area get storage (compiled stack); every expression
+selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: out
@@ -10,7 +10,7 @@ RESULT: out
 #include <stdint.h>
 
 int16_t in[8];
-uint8_t out[8];
+volatile uint8_t out[8];
 
 int main(void)
 {

@@ -1,5 +1,6 @@
 /* Negation, complement and logical not on signed and unsigned values.
-Fails until global objects are written (data output).
+Fails until global objects are written (data output); automatic variables
+and the temporary area get storage (compiled stack).
 XFAIL: *
 RUN: %runc %s
 RESULT: n8 n16 m8 m16 l
@@ -10,11 +11,11 @@ int8_t a;
 int16_t b;
 uint8_t c;
 uint16_t d;
-int8_t n8[2];
-int16_t n16[2];
-uint8_t m8[2];
-uint16_t m16[2];
-uint8_t l[6];
+volatile int8_t n8[2];
+volatile int16_t n16[2];
+volatile uint8_t m8[2];
+volatile uint16_t m16[2];
+volatile uint8_t l[6];
 
 int main(void)
 {
