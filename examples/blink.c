@@ -22,4 +22,6 @@ void main(void)
         LATB ^= LED_MASK;
         delay(1000);
     }
+    for (;;) /* done: a main that returned would start the program again */
+        ;
 }

@@ -1,10 +1,9 @@
 /* 16-bit addition and subtraction: carries and borrows between the bytes.
-Fails until global objects are written (data output).
-XFAIL: *
 RUN: %runc %s
 RESULT: u1 u2 u3 u4 s1 s2 s3 s4
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint16_t a, b;
 int16_t c, d;
@@ -25,5 +24,5 @@ int main(void)
     s2 = c + d;
     s3 = d - 256;
     s4 = c + 1;
-    return 0;
+    STOP();
 }

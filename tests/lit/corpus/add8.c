@@ -1,11 +1,10 @@
 /* 8-bit addition and subtraction, signed and unsigned, with constants and
    variables, wrapping at the byte.
-Fails until global objects are written (data output).
-XFAIL: *
 RUN: %runc %s
 RESULT: u1 u2 u3 u4 s1 s2 s3 s4
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t a, b;
 int8_t c, d;
@@ -26,5 +25,5 @@ int main(void)
     s2 = c + d;
     s3 = d - 127;
     s4 = c - 1;
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* Arrays of 16-bit values indexed by variables, with 16-bit arithmetic on
    the elements and a running prefix sum.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: v pre mx
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile int16_t v[10];
 volatile int16_t pre[10];
@@ -25,5 +24,5 @@ int main(void)
     for (i = 1; i < 10; i++)
         if (pre[i] > mx)
             mx = pre[i];
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* Byte arrays indexed by variables: filling, reversing and summing, and
    indexes computed from other elements.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b sum
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t a[16], b[16];
 volatile uint16_t sum;
@@ -27,5 +26,5 @@ int main(void)
     sum = 0;
     for (i = 0; i < 16; i++)
         sum += b[i];
-    return 0;
+    STOP();
 }

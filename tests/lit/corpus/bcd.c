@@ -1,14 +1,13 @@
 /* Binary to decimal digits by division and remainder by ten, and packed
    BCD bytes.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); the tree rewriter stops
-looping ("Looping around nodeRewrite"); every expression selects code (712
-on some trees).
+Fails until every expression selects code (712 on some trees); the tree
+rewriter stops looping ("Looping around nodeRewrite").
 XFAIL: *
 RUN: %runc %s
 RESULT: digits packed
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t digits[5];
 volatile uint8_t packed[3];
@@ -27,5 +26,5 @@ int main(void)
     packed[0] = digits[0];
     packed[1] = (uint8_t)(digits[1] << 4) | digits[2];
     packed[2] = (uint8_t)(digits[3] << 4) | digits[4];
-    return 0;
+    STOP();
 }

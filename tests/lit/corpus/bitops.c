@@ -1,12 +1,10 @@
 /* Bitwise and, or, exclusive or and complement on 8- and 16-bit values,
    with constants and variables.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack).
-XFAIL: *
 RUN: %runc %s
 RESULT: b w
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t x, y;
 uint16_t p, q;
@@ -35,5 +33,5 @@ int main(void)
     w[5] = q | 0x00F0;
     w[6] = q ^ 0x8001;
     w[7] = (p & 0x0FF0) | (q & 0xF00F);
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* Bit manipulation: population count, parity, bit reversal and the
    highest set bit of 8- and 16-bit values.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: pop par rev high
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t in[6];
 volatile uint8_t pop[6], par[6], rev[6];
@@ -32,5 +31,5 @@ int main(void)
         par[i] = pop[i] & 1;
         rev[i] = r;
     }
-    return 0;
+    STOP();
 }

@@ -1,12 +1,10 @@
 /* A bubble sort of 16 signed bytes, with an early exit when a pass makes
    no swap.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack).
-XFAIL: *
 RUN: %runc %s
 RESULT: v passes
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile int8_t v[16];
 volatile uint8_t passes;
@@ -30,5 +28,5 @@ int main(void)
         n--;
         passes++;
     } while (swapped);
-    return 0;
+    STOP();
 }

@@ -1,11 +1,9 @@
 /* Functions with one and two parameters and a return value, 8 and 16 bits.
-Fails until global objects are written (data output); calls reach their
-functions (calls); every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: r1 r2 r3 r4
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t r1;
 volatile uint16_t r2;
@@ -38,5 +36,5 @@ int main(void)
     r2 = add16(40000, 1234);
     r3 = diff(-100, -28);
     set4(r1);
-    return 0;
+    STOP();
 }

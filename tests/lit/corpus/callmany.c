@@ -1,12 +1,12 @@
 /* A function with many parameters of mixed widths and signs, called with
    constants, globals and expressions.
-Fails until global objects are written (data output); calls reach their
-functions (calls); every expression selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r s
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile int16_t r[3];
 volatile uint8_t s;
@@ -35,5 +35,5 @@ int main(void)
     r[1] = weigh(g8, -g8, 40000, g16, 2);
     r[2] = weigh(pick(2, 1, 2, 3), (int8_t)g16, (uint16_t)g16, r[0], g8);
     s = pick(1, 10, 20, 30) + pick(0, 1, 2, 3) + pick(9, 0, 0, 100);
-    return 0;
+    STOP();
 }

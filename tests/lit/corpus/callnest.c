@@ -1,12 +1,12 @@
 /* Nested calls: arguments that are calls, a call chain three deep, and
    results used in further expressions.
-Fails until global objects are written (data output); calls reach their
-functions (calls); every expression selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint16_t a, b, c;
 volatile uint8_t d;
@@ -42,5 +42,5 @@ int main(void)
     b = deep1(10);
     c = mix(inc(1), deep3(2), 7) + mix(2, 3, 4);
     d = inc(inc(inc(250)));
-    return 0;
+    STOP();
 }

@@ -1,12 +1,10 @@
 /* Conversions between the widths: sign and zero extension from bytes,
    truncation to bytes, and mixed-width arithmetic.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack).
-XFAIL: *
 RUN: %runc %s
 RESULT: w s t m
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t ub;
 int8_t sb;
@@ -38,5 +36,5 @@ int main(void)
     m[0] = uw + ub;
     m[1] = uw - sb;
     m[2] = (uint16_t)(ub * ub) + sb;
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* Every comparison of uint16_t values, variable against variable and
    variable against constant, on values at and around the edges of the type.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: vv vk
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint16_t v[6];
 volatile uint8_t vv[6 * 6];
@@ -34,5 +33,5 @@ int main(void)
         vk[i] = (a == 255) | (a != 32768) << 1 | (a < 1000) << 2 | (a <= 255) << 3 |
                 (a > 32768) << 4 | (a >= 1000) << 5 | (a < 0) << 6 | (a > 0) << 7;
     }
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* Every compound assignment on 8- and 16-bit variables, signed and
    unsigned, with constant and variable right operands.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t a[10];
 volatile uint16_t b[10];
@@ -37,5 +36,5 @@ int main(void)
     d[1] = -5000; d[1] %= 7;
     d[2] = -5000; d[2] >>= k;
     d[3] = 5000; d[3] *= -6;
-    return 0;
+    STOP();
 }

@@ -1,12 +1,11 @@
 /* The conditional operator, in values of both widths and nested.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t x, y;
 int16_t p, q;
@@ -33,5 +32,5 @@ int main(void)
     for (i = 0; i < 10; i++)
         c += (i & 1) ? 100 : 1;
     d = x > 5 ? -1 : 1;
-    return 0;
+    STOP();
 }

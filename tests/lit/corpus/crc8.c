@@ -1,12 +1,9 @@
 /* A bitwise CRC-8 (polynomial 0x07) over a message, and its check.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); calls reach their
-functions (calls); every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: crc check
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t msg[9];
 volatile uint8_t crc, check;
@@ -33,5 +30,5 @@ int main(void)
     crc = crc8(8);
     msg[8] = crc;
     check = crc8(9);
-    return 0;
+    STOP();
 }

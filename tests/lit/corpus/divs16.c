@@ -1,10 +1,9 @@
 /* Signed 16-bit division and remainder, constants and variables, all signs.
-Fails until global objects are written (data output).
-XFAIL: *
 RUN: %runc %s
 RESULT: q1 q2 q3 q4 r1 r2 r3 r4
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 int16_t a, b, c;
 volatile int16_t q1, q2, q3, q4, r1, r2, r3, r4;
@@ -22,5 +21,5 @@ int main(void)
     r3 = b % c;
     q4 = 30000 / c;
     r4 = 30000 % c;
-    return 0;
+    STOP();
 }

@@ -1,12 +1,11 @@
 /* Signed 8-bit division and remainder: every sign of dividend and divisor.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: q
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 int8_t x[4], y[4];
 volatile int8_t q[16];
@@ -22,5 +21,5 @@ int main(void)
             q[k++] = x[i] / y[j + 2 * (i & 1)];
             q[k++] = x[i] % y[j + 2 * (i & 1)];
         }
-    return 0;
+    STOP();
 }

@@ -1,11 +1,11 @@
 /* Unsigned 8-bit division and remainder by constants and by variables.
-Fails until global objects are written (data output); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: q1 q2 q3 q4 r1 r2 r3 r4
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t a, b;
 volatile uint8_t q1, q2, q3, q4, r1, r2, r3, r4;
@@ -23,5 +23,5 @@ int main(void)
     b = 251;
     q4 = a / b;
     r4 = a % b;
-    return 0;
+    STOP();
 }

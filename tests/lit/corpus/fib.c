@@ -1,11 +1,9 @@
 /* Fibonacci numbers in 16 bits, iteratively, wrapping past 65535.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack).
-XFAIL: *
 RUN: %runc %s
 RESULT: fib
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint16_t fib[30];
 
@@ -16,5 +14,5 @@ int main(void)
     fib[1] = 1;
     for (i = 2; i < 30; i++)
         fib[i] = fib[i - 1] + fib[i - 2];
-    return 0;
+    STOP();
 }

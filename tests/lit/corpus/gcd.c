@@ -1,13 +1,12 @@
 /* Euclid's algorithm by remainder, and the least common multiple, over
    pairs of 16-bit values.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); calls reach their
-functions (calls); every expression selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: g l
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint16_t x[5], y[5];
 volatile uint16_t g[5], l[5];
@@ -34,5 +33,5 @@ int main(void)
         g[i] = gcd(x[i], y[i]);
         l[i] = g[i] ? x[i] / g[i] * y[i] : 0;
     }
-    return 0;
+    STOP();
 }

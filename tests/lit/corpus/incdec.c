@@ -1,12 +1,12 @@
 /* Pre- and post-increment and decrement as statements and as values,
    wrapping at the edges of 8 and 16 bits.
-Fails until global objects are written (data output); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r x y z
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t r[8];
 volatile uint8_t x;
@@ -32,5 +32,5 @@ int main(void)
     r[7] = (uint8_t)(z == 0);
     z--;
     z--;
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* Initialised globals of every width, an initialised array and structure,
    and globals that start cleared, read before anything writes them.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t i8 = 0x5A;
 int16_t i16 = -1234;
@@ -31,5 +30,5 @@ int main(void)
     r[3] = st.a + (uint16_t)st.b;
     r[4] = zero8 + zero16[0] + zero16[1] + zero16[2];
     r[5] = table[i8 & 3];
-    return 0;
+    STOP();
 }

@@ -1,12 +1,11 @@
 /* Integer square roots of 16-bit values by the bit-by-bit method.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); calls reach their
-functions (calls); every expression selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: root
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint16_t in[6];
 volatile uint8_t root[6];
@@ -34,5 +33,5 @@ int main(void)
     in[0] = 0; in[1] = 1; in[2] = 99; in[3] = 100; in[4] = 10000; in[5] = 65535;
     for (i = 0; i < 6; i++)
         root[i] = isqrt(in[i]);
-    return 0;
+    STOP();
 }

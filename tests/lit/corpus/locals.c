@@ -1,13 +1,12 @@
 /* Local variables of several widths in main and in called functions,
    live across loops and calls.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); calls reach their
-functions (calls); every expression selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: out
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint16_t out[4];
 
@@ -44,5 +43,5 @@ int main(void)
     out[1] = (uint16_t)w;
     out[2] = square_sum(n / 2) + first;
     out[3] = (uint16_t)wave((int8_t)n, 1) - first;
-    return 0;
+    STOP();
 }

@@ -1,12 +1,12 @@
 /* && and || evaluate their right operand only when needed, ! inverts, and
    the results are 0 or 1, both as values and as conditions.
-Fails until global objects are written (data output); calls reach their
-functions (calls); every expression selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: r calls
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t calls;
 volatile uint8_t r[10];
@@ -40,5 +40,5 @@ int main(void)
     r[9] = 0;
     if (!(z >= 0) && (x & 2))
         r[9] = 9;
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* while, do-while and for loops, with break and continue, counting up and
    down in 8 and 16 bits.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: w dw f br co down n16
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint16_t w, dw, f, br, co, n16;
 volatile uint8_t down;
@@ -48,5 +47,5 @@ int main(void)
     n16 = 0;
     for (j = 0; j < 1000; j += 7)
         n16++;
-    return 0;
+    STOP();
 }

@@ -1,11 +1,11 @@
 /* 16-bit multiplication, truncated to 16 bits, signed and unsigned.
-Fails until global objects are written (data output); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: p1 p2 p3 s1 s2 s3
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint16_t a, b;
 int16_t c, d;
@@ -25,5 +25,5 @@ int main(void)
     s1 = c * d;
     s2 = c * -5;
     s3 = d * 100;
-    return 0;
+    STOP();
 }

@@ -1,11 +1,11 @@
 /* 8-bit multiplication: byte results and the full 16-bit product.
-Fails until global objects are written (data output); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: p1 p2 p3 w1 w2 s1 s2
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t a, b;
 int8_t c, d;
@@ -28,5 +28,5 @@ int main(void)
     w2 = (uint16_t)a * a;
     s1 = (int16_t)c * d;
     s2 = c * 3;
-    return 0;
+    STOP();
 }

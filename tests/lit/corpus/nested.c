@@ -1,13 +1,12 @@
 /* Nested loops over a small table: a multiplication table summed by rows
    and columns.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: rows cols total
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint16_t rows[6], cols[6];
 volatile uint16_t total;
@@ -27,5 +26,5 @@ int main(void)
             cols[j] += v;
             total += v;
         }
-    return 0;
+    STOP();
 }

@@ -1,11 +1,9 @@
 /* 16-bit shifts by constants, across the byte boundary and by whole bytes.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack).
-XFAIL: *
 RUN: %runc %s
 RESULT: u s
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint16_t a;
 int16_t b;
@@ -32,5 +30,5 @@ int main(void)
     s[4] = b << 3;
     b = 12345;
     s[5] = b >> 5;
-    return 0;
+    STOP();
 }

@@ -1,11 +1,10 @@
 /* 8-bit shifts by constants: unsigned values shift in zeros, signed values
    shift right arithmetically.
-Fails until global objects are written (data output).
-XFAIL: *
 RUN: %runc %s
 RESULT: u s
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t a;
 int8_t b;
@@ -31,5 +30,5 @@ int main(void)
     b = 77;
     s[4] = b >> 2;
     s[5] = b << 1;
-    return 0;
+    STOP();
 }

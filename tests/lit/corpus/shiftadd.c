@@ -1,13 +1,12 @@
 /* Multiplication by shifts and adds, and division by repeated
    subtraction, checked against the operators.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); calls reach their
-functions (calls); every expression selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: prod quot rem same
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint16_t prod[4], quot[4], rem[4];
 volatile uint8_t same;
@@ -45,5 +44,5 @@ int main(void)
         if (quot[i] == prod[i] / 13 && rem[i] == prod[i] % 13)
             same++;
     }
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* Shifts by a variable count, 8 and 16 bits, signed and unsigned, for every
    count below the width.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: u8l u8r s8r u16l u16r s16r
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t u8l[8], u8r[8];
 volatile int8_t s8r[8];
@@ -35,5 +34,5 @@ int main(void)
         u16r[n] = c >> n;
         s16r[n] = d >> n;
     }
-    return 0;
+    STOP();
 }

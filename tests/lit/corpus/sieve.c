@@ -1,12 +1,13 @@
 /* The sieve of Eratosthenes below 100 on a byte array, and the primes
    collected in order.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack).
+Fails until the compiled stack finds room when the objects fill COMRAM
+(1347).
 XFAIL: *
 RUN: %runc %s
 RESULT: primes count
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 uint8_t composite[100];
 volatile uint8_t primes[25];
@@ -25,5 +26,5 @@ int main(void)
     for (i = 2; i < 100; i++)
         if (!composite[i])
             primes[count++] = i;
-    return 0;
+    STOP();
 }

@@ -1,12 +1,10 @@
 /* Static locals keep their values between calls; an initialised static
    starts from its initial value.
-Fails until global objects are written (data output); calls reach their
-functions (calls); every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: r
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint16_t r[5];
 
@@ -31,5 +29,5 @@ int main(void)
     r[2] = toggler();
     r[3] = toggler();
     r[4] = counter() + toggler();
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* Global structures: members of every width read and written, one
    structure copied to another, and members as loop counters.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: p q n
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 struct point {
     int16_t x;
@@ -32,5 +31,5 @@ int main(void)
     q.tag++;
     q.x = q.y * 2;
     n = (p.x < q.x) + (p.tag != q.tag);
-    return 0;
+    STOP();
 }

@@ -1,13 +1,12 @@
 /* An array of structures indexed by a variable, and a structure holding
    an array.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: items inv
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 struct item {
     uint8_t id;
@@ -36,5 +35,5 @@ int main(void)
         inv.total += items[i].price * items[i].qty;
         inv.counts[i] = items[i].qty + items[3 - i].id;
     }
-    return 0;
+    STOP();
 }

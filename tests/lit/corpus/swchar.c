@@ -1,13 +1,12 @@
 /* A switch on signed characters, a small state machine counting words,
    digits and other characters of a text held in an array.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: words digits others
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 char text[24];
 volatile uint8_t words, digits, others;
@@ -39,5 +38,5 @@ int main(void)
             break;
         }
     }
-    return 0;
+    STOP();
 }

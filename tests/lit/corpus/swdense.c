@@ -1,13 +1,10 @@
 /* A switch on a byte with dense cases 0..9 and a default, as a jump table
    would serve it.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); calls reach their
-functions (calls); every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: out
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t out[12];
 
@@ -33,5 +30,5 @@ int main(void)
     uint8_t i;
     for (i = 0; i < 12; i++)
         out[i] = code(i);
-    return 0;
+    STOP();
 }

@@ -1,12 +1,10 @@
 /* A switch whose cases come in runs (several labels on one statement),
    with fall-through between cases and a default in the middle.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack).
-XFAIL: *
 RUN: %runc %s
 RESULT: cls acc
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 volatile uint8_t cls[40];
 volatile uint16_t acc;
@@ -38,5 +36,5 @@ int main(void)
             cls[c] = 4;
         }
     }
-    return 0;
+    STOP();
 }

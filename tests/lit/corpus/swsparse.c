@@ -1,13 +1,12 @@
 /* A switch on a 16-bit value with sparse cases far apart, negative ones
    among them, and no default.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack); every expression
-selects code (712 on some trees).
+Fails until every expression selects code (712 on some trees).
 XFAIL: *
 RUN: %runc %s
 RESULT: out
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 int16_t in[8];
 volatile uint8_t out[8];
@@ -28,5 +27,5 @@ int main(void)
         case -32000: out[i] = 6; break;
         }
     }
-    return 0;
+    STOP();
 }

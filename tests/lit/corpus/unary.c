@@ -1,11 +1,9 @@
 /* Negation, complement and logical not on signed and unsigned values.
-Fails until global objects are written (data output); automatic variables
-and the temporary area get storage (compiled stack).
-XFAIL: *
 RUN: %runc %s
 RESULT: n8 n16 m8 m16 l
 */
 #include <stdint.h>
+#include "Inputs/stop.h"
 
 int8_t a;
 int16_t b;
@@ -37,5 +35,5 @@ int main(void)
     l[3] = !(d & 0xFF);
     l[4] = !!d;
     l[5] = !0;
-    return 0;
+    STOP();
 }
