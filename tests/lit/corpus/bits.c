@@ -1,7 +1,5 @@
 /* Bit manipulation: population count, parity, bit reversal and the
    highest set bit of 8- and 16-bit values.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: pop par rev high
 */
