@@ -3,8 +3,8 @@
    program again); built by the host compiler, main returns. */
 #ifdef __ZV8
 #define STOP() \
-    for (;;)   \
-        ;
+  for (;;)     \
+    ;
 #else
 #define STOP() return 0
 #endif
