@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian machine.
-#   ./build.sh demo   install the needed packages, build, and compile the
-#                     bundled example as far as the tool chain goes
+#   ./build.sh demo   install the needed packages, build, compile the bundled
+#                     example to a HEX file and run it in the test simulator
+#                     (as far as the tool chain goes)
 #   ./build.sh test   install the needed packages, build, run every test
 #   ./build.sh build  only install and build
 # BUILD_DIR (default: build) chooses the build directory; CMAKE_OPTIONS adds
@@ -35,26 +36,41 @@ build() {
   cmake --build "$BUILD_DIR"
 }
 
+# Stops the demo when a sanitizer reported a fault in a log.
+sanitizer_check() {
+  if grep -q -e 'ERROR: LeakSanitizer' -e 'ERROR: AddressSanitizer' -e 'runtime error:' "$1"; then
+    echo "a sanitizer reported a fault (above)" >&2
+    exit 1
+  fi
+}
+
+# Compiles examples/blink.c for the 18F2A64 with zv8-cc to a HEX file,
+# shows the memory summary, and runs the HEX file in the test simulator,
+# showing the toggle count and port B.  A build that the tool chain cannot
+# finish yet shows its messages and where it stopped.
 demo() {
-  local ver kor out
+  local ver kor out sim log status=0
   ver=$(ls -d "$BUILD_DIR"/zv8/v*/ | head -n 1)
+  ver=${ver%/}
   kor="$ver/kor"
   out="$BUILD_DIR/demo"
+  sim="$BUILD_DIR/tests/bin/zvsim"
+  rm -rf "$out"
   mkdir -p "$out"
+  log="$out/compile.log"
   echo "installation tree: $ver"
-  local steps=0
-  if [ -x "$kor/bin/cprep" ]; then
-    "$kor/bin/cprep" -I"$kor/include" examples/blink.c "$out/blink.pre"
-    echo "preprocessed: $out/blink.pre"; steps=1
+  echo "zv8-cc -mcpu=18F2A64 -std=c90 -msummary=mem -o $out/blink.hex examples/blink.c"
+  "$ver/bin/zv8-cc" -mcpu=18F2A64 -std=c90 -msummary=mem -o "$out/blink.hex" examples/blink.c \
+    > "$log" 2>&1 || status=$?
+  cat "$log"
+  sanitizer_check "$log"
+  if [ "$status" -ne 0 ] || [ ! -f "$out/blink.hex" ]; then
+    echo "the tool chain stops here (zv8-cc status $status); README.md says what it does not do yet"
+    return 0
   fi
-  if [ -x "$kor/bin/vem" ] && [ $steps -eq 1 ]; then
-    "$kor/bin/vem" --cfgdata="$kor/dat/cfgdata/18f2a64.cfgdata" "$out/blink.pre" "$out/blink.vem"
-    echo "p-code: $out/blink.vem"; steps=2
-  fi
-  if [ $steps -eq 0 ]; then
-    echo "no compiler stage is built yet; the installation tree holds:"
-    find "$ver" -maxdepth 3 | sort
-  fi
+  echo "zvsim --chip=18F2A64 --sym=$out/blink.sym --dump=_blinks:1 --dump=LATB:1 --dump=TRISB:1 $out/blink.hex"
+  "$sim" --chip=18F2A64 --chipinfo="$kor/dat/korc-18.ini" --sym="$out/blink.sym" \
+    --dump=_blinks:1 --dump=LATB:1 --dump=TRISB:1 "$out/blink.hex"
 }
 
 case "${1:-}" in

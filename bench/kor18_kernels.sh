@@ -5,7 +5,8 @@
 # compiled for the 18F2A64 and its hand-written assembly version beside it
 # (bench/kor18/<kernel>.as) is assembled; both are linked at 0, and the
 # table gives the code bytes of each HEX image, the cycles the simulator
-# counts until the program sleeps, and the ratios compiled / hand-written
+# counts until the program sleeps (hand-written) or loops on itself at the
+# end of main (compiled; start-up code included), and the ratios compiled / hand-written
 # (the goal is 1.5 or less for both).  Without an installed cgkor18 the
 # compiled columns read "-".
 #   bench/kor18_kernels.sh [build-dir]     (default: build)
@@ -13,8 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
-sim="$build/tests/bin/kor18sim"
-[ -x "$bin/askor18" ] && [ -x "$sim" ] || { echo "no askor18 or kor18sim under $build; build first" >&2; exit 1; }
+sim="$build/tests/bin/zvsim"
+[ -x "$bin/askor18" ] && [ -x "$sim" ] || { echo "no askor18 or zvsim under $build; build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,8 +26,10 @@ hexBytes() {  # the data bytes of an Intel HEX file
   done < "$1"
   echo "$n"
 }
-cycles() {  # the cycles until the image sleeps
-  "$sim" --chip=18F2A64 --max-cycles=10000000 "$1" | awk '/^cycles:/ { print $2 }'
+cycles() {  # the cycles until the image sleeps or loops on itself ("-" when it does neither)
+  local out
+  out=$("$sim" --chip=18F2A64 --max-cycles=10000000 "$1") || { echo -; return; }
+  awk '/^cycles:/ { print $2 }' <<< "$out"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 

@@ -19,6 +19,7 @@
 #include "cg_globals.h"
 #include "cg_node.h"
 #include "cg_optim.h"
+#include "cg_pass.h"
 #include "cg_point.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
@@ -609,8 +610,10 @@ CgNode *nodeSubstRead(CgNode *node) {
     }
     if (!constant) {
       // Reads of objects that are never written, once the globals are
-      // classified.
-      if (!cg_run.classified || (sym->s_flags & SF_WRITTEN)) return node;
+      // classified and the whole-program pass has marked every assigned
+      // object (its phase 3): before that an object that the program does
+      // assign would read as its initial value.
+      if (!cg_run.classified || !cg_pass.lateTreePhase || (sym->s_flags & SF_WRITTEN)) return node;
       if (sym->s_classlist == GL_CLEARED) {
         CgType *type = node->t_type;
         nodeFree(node);

@@ -269,10 +269,11 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
   // block numbers only, so the function's own is written here.
   if (rec->f_entry != nullptr) nodeSetLocation(rec->f_entry);
   mach_funcLabelHook(rec->f_entry);
-  // A function of external linkage is declared global before its label,
-  // so that the linker's call-graph records and other modules find it.
+  // A function of external linkage, and one that is called (a static one
+  // too: the linker's call-graph records name it), is declared global
+  // before its label, so that the linker and other modules find it.
   if (!cg_run.codeOutputOff) {
-    if (fn->s_storage == ST_GLOBAL) cg_printf("\tglobal\t%s\n", name);
+    if (fn->s_storage == ST_GLOBAL || symNeedsGlobal(fn)) cg_printf("\tglobal\t%s\n", name);
     cg_printf("%s:\n", name);
   }
   fn->s_flags |= SF_LABELLED;

@@ -1168,6 +1168,31 @@ bool termBefore(const CgTerm &a, const CgTerm &b) {
 
 }  // namespace
 
+namespace {
+
+// The sum of two terms.  A negated operand of the sum is turned into a
+// subtraction in place, as the constant folder turns "x + -y" and "-x + y",
+// so that the folder does not change the rebuilt sum again (each change
+// starts another optimiser pass, without end).
+CgNode *addTerm(CgNode *sum, CgNode *term) {
+  CgNode *node = buildtree(OP_ADD, sum, term);
+  if (node->t_op != OP_ADD || isptr(node)) return node;
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (r != nullptr && r->t_op == OP_NEG) {
+    node->t_op = OP_SUB;
+    node->t_right = r->t_left;
+    freeAlone(r);
+  } else if (l != nullptr && l->t_op == OP_NEG) {
+    node->t_op = OP_SUB;
+    node->t_left = r;
+    node->t_right = l->t_left;
+    freeAlone(l);
+  }
+  return node;
+}
+
+}  // namespace
+
 CgNode *linearTerms(CgNode *node) {
   if (nodeIsFloat(node)) return node;
   uint8_t saved = cg_nodes.treeChanged;
@@ -1222,9 +1247,10 @@ CgNode *linearTerms(CgNode *node) {
     sum = nodeMulByConst(terms[0].tree, terms[0].coef);
     for (size_t i = 1; i < terms.size(); ++i) {
       CgNode *t = nodeMulByConst(terms[i].tree, terms[i].coef);
-      CgNode *s = buildtree(OP_ADD, sum, t);
+      CgNode *s = addTerm(sum, t);
       if (isptr(t) && !isptr(sum)) s->t_type = t->t_type;
-      sum = nodeCanonOrder(s);
+      // (a subtraction keeps its operands in their order)
+      sum = s->t_op == OP_ADD ? nodeCanonOrder(s) : s;
     }
   }
   terms.clear();

@@ -476,14 +476,42 @@ bool removeUnusedVars(vector *list, bool drop) {
   return removed;
 }
 
+namespace {
+
+// An assignment operator other than "=" (dopetab class 0x8008).
+bool isCompoundAssign(const CgNode *node) {
+  return node != nullptr && (dopetab[node->t_op] & 0x800C) == 0x8008 &&
+         !(dopetab[node->t_op] & DOP_CONTROL);
+}
+
+// The value of an assignment operator that its parent uses (while (n--),
+// ++i < 5) is a read of the object: it counts as a reference, so that the
+// object is not dropped as unused and its reads kept.
+void countUsedAssignValue(const CgNode *child) {
+  if (isCompoundAssign(child) && child->t_left != nullptr && child->t_left->t_op == ID &&
+      child->t_left->t_sym != nullptr)
+    ++child->t_left->t_sym->s_refs;
+}
+
+}  // namespace
+
 CgNode *noteAssignments(void *fn, CgNode *node, bool partial, bool, bool) {
+  // A sequence discards the value of its left operand; every other parent
+  // uses the values of its operands, except the destination of an
+  // assignment.
+  if (!opIsLeaf(node->t_op)) {
+    if (node->t_op != SEQ && node->t_op != COMMA && node->t_op != OP_ARGSEQ &&
+        node->t_op != ASSIGN && !isCompoundAssign(node))
+      countUsedAssignValue(node->t_left);
+    if (opIsBinary(node->t_op)) countUsedAssignValue(node->t_right);
+  }
   if (node->t_op == ASSIGN) {
     if (node->t_left != nullptr && node->t_left->t_op == REG) return node;
     markTargets(node->t_left, SF_ASSIGNED);
     node->t_right = treeWalk(WALK_PRE_RL, fn, node->t_right, noteAssignments, partial, false, true);
     return nullptr;
   }
-  if ((dopetab[node->t_op] & 0x800C) == 0x8008 && !(dopetab[node->t_op] & DOP_CONTROL)) {
+  if (isCompoundAssign(node)) {
     if (node->t_left != nullptr && node->t_left->t_op == REG) return node;
     markTargets(node->t_left, SF_WRITTEN);
     if (!partial) {

@@ -1,6 +1,6 @@
 /* A bubble sort of 16 bytes, ascending. */
 #include <stdint.h>
-uint8_t src[16];
+volatile uint8_t src[16];
 void main(void) {
   uint8_t i, j, t;
   for (i = 15; i > 0; i--)
@@ -10,4 +10,5 @@ void main(void) {
         src[j] = src[j + 1];
         src[j + 1] = t;
       }
+  for (;;) continue; /* where the simulator stops */
 }

@@ -12,6 +12,7 @@
 #include "cg_funcrec.h"
 #include "cg_globals.h"
 #include "cg_node.h"
+#include "cg_pass.h"
 #include "cg_point.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
@@ -209,6 +210,10 @@ TEST_F(Build, ReadsOfConstantAndClearedObjects) {
   // Before classification other objects stay.
   EXPECT_EQ(ID, buildtree(OP_ADD, id(z), num(1, cg_types.t_int))->t_left->t_op);
   classifyGlobals();
+  // Until the whole-program pass has marked every assignment, an object not
+  // yet seen written may still be assigned: its reads stay.
+  EXPECT_EQ(ID, buildtree(OP_ADD, id(z), num(1, cg_types.t_int))->t_left->t_op);
+  cg_pass.lateTreePhase = true;
   CgNode *zero = buildtree(OP_ADD, id(z), num(1, cg_types.t_int))->t_left;
   ASSERT_EQ(CONST, zero->t_op);
   EXPECT_EQ(0, zero->t_val);

@@ -1,0 +1,5 @@
+/* A program that names no global to compare. */
+int main(void)
+{
+    return 0;
+}

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Compile a C program for a KOR18 device and with the host compiler, run
+both, and compare the named globals byte for byte.
+
+The program names the globals to compare on a line of its own:
+
+    RESULT: total table flags
+
+and declares them volatile: they are written for the outside world, and a
+whole-program compiler drops globals that the program itself never reads.
+
+The KOR18 side is built with the installed driver (korc18 --output=intel)
+and run in the test simulator, which dumps each global through the linker's
+symbol file.  The host side includes the same source with main renamed and
+prints each global's bytes; structures are packed, as on the target, and
+both sides are little-endian, so the bytes compare directly.  The programs
+use the fixed-width types of <stdint.h>, so that the host's wider int does
+not change the values.
+
+Exit status 0 when every byte agrees, 1 otherwise (with a report of what
+differed or which step failed).
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+
+def fail(text):
+    sys.stdout.write(text.rstrip('\n') + '\n')
+    sys.exit(1)
+
+
+def run(argv, cwd, what):
+    p = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       universal_newlines=True)
+    if p.returncode != 0:
+        fail('%s failed (status %d): %s\n%s' % (what, p.returncode, ' '.join(argv), p.stdout))
+    return p.stdout
+
+
+def result_names(source):
+    names = []
+    with open(source) as f:
+        for line in f:
+            m = re.search(r'\bRESULT:(.*)', line)
+            if m:
+                names += m.group(1).replace('*/', ' ').split()
+    if not names:
+        fail('%s names no RESULT globals' % source)
+    return names
+
+
+def host_values(source, names, work, cc):
+    wrapper = os.path.join(work, 'host.c')
+    with open(wrapper, 'w') as f:
+        f.write('#pragma pack(1)\n#define main zv_program_main\n')
+        f.write('#include "%s"\n#undef main\n#include <stdio.h>\n' % os.path.abspath(source))
+        f.write('static void zv_show(const char *name, const void *p, unsigned long n)\n{\n'
+                '  const unsigned char *b = (const unsigned char *)p;\n'
+                '  unsigned long i;\n  printf("%s", name);\n'
+                '  for (i = 0; i < n; i++) printf(" %02X", b[i]);\n  printf("\\n");\n}\n')
+        f.write('int main(void)\n{\n  zv_program_main();\n')
+        for n in names:
+            f.write('  zv_show("%s", &%s, sizeof %s);\n' % (n, n, n))
+        f.write('  return 0;\n}\n')
+    exe = os.path.join(work, 'host')
+    run([cc, '-std=gnu89', '-w', '-fwrapv', '-o', exe, wrapper], work, 'host compile')
+    values = {}
+    for line in run([exe], work, 'host run').splitlines():
+        words = line.split()
+        values[words[0]] = words[1:]
+    return values
+
+
+def driver_with_intlib(kbin, work):
+    """The driver to build with.  The installed one, when the installation
+    holds the run-time library kor18-intlib; otherwise a copy of it in a
+    tree of links to the installation whose library folders add empty
+    stand-ins of kor18-intlib, made with the installed librarian."""
+    kor = os.path.dirname(os.path.abspath(kbin))
+    libs = os.path.join(kor, 'lib')
+    variants = [v for v in sorted(os.listdir(libs)) if os.path.isdir(os.path.join(libs, v))]
+    if any(f.startswith('kor18-intlib') for v in variants for f in os.listdir(os.path.join(libs, v))):
+        return os.path.join(kbin, 'korc18')
+    tree = os.path.join(work, 'inst', os.path.basename(os.path.dirname(kor)), 'kor')
+    os.makedirs(os.path.join(tree, 'bin'))
+    for entry in os.listdir(kor):
+        if entry not in ('bin', 'lib'):
+            os.symlink(os.path.join(kor, entry), os.path.join(tree, entry))
+    for tool in os.listdir(kbin):
+        if tool != 'korc18':
+            os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
+    # the driver finds its installation from where it lies: a copy, not a link
+    with open(os.path.join(kbin, 'korc18'), 'rb') as src, \
+            open(os.path.join(tree, 'bin', 'korc18'), 'wb') as dst:
+        dst.write(src.read())
+    os.chmod(os.path.join(tree, 'bin', 'korc18'), 0o755)
+    empty = os.path.join(work, 'empty.lpp')
+    run([os.path.join(kbin, 'libvor'), 'r', empty], work, 'stand-in library')
+    for v in variants:
+        os.makedirs(os.path.join(tree, 'lib', v))
+        for f in os.listdir(os.path.join(libs, v)):
+            os.symlink(os.path.join(libs, v, f), os.path.join(tree, 'lib', v, f))
+            if f.startswith('kor18-stdlib'):
+                os.symlink(empty, os.path.join(tree, 'lib', v, f.replace('stdlib', 'intlib')))
+    return os.path.join(tree, 'bin', 'korc18')
+
+
+def target_values(source, names, sizes, work, args):
+    base = os.path.splitext(os.path.basename(source))[0]
+    argv = [driver_with_intlib(args.kbin, os.path.dirname(work)), '--chip=' + args.chip, '--output=intel', '-Q',
+            '--summary=-mem'] + args.driver_option + [os.path.abspath(source)]
+    run(argv, work, 'KOR18 build')
+    dumps = ['--dump=_%s:%d' % (n, len(sizes[n])) for n in names]
+    p = subprocess.run([args.sim, '--chip=' + args.chip, '--sym=' + base + '.sym',
+                        '--max-cycles=%d' % args.max_cycles] + dumps + [base + '.hex'],
+                       cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       universal_newlines=True)
+    if p.returncode != 0:
+        fail('simulator run failed (status %d):\n%s' % (p.returncode, p.stdout))
+    values = {}
+    for line in p.stdout.splitlines():
+        m = re.match(r'_(\w+) 0x[0-9A-F]+:((?: [0-9A-F]{2})+)', line)
+        if m:
+            values[m.group(1)] = m.group(2).split()
+    return values
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--kbin', required=True, help='the installation\'s kor/bin')
+    ap.add_argument('--sim', required=True, help='the test simulator')
+    ap.add_argument('--chip', default='18F2A64')
+    ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
+    ap.add_argument('--cc', default='cc', help='the host C compiler')
+    ap.add_argument('--max-cycles', type=int, default=2000000)
+    ap.add_argument('--driver-option', action='append', default=[],
+                    help='one more option for korc18')
+    ap.add_argument('source')
+    args = ap.parse_args()
+
+    work = os.path.abspath(args.work)
+    subprocess.run(['rm', '-rf', work], check=True)
+    os.makedirs(os.path.join(work, 'host'))
+    os.makedirs(os.path.join(work, 'kor18'))
+    names = result_names(args.source)
+    host = host_values(args.source, names, os.path.join(work, 'host'), args.cc)
+    target = target_values(args.source, names, host, os.path.join(work, 'kor18'), args)
+    bad = []
+    for n in names:
+        if host.get(n) != target.get(n):
+            bad.append('%s: host %s, KOR18 %s' % (n, ' '.join(host.get(n, [])),
+                                                   ' '.join(target.get(n, ['(none)']))))
+    if bad:
+        fail('\n'.join(['values differ:'] + bad))
+    sys.stdout.write('all %s agree\n' % ' '.join(names))
+
+
+if __name__ == '__main__':
+    main()
