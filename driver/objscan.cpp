@@ -18,15 +18,23 @@
 
 namespace {
 
+// Owners of the scanner's hash tables and graph.
+struct HashFree {
+  void operator()(hash_table *h) const { hash_destroy(h); }
+};
+struct DagFree {
+  void operator()(dag_universe *g) const { dag_free_universe(g); }
+};
+
 struct ObjScanState {
-  hash_table *symbols = nullptr;  // name -> ObjScanSymbol (199 buckets)
-  hash_table *psects = nullptr;   // name -> ObjScanPsect (199 buckets)
+  std::unique_ptr<hash_table, HashFree> symbols;  // name -> ObjScanSymbol (199 buckets)
+  std::unique_ptr<hash_table, HashFree> psects;   // name -> ObjScanPsect (199 buckets)
   std::vector<std::unique_ptr<ObjScanSymbol>> symbolStore;
   std::vector<std::unique_ptr<ObjScanPsect>> psectStore;
   std::vector<std::unique_ptr<ObjScanModule>> modules;  // in reading order
   std::vector<ObjFnSize> fnsizes;
   std::vector<ObjFnCall> fncalls;
-  dag_universe *graph = nullptr;
+  std::unique_ptr<dag_universe, DagFree> graph;
   ObjByteOrder order;  // little-endian until the first IDENT record
   bool identSeen = false;
   uint8_t ident[6] = {};
@@ -34,9 +42,9 @@ struct ObjScanState {
 ObjScanState objScan;
 
 void ensureTables() {
-  if (!objScan.symbols) objScan.symbols = hash_new(199, hash_string, hash_stringCompare);
-  if (!objScan.psects) objScan.psects = hash_new(199, hash_string, hash_stringCompare);
-  if (!objScan.graph) objScan.graph = dag_new_universe(nullptr);
+  if (!objScan.symbols) objScan.symbols.reset(hash_new(199, hash_string, hash_stringCompare));
+  if (!objScan.psects) objScan.psects.reset(hash_new(199, hash_string, hash_stringCompare));
+  if (!objScan.graph) objScan.graph.reset(dag_new_universe(nullptr));
 }
 
 ObjScanModule *newModule(const char *name, bool library) {
@@ -47,19 +55,19 @@ ObjScanModule *newModule(const char *name, bool library) {
   m->is_library = library;
   m->library = nullptr;
   m->placed = false;
-  m->node = dag_new_node(objScan.graph, m);
+  m->node = dag_new_node(objScan.graph.get(), m);
   return m;
 }
 
 ObjScanSymbol *lookupSymbol(const std::string &name) {
   ensureTables();
   const char *key = cache_string(name.c_str());
-  auto *s = static_cast<ObjScanSymbol *>(hash_lookup(objScan.symbols, key));
+  auto *s = static_cast<ObjScanSymbol *>(hash_lookup(objScan.symbols.get(), key));
   if (s) return s;
   objScan.symbolStore.push_back(std::make_unique<ObjScanSymbol>());
   s = objScan.symbolStore.back().get();
   *s = ObjScanSymbol{key, "", OBJSYM_NEW, 0, nullptr};
-  hash_insert(objScan.symbols, key, s);
+  hash_insert(objScan.symbols.get(), key, s);
   return s;
 }
 
@@ -78,12 +86,12 @@ void define(ObjScanSymbol *s, ObjScanModule *m, const std::string &psect, uint32
 ObjScanPsect *psectRecord(const std::string &name, const char *cls) {
   ensureTables();
   const char *key = cache_string(name.c_str());
-  auto *p = static_cast<ObjScanPsect *>(hash_lookup(objScan.psects, key));
+  auto *p = static_cast<ObjScanPsect *>(hash_lookup(objScan.psects.get(), key));
   if (p) return p;
   objScan.psectStore.push_back(std::make_unique<ObjScanPsect>());
   p = objScan.psectStore.back().get();
   *p = ObjScanPsect{key, cls, 0, 0, 0};
-  hash_insert(objScan.psects, key, p);
+  hash_insert(objScan.psects.get(), key, p);
   return p;
 }
 
@@ -196,7 +204,7 @@ void obj_psectbound(const uint8_t *body, size_t length, ObjScanModule *) {
   const char *cls =
       b.hasClass && !b.className.empty() ? cache_string(b.className.c_str()) : nullptr;
   auto *p = static_cast<ObjScanPsect *>(
-      objScan.psects ? hash_lookup(objScan.psects, cache_string(b.name.c_str())) : nullptr);
+      objScan.psects ? hash_lookup(objScan.psects.get(), cache_string(b.name.c_str())) : nullptr);
   uint32_t size = b.end - b.start;
   if (!p) {
     p = psectRecord(b.name, cls);
@@ -323,11 +331,11 @@ void obj_scan(vector *files) {
 
   for (const auto &m : objScan.modules)
     for (const char *ref : m->referenced) {
-      auto *s = static_cast<ObjScanSymbol *>(hash_lookup(objScan.symbols, ref));
+      auto *s = static_cast<ObjScanSymbol *>(hash_lookup(objScan.symbols.get(), ref));
       if (s && s->module && s->module != m.get()) dag_add_arc(m->node, s->module->node, 0, 0, 0);
     }
 
-  std::vector<dag_node *> nodes = sortedNodes(dag_universe_nodes(objScan.graph));
+  std::vector<dag_node *> nodes = sortedNodes(dag_universe_nodes(objScan.graph.get()));
   auto byArcs = [](const dag_node *a, const dag_node *b) {
     if (arcCount(a) != arcCount(b)) return arcCount(a) > arcCount(b);
     return a->dn_serial > b->dn_serial;
@@ -380,13 +388,13 @@ void obj_scan(vector *files) {
 
 vector *obj_symbols(void) {
   ensureTables();
-  return hash_values(objScan.symbols);
+  return hash_values(objScan.symbols.get());
 }
 
 std::vector<const char *> obj_undefined_c_symbols(void) {
   std::vector<const char *> out;
   if (!objScan.symbols) return out;
-  vector *all = hash_values(objScan.symbols);
+  vector *all = hash_values(objScan.symbols.get());
   for (uint32_t i = 0; i < vec_size(all); ++i) {
     auto *s = static_cast<ObjScanSymbol *>(vec_elementAt(all, i));
     if (undefined(s) && s->name[0] == '_' && strcmp(s->name, "_main") != 0) out.push_back(s->name);
@@ -400,11 +408,7 @@ const std::vector<ObjFnCall> &obj_fncalls(void) { return objScan.fncalls; }
 
 ObjScanPsect *obj_find_psect(const char *name) {
   if (!objScan.psects || !name) return nullptr;
-  return static_cast<ObjScanPsect *>(hash_lookup(objScan.psects, cache_string(name)));
+  return static_cast<ObjScanPsect *>(hash_lookup(objScan.psects.get(), cache_string(name)));
 }
 
-void obj_reset(void) {
-  if (objScan.symbols) hash_destroy(objScan.symbols);
-  if (objScan.psects) hash_destroy(objScan.psects);
-  objScan = ObjScanState{};
-}
+void obj_reset(void) { objScan = ObjScanState{}; }

@@ -600,6 +600,10 @@ struct attr_value *attr_value(const attr_use *use, uint32_t k) {
   return static_cast<struct attr_value *>(vec_elementAt(use->au_values, k));
 }
 
+void attr_remove(symbol *sy, attr_use *use) {
+  if (sy && sy->sy_attrs && vec_remove(sy->sy_attrs, use)) free_use(use);
+}
+
 void attr_checkInterrupts(symbol *sy) {
   if (!sy || !sy->sy_attrs) return;
   if (!is_function(&sy->sy_type)) {

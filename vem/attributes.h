@@ -95,6 +95,8 @@ void attr_copyList(vector *dest, vector *src);
 void attr_freeList(vector *list);
 bool attr_has(const symbol *sy, const char *name);
 attr_use *attr_find(const symbol *sy, const char *name);
+// Removes a use from the symbol's list and frees it.
+void attr_remove(symbol *sy, attr_use *use);
 // Positional value k of a use, or NULL when there are fewer.
 struct attr_value *attr_value(const attr_use *use, uint32_t k);
 // The __interrupt uses of a declared symbol: removed with 2012 when it is

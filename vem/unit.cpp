@@ -1014,7 +1014,7 @@ static void address_attribute(symbol *sy) {
   if (!use) return;
   struct attr_value *v = attr_value(use, 0);
   if (v && v->av_first) place_at(sy, v->av_first->an_value);
-  vec_remove(sy->sy_attrs, use);
+  attr_remove(sy, use);
 }
 
 static bool explicit_extern(uint32_t cls, uint32_t flags) {

@@ -34,6 +34,17 @@ dag_universe *dag_new_universe(dag_node_compare compare) {
 
 vector *dag_universe_nodes(dag_universe *graph) { return graph->du_nodes; }
 
+static void drop_caches(dag_node *n);
+static void free_node(dag_node *node);
+
+void dag_free_universe(dag_universe *graph) {
+  if (!graph) return;
+  for (uint32_t i = 0; i < vec_size(graph->du_nodes); i++)
+    free_node(static_cast<dag_node *>(vec_elementAt(graph->du_nodes, i)));
+  vec_destroy(graph->du_nodes);
+  free(graph);
+}
+
 dag_node *dag_new_node(dag_universe *graph, void *data) {
   dag_node *n = static_cast<dag_node *>(mem_calloc(sizeof(dag_node)));
   n->dn_data = data;
@@ -52,14 +63,19 @@ static void drop_caches(dag_node *n) {
   n->dn_reachSet = nullptr;
 }
 
-void dag_delete_node(dag_node *node) {
-  dag_universe *g = node->dn_universe;
-  vec_remove(g->du_nodes, node);
-  g->du_changed = 1;
+// The node with its arcs and caches.
+static void free_node(dag_node *node) {
   for (uint32_t i = 0; i < vec_size(node->dn_arcs); i++) free(vec_elementAt(node->dn_arcs, i));
   vec_destroy(node->dn_arcs);
   drop_caches(node);
   free(node);
+}
+
+void dag_delete_node(dag_node *node) {
+  dag_universe *g = node->dn_universe;
+  vec_remove(g->du_nodes, node);
+  g->du_changed = 1;
+  free_node(node);
 }
 
 static void check_universes(const dag_node *source, const dag_node *target) {

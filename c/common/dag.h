@@ -52,6 +52,8 @@ struct dag_arc {
 };
 
 dag_universe *dag_new_universe(dag_node_compare compare);
+// Frees the graph with every node, arc and cache (NULL: nothing).
+void dag_free_universe(dag_universe *graph);
 vector *dag_universe_nodes(dag_universe *graph);
 dag_node *dag_new_node(dag_universe *graph, void *data);
 // Removes the node from its graph and frees it with its arcs and caches;

@@ -11,14 +11,8 @@
 
 namespace {
 
-// A graph of a test goes with its nodes and their arcs (a program keeps its
-// graphs for the whole run).
-void freeGraph(dag_universe *u) {
-  while (uint32_t n = vec_size(u->du_nodes))
-    dag_delete_node(static_cast<dag_node *>(vec_elementAt(u->du_nodes, n - 1)));
-  vec_destroy(u->du_nodes);
-  free(u);
-}
+// A graph of a test goes with its nodes and their arcs.
+void freeGraph(dag_universe *u) { dag_free_universe(u); }
 
 class DagGraph : public MessageCapture {
  protected:
