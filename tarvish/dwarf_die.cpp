@@ -172,7 +172,7 @@ bool die_base_type(DieType *t) {
   const DbgTypeElem &e = elem(t);
   uint32_t kind = basic_kind(e);
   const char *name = cache_string(t->id.c_str());
-  uint8_t encoding = kind == BT_SIGNED ? DW_ATE_signed
+  uint8_t encoding = kind == BT_SIGNED  ? DW_ATE_signed
                      : kind == BT_FLOAT ? DW_ATE_float
                                         : DW_ATE_unsigned;
   unsigned size = basic_size(e);
@@ -191,8 +191,8 @@ bool die_base_type(DieType *t) {
       }
   }
   uint64_t code = dwarf_abbrev_get_basic_type_entry(bit);
-  DwarfEntry entry = dwarf_info_start_basic_type_entry(
-      die.unit, code, name, t->id, size, encoding, bit, bit ? t->type->bitPosition : 0);
+  DwarfEntry entry = dwarf_info_start_basic_type_entry(die.unit, code, name, t->id, size, encoding,
+                                                       bit, bit ? t->type->bitPosition : 0);
   t->offset = entry.offset;
   dwarf_info_finish_entry(&entry);
   return true;
@@ -210,8 +210,8 @@ bool die_subroutine_type(DieType *t) {
 bool die_pointer_type(DieType *t) {
   const DieType *target = t->top > 0 ? do_type(t->type, t->top - 1, true) : nullptr;
   uint64_t number = elem(t).value;
-  uint64_t size = number == 0 ? machine_size(t->type, t->top)
-                              : ptr_space(static_cast<uint32_t>(number));
+  uint64_t size =
+      number == 0 ? machine_size(t->type, t->top) : ptr_space(static_cast<uint32_t>(number));
   uint64_t code = dwarf_abbrev_get_pointer_type_entry(target != nullptr);
   DwarfEntry entry = dwarf_info_start_pointer_type_entry(die.unit, code, t->id, id_of(target),
                                                          static_cast<unsigned>(size),
@@ -231,8 +231,8 @@ bool die_enum_type(DieType *t) {
                                                       tag->tagSize, file, tag->line);
   t->offset = entry.offset;
   for (const SdbEnumerator &c : tag->enumerators) {
-    DwarfEntry e = dwarf_info_start_enumerator_entry(
-        die.unit, dwarf_abbrev_get_enumerator_entry(), c.name, c.value);
+    DwarfEntry e = dwarf_info_start_enumerator_entry(die.unit, dwarf_abbrev_get_enumerator_entry(),
+                                                     c.name, c.value);
     dwarf_info_finish_entry(&e);
   }
   dwarf_info_finish_entry(&entry);
@@ -264,9 +264,9 @@ bool die_compound_type(DieType *t) {
       bool bitField = m.bitWidth != 0;
       unsigned bitOffset = bitField ? 8 * m.size - (m.bitOffset + m.bitWidth) : 0;
       uint64_t mcode = dwarf_abbrev_get_member_entry(bitField, tag->isUnion);
-      DwarfEntry me = dwarf_info_start_member_entry(die.unit, mcode, m.name, mt->id, m.size,
-                                                    m.bitWidth, bitOffset,
-                                                    static_cast<uint64_t>(m.offset), tag->isUnion);
+      DwarfEntry me =
+          dwarf_info_start_member_entry(die.unit, mcode, m.name, mt->id, m.size, m.bitWidth,
+                                        bitOffset, static_cast<uint64_t>(m.offset), tag->isUnion);
       dwarf_info_finish_entry(&me);
     }
   }
@@ -280,14 +280,13 @@ bool die_array_type(DieType *t) {
   if (t->type->elems[below].cls == TY_ARRAY) return false;
   const DieType *element = do_type(t->type, below, true);
   if (!element) return false;
-  DwarfEntry entry =
-      dwarf_info_start_array_type_entry(die.unit, dwarf_abbrev_get_array_type_entry(), t->id,
-                                        element->id);
+  DwarfEntry entry = dwarf_info_start_array_type_entry(
+      die.unit, dwarf_abbrev_get_array_type_entry(), t->id, element->id);
   t->offset = entry.offset;
   for (size_t i = t->top; i > below; --i) {
-    DwarfEntry sub = dwarf_info_start_subrange_entry(
-        die.unit, dwarf_abbrev_get_subrange_entry(),
-        static_cast<uint32_t>(t->type->elems[i].value - 1));
+    DwarfEntry sub =
+        dwarf_info_start_subrange_entry(die.unit, dwarf_abbrev_get_subrange_entry(),
+                                        static_cast<uint32_t>(t->type->elems[i].value - 1));
     dwarf_info_finish_entry(&sub);
   }
   dwarf_info_finish_entry(&entry);
@@ -426,8 +425,9 @@ void die_variable(SdbSym *v, bool canCreate) {
   uint64_t count = v->inlineOffset != 0 || isDeclaration ? 0 : v->sdb_var.va_locations.size();
   uint64_t file = current_file_number();
   DwarfDeclForms forms = dwarf_decl_forms(file, v->line);
-  uint64_t code = isParam ? dwarf_abbrev_get_parameter_entry(count, forms)
-                          : dwarf_abbrev_get_variable_entry(isExternal, isDeclaration, count, forms);
+  uint64_t code = isParam
+                      ? dwarf_abbrev_get_parameter_entry(count, forms)
+                      : dwarf_abbrev_get_variable_entry(isExternal, isDeclaration, count, forms);
   bool bitAddress = !isParam && is_bit_type(type);
   uint32_t adjustment = 0;
   if ((v->sdb_sclass == SC_AUTO || isParam) && count > 0) adjustment = frame_adjustment(v->parent);
@@ -462,7 +462,8 @@ void die_typedef(SdbSym *s, bool canCreate) {
       type && !type->elems.empty() ? do_type(type, type->elems.size() - 1, canCreate) : nullptr;
   uint64_t file = current_file_number();
   uint64_t code = dwarf_abbrev_get_typedef_entry(t != nullptr, dwarf_decl_forms(file, s->line));
-  DwarfEntry entry = dwarf_info_start_typedef_entry(die.unit, code, s->name, file, s->line, id_of(t));
+  DwarfEntry entry =
+      dwarf_info_start_typedef_entry(die.unit, code, s->name, file, s->line, id_of(t));
   dwarf_info_finish_entry(&entry);
 }
 
@@ -494,8 +495,7 @@ void die_block(SdbSym *b) {
 void die_subprogram_add(SdbSym *function, const std::vector<DwarfRange> &ranges) {
   const SdbSym *f = function->sdb_block.bl_func;
   const DbgType *type = f ? f->sdb_var.va_type : nullptr;
-  const char *name = f ? (f->sdb_var.secondName ? f->sdb_var.secondName : f->name)
-                       : function->name;
+  const char *name = f ? (f->sdb_var.secondName ? f->sdb_var.secondName : f->name) : function->name;
   unsigned inlineValue = 0;
   if (function->inlineOffset != 0)
     inlineValue = type_has_qualifier(type, QUAL_DECLARED_INLINE) ? 3 : 1;
@@ -591,10 +591,8 @@ void symblock(SdbSym *scope, bool canCreate) {
     }
     while (canCreate && die.delayed) {
       die.delayed = false;
-      while (create_delayed_types(&die.shared)) {
-      }
-      while (create_delayed_types(&die.unitTypes)) {
-      }
+      while (create_delayed_types(&die.shared)) {}
+      while (create_delayed_types(&die.unitTypes)) {}
     }
   }
 }

@@ -70,11 +70,10 @@ uint32_t size_class(uint64_t size) {
   return 0;
 }
 
-uint64_t compound_entry(uint32_t kind, uint32_t tag, bool hasChildren, bool isNamed,
-                        uint64_t size, DwarfDeclForms forms) {
+uint64_t compound_entry(uint32_t kind, uint32_t tag, bool hasChildren, bool isNamed, uint64_t size,
+                        DwarfDeclForms forms) {
   uint32_t cls = size_class(size);
-  if (cls == 0)
-    alert_printf("E", "DWARF: cannot encode structure/union size > %lu", 4294967295ul);
+  if (cls == 0) alert_printf("E", "DWARF: cannot encode structure/union size > %lu", 4294967295ul);
   uint32_t variant = cls | (isNamed ? 0x20 : 0) | (hasChildren ? 0x40 : 0) | decl_bits(forms);
   std::vector<AttrForm> a;
   if (hasChildren) a.push_back({DW_AT_sibling, DW_FORM_ref4});
@@ -156,7 +155,9 @@ std::vector<uint8_t> dwarf_abbrev_destroy_entry_hash() {
 uint64_t dwarf_abbrev_get_compile_unit_entry(bool hasChildren, bool hasCompDir, uint64_t ranges) {
   DwarfPcPart pc = dwarf_pc_part(true, false, ranges);
   uint32_t variant = (hasChildren ? 1 : 0) | (hasCompDir ? 2 : 0) |
-                     (pc == DWARF_PC_RANGES ? 4 : pc == DWARF_PC_LOW_HIGH ? 12 : 0);
+                     (pc == DWARF_PC_RANGES     ? 4
+                      : pc == DWARF_PC_LOW_HIGH ? 12
+                                                : 0);
   std::vector<AttrForm> a = {{DW_AT_stmt_list, DW_FORM_data4},
                              {DW_AT_producer, DW_FORM_string},
                              {DW_AT_language, DW_FORM_data2},
@@ -171,7 +172,9 @@ uint64_t dwarf_abbrev_get_subprogram_entry(bool hasChildren, bool hasType, bool 
   DwarfPcPart pc = dwarf_pc_part(false, isInlined, ranges);
   uint32_t variant = (hasChildren ? 1 : 0) | (hasType ? 2 : 0) | (hasFrameBase ? 4 : 0) |
                      (isExternal ? 8 : 0) |
-                     (pc == DWARF_PC_LOW_HIGH ? 16 : pc == DWARF_PC_RANGES ? 32 : 0);
+                     (pc == DWARF_PC_LOW_HIGH ? 16
+                      : pc == DWARF_PC_RANGES ? 32
+                                              : 0);
   std::vector<AttrForm> a;
   if (hasChildren) a.push_back({DW_AT_sibling, DW_FORM_ref4});
   a.push_back({DW_AT_name, DW_FORM_string});
@@ -254,16 +257,16 @@ uint64_t dwarf_abbrev_get_member_entry(bool isBitField, bool isUnionMember) {
     a.push_back({DW_AT_bit_offset, DW_FORM_data1});
   }
   if (!isUnionMember) a.push_back({DW_AT_data_member_location, DW_FORM_block1});
-  return declare(DWARF_ABBREV_MEMBER, (isBitField ? 1 : 0) | (isUnionMember ? 2 : 0),
-                 DW_TAG_member, false, a);
+  return declare(DWARF_ABBREV_MEMBER, (isBitField ? 1 : 0) | (isUnionMember ? 2 : 0), DW_TAG_member,
+                 false, a);
 }
 
 uint64_t dwarf_abbrev_get_typedef_entry(bool hasType, DwarfDeclForms forms) {
   std::vector<AttrForm> a = {{DW_AT_name, DW_FORM_string}};
   add_decl(&a, forms);
   if (hasType) a.push_back({DW_AT_type, DW_FORM_ref4});
-  return declare(DWARF_ABBREV_TYPEDEF, (hasType ? 1 : 0) | decl_bits(forms), DW_TAG_typedef,
-                 false, a);
+  return declare(DWARF_ABBREV_TYPEDEF, (hasType ? 1 : 0) | decl_bits(forms), DW_TAG_typedef, false,
+                 a);
 }
 
 namespace {
@@ -311,8 +314,9 @@ uint64_t dwarf_abbrev_get_enum_type_entry(bool isNamed, bool hasSize, DwarfDeclF
 
 uint64_t dwarf_abbrev_get_lexical_block_entry(bool hasChildren, bool isInlined, uint64_t ranges) {
   DwarfPcPart pc = dwarf_pc_part(false, isInlined, ranges);
-  uint32_t variant = (hasChildren ? 1 : 0) |
-                     (pc == DWARF_PC_NONE ? 2 : pc == DWARF_PC_LOW_HIGH ? 4 : 8);
+  uint32_t variant = (hasChildren ? 1 : 0) | (pc == DWARF_PC_NONE       ? 2
+                                              : pc == DWARF_PC_LOW_HIGH ? 4
+                                                                        : 8);
   std::vector<AttrForm> a;
   if (hasChildren) a.push_back({DW_AT_sibling, DW_FORM_ref4});
   add_pc(&a, pc);

@@ -114,7 +114,9 @@ DwarfInfoUnit *dwarf_info_start_compile_unit(unsigned version, uint64_t abbrevOf
   return unit;
 }
 
-uint64_t dwarf_info_unit_offset(const DwarfInfoUnit *unit) { return dwarf_unscale(unit->unitStart); }
+uint64_t dwarf_info_unit_offset(const DwarfInfoUnit *unit) {
+  return dwarf_unscale(unit->unitStart);
+}
 
 uint64_t dwarf_info_entry_offset(const DwarfEntry &entry) {
   return dwarf_unscale(entry.unit->unitStart + entry.offset);
@@ -206,8 +208,7 @@ DwarfEntry dwarf_info_start_basic_type_entry(DwarfInfoUnit *unit, uint64_t code,
 
 DwarfEntry dwarf_info_start_qualified_type_entry(DwarfInfoUnit *unit,
                                                  const std::vector<uint64_t> &codes,
-                                                 const std::string &id,
-                                                 const std::string *target) {
+                                                 const std::string &id, const std::string *target) {
   if (codes.empty()) dwarf_internal_error();
   DwarfEntry e;
   uint64_t previous = 0;
@@ -260,8 +261,8 @@ DwarfEntry dwarf_info_start_typedef_entry(DwarfInfoUnit *unit, uint64_t code, co
 }
 
 DwarfEntry dwarf_info_start_subroutine_entry(DwarfInfoUnit *unit, uint64_t code,
-                                             const std::string &id,
-                                             const std::string *returnType, bool hasChildren) {
+                                             const std::string &id, const std::string *returnType,
+                                             bool hasChildren) {
   DwarfEntry e = start_entry(unit, code);
   if (hasChildren) reserve_sibling(&e);
   register_type(unit, id, e.offset);
@@ -303,8 +304,7 @@ DwarfEntry dwarf_info_start_variable_entry_no_location(DwarfInfoUnit *unit, uint
 
 DwarfEntry dwarf_info_start_variable_entry_single_location(DwarfInfoUnit *unit, uint64_t code,
                                                            const char *name, uint64_t file,
-                                                           uint64_t line,
-                                                           const std::string &type,
+                                                           uint64_t line, const std::string &type,
                                                            bool isExternal,
                                                            const DwarfLocation &location) {
   DwarfEntry e = start_variable(unit, code, name, file, line, type);
@@ -313,12 +313,9 @@ DwarfEntry dwarf_info_start_variable_entry_single_location(DwarfInfoUnit *unit, 
   return e;
 }
 
-DwarfEntry dwarf_info_start_variable_entry_multiple_locations(DwarfInfoUnit *unit, uint64_t code,
-                                                              const char *name, uint64_t file,
-                                                              uint64_t line,
-                                                              const std::string &type,
-                                                              bool isExternal,
-                                                              uint64_t listOffset) {
+DwarfEntry dwarf_info_start_variable_entry_multiple_locations(
+    DwarfInfoUnit *unit, uint64_t code, const char *name, uint64_t file, uint64_t line,
+    const std::string &type, bool isExternal, uint64_t listOffset) {
   DwarfEntry e = start_variable(unit, code, name, file, line, type);
   if (isExternal) dwarf_section_put_u8(sec(), 1);
   dwarf_section_put_u32(sec(), static_cast<uint32_t>(listOffset));
@@ -326,8 +323,7 @@ DwarfEntry dwarf_info_start_variable_entry_multiple_locations(DwarfInfoUnit *uni
 }
 
 DwarfEntry dwarf_info_start_parameter_entry(DwarfInfoUnit *unit, uint64_t code, const char *name,
-                                            uint64_t file, uint64_t line,
-                                            const std::string &type,
+                                            uint64_t file, uint64_t line, const std::string &type,
                                             const DwarfLocation *location,
                                             const uint64_t *listOffset) {
   DwarfEntry e = start_variable(unit, code, name, file, line, type);
@@ -340,8 +336,8 @@ DwarfEntry dwarf_info_start_parameter_entry(DwarfInfoUnit *unit, uint64_t code, 
 
 DwarfEntry dwarf_info_start_member_entry(DwarfInfoUnit *unit, uint64_t code, const char *name,
                                          const std::string &type, uint64_t byteSize,
-                                         unsigned bitSize, unsigned bitOffset,
-                                         uint64_t byteOffset, bool isUnionField) {
+                                         unsigned bitSize, unsigned bitOffset, uint64_t byteOffset,
+                                         bool isUnionField) {
   DwarfEntry e = start_entry(unit, code);
   dwarf_section_put_string(sec(), name ? name : "");
   dwarf_info_find_type_offset_or_record_reference(unit, type);

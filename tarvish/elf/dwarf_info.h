@@ -215,8 +215,8 @@ struct DwarfInfoUnit {
 // One started entry.
 struct DwarfEntry {
   DwarfInfoUnit *unit = nullptr;
-  uint64_t offset = 0;                 // unit offset of the entry
-  uint64_t sibling = UINT64_MAX;       // unit offset of its sibling field, if any
+  uint64_t offset = 0;            // unit offset of the entry
+  uint64_t sibling = UINT64_MAX;  // unit offset of its sibling field, if any
   bool hasChildren = false;
 };
 
@@ -238,8 +238,7 @@ uint64_t dwarf_info_entry_offset(const DwarfEntry &entry);
 uint64_t dwarf_info_finish_compile_unit(DwarfInfoUnit *unit);
 
 void dwarf_info_find_type_offset_or_record_reference(DwarfInfoUnit *unit, const std::string &id);
-void dwarf_info_type_entry_hash_insert(DwarfInfoUnit *unit, const std::string &id,
-                                       uint64_t offset);
+void dwarf_info_type_entry_hash_insert(DwarfInfoUnit *unit, const std::string &id, uint64_t offset);
 
 // The pc part of an entity: the ranges of the entity, and for a lexical
 // block of several ranges under "never" the low and high pc to use.
@@ -267,20 +266,18 @@ DwarfEntry dwarf_info_start_basic_type_entry(DwarfInfoUnit *unit, uint64_t code,
 // entry of the first code, which carries the type id.
 DwarfEntry dwarf_info_start_qualified_type_entry(DwarfInfoUnit *unit,
                                                  const std::vector<uint64_t> &codes,
-                                                 const std::string &id,
-                                                 const std::string *target);
+                                                 const std::string &id, const std::string *target);
 DwarfEntry dwarf_info_start_pointer_type_entry(DwarfInfoUnit *unit, uint64_t code,
                                                const std::string &id, const std::string *target,
                                                unsigned byteSize, unsigned addressClass);
 DwarfEntry dwarf_info_start_array_type_entry(DwarfInfoUnit *unit, uint64_t code,
                                              const std::string &id, const std::string &element);
-DwarfEntry dwarf_info_start_subrange_entry(DwarfInfoUnit *unit, uint64_t code,
-                                           uint32_t upperBound);
+DwarfEntry dwarf_info_start_subrange_entry(DwarfInfoUnit *unit, uint64_t code, uint32_t upperBound);
 DwarfEntry dwarf_info_start_typedef_entry(DwarfInfoUnit *unit, uint64_t code, const char *name,
                                           uint64_t file, uint64_t line, const std::string *type);
 DwarfEntry dwarf_info_start_subroutine_entry(DwarfInfoUnit *unit, uint64_t code,
-                                             const std::string &id,
-                                             const std::string *returnType, bool hasChildren);
+                                             const std::string &id, const std::string *returnType,
+                                             bool hasChildren);
 DwarfEntry dwarf_info_start_lexical_block(DwarfInfoUnit *unit, uint64_t code, const DwarfPc &pc,
                                           bool hasChildren, bool isInlined);
 DwarfEntry dwarf_info_start_variable_entry_no_location(DwarfInfoUnit *unit, uint64_t code,
@@ -289,26 +286,23 @@ DwarfEntry dwarf_info_start_variable_entry_no_location(DwarfInfoUnit *unit, uint
                                                        bool isExternal, bool isDeclaration);
 DwarfEntry dwarf_info_start_variable_entry_single_location(DwarfInfoUnit *unit, uint64_t code,
                                                            const char *name, uint64_t file,
-                                                           uint64_t line,
-                                                           const std::string &type,
+                                                           uint64_t line, const std::string &type,
                                                            bool isExternal,
                                                            const DwarfLocation &location);
 DwarfEntry dwarf_info_start_variable_entry_multiple_locations(DwarfInfoUnit *unit, uint64_t code,
                                                               const char *name, uint64_t file,
                                                               uint64_t line,
                                                               const std::string &type,
-                                                              bool isExternal,
-                                                              uint64_t listOffset);
+                                                              bool isExternal, uint64_t listOffset);
 // A formal parameter: no location, one, or a list (`listOffset`).
 DwarfEntry dwarf_info_start_parameter_entry(DwarfInfoUnit *unit, uint64_t code, const char *name,
-                                            uint64_t file, uint64_t line,
-                                            const std::string &type,
+                                            uint64_t file, uint64_t line, const std::string &type,
                                             const DwarfLocation *location,
                                             const uint64_t *listOffset);
 DwarfEntry dwarf_info_start_member_entry(DwarfInfoUnit *unit, uint64_t code, const char *name,
                                          const std::string &type, uint64_t byteSize,
-                                         unsigned bitSize, unsigned bitOffset,
-                                         uint64_t byteOffset, bool isUnionField);
+                                         unsigned bitSize, unsigned bitOffset, uint64_t byteOffset,
+                                         bool isUnionField);
 DwarfEntry dwarf_info_start_compound_type(DwarfInfoUnit *unit, uint64_t code, bool hasChildren,
                                           const char *name, const std::string &id, uint64_t size,
                                           uint64_t file, uint64_t line);

@@ -111,8 +111,8 @@ TEST_F(DwarfInfoTest, FourByteListsSelectTheBaseWithAllOnes) {
   dwarf_loc_finalize();
   dwarf_loc_init(4);
   dwarf_loc_add_list({location(DWARF_LOC_REGISTER, 1, 0x100, 0x1FF)});
-  Bytes want = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x00, 0x01, 0, 0, 0x00, 0x02, 0, 0,
-                0x01, 0x00, 0x51, 0,    0, 0, 0, 0,    0,    0, 0};
+  Bytes want = {0xFF, 0xFF, 0xFF, 0xFF, 0,    0, 0, 0, 0x00, 0x01, 0, 0, 0x00, 0x02,
+                0,    0,    0x01, 0x00, 0x51, 0, 0, 0, 0,    0,    0, 0, 0};
   EXPECT_EQ(loc(), want);
 }
 
@@ -128,9 +128,9 @@ TEST_F(DwarfInfoTest, CodesRiseInFirstUseOrderAndVariantsAreShared) {
   EXPECT_EQ(dwarf_abbrev_get_basic_type_entry(false), 1u);
   EXPECT_EQ(dwarf_abbrev_get_pointer_type_entry(true), 2u);
   EXPECT_EQ(abbrev().size(), before);
-  Bytes want = {1, 0x24, 0, 0x03, 0x08, 0x0B, 0x0B, 0x3E, 0x0B, 0, 0,
-                2, 0x0F, 0, 0x49, 0x13, 0x0B, 0x0B, 0x33, 0x0B, 0, 0,
-                3, 0x24, 0, 0x03, 0x08, 0x0B, 0x0B, 0x3E, 0x0B, 0x0D, 0x0B, 0x0C, 0x0B, 0, 0};
+  Bytes want = {1,    0x24, 0,    0x03, 0x08, 0x0B, 0x0B, 0x3E, 0x0B, 0, 0,    2, 0x0F,
+                0,    0x49, 0x13, 0x0B, 0x0B, 0x33, 0x0B, 0,    0,    3, 0x24, 0, 0x03,
+                0x08, 0x0B, 0x0B, 0x3E, 0x0B, 0x0D, 0x0B, 0x0C, 0x0B, 0, 0};
   EXPECT_EQ(abbrev(), want);
   want.push_back(0);  // the table's end
   EXPECT_EQ(dwarf_abbrev_destroy_entry_hash(), want);
@@ -187,8 +187,7 @@ TEST_F(DwarfInfoTest, PcPartsFollowTheRangesUsage) {
 TEST_F(DwarfInfoTest, WideDeclarationNumbersTakeVariantsOfTheirOwn) {
   const uint64_t narrow = dwarf_abbrev_get_typedef_entry(true, dwarf_decl_forms(255, 65535));
   size_t narrowEnd = abbrev().size();
-  EXPECT_EQ(abbrev(),
-            (Bytes{1, 0x16, 0, 0x03, 0x08, 0x3A, 0x0B, 0x3B, 0x05, 0x49, 0x13, 0, 0}));
+  EXPECT_EQ(abbrev(), (Bytes{1, 0x16, 0, 0x03, 0x08, 0x3A, 0x0B, 0x3B, 0x05, 0x49, 0x13, 0, 0}));
   const uint64_t wideFile = dwarf_abbrev_get_typedef_entry(true, dwarf_decl_forms(256, 1));
   const uint64_t wideLine = dwarf_abbrev_get_typedef_entry(true, dwarf_decl_forms(1, 65536));
   EXPECT_NE(narrow, wideFile);
@@ -205,11 +204,12 @@ TEST_F(DwarfInfoTest, WideDeclarationNumbersTakeVariantsOfTheirOwn) {
 TEST_F(DwarfInfoTest, ForwardReferencesArePatchedWhenTheTypeIsRegistered) {
   DwarfInfoUnit *u = dwarf_info_start_compile_unit(2, 0, 2);
   uint64_t vcode = dwarf_abbrev_get_variable_entry(true, false, 1);
-  DwarfEntry v = dwarf_info_start_variable_entry_single_location(
-      u, vcode, "x", 1, 3, "i", true, location(DWARF_LOC_ADDRESS, 0x20));
+  DwarfEntry v = dwarf_info_start_variable_entry_single_location(u, vcode, "x", 1, 3, "i", true,
+                                                                 location(DWARF_LOC_ADDRESS, 0x20));
   dwarf_info_finish_entry(&v);
   uint64_t tcode = dwarf_abbrev_get_basic_type_entry(false);
-  DwarfEntry t = dwarf_info_start_basic_type_entry(u, tcode, "int", "i", 2, DW_ATE_signed, false, 0);
+  DwarfEntry t =
+      dwarf_info_start_basic_type_entry(u, tcode, "int", "i", 2, DW_ATE_signed, false, 0);
   EXPECT_EQ(dwarf_info_finish_entry(&t), 0x1Bu);
   uint64_t length = dwarf_info_finish_compile_unit(u);
   Bytes want = {0x1E, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2,
@@ -224,15 +224,15 @@ TEST_F(DwarfInfoTest, ForwardReferencesArePatchedWhenTheTypeIsRegistered) {
 TEST_F(DwarfInfoTest, RegisteringATypeTwiceIsTheInternalError) {
   DwarfInfoUnit *u = dwarf_info_start_compile_unit(2, 0, 2);
   dwarf_info_type_entry_hash_insert(u, "i", 11);
-  EXPECT_EXIT(dwarf_info_type_entry_hash_insert(u, "i", 20), ::testing::ExitedWithCode(1),
-              "1521");
+  EXPECT_EXIT(dwarf_info_type_entry_hash_insert(u, "i", 20), ::testing::ExitedWithCode(1), "1521");
   dwarf_info_finish_compile_unit(u);
 }
 
 TEST_F(DwarfInfoTest, QualifiedTypesChainFromTheFirstCode) {
   DwarfInfoUnit *u = dwarf_info_start_compile_unit(2, 0, 2);
   uint64_t tcode = dwarf_abbrev_get_basic_type_entry(false);
-  DwarfEntry t = dwarf_info_start_basic_type_entry(u, tcode, "int", "i", 2, DW_ATE_signed, false, 0);
+  DwarfEntry t =
+      dwarf_info_start_basic_type_entry(u, tcode, "int", "i", 2, DW_ATE_signed, false, 0);
   dwarf_info_finish_entry(&t);  // at 11
   std::vector<uint64_t> codes = {dwarf_abbrev_get_const_type_entry(true),
                                  dwarf_abbrev_get_volatile_type_entry(true)};
@@ -271,8 +271,7 @@ TEST_F(DwarfInfoTest, CompoundsMembersAndSiblings) {
                      // union member: no member location
                      3, 'a', 0, 0x0B, 0, 0, 0,
                      // bit field without a name; location DW_OP_plus_uconst 300
-                     4, 0, 0x0B, 0, 0, 0, 1, 3, 4, 3, 0x23, 0xAC, 0x02,
-                     0};
+                     4, 0, 0x0B, 0, 0, 0, 1, 3, 4, 3, 0x23, 0xAC, 0x02, 0};
   EXPECT_EQ(unionBytes, wantUnion);
   EXPECT_EQ(18 + wantUnion.size(), 0x32u);
   dwarf_info_finish_compile_unit(u);
@@ -301,8 +300,7 @@ TEST_F(DwarfInfoTest, PcPartsOfFunctionsAndBlocks) {
   DwarfEntry f = dwarf_info_start_subprogram_entry(u, code, "f", nullptr, false, 1, 2, false, 0, 0,
                                                    pcOne, false);
   dwarf_info_finish_entry(&f);
-  EXPECT_EQ(from(info(), 11),
-            (Bytes{1, 'f', 0, 1, 2, 0x00, 0x01, 0x00, 0x02, 0}));
+  EXPECT_EQ(from(info(), 11), (Bytes{1, 'f', 0, 1, 2, 0x00, 0x01, 0x00, 0x02, 0}));
   // "always": a range list, also for one range; then a block of two ranges
   // refers to the next list.
   elfdw_settings.useRanges = DWARF_USE_ALWAYS;
@@ -317,9 +315,9 @@ TEST_F(DwarfInfoTest, PcPartsOfFunctionsAndBlocks) {
   dwarf_info_finish_compile_unit(u);
   Bytes ranges = dwarf_ranges_finalize();
   dwarf_ranges_init(2);
-  EXPECT_EQ(ranges, (Bytes{0xFF, 0xFF, 0, 0, 0x00, 0x01, 0x00, 0x02, 0, 0, 0, 0,
-                           0xFF, 0xFF, 0, 0, 0x00, 0x01, 0x10, 0x01, 0x00, 0x02, 0x10, 0x02,
-                           0,    0,    0, 0}));
+  EXPECT_EQ(ranges,
+            (Bytes{0xFF, 0xFF, 0,    0,    0x00, 0x01, 0x00, 0x02, 0,    0,    0, 0, 0xFF, 0xFF,
+                   0,    0,    0x00, 0x01, 0x10, 0x01, 0x00, 0x02, 0x10, 0x02, 0, 0, 0,    0}));
 }
 
 }  // namespace
