@@ -634,7 +634,9 @@ void dwarf_units_compile_unit(SdbSym *module, unsigned addressSize) {
   die.unitTypes = DieTypeList{};
   die.delayed = false;
 
-  die.unit = dwarf_info_start_compile_unit(dwarf_version(), 0, addressSize);
+  std::unique_ptr<DwarfInfoUnit> unit =
+      dwarf_info_start_compile_unit(dwarf_version(), 0, addressSize);
+  die.unit = unit.get();
   uint64_t infoOffset = dwarf_info_unit_offset(die.unit);
   std::unique_ptr<DwarfPubnamesUnit> pubnames = dwarf_pubnames_start_unit(infoOffset);
   die.pubnames = pubnames.get();
@@ -652,7 +654,7 @@ void dwarf_units_compile_unit(SdbSym *module, unsigned addressSize) {
       die.unit, code, lineOffset, die.producer.c_str(), language, name, pc, hasChildren);
   symblock(module, true);
   dwarf_info_finish_compile_unit_entry(&entry);
-  uint64_t length = dwarf_info_finish_compile_unit(die.unit);
+  uint64_t length = dwarf_info_finish_compile_unit(std::move(unit));
   die.unit = nullptr;
   die.pubnames = nullptr;
   dwarf_pubnames_finish_unit(std::move(pubnames), length + 4);

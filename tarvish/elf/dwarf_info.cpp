@@ -101,10 +101,11 @@ std::vector<uint8_t> dwarf_info_finalize() {
   return dwarf_section_take(sec());
 }
 
-DwarfInfoUnit *dwarf_info_start_compile_unit(unsigned version, uint64_t abbrevOffset,
-                                             unsigned addressSize) {
+std::unique_ptr<DwarfInfoUnit> dwarf_info_start_compile_unit(unsigned version,
+                                                             uint64_t abbrevOffset,
+                                                             unsigned addressSize) {
   dwarf_section_ensure_initalisation_and_enough_memory(sec());
-  auto *unit = new DwarfInfoUnit;
+  auto unit = std::make_unique<DwarfInfoUnit>();
   unit->unitStart = used();
   unit->addressSize = addressSize;
   dwarf_section_reserve(sec(), 4);
@@ -122,8 +123,7 @@ uint64_t dwarf_info_entry_offset(const DwarfEntry &entry) {
   return dwarf_unscale(entry.unit->unitStart + entry.offset);
 }
 
-uint64_t dwarf_info_finish_compile_unit(DwarfInfoUnit *unit) {
-  std::unique_ptr<DwarfInfoUnit> owned(unit);
+uint64_t dwarf_info_finish_compile_unit(std::unique_ptr<DwarfInfoUnit> unit) {
   uint64_t length = dwarf_unscale(used() - unit->unitStart - dwarf_scale_offset(4));
   dwarf_section_patch_value(sec(), unit->unitStart, length, 4);
   return length;

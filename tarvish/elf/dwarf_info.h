@@ -8,6 +8,7 @@
 #define ZV_TARVISH_DWARF_INFO_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -228,14 +229,15 @@ extern DwarfInfoState dwarf_info;
 void dwarf_info_init();
 std::vector<uint8_t> dwarf_info_finalize();
 
-DwarfInfoUnit *dwarf_info_start_compile_unit(unsigned version, uint64_t abbrevOffset,
-                                             unsigned addressSize);
+std::unique_ptr<DwarfInfoUnit> dwarf_info_start_compile_unit(unsigned version,
+                                                             uint64_t abbrevOffset,
+                                                             unsigned addressSize);
 // The scaled .debug_info offset of the unit's header.
 uint64_t dwarf_info_unit_offset(const DwarfInfoUnit *unit);
 // The scaled .debug_info offset of an entry.
 uint64_t dwarf_info_entry_offset(const DwarfEntry &entry);
 // Patches the unit length, frees the unit and returns the length.
-uint64_t dwarf_info_finish_compile_unit(DwarfInfoUnit *unit);
+uint64_t dwarf_info_finish_compile_unit(std::unique_ptr<DwarfInfoUnit> unit);
 
 void dwarf_info_find_type_offset_or_record_reference(DwarfInfoUnit *unit, const std::string &id);
 void dwarf_info_type_entry_hash_insert(DwarfInfoUnit *unit, const std::string &id, uint64_t offset);

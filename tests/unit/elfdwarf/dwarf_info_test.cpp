@@ -2,7 +2,9 @@
 // location expressions and lists, checked byte for byte.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dwarf.h"
@@ -202,7 +204,8 @@ TEST_F(DwarfInfoTest, WideDeclarationNumbersTakeVariantsOfTheirOwn) {
 // Entries
 
 TEST_F(DwarfInfoTest, ForwardReferencesArePatchedWhenTheTypeIsRegistered) {
-  DwarfInfoUnit *u = dwarf_info_start_compile_unit(2, 0, 2);
+  std::unique_ptr<DwarfInfoUnit> owner = dwarf_info_start_compile_unit(2, 0, 2);
+  DwarfInfoUnit *u = owner.get();
   uint64_t vcode = dwarf_abbrev_get_variable_entry(true, false, 1);
   DwarfEntry v = dwarf_info_start_variable_entry_single_location(u, vcode, "x", 1, 3, "i", true,
                                                                  location(DWARF_LOC_ADDRESS, 0x20));
@@ -211,7 +214,7 @@ TEST_F(DwarfInfoTest, ForwardReferencesArePatchedWhenTheTypeIsRegistered) {
   DwarfEntry t =
       dwarf_info_start_basic_type_entry(u, tcode, "int", "i", 2, DW_ATE_signed, false, 0);
   EXPECT_EQ(dwarf_info_finish_entry(&t), 0x1Bu);
-  uint64_t length = dwarf_info_finish_compile_unit(u);
+  uint64_t length = dwarf_info_finish_compile_unit(std::move(owner));
   Bytes want = {0x1E, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2,
                 // the variable: code, "x", file 1, line 3, type, external, location
                 1, 'x', 0, 1, 3, 0, 0x1B, 0, 0, 0, 1, 0x03, 0x00, 0x03, 0x20, 0x00,
@@ -222,14 +225,16 @@ TEST_F(DwarfInfoTest, ForwardReferencesArePatchedWhenTheTypeIsRegistered) {
 }
 
 TEST_F(DwarfInfoTest, RegisteringATypeTwiceIsTheInternalError) {
-  DwarfInfoUnit *u = dwarf_info_start_compile_unit(2, 0, 2);
+  std::unique_ptr<DwarfInfoUnit> owner = dwarf_info_start_compile_unit(2, 0, 2);
+  DwarfInfoUnit *u = owner.get();
   dwarf_info_type_entry_hash_insert(u, "i", 11);
   EXPECT_EXIT(dwarf_info_type_entry_hash_insert(u, "i", 20), ::testing::ExitedWithCode(1), "1521");
-  dwarf_info_finish_compile_unit(u);
+  dwarf_info_finish_compile_unit(std::move(owner));
 }
 
 TEST_F(DwarfInfoTest, QualifiedTypesChainFromTheFirstCode) {
-  DwarfInfoUnit *u = dwarf_info_start_compile_unit(2, 0, 2);
+  std::unique_ptr<DwarfInfoUnit> owner = dwarf_info_start_compile_unit(2, 0, 2);
+  DwarfInfoUnit *u = owner.get();
   uint64_t tcode = dwarf_abbrev_get_basic_type_entry(false);
   DwarfEntry t =
       dwarf_info_start_basic_type_entry(u, tcode, "int", "i", 2, DW_ATE_signed, false, 0);
@@ -244,11 +249,12 @@ TEST_F(DwarfInfoTest, QualifiedTypesChainFromTheFirstCode) {
   Bytes tail = from(info(), 18);
   EXPECT_EQ(tail, (Bytes{3, 11, 0, 0, 0, 2, 18, 0, 0, 0}));
   EXPECT_EQ(u->types.at("CVi"), 23u);
-  dwarf_info_finish_compile_unit(u);
+  dwarf_info_finish_compile_unit(std::move(owner));
 }
 
 TEST_F(DwarfInfoTest, CompoundsMembersAndSiblings) {
-  DwarfInfoUnit *u = dwarf_info_start_compile_unit(2, 0, 2);
+  std::unique_ptr<DwarfInfoUnit> owner = dwarf_info_start_compile_unit(2, 0, 2);
+  DwarfInfoUnit *u = owner.get();
   // A structure of size 0 still has a byte size of 1.
   uint64_t empty = dwarf_abbrev_get_structure_type_entry(false, true, 0);
   DwarfEntry e = dwarf_info_start_compound_type(u, empty, false, "e", "S1", 0, 1, 2);
@@ -274,18 +280,19 @@ TEST_F(DwarfInfoTest, CompoundsMembersAndSiblings) {
                      4, 0, 0x0B, 0, 0, 0, 1, 3, 4, 3, 0x23, 0xAC, 0x02, 0};
   EXPECT_EQ(unionBytes, wantUnion);
   EXPECT_EQ(18 + wantUnion.size(), 0x32u);
-  dwarf_info_finish_compile_unit(u);
+  dwarf_info_finish_compile_unit(std::move(owner));
 }
 
 TEST_F(DwarfInfoTest, EnumerationsOfAByteOrMoreAreTheInternalError) {
-  DwarfInfoUnit *u = dwarf_info_start_compile_unit(2, 0, 2);
+  std::unique_ptr<DwarfInfoUnit> owner = dwarf_info_start_compile_unit(2, 0, 2);
+  DwarfInfoUnit *u = owner.get();
   uint64_t code = dwarf_abbrev_get_enum_type_entry(true, true);
   EXPECT_EXIT(dwarf_info_start_enum_type_entry(u, code, "c", "E1", 256, 1, 1),
               ::testing::ExitedWithCode(1), "1521");
   uint64_t mcode = dwarf_abbrev_get_member_entry(true, false);
   EXPECT_EXIT(dwarf_info_start_member_entry(u, mcode, "m", "i", 256, 1, 0, 0, false),
               ::testing::ExitedWithCode(1), "1521");
-  dwarf_info_finish_compile_unit(u);
+  dwarf_info_finish_compile_unit(std::move(owner));
 }
 
 TEST_F(DwarfInfoTest, PcPartsOfFunctionsAndBlocks) {
@@ -294,7 +301,8 @@ TEST_F(DwarfInfoTest, PcPartsOfFunctionsAndBlocks) {
   DwarfPc pcOne, pcTwo;
   pcOne.ranges = &one;
   pcTwo.ranges = &two;
-  DwarfInfoUnit *u = dwarf_info_start_compile_unit(3, 0, 2);
+  std::unique_ptr<DwarfInfoUnit> owner = dwarf_info_start_compile_unit(3, 0, 2);
+  DwarfInfoUnit *u = owner.get();
   // "never": low and high pc.
   uint64_t code = dwarf_abbrev_get_subprogram_entry(false, false, false, false, false, 1);
   DwarfEntry f = dwarf_info_start_subprogram_entry(u, code, "f", nullptr, false, 1, 2, false, 0, 0,
@@ -312,7 +320,7 @@ TEST_F(DwarfInfoTest, PcPartsOfFunctionsAndBlocks) {
   DwarfEntry b2 = dwarf_info_start_lexical_block(u, code, pcTwo, false, false);
   dwarf_info_finish_entry(&b2);
   EXPECT_EQ(from(info(), at), (Bytes{2, 0, 0, 0, 0, 2, 12, 0, 0, 0}));
-  dwarf_info_finish_compile_unit(u);
+  dwarf_info_finish_compile_unit(std::move(owner));
   Bytes ranges = dwarf_ranges_finalize();
   dwarf_ranges_init(2);
   EXPECT_EQ(ranges,
