@@ -198,6 +198,19 @@ TEST_F(DwarfInfoTest, WideDeclarationNumbersTakeVariantsOfTheirOwn) {
   EXPECT_EQ(rest, (Bytes{2, 0x16, 0, 0x03, 0x08, 0x3A, 0x05, 0x3B, 0x05, 0x49, 0x13, 0, 0,
                          3, 0x16, 0, 0x03, 0x08, 0x3A, 0x0B, 0x3B, 0x06, 0x49, 0x13, 0, 0}));
   EXPECT_EXIT(dwarf_decl_forms(65536, 1), ::testing::ExitedWithCode(1), "1521");
+
+  // The entry writes the numbers in the forms its declaration names.
+  std::unique_ptr<DwarfInfoUnit> owner = dwarf_info_start_compile_unit(2, 0, 2);
+  DwarfInfoUnit *u = owner.get();
+  const uint64_t both = dwarf_abbrev_get_typedef_entry(false, dwarf_decl_forms(256, 70000));
+  DwarfEntry t = dwarf_info_start_typedef_entry(u, both, "t", 256, 70000, nullptr);
+  dwarf_info_finish_entry(&t);
+  const std::string target = "i";
+  DwarfEntry n = dwarf_info_start_typedef_entry(u, narrow, "n", 255, 65535, &target);
+  dwarf_info_finish_entry(&n);
+  EXPECT_EQ(from(info(), 11), (Bytes{4, 't', 0, 0x00, 0x01, 0x70, 0x11, 0x01, 0x00,  //
+                                     1, 'n', 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+  dwarf_info_finish_compile_unit(std::move(owner));
 }
 
 // ---------------------------------------------------------------------------
