@@ -14,7 +14,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 read -r -a cmake_options <<< "${CMAKE_OPTIONS:-}"
 
 packages=(g++ cmake ninja-build pkg-config python3 googletest libgtest-dev
-          llvm-15-tools libelf-dev libtclap-dev libzip-dev zip unzip
+          llvm-15-tools llvm libelf-dev libtclap-dev libzip-dev zip unzip
           bison binutils srecord)
 
 install_packages() {

@@ -4,12 +4,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "alert.h"
 #include "capture.h"
+#include "dwarf.h"
+#include "dwarf_line.h"
+#include "dwarf_names.h"
+#include "dwarf_units.h"
 #include "elfdw_settings.h"
 #include "formats.h"
 #include "machine.h"
@@ -548,6 +553,77 @@ TEST_F(Ranges, ModulesAreRegroupedBySourceFile) {
       modules.push_back(std::string(c->sdb_sclass == sc_module ? "C " : "A ") + c->name);
   EXPECT_EQ(modules, (std::vector<std::string>{"C /src/a.c", "A /src/b.as"}));
   EXPECT_NE(sdb_find(sdb_state.global, "_b"), nullptr);
+}
+
+// The DWARF units of the modules read: the writers run as the ELF output
+// runs them, one unit per module.
+class Units : public Sdb {
+ protected:
+  static DwarfUnitSections convert(SdbSym *module, std::vector<uint8_t> *line) {
+    dwarf_units_init(2);
+    dwarf_line_init(2);
+    dwarf_pubnames_init();
+    dwarf_aranges_init();
+    dwarf_units_compile_unit(module, 2);
+    DwarfUnitSections s = dwarf_units_finish();
+    *line = dwarf_line_finalize();
+    dwarf_pubnames_finalize();
+    dwarf_aranges_finalize();
+    return s;
+  }
+  static bool holds(const std::vector<uint8_t> &bytes, const std::string &text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+  }
+  static size_t occurrences(const std::vector<uint8_t> &bytes, const std::string &text) {
+    size_t n = 0;
+    for (auto it = bytes.begin();
+         (it = std::search(it, bytes.end(), text.begin(), text.end())) != bytes.end(); ++it)
+      ++n;
+    return n;
+  }
+};
+
+TEST_F(Units, AModuleWithOnlyItsFileHasNoChildrenAndARelativeNameItsDirectory) {
+  SdbSym *m = read("[p KOR14 ]\n\"1 /src/a.c\n");
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->children.size(), 1u);
+  std::vector<uint8_t> line;
+  DwarfUnitSections s = convert(m, &line);
+  // code 1, DW_TAG_compile_unit, no children; stmt_list, producer,
+  // language, name, comp_dir.
+  std::vector<uint8_t> want = {1,    0x11, 0,    0x10, 0x06, 0x25, 0x08, 0x13,
+                               0x05, 0x03, 0x08, 0x1B, 0x08, 0,    0,    0};
+  EXPECT_EQ(s.abbrev, want);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_TRUE(holds(s.info, std::string("m.obj") + '\0' + cwd));
+  EXPECT_TRUE(holds(line, std::string("a.c") + '\0'));
+}
+
+TEST_F(Units, FilesOfOneBaseNameShareOneRecord) {
+  SdbSym *m = read(
+      "[p KOR14 ]\n\"1 /src/one/x.c\n[v _a a `i 1 e 2 @1 ]\n\"2 /src/two/x.c\n"
+      "[v _b b `i 1 e 2 @2 ]\n");
+  ASSERT_NE(m, nullptr);
+  std::vector<uint8_t> line;
+  DwarfUnitSections s = convert(m, &line);
+  EXPECT_EQ(occurrences(line, std::string("x.c") + '\0'), 1u);
+  EXPECT_TRUE(holds(line, "/src/one"));
+  EXPECT_FALSE(holds(line, "/src/two"));
+  // Both variables name file 1; the int type is written once.
+  EXPECT_EQ(occurrences(s.info, std::string("int") + '\0'), 1u);
+}
+
+TEST_F(Units, AVariableWithoutATypeIsLeftOutWithAWarning) {
+  SdbSym *m = read("[p KOR14 ]\n\"1 /src/a.c\n[v _a a `i 1 e 2 @1 ]\n");
+  ASSERT_NE(m, nullptr);
+  SdbSym *a = child(m, "_a");
+  ASSERT_NE(a, nullptr);
+  a->sdb_var.va_type = nullptr;
+  std::vector<uint8_t> line;
+  DwarfUnitSections s = convert(m, &line);
+  EXPECT_EQ(count("couldn't find type for \"a\""), 1u) << all();
+  EXPECT_FALSE(holds(s.info, std::string("a") + '\0' + '\1'));
 }
 
 }  // namespace
