@@ -12,6 +12,7 @@
 #include "dwarf_info.h"
 #include "dwarf_names.h"
 #include "elfdw_settings.h"
+#include "encode.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ class DwarfInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     elfdw_settings = ElfDwarfSettings{};
+    encode_state.byteOrder = 0;
     dwarf_set_accessors(dwarf_default_accessors());
     dwarf_abbrev_create_entries_hash();
     dwarf_info_init();
@@ -32,6 +34,7 @@ class DwarfInfoTest : public ::testing::Test {
     dwarf_info_finalize();
     dwarf_loc_finalize();
     dwarf_ranges_finalize();
+    elfdw_settings = ElfDwarfSettings{};
   }
   static Bytes info() {
     DwarfSection *s = &dwarf_info.section;
