@@ -395,16 +395,16 @@ TEST_F(Kor18Rules, DivisionInTheFunctionsTemporaries) {
     int64_t a, b;
   };
   const Case cases[] = {
-      {false, false, 0, 1},         {false, false, 255, 1},      {false, false, 255, 255},
-      {false, false, 255, 200},     {false, false, 7, 200},      {false, false, 200, 8},
-      {false, true, -128, 1},       {false, true, -128, -1},     {false, true, 127, -1},
-      {false, true, -75, 7},        {false, true, -75, -7},      {false, true, 75, -7},
-      {false, true, -7, 4},         {false, true, -1, 2},        {false, true, 127, -128},
-      {true, false, 0, 1},          {true, false, 65535, 1},     {true, false, 65535, 40000},
-      {true, false, 50000, 7},      {true, false, 0x1234, 0x100}, {true, false, 3, 1000},
-      {true, true, -32768, 1},      {true, true, -32768, 32767}, {true, true, 32767, -32768},
-      {true, true, -19037, 100},    {true, true, -19037, -100},  {true, true, 19037, -100},
-      {true, true, -7, 4},          {true, true, -1, 2},
+      {false, false, 0, 1},      {false, false, 255, 1},       {false, false, 255, 255},
+      {false, false, 255, 200},  {false, false, 7, 200},       {false, false, 200, 8},
+      {false, true, -128, 1},    {false, true, -128, -1},      {false, true, 127, -1},
+      {false, true, -75, 7},     {false, true, -75, -7},       {false, true, 75, -7},
+      {false, true, -7, 4},      {false, true, -1, 2},         {false, true, 127, -128},
+      {true, false, 0, 1},       {true, false, 65535, 1},      {true, false, 65535, 40000},
+      {true, false, 50000, 7},   {true, false, 0x1234, 0x100}, {true, false, 3, 1000},
+      {true, true, -32768, 1},   {true, true, -32768, 32767},  {true, true, 32767, -32768},
+      {true, true, -19037, 100}, {true, true, -19037, -100},   {true, true, 19037, -100},
+      {true, true, -7, 4},       {true, true, -1, 2},
   };
   CgType *sbyte = signedChar(), *ubyte = cg_types.t_uchar;
   CgType *sword = cg_types.t_int, *uword = unsignedInt();
