@@ -23,6 +23,8 @@ u16 gu16;
 s16 gs16;
 volatile u8 c8[24] @ 0x160;
 volatile u16 c16[20] @ 0x280;
+/* operands that are themselves results in temporaries */
+volatile u16 n16[6] @ 0x2C0;
 int main(void) {
   ua = 0; ub = 1;
   r8[0] = ua / ub;
@@ -251,5 +253,12 @@ int main(void) {
   va = -5; vb = 3; gs16 = va; gs16 /= 3; c16[17] = gs16;
   va = -5; vb = 3; gs16 = va; gs16 %= vb; c16[18] = gs16;
   va = -5; vb = 3; gs16 = va; gs16 %= 3; c16[19] = gs16;
+  wa = 50000; wb = 123; va = -30000; vb = -7;
+  n16[0] = (wa ^ 1) / (wb ^ 3);
+  n16[1] = (wa ^ 1) % (wb ^ 3);
+  n16[2] = (wa % wb) / (wb / 7);
+  n16[3] = (wa / wb) / (wb % 7);
+  n16[4] = (va - 3) / (vb + 1);
+  n16[5] = (va + 1) % (vb - 1);
   return 0;
 }
