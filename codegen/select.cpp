@@ -70,6 +70,18 @@ bitset *both(const bitset *a, const bitset *b) {
 }
 const bitset *setOf(uint32_t reg) { return reg == 0 ? nullptr : reg_classSet(reg); }
 
+// Whether two operands' registers clash.  A temporary in a set stands for
+// its size only: each one is given bytes of its own in the function's area
+// when the code is written, above those of every operand written before,
+// so temporaries never clash.
+bool clash(const bitset *a, const bitset *b) {
+  if (a == nullptr || b == nullptr) return false;
+  bitset *real = copyOf(a);
+  for (uint32_t t = CG_TEMPREG; t <= CG_TEMPREG + 64; ++t)
+    if (bitset_canContain(t)) bitset_remove(&real, t);
+  return bitset_queryIntersect(real, b);
+}
+
 void poolClear(void) {
   for (bitset *s : cg_label.pool) bitset_destroy(s);
   cg_label.pool.clear();
@@ -653,12 +665,11 @@ bool tryCandidate(Search &s, uint32_t pn) {
         }
         if (!(node->t_op == COLON || (p.result == 0 && bothShare))) {
           const bitset *x = p.result != 0 && bothShare ? reg_classSet(p.result) : nullptr;
-          if (orderFree && !bitset_queryIntersect(R->t_held, L->t_result) &&
-              !bitset_queryIntersect(R->t_result, without(L->t_used, x))) {
+          if (orderFree && !clash(R->t_held, L->t_result) &&
+              !clash(R->t_result, without(L->t_used, x))) {
             // right first stays
-          } else if (!(node->t_flag & NF_NOLEFTFIRST) &&
-                     !bitset_queryIntersect(L->t_held, R->t_result) &&
-                     !bitset_queryIntersect(L->t_result, without(R->t_used, x))) {
+          } else if (!(node->t_flag & NF_NOLEFTFIRST) && !clash(L->t_held, R->t_result) &&
+                     !clash(L->t_result, without(R->t_used, x))) {
             node->t_flag |= NF_LEFTFIRST;
           } else {
             return false;  // neither order is safe
@@ -668,9 +679,7 @@ bool tryCandidate(Search &s, uint32_t pn) {
       if (!bothShare) {
         const bitset *rightRegs = both(with(R->t_result, R->t_held), available);
         const bitset *leftRegs = both(with(with(L->t_result, L->t_held), scratchOf(L)), available);
-        if (bitset_queryIntersect(rightRegs, L->t_result) ||
-            bitset_queryIntersect(leftRegs, R->t_result))
-          return false;
+        if (clash(rightRegs, L->t_result) || clash(leftRegs, R->t_result)) return false;
       }
     } else if (hasLeft || hasRight) {
       CgNode *child = hasLeft ? L : R;

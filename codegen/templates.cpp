@@ -848,6 +848,12 @@ void cg_emitNode(CgNode *node) {
         }
       }
     }
+    // a scratch temporary is taken above everything the operands hold, so
+    // the rule's own bytes never share a location with a live value
+    if (node->t_scratch[i] >= CG_TEMPREG) {
+      uint32_t t = cg_allocTemp(node, node->t_scratch[i]);
+      if (!cg_run.codeOutputOff) node->t_scratch[i] = t;
+    }
     const CgPattern &p = pat(static_cast<uint32_t>(node->t_pattern[i]));
     if (p.code == nullptr || *p.code == '\0') continue;
     if (p.flags & PAT_NOTABLE)

@@ -16,6 +16,7 @@
 
 #include "cg_varspace.h"
 #include "kor18_md.h"
+#include "kor18_storage.h"
 #include "kor18sim.h"
 #include "mach.h"
 
@@ -89,7 +90,7 @@ class Kor18Rules : public SelectTest {
         << "prodh\tequ\t0FF4h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\nindf0\tequ\t0FEFh\n"
         << "postinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\n"
         // the function's own temporaries, where the classes run out
-        << "??_f\tequ\t038h\n"
+        << "??_f\tequ\t060h\n"
         // the macros of the assembly header that the templates use
         << "skipnz macro\n\tbtfsc\tstatus,2\nendm\nskipnc macro\n\tbtfsc\tstatus,0\nendm\n"
         << "clrc   macro\n\tbcf\tstatus,0\nendm\n"
@@ -376,6 +377,86 @@ TEST_F(Kor18Rules, SignsRunAsCKeepsThem) {
     uint64_t got = sim_readData(sim, at) | (cases[i].isWord ? sim_readData(sim, at + 1) << 8 : 0);
     EXPECT_EQ(cases[i].want, got) << "case " << i;
   }
+}
+
+// Under the compiled stack no byte of btemp is reserved: division and
+// remainder work in a scratch temporary of the function's own and compute
+// what C computes, the quotient truncated toward zero and the remainder
+// taking the dividend's sign, by variables and by constants.
+TEST_F(Kor18Rules, DivisionInTheFunctionsTemporaries) {
+  uint32_t savedBtemp = kor18_storage.btempSize;
+  kor18_storage.btempSize = 0;
+  bitset *unreserved = kor18_unreservedTempRegs();
+  bitset_complement(&cg_run.funcAvailRegs, unreserved);
+  bitset_destroy(unreserved);
+  kor18_storage.btempSize = savedBtemp;
+  struct Case {
+    bool isWord, isSigned;
+    int64_t a, b;
+  };
+  const Case cases[] = {
+      {false, false, 0, 1},      {false, false, 255, 1},       {false, false, 255, 255},
+      {false, false, 255, 200},  {false, false, 7, 200},       {false, false, 200, 8},
+      {false, true, -128, 1},    {false, true, -128, -1},      {false, true, 127, -1},
+      {false, true, -75, 7},     {false, true, -75, -7},       {false, true, 75, -7},
+      {false, true, -7, 4},      {false, true, -1, 2},         {false, true, 127, -128},
+      {true, false, 0, 1},       {true, false, 65535, 1},      {true, false, 65535, 40000},
+      {true, false, 50000, 7},   {true, false, 0x1234, 0x100}, {true, false, 3, 1000},
+      {true, true, -32768, 1},   {true, true, -32768, 32767},  {true, true, 32767, -32768},
+      {true, true, -19037, 100}, {true, true, -19037, -100},   {true, true, 19037, -100},
+      {true, true, -7, 4},       {true, true, -1, 2},
+  };
+  CgType *sbyte = signedChar(), *ubyte = cg_types.t_uchar;
+  CgType *sword = cg_types.t_int, *uword = unsignedInt();
+  // the dividends in the access bank, the divisors in bank 1
+  CgSymbol *dividend[2][2] = {
+      {variable("_dub", ubyte, 0x2C, &common_), variable("_dsb", sbyte, 0x2D, &common_)},
+      {variable("_duw", uword, 0x2E, &common_), variable("_dsw", sword, 0x30, &common_)}};
+  CgSymbol *divisor[2][2] = {
+      {variable("_vub", ubyte, 0x160, &bank1_), variable("_vsb", sbyte, 0x161, &bank1_)},
+      {variable("_vuw", uword, 0x162, &bank1_), variable("_vsw", sword, 0x164, &bank1_)}};
+  std::string body;
+  std::vector<uint64_t> want;
+  for (const Case &c : cases) {
+    CgType *t = c.isWord ? (c.isSigned ? sword : uword) : (c.isSigned ? sbyte : ubyte);
+    CgSymbol *a = dividend[c.isWord][c.isSigned], *b = divisor[c.isWord][c.isSigned];
+    body += codeOf({assign(a, konst(c.a, t)), assign(b, konst(c.b, t))});
+    uint64_t mask = c.isWord ? 0xFFFF : 0xFF;
+    for (const char *o : {"/", "%"})
+      for (bool constRight : {false, true}) {
+        CgSymbol *r = variable(cache_printf("_d%zu", want.size()), c.isWord ? uword : ubyte,
+                               0x200 + 2 * static_cast<uint32_t>(want.size()), &bank2_);
+        CgNode *right = constRight ? konst(c.b, t) : id(b);
+        body += code(assign(r, op(o, id(a), right, t)));
+        want.push_back(static_cast<uint64_t>(o[0] == '/' ? c.a / c.b : c.a % c.b) & mask);
+      }
+  }
+  ASSERT_TRUE(numbers().empty()) << body;
+  EXPECT_EQ(std::string::npos, body.find("btemp")) << body;
+  EXPECT_NE(std::string::npos, body.find("??_f")) << body;
+  Sim sim;
+  if (!runs(body, sim)) return;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const Case &c = cases[i / 4];
+    uint32_t at = 0x200 + 2 * static_cast<uint32_t>(i);
+    uint64_t got = sim_readData(sim, at) | (c.isWord ? sim_readData(sim, at + 1) << 8 : 0);
+    EXPECT_EQ(want[i], got) << c.a << (i % 4 < 2 ? " / " : " % ") << c.b
+                            << (i % 2 ? " constant" : " variable") << (c.isWord ? " word" : " byte")
+                            << (c.isSigned ? " signed" : " unsigned");
+  }
+}
+
+// A reentrant function has no compiled frame for a scratch temporary: its
+// division runs in the bytes of btemp that the software stack reserves.
+TEST_F(Kor18Rules, ReentrantDivisionUsesBtemp) {
+  f->s_track |= TR_REENTRANT;
+  for (bool isWord : {false, true}) {
+    CgSymbol *a = isWord ? w : x, *b = isWord ? w2 : y;
+    std::string text = code(assign(a, op("/", id(a), id(b))));
+    EXPECT_NE(std::string::npos, text.find("btemp+14")) << text;
+    EXPECT_EQ(std::string::npos, text.find("??_f")) << text;
+  }
+  f->s_track &= ~TR_REENTRANT;
 }
 
 // Dense, sparse and wide cases on bytes and words: each value run through
