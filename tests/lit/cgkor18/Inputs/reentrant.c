@@ -1,7 +1,7 @@
 /* Recursion on the software stack: every call has its own frame. */
-unsigned int sumto;
-unsigned char depth;
-unsigned int fibs;
+volatile unsigned int sumto @ 0x100;
+volatile unsigned char depth @ 0x102;
+volatile unsigned int fibs @ 0x104;
 
 unsigned int sum(unsigned int n) {
   unsigned int rest;
