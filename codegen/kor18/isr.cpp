@@ -103,6 +103,9 @@ bool rowSaved(CgSymbol *fn, size_t index) {
   const char *name = contextRows[index].name;
   bool prodh = strcmp(name, "prodh") == 0;
   bool flp = (cg_run.runtime & RT_FLP) != 0;
+  // a byte named after btemp that lies beyond its area is no temporary
+  // (and may hold the function's own data): it is never saved
+  if (index >= COMPILED_ROWS && index - COMPILED_ROWS >= kor18_storage.btempSize) return false;
   if (!noVectorTable()) return rowUsed(contextRows[index]);
   if (softwareStack()) {
     // the interrupted code's stack pointer, which the function replaces
