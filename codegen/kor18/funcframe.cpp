@@ -124,8 +124,7 @@ void mach_adjustStackPtr(int32_t n) {
   if (cg_run.codeOutputOff) return;
   int32_t magnitude = n < 0 ? -n : n;
   if (magnitude <= 4) {
-    for (int32_t i = 0; i < magnitude; ++i)
-      cg_printf("\tmovf post%s1,f\n", n > 0 ? "inc" : "dec");
+    for (int32_t i = 0; i < magnitude; ++i) cg_printf("\tmovf post%s1,f\n", n > 0 ? "inc" : "dec");
     return;
   }
   cg_printf("\tmovlw low(%d)\n\taddwf fsr1l,f\n\tmovlw high(%d)\n\taddwfc fsr1h,f\n",
@@ -149,8 +148,7 @@ int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
                   static_cast<long long>(offset < 0 ? -static_cast<int64_t>(offset) : offset),
                   frameLimit(offset));
       else
-        alert_msg(msg::the_stack_frame_size_for_function_1488, curFuncName(),
-                  frameLimit(offset));
+        alert_msg(msg::the_stack_frame_size_for_function_1488, curFuncName(), frameLimit(offset));
     }
   }
   return offset + 128;

@@ -34,26 +34,26 @@ constexpr uint32_t KIND_INTCODE = 21, KIND_INTCODE_BODY = 22, KIND_INTCODELO = 2
 constexpr uint32_t MODE_LFSROK = 11;
 constexpr uint32_t REG_STATUS = 56, REG_BSR = 53, REG_TABLAT = 50, CLASS_TBLPTR = 61;
 
-// The registers an interrupt function may have to save, in save order.
+// The registers an interrupt function may have to save, in save order;
+// the bytes of "btemp" at the end count only with a software stack, whose
+// code shares those temporaries with interrupt code.
 struct ContextRow {
   const char *name;  // register name of the register model and the assembler
   uint32_t bytes;
 };
 constexpr ContextRow contextRows[] = {
-    {"status", 1},  {"wreg", 1},    {"bsr", 1},     {"pclath", 2}, {"fsr0l", 1}, {"fsr0h", 1},
-    {"fsr1l", 1},   {"fsr1h", 1},   {"fsr2l", 1},   {"fsr2h", 1},  {"prodl", 1}, {"prodh", 1},
-    {"tblptrl", 1}, {"tblptrh", 1}, {"tblptru", 1}, {"tablat", 1},
-    // with a software stack the temporaries of "btemp" are shared with
-    // interrupt code
-    {"btemp", 1},    {"btemp+1", 1},  {"btemp+2", 1},  {"btemp+3", 1},  {"btemp+4", 1},
-    {"btemp+5", 1},  {"btemp+6", 1},  {"btemp+7", 1},  {"btemp+8", 1},  {"btemp+9", 1},
-    {"btemp+10", 1}, {"btemp+11", 1}, {"btemp+12", 1}, {"btemp+13", 1}, {"btemp+14", 1},
-    {"btemp+15", 1}, {"btemp+16", 1}, {"btemp+17", 1}, {"btemp+18", 1}, {"btemp+19", 1},
-    {"btemp+20", 1}, {"btemp+21", 1}, {"btemp+22", 1}, {"btemp+23", 1}, {"btemp+24", 1},
-    {"btemp+25", 1}, {"btemp+26", 1}, {"btemp+27", 1}, {"btemp+28", 1}, {"btemp+29", 1},
-    {"btemp+30", 1}, {"btemp+31", 1},
+    {"status", 1},   {"wreg", 1},     {"bsr", 1},      {"pclath", 2},   {"fsr0l", 1},
+    {"fsr0h", 1},    {"fsr1l", 1},    {"fsr1h", 1},    {"fsr2l", 1},    {"fsr2h", 1},
+    {"prodl", 1},    {"prodh", 1},    {"tblptrl", 1},  {"tblptrh", 1},  {"tblptru", 1},
+    {"tablat", 1},   {"btemp", 1},    {"btemp+1", 1},  {"btemp+2", 1},  {"btemp+3", 1},
+    {"btemp+4", 1},  {"btemp+5", 1},  {"btemp+6", 1},  {"btemp+7", 1},  {"btemp+8", 1},
+    {"btemp+9", 1},  {"btemp+10", 1}, {"btemp+11", 1}, {"btemp+12", 1}, {"btemp+13", 1},
+    {"btemp+14", 1}, {"btemp+15", 1}, {"btemp+16", 1}, {"btemp+17", 1}, {"btemp+18", 1},
+    {"btemp+19", 1}, {"btemp+20", 1}, {"btemp+21", 1}, {"btemp+22", 1}, {"btemp+23", 1},
+    {"btemp+24", 1}, {"btemp+25", 1}, {"btemp+26", 1}, {"btemp+27", 1}, {"btemp+28", 1},
+    {"btemp+29", 1}, {"btemp+30", 1}, {"btemp+31", 1},
 };
-constexpr size_t SHADOWED_ROWS = 3;  // status, wreg and bsr
+constexpr size_t SHADOWED_ROWS = 3;   // status, wreg and bsr
 constexpr size_t COMPILED_ROWS = 16;  // the rows up to tablat
 
 struct IsrState {
