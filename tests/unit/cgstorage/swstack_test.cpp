@@ -34,19 +34,7 @@ class SoftwareStack : public ModelTest {
     if (out_ != nullptr) fclose(out_);
   }
   // What was written since the last call.
-  std::string taken() {
-    cg_endLine();
-    fflush(out_);
-    std::string text;
-    rewind(out_);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, out_)) > 0) text.append(buf, n);
-    fclose(out_);
-    out_ = tmpfile();
-    cg_emit.out = out_;
-    return text;
-  }
+  std::string taken() { return cgtest_takeOutput(out_); }
   // A local of the function: an auto or a parameter.
   CgSymbol *local(const char *name, uint32_t storage, int16_t offset) {
     CgSymbol *s = global(name, cg_types.t_uchar);
