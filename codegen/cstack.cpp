@@ -640,6 +640,8 @@ void dumpauto(CgSymbol *fn, uint32_t depth) {
       if ((p->s_track & (TR_NOTREG | TR_INREG)) == TR_NOTREG)
         printLine(";;%s\toffset=%d (param)\n", symName(p), static_cast<int>(p->s_offset));
     fn->s_framesize = total;
+    // the frame on the software stack holds the autos
+    fn->s_autosize = total;
   }
   fn->s_framelevels = static_cast<uint16_t>(fn->s_framelevels | cg_pass.curLevel);
 }

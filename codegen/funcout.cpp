@@ -35,7 +35,8 @@
 
 namespace {
 
-// The functions written, per interrupt level.
+// The functions written, per interrupt level; a reentrant function serves
+// every level from one copy and is written once.
 std::set<std::pair<CgSymbol *, uint32_t>> written;
 
 CgBlock *blockAt(CgFuncRec *rec, uint32_t i) {
@@ -250,7 +251,8 @@ void funcOptimise(CgSymbol *fn) {
 void funcOutput(CgSymbol *fn, uint32_t depth) {
   (void)depth;
   CgFuncRec *rec = fn->s_funcrec;
-  if (rec == nullptr || !written.insert({fn, cg_run.curIntLevel}).second) return;
+  uint32_t level = (fn->s_track & TR_REENTRANT) ? 0 : cg_run.curIntLevel;
+  if (rec == nullptr || !written.insert({fn, level}).second) return;
   if (vec_size(rec->f_blocks) == 0 && vec_size(rec->f_trees) != 0) funcSplitBlocks(fn);
   cg_run.curFunc = fn;
   blockRetarget(fn);

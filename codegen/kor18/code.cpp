@@ -3,6 +3,7 @@
 // bank selection and operand forms, labels and their bank knowledge,
 // comparisons, in-place shifts, constant loads, bit-field stores, call
 // bookkeeping and the table-pointer conditions of the templates.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -25,6 +26,7 @@
 #include "cg_type.h"
 #include "cg_varspace.h"
 #include "interrupts.h"
+#include "kor18.h"
 #include "kor18_md.h"
 #include "kor18_storage.h"
 #include "mach.h"
@@ -353,6 +355,76 @@ void equalityWithAddress(CgNode *node) {
   kor18_compareEnd(node, ne ? "btfss status,2" : "btfsc status,2");
 }
 
+// The push-depth bookkeeping around calls of software-stack functions:
+// the bytes pushed for a call's arguments count in the push depth until
+// the callee has released them, and FSR1 moves over the space a result
+// that comes back through the parameter area needs.
+void pushDepth(CgNode *n, uint32_t escape) {
+  if (n == nullptr) return;
+  if (escape == 84) {
+    if (n->t_op == OP_PUSHSP && n->t_val != 0) {
+      cg_run.incstack += static_cast<uint32_t>(n->t_val);
+      mach_adjustStackPtr(static_cast<int32_t>(n->t_val));
+    }
+    return;
+  }
+  CgNode *call = n;
+  if (escape == 89)
+    while (call != nullptr && (call->t_op == OP_ADDROF || call->t_op == OP_ADD))
+      call = call->t_left;
+  CgSymbol *c = callee(call);
+  if (call == nullptr || c == nullptr) return;
+  bool variadic = c->s_vastart != 0;
+  int32_t r = static_cast<int32_t>(retvalParamBytes(c));
+  int32_t p = static_cast<int32_t>(call->t_val < 0 ? -call->t_val : call->t_val);
+  int32_t stacked = static_cast<int32_t>(c->s_argsize);
+  auto afterCall = [&]() {
+    if (variadic) {
+      if (r > p) cg_run.incstack += static_cast<uint32_t>(p - r);
+    } else {
+      cg_run.incstack -= static_cast<uint32_t>(stacked);
+    }
+  };
+  switch (escape) {
+    case 81:
+      cg_run.incstack += static_cast<uint32_t>(stacked);
+      break;
+    case 82:
+      afterCall();
+      break;
+    case 83:
+      if (!variadic) {
+        if (r != 0 && c->s_parmin > r) mach_adjustStackPtr(r - c->s_parmin);
+      } else if (r < p) {
+        if (!outputOff()) cg_printf(";remove extra space pushed: %d\n", r - p);
+        mach_adjustStackPtr(r - p);
+      }
+      break;
+    case 85:
+      if (nodeSize(call) < 5 || (call->t_flag & 0x200000)) break;
+      if (!outputOff()) cg_printf(";remove unused return value\n");
+      if (variadic) {
+        if (r <= p)
+          r = p;
+        else
+          cg_run.incstack -= static_cast<uint32_t>(r - p);
+      } else {
+        if (r != 0) r = std::max(r, c->s_parmin);
+        cg_run.incstack -= static_cast<uint32_t>(stacked);
+      }
+      cg_run.incstack += static_cast<uint32_t>(call->t_val);
+      mach_adjustStackPtr(-r);
+      break;
+    case 89:
+      cg_run.incstack += static_cast<uint32_t>(call->t_val);
+      afterCall();
+      mach_adjustStackPtr(-static_cast<int32_t>(nodeSize(call)));
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint32_t level) {
@@ -576,6 +648,14 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       cg_printf("movlw %d\n\tpushw\n", static_cast<int>(pushed));
       break;
     }
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 89:
+      pushDepth(n, escape);
+      break;
     case 70:
     case 71:
       emitInlineDelay(n, true, escape == 71);

@@ -1,11 +1,15 @@
-// funcframe: the entry and exit code of functions under the compiled
-// stack: the code psect of a function; on entry the bank state, the
-// push count and the hardware-stack accounting for the assembler; on exit
-// the return (or the restart of _main under "mainexit") with the end of
-// that accounting; and the extra frame bytes a result needs when it comes
-// back through the parameter area.  Interrupt functions get their vector
-// psects, context save and return from kor18_isr.
+// funcframe: the entry and exit code of functions: the code psect of a
+// function; on entry the bank state, the push count and the hardware-stack
+// accounting for the assembler; on exit the return (or the restart of
+// _main under "mainexit") with the end of that accounting; and the extra
+// frame bytes a result needs when it comes back through the parameter
+// area.  A reentrant function keeps its frame on the software stack: FSR1
+// points just past it, so the entry moves FSR1 over the autos and the exit
+// moves it back over the autos and the arguments its caller pushed; its
+// locals are addressed at negative offsets from FSR1.  Interrupt functions
+// get their vector psects, context save and return from kor18_isr.
 #include <algorithm>
+#include <set>
 
 #include "alert.h"
 #include "chipinfo.h"
@@ -28,13 +32,33 @@
 
 namespace {
 
-// Bytes pushed on the software stack so far in the current function.
-int32_t pushCount;
-
 // The BSR bits of the machine-state tracker.
 constexpr uint64_t BSR_STATE_BITS = 63;
 
 bool restartsMain(const CgSymbol *fn) { return (fn->s_flags & SF_MAINEXIT) != 0; }
+
+bool reentrantFn(const CgSymbol *fn) { return fn != nullptr && (fn->s_track & TR_REENTRANT); }
+
+// FSR1-relative addressing reaches -128..127.
+constexpr int64_t FRAME_LOW = -128, FRAME_HIGH = 127;
+
+// The frame-size message names the limit the offset crossed.
+int frameLimit(int64_t offset) { return offset < 0 ? 128 : 127; }
+
+// The size of a function's result.
+uint32_t resultSize(CgSymbol *fn) {
+  CgType *ft = typeUnqual(fn->s_type);
+  CgType *rt = ft != nullptr && ft->t_item == T_FTN ? typeUnqual(ft->t_sub) : nullptr;
+  return rt != nullptr && rt != cg_types.t_void ? typeSize(rt) : 0;
+}
+
+// The frame-size messages come once per function.
+std::set<const CgSymbol *> frameReported;
+bool firstFrameReport(void) { return frameReported.insert(cg_run.curFunc).second; }
+
+const char *curFuncName(void) {
+  return cg_run.curFunc != nullptr ? symSourceName(cg_run.curFunc) : "";
+}
 
 void writeErrataNop(void) {
   if (kor18_errataMask() & (ERRATA_4000 | ERRATA_FETCH)) cg_printf("\tdw\t0FFFFh; errata NOP\n");
@@ -57,7 +81,85 @@ void writeCallstack(CgSymbol *fn) {
   cg_printf("\tcallstack %d\n", static_cast<int>(free));
 }
 
+// The exit of a reentrant function: FSR1 moves back over its autos and
+// the arguments; a variadic function whose result does not come back
+// through the parameter area then drops the bytes its caller pushed,
+// whose count the caller pushed last.
+void releaseFrame(CgSymbol *fn) {
+  cg_printf(
+      "; %s: autosize = %d, savesize = %d, parsavesize = %d, tempsize = %d parsize = %d, argsize "
+      "= %d, vargsize = %d\n",
+      symName(fn), static_cast<int>(fn->s_autosize), static_cast<int>(fn->s_savesize),
+      static_cast<int>(fn->s_parsavesize), static_cast<int>(fn->s_tempsize),
+      static_cast<int>(fn->s_parsize), static_cast<int>(fn->s_argsize),
+      static_cast<int>(fn->s_vargsize));
+  mach_adjustStackPtr(-static_cast<int32_t>(funcFrameSize(fn, true)));
+  if (fn->s_vastart && retvalParamBytes(fn) == 0)
+    cg_printf("\tpopw\n\tsubwf fsr1l,f\n\tmovlw 0\n\tsubwfb fsr1h,f\n");
+}
+
 }  // namespace
+
+uint32_t funcFrameSize(CgSymbol *fn, bool withArgs) {
+  uint32_t size = fn->s_autosize + fn->s_tempsize;
+  uint32_t r = retvalParamBytes(fn);
+  if (r > 4) {
+    if (fn->s_vastart) return size;
+    if (withArgs && static_cast<uint32_t>(fn->s_parmin) <= r)
+      size += static_cast<uint32_t>(fn->s_parmin) - r;
+    return size;
+  }
+  if (withArgs && !fn->s_vastart) size += fn->s_argsize;
+  return size;
+}
+
+void mach_adjustStackPtr(int32_t n) {
+  if (n == 0) return;
+  if (n < FRAME_LOW || n > FRAME_HIGH) {
+    if (firstFrameReport()) {
+      alert_msg(msg::the_stack_frame_size_for_function_1465, curFuncName(),
+                static_cast<long long>(n < 0 ? -static_cast<int64_t>(n) : n), frameLimit(n));
+    }
+  }
+  if (cg_run.codeOutputOff) return;
+  int32_t magnitude = n < 0 ? -n : n;
+  if (magnitude <= 4) {
+    for (int32_t i = 0; i < magnitude; ++i) cg_printf("\tmovf post%s1,f\n", n > 0 ? "inc" : "dec");
+    return;
+  }
+  cg_printf("\tmovlw low(%d)\n\taddwf fsr1l,f\n\tmovlw high(%d)\n\taddwfc fsr1h,f\n",
+            static_cast<int>(n), static_cast<int>(n));
+}
+
+int32_t mach_frameBaseOffset(CgSymbol *sym) {
+  CgSymbol *owner = sym != nullptr ? sym->s_owner : nullptr;
+  if (sym == nullptr || !reentrantFn(owner) ||
+      (sym->s_storage != ST_PARAM && sym->s_storage != ST_AUTO))
+    return 0;
+  return -static_cast<int32_t>(owner->s_autosize + owner->s_tempsize +
+                               static_cast<int32_t>(cg_run.incstack));
+}
+
+int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
+  if (offset < FRAME_LOW || offset > FRAME_HIGH) {
+    if (firstFrameReport()) {
+      if (fatal)
+        alert_msg(msg::the_stack_frame_size_for_function_1465, curFuncName(),
+                  static_cast<long long>(offset < 0 ? -static_cast<int64_t>(offset) : offset),
+                  frameLimit(offset));
+      else
+        alert_msg(msg::the_stack_frame_size_for_function_1488, curFuncName(), frameLimit(offset));
+    }
+  }
+  return offset + 128;
+}
+
+// A reentrant variadic function's result lies just below its frame unless
+// it comes back through the parameter area.
+int32_t mach_retvalOffset(CgSymbol *fn) {
+  if (!reentrantFn(fn) || !fn->s_vastart) return 0;
+  return retvalParamBytes(fn) == 0 ? -1 : 0;
+}
 
 void mach_selectFuncPsect(CgSymbol *fn) {
   if (!kor18_isrSelectPsect(fn)) mach_selectPsect(fn, kor18_psectOfKind(1), 0);
@@ -66,7 +168,20 @@ void mach_selectFuncPsect(CgSymbol *fn) {
 void emitFuncEntry(CgSymbol *fn) {
   bank_forget();
   if (symIsMintvg(fn)) state_forget(BSR_STATE_BITS);
-  cg_printf(";incstack = %d\n", static_cast<int>(pushCount));
+  if (reentrantFn(fn)) {
+    state_forget(BSR_STATE_BITS);
+    uint32_t frame = funcFrameSize(fn, false);
+    uint32_t retsize = (fn->s_flags & SF_INDIRECT) && resultSize(fn) > 4 ? resultSize(fn) : 0;
+    cg_printf(
+        "; autosize = %d, savesize = %d, parsavesize = %d, tempsize = %d parsize = %d, argsize = "
+        "%d vargsize = %d, retsize = %d argfudge = %d\n",
+        static_cast<int>(fn->s_autosize), static_cast<int>(fn->s_savesize),
+        static_cast<int>(fn->s_parsavesize), static_cast<int>(fn->s_tempsize),
+        static_cast<int>(fn->s_parsize), static_cast<int>(fn->s_argsize),
+        static_cast<int>(fn->s_vargsize), static_cast<int>(retsize), 0);
+    mach_adjustStackPtr(static_cast<int32_t>(frame));
+  }
+  cg_printf(";incstack = %d\n", static_cast<int>(static_cast<int32_t>(cg_run.incstack)));
   writeCallstack(fn);
   if ((fn->s_flags & ABSADDR) && !int_isISR(fn)) {
     const char *name = symCallName(fn);
@@ -76,7 +191,7 @@ void emitFuncEntry(CgSymbol *fn) {
   CgSymbol *aarea = funcAutoAreaSym(fn);
   bank_setFuncDefault(fn, aarea->s_space != nullptr ? aarea->s_space->v_bank : BANK_UNKNOWN);
   if ((fn->s_track & T_ADDR) && !cg_run.codeOutputOff) mach_noteFuncPtrTarget(fn);
-  pushCount = 0;
+  cg_run.incstack = 0;
   // The frame-done mark that the hardware-stack depths count is 1, except
   // for a _main that restarts.
   if (restartsMain(fn)) {
@@ -94,6 +209,7 @@ void mach_emitFuncExit(CgSymbol *fn) {
     if (restartsMain(fn)) {
       cg_printf("\tglobal\tstart\n\tgoto\tstart\n");
     } else {
+      if (reentrantFn(fn)) releaseFrame(fn);
       cg_printf("\treturn\t;funcret\n");
       writeErrataNop();
     }

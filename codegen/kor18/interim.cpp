@@ -106,11 +106,6 @@ uint32_t mach_retRegBytes(CgSymbol *fn) {
   return size <= 3 ? size : 0;
 }
 
-int32_t mach_retvalOffset(CgSymbol *fn) {
-  (void)fn;
-  return 0;
-}
-
 // No library is of the legacy-compatible mode.
 bool mach_isLegacyLib(const char *fileName) {
   (void)fileName;

@@ -1,8 +1,7 @@
 // interim_program: provisional forms, in the program only, of the KOR18
 // hooks that the tests' support library stands in for and that are not
-// written yet: the frame offsets of the code selector, enumeration sizes
-// and the sections of the chip option "sec=".  Each goes when its part is
-// written.
+// written yet: enumeration sizes and the sections of the chip option
+// "sec=".  Each goes when its part is written.
 #include <cstring>
 
 #include "alert.h"
@@ -29,16 +28,6 @@ void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
   type->t_arith = isSigned ? ARITH_SIGNED : ARITH_UNSIGNED;
   bool small = isSigned ? lowest >= -128 && highest <= 127 : highest < 256;
   type->t_size = small ? 1 : 2;
-}
-
-int32_t mach_frameBaseOffset(CgSymbol *sym) {
-  (void)sym;
-  return 0;
-}
-
-int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
-  (void)fatal;
-  return offset;
 }
 
 // Sections of the chip option "sec=": not taken yet.

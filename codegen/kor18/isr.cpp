@@ -5,7 +5,10 @@
 // interrupt, which returns with "retfie f"; the low-priority function saves
 // them itself and returns with "retfie".  Every other register the
 // function uses is saved at entry into its auto area, after its autos and
-// temporaries, and restored at exit in the reverse order.
+// temporaries, and restored at exit in the reverse order.  With a software
+// stack the interrupted code's stack pointer FSR1 is always saved, the
+// bytes of "btemp" it shares with the interrupted code are saved when used,
+// and FSR1 is then loaded with the interrupt level's own stack.
 #include <cstring>
 #include <string>
 
@@ -28,19 +31,30 @@ namespace {
 
 constexpr uint64_t QUAL_LOW_PRIORITY = 0x2000;
 constexpr uint32_t KIND_INTCODE = 21, KIND_INTCODE_BODY = 22, KIND_INTCODELO = 23;
+constexpr uint32_t MODE_LFSROK = 11;
 constexpr uint32_t REG_STATUS = 56, REG_BSR = 53, REG_TABLAT = 50, CLASS_TBLPTR = 61;
 
-// The registers an interrupt function may have to save, in save order.
+// The registers an interrupt function may have to save, in save order;
+// the bytes of "btemp" at the end count only with a software stack, whose
+// code shares those temporaries with interrupt code.
 struct ContextRow {
   const char *name;  // register name of the register model and the assembler
   uint32_t bytes;
 };
 constexpr ContextRow contextRows[] = {
-    {"status", 1},  {"wreg", 1},    {"bsr", 1},     {"pclath", 2}, {"fsr0l", 1}, {"fsr0h", 1},
-    {"fsr1l", 1},   {"fsr1h", 1},   {"fsr2l", 1},   {"fsr2h", 1},  {"prodl", 1}, {"prodh", 1},
-    {"tblptrl", 1}, {"tblptrh", 1}, {"tblptru", 1}, {"tablat", 1},
+    {"status", 1},   {"wreg", 1},     {"bsr", 1},      {"pclath", 2},   {"fsr0l", 1},
+    {"fsr0h", 1},    {"fsr1l", 1},    {"fsr1h", 1},    {"fsr2l", 1},    {"fsr2h", 1},
+    {"prodl", 1},    {"prodh", 1},    {"tblptrl", 1},  {"tblptrh", 1},  {"tblptru", 1},
+    {"tablat", 1},   {"btemp", 1},    {"btemp+1", 1},  {"btemp+2", 1},  {"btemp+3", 1},
+    {"btemp+4", 1},  {"btemp+5", 1},  {"btemp+6", 1},  {"btemp+7", 1},  {"btemp+8", 1},
+    {"btemp+9", 1},  {"btemp+10", 1}, {"btemp+11", 1}, {"btemp+12", 1}, {"btemp+13", 1},
+    {"btemp+14", 1}, {"btemp+15", 1}, {"btemp+16", 1}, {"btemp+17", 1}, {"btemp+18", 1},
+    {"btemp+19", 1}, {"btemp+20", 1}, {"btemp+21", 1}, {"btemp+22", 1}, {"btemp+23", 1},
+    {"btemp+24", 1}, {"btemp+25", 1}, {"btemp+26", 1}, {"btemp+27", 1}, {"btemp+28", 1},
+    {"btemp+29", 1}, {"btemp+30", 1}, {"btemp+31", 1},
 };
-constexpr size_t SHADOWED_ROWS = 3;  // status, wreg and bsr
+constexpr size_t SHADOWED_ROWS = 3;   // status, wreg and bsr
+constexpr size_t COMPILED_ROWS = 16;  // the rows up to tablat
 
 struct IsrState {
   bitset *used;       // the registers of the function being written
@@ -49,6 +63,13 @@ struct IsrState {
 IsrState isr;
 
 bool writing(void) { return !cg_run.codeOutputOff && !cg_run.featurePass; }
+
+bool softwareStack(void) {
+  return (cg_run.data_stack_model & (STACK_HYBRID | STACK_REENTRANT)) != 0;
+}
+
+// The rows of the context table in use: all of them with a software stack.
+size_t contextRowCount(void) { return softwareStack() ? std::size(contextRows) : COMPILED_ROWS; }
 
 bool noVectorTable(void) { return cg_run.chip == nullptr || !chip_supportsIVT(cg_run.chip); }
 
@@ -79,10 +100,32 @@ bool rowUsed(const ContextRow &row) {
 // shadowed registers.
 bool rowSaved(CgSymbol *fn, size_t index) {
   if (index < SHADOWED_ROWS && !isLowPriority(fn)) return false;
-  if (strcmp(contextRows[index].name, "prodh") == 0 && (cg_run.runtime & RT_FLP) &&
-      isLowPriority(fn))
-    return false;
+  const char *name = contextRows[index].name;
+  bool prodh = strcmp(name, "prodh") == 0;
+  bool flp = (cg_run.runtime & RT_FLP) != 0;
+  // a byte named after btemp that lies beyond its area is no temporary
+  // (and may hold the function's own data): it is never saved
+  if (index >= COMPILED_ROWS && index - COMPILED_ROWS >= kor18_storage.btempSize) return false;
+  if (!noVectorTable()) return rowUsed(contextRows[index]);
+  if (softwareStack()) {
+    // the interrupted code's stack pointer, which the function replaces
+    if (strcmp(name, "fsr1l") == 0 || strcmp(name, "fsr1h") == 0) return true;
+    if (prodh && flp && isLowPriority(fn)) return false;
+    return rowUsed(contextRows[index]);
+  }
+  if (prodh && flp && isLowPriority(fn)) return false;
   return rowUsed(contextRows[index]);
+}
+
+// FSR1 becomes the interrupt level's own software stack.
+void loadStackPointer(CgSymbol *fn) {
+  if (!softwareStack() || !writing()) return;
+  const char *sp = isLowPriority(fn) ? "___intlo_sp" : "___inthi_sp";
+  cg_printf("global %s\n", sp);
+  if (cg_run.modeWord & (1u << MODE_LFSROK))
+    cg_printf("\tlfsr\t1,%s\n", sp);
+  else
+    cg_printf("\tmovlw low(%s)\n\tmovwf fsr1l\n\tmovlw high(%s)\n\tmovwf fsr1h\n", sp, sp);
 }
 
 std::string slot(CgSymbol *fn, uint32_t offset) {
@@ -92,7 +135,7 @@ std::string slot(CgSymbol *fn, uint32_t offset) {
 }
 
 void saveIsrContext(CgSymbol *fn) {
-  for (size_t r = 0; r < std::size(contextRows); ++r) {
+  for (size_t r = 0; r < contextRowCount(); ++r) {
     if (!rowSaved(fn, r)) continue;
     for (uint32_t i = 0; i < contextRows[r].bytes; ++i) {
       if (writing())
@@ -105,7 +148,7 @@ void saveIsrContext(CgSymbol *fn) {
 void restoreIsrContext(CgSymbol *fn) {
   uint32_t offset = fn->s_savesize;
   uint32_t restored = 0;
-  for (size_t r = std::size(contextRows); r-- > 0;) {
+  for (size_t r = contextRowCount(); r-- > 0;) {
     if (!rowSaved(fn, r)) continue;
     for (uint32_t i = contextRows[r].bytes; i-- > 0;) {
       DB_ASSERT(offset > 0);
@@ -162,6 +205,7 @@ void kor18_isrEntry(CgSymbol *fn) {
     }
   }
   saveIsrContext(fn);
+  loadStackPointer(fn);
   fn->s_savesize = isr.saveSize;
 }
 

@@ -20,6 +20,13 @@ struct vector;
 // Writes the value-part macros (getbyte and its family) of the header.
 void emitByteMacros(void);
 
+// The software-stack frame of a reentrant function: its autos and
+// temporaries, with the arguments its caller pushed when asked.
+uint32_t funcFrameSize(CgSymbol *fn, bool withArgs);
+// Moves the software-stack pointer FSR1 by n bytes (n signed); beyond
+// -128..127 the frame is too large (fatal message 1465).
+void mach_adjustStackPtr(int32_t n);
+
 // Adds a function whose address is taken to the list of the trailer's
 // "fp_" labels (once).
 void mach_noteFuncPtrTarget(CgSymbol *fn);

@@ -362,3 +362,16 @@ std::vector<std::string> cgtest_functionNames(void) {
     names.emplace_back(static_cast<CgSymbol *>(vec_elementAt(list, i))->s_lexname);
   return names;
 }
+
+std::string cgtest_takeOutput(FILE *&out) {
+  fflush(out);
+  std::string text;
+  rewind(out);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
+  fclose(out);
+  out = tmpfile();
+  cg_emit.out = out;
+  return text;
+}

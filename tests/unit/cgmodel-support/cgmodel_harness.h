@@ -5,6 +5,7 @@
 #ifndef CGMODEL_HARNESS_H
 #define CGMODEL_HARNESS_H
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,5 +89,9 @@ std::string cgtest_compile(const std::string &source, const std::string &name,
 // The lexical names of the functions whose bodies the reader has read, in
 // reading order.
 std::vector<std::string> cgtest_functionNames(void);
+
+// The text written to the temporary file `out` since it was opened; `out`
+// then becomes a fresh temporary file, which the code writer writes to.
+std::string cgtest_takeOutput(FILE *&out);
 
 #endif

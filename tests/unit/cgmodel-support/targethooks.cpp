@@ -1,11 +1,11 @@
 // Stand-ins for the target hooks of code selection and emission, shaped
-// after the KOR18 target: push and pop (never possible), frames,
-// the inline-delay hooks, the arithmetic letter, and the few template
+// after the KOR18 target: push and pop (never possible), the inline-delay
+// hooks, the arithmetic letter, and the few template
 // escapes the selector's tests use (3, 4 and 18 of the delay code, 70 and
 // 71 for the delays); every other escape is message 679.  The answers a
 // test wants are set in standin_target.  Over the KOR18 machine
-// description the back end's own selection hooks are used: only the frame
-// offsets and the psect switch stand in there (ZV_CG_SELECTION_STANDINS
+// description the back end's own selection hooks are used: only the
+// psect switch stands in there (ZV_CG_SELECTION_STANDINS
 // unset).
 #include <cstdint>
 
@@ -77,19 +77,6 @@ void mach_popReg(uint32_t reg) {
   alert_msg(msg::bad_popreg, "?");
 }
 
-#endif
-
-int32_t mach_frameBaseOffset(CgSymbol *sym) {
-  (void)sym;
-  return 0;
-}
-
-int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
-  (void)fatal;
-  return offset + 128;
-}
-
-#ifdef ZV_CG_SELECTION_STANDINS
 void mach_forgetState(void) { standin_target.bankKnown = false; }
 
 uint32_t mach_delayBaseCycle(void) { return standin_target.delayBaseCycle; }

@@ -82,18 +82,7 @@ class SelectTest : public testing::Test {
   }
 
   // What the code writer wrote since the last call.
-  std::string output() {
-    fflush(out_);
-    std::string text;
-    rewind(out_);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, out_)) > 0) text.append(buf, n);
-    fclose(out_);
-    out_ = tmpfile();
-    cg_emit.out = out_;
-    return text;
-  }
+  std::string output() { return cgtest_takeOutput(out_); }
   // The code of one statement tree.
   std::string code(CgNode *tree) {
     cg_genTree(tree);

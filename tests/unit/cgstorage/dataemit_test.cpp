@@ -34,16 +34,7 @@ class DataEmit : public ModelTest {
   // What was written since the last call.
   std::string taken() {
     cg_endLine();
-    fflush(out_);
-    std::string text;
-    rewind(out_);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, out_)) > 0) text.append(buf, n);
-    fclose(out_);
-    out_ = tmpfile();
-    cg_emit.out = out_;
-    return text;
+    return cgtest_takeOutput(out_);
   }
   // The lines of the text after its first "psect cinit" directive.
   static std::string afterCinit(const std::string &text) {
