@@ -304,17 +304,32 @@ TEST_F(Reader, MissingClosingBracketOfAnExpression) {
   EXPECT_EQ(std::vector<std::string>{"_f"}, functionNames());
 }
 
+// What reading the p-code text writes to the assembly output.
+std::string readWritten(const std::string &text) {
+  char *buf = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&buf, &size);
+  FILE *saved = stdout;
+  stdout = out;
+  cgtest_readText(text);
+  fflush(out);
+  stdout = saved;
+  fclose(out);
+  std::string s(buf, size);
+  free(buf);
+  return s;
+}
+
 TEST_F(Reader, InlineAssemblyGoesToTheFunctionOrIsCompiled) {
-  cgtest_readText(HEADER + "[; <\" nop ;# \">\n" +
-                  "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U _f ]\n[; <\" clrf 0 ;# \">\n}\n");
+  std::string out = readWritten(HEADER + "[; <\" nop ;# \">\n" +
+                                "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U _f ]\n[; <\" clrf 0 ;# \">\n}\n");
   EXPECT_EQ("", allMessages());
-  ASSERT_EQ(1u, standin_log.asmWritten.size());
-  EXPECT_STREQ("<\" nop ;# \">", standin_log.asmWritten[0]->t_asm);
+  EXPECT_NE(std::string::npos, out.find("nop ;# \n"));
+  EXPECT_EQ(std::string::npos, out.find("clrf"));
   EXPECT_EQ(2u, cgtest_statements());
   cgtest_setup("18F2A64");
   cg_run.featurePass = 1;
-  cgtest_readText(HEADER + "[; <\" nop ;# \">\n");
-  EXPECT_TRUE(standin_log.asmWritten.empty());
+  EXPECT_EQ("", readWritten(HEADER + "[; <\" nop ;# \">\n"));
 }
 
 TEST_F(Reader, LibraryModulesAreDescrambledWithinTheirSize) {
@@ -357,8 +372,8 @@ TEST_F(Reader, RecordsGoToTheirHandlers) {
   ASSERT_NE(nullptr, g->s_initlist);
   EXPECT_EQ(1u, vec_size(g->s_initlist));
   EXPECT_EQ(2u, vec_size(cg_types.structTypes));
-  ASSERT_EQ(1u, standin_log.tagDefs.size());
-  EXPECT_STREQ("e", standin_log.tagDefs[0]->s_realname);
+  ASSERT_NE(nullptr, symFind("E1"));
+  EXPECT_STREQ("e", symFind("E1")->s_realname);
   ASSERT_EQ(1u, vec_size(cg_strings.string_list));
   PcodeString *str = static_cast<PcodeString *>(vec_elementAt(cg_strings.string_list, 0));
   EXPECT_EQ(3u, str->s_len);

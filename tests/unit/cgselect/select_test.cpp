@@ -179,7 +179,7 @@ TEST_F(Select, InlineAssemblyAndEmptyTrees) {
   a->t_asm = "nop";
   EXPECT_EQ(LT_OK, cg_select(a, CG_GOAL_STATEMENT, regs({})));
   cg_genTree(a);
-  ASSERT_EQ(1u, standin_log.asmWritten.size());
+  EXPECT_NE(std::string::npos, output().find("nop"));
   CgNode *e = nodeNew();
   e->t_op = EMPTY;
   EXPECT_EQ("", code(e));
