@@ -221,7 +221,8 @@ void sdb_line(void) { sdb_position(pcode_reader.curFile, pcode_reader.curLine); 
 
 uint32_t sdb_reuseLine(void) {
   uint32_t line = pcode_reader.curLine;
-  if (sdb.lastFile != nullptr && static_cast<int32_t>(sdb.lastLine) + 1 == static_cast<int32_t>(line))
+  if (sdb.lastFile != nullptr &&
+      static_cast<int32_t>(sdb.lastLine) + 1 == static_cast<int32_t>(line))
     pcode_reader.curLine = static_cast<uint32_t>(sdb.lastLine);
   return line;
 }
@@ -351,7 +352,10 @@ void sdb_var(CgSymbol *sym, bool position) {
 void sdb_symbol(CgSymbol *sym, int mode) {
   if (!sdb.on || sym == nullptr) return;
   bool placed = (sym->s_track & (TR_NOTREG | TR_INREG)) != 0 || sym->s_storage >= ST_GLOBAL;
-  if (!placed || (sym->s_flags & SF_FAKE) || !symNeedsGlobal(sym)) return;
+  // The pass counts the references again before the output; the count of
+  // the allocation (s_refs2) still tells that an object is used.
+  bool global = symNeedsGlobal(sym) || sym->s_refs2 != 0;
+  if (!placed || (sym->s_flags & SF_FAKE) || !global) return;
   DB_ASSERT(mode >= SDB_DECLARATION && mode <= SDB_LOADED);
   switch (mode) {
     case SDB_DECLARATION:

@@ -17,7 +17,7 @@ struct CgSymbol;
 
 struct StandinLog {
   // the services the program model calls
-  std::vector<std::vector<std::string>> configRecords;  // tokens of each config pragma
+  std::vector<std::vector<std::string>> configRecords;              // tokens of each config pragma
   std::vector<std::pair<std::string, std::string>> legacySections;  // orlo_registerSection
   // the code selector's services and hooks
   unsigned targetPredicates = 0;       // calls of mach_evalPredicate

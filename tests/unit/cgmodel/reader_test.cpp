@@ -321,8 +321,9 @@ std::string readWritten(const std::string &text) {
 }
 
 TEST_F(Reader, InlineAssemblyGoesToTheFunctionOrIsCompiled) {
-  std::string out = readWritten(HEADER + "[; <\" nop ;# \">\n" +
-                                "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U _f ]\n[; <\" clrf 0 ;# \">\n}\n");
+  std::string out =
+      readWritten(HEADER + "[; <\" nop ;# \">\n" +
+                  "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U _f ]\n[; <\" clrf 0 ;# \">\n}\n");
   EXPECT_EQ("", allMessages());
   EXPECT_NE(std::string::npos, out.find("nop ;# \n"));
   EXPECT_EQ(std::string::npos, out.find("clrf"));
