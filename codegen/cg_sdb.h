@@ -34,4 +34,6 @@ const char *sdb_typeString(CgSymbol *sym);
 // the closing "} size" at its last line.
 void sdb_funcScopeOpen(CgSymbol *fn);
 void sdb_funcScopeClose(CgSymbol *fn);
+// Closes the file and returns the writer to its start-up state.
+void sdb_reset(void);
 #endif

@@ -52,14 +52,15 @@ std::vector<std::string> splitWords(const char *text) {
 }
 
 // An operand descriptor: "!" (a clobber, with or without its register's
-// name), or "i" or "o", a name in "[" "]", a constraint in double quotes
-// and an expression in "(" ")", with nothing after the ")".
+// name), or "i" or "o", a name in "[" "]" (empty for an operand the
+// front end has no name for), a constraint in double quotes and an
+// expression in "(" ")", with nothing after the ")".
 bool operandOk(const std::string &w) {
   if (w[0] == '!') return true;
   if (w[0] != 'i' && w[0] != 'o') return false;
   size_t open = w.find('[');
   size_t close = open == std::string::npos ? open : w.find(']', open);
-  if (open != 1 || close == std::string::npos || close == open + 1) return false;
+  if (open != 1 || close == std::string::npos) return false;
   size_t q1 = close + 1;
   if (q1 >= w.size() || w[q1] != '"') return false;
   size_t q2 = w.find('"', q1 + 1);
@@ -93,9 +94,9 @@ void recordNames(const std::string &text) {
 // A line of the C source: a comment of the output.
 void sourceLine(const char *line) {
   if (!cg_run.featurePass) cg_run.sourceComments = 1;
-  // At file level the comment is written at once; in a function it waits
-  // for the next tree.
-  if (cg_sym.curlevel <= 1) {
+  // Outside any input (block level 0) the comment is written at once;
+  // inside an input it waits for the next tree.
+  if (cg_sym.curlevel == 0) {
     if (!cg_run.featurePass) cg_printf("%s\n", line);
     return;
   }

@@ -172,6 +172,11 @@ void sdb_open(const char *name) {
 
 bool sdb_enabled(void) { return sdb.on; }
 
+void sdb_reset(void) {
+  if (sdb.stream != nullptr) std::fclose(sdb.stream);
+  sdb = SdbWriter{};
+}
+
 void sdb_printf(const char *format, ...) {
   DB_ASSERT(format != NULL);
   if (!sdb.on || format == nullptr) return;
@@ -352,10 +357,7 @@ void sdb_var(CgSymbol *sym, bool position) {
 void sdb_symbol(CgSymbol *sym, int mode) {
   if (!sdb.on || sym == nullptr) return;
   bool placed = (sym->s_track & (TR_NOTREG | TR_INREG)) != 0 || sym->s_storage >= ST_GLOBAL;
-  // The pass counts the references again before the output; the count of
-  // the allocation (s_refs2) still tells that an object is used.
-  bool global = symNeedsGlobal(sym) || sym->s_refs2 != 0;
-  if (!placed || (sym->s_flags & SF_FAKE) || !global) return;
+  if (!placed || (sym->s_flags & SF_FAKE) || !symNeedsGlobal(sym)) return;
   DB_ASSERT(mode >= SDB_DECLARATION && mode <= SDB_LOADED);
   switch (mode) {
     case SDB_DECLARATION:

@@ -125,10 +125,13 @@ TEST_F(FrontEnd, InterruptFunctionAndInlineAssembly) {
   ASSERT_NE(nullptr, spin);
   ASSERT_NE(nullptr, spin->s_funcrec);
   bool found = false;
-  vector *trees = spin->s_funcrec->f_trees;
-  for (uint32_t i = 0; i < vec_size(trees); ++i) {
-    const CgNode *t = static_cast<const CgNode *>(vec_elementAt(trees, i));
-    if (t->t_op == OP_ASM && std::string(t->t_asm) == "nop ;# \n") found = true;
+  vector *statements = spin->s_funcrec->f_stmtNodes;
+  for (uint32_t i = 0; i < vec_size(statements); ++i) {
+    auto *nodes = static_cast<vector *>(vec_elementAt(statements, i));
+    for (uint32_t k = 0; k < vec_size(nodes); ++k) {
+      const CgNode *t = static_cast<const CgNode *>(vec_elementAt(nodes, k));
+      if (t->t_op == OP_ASM && std::string(t->t_asm) == "nop ;# \n") found = true;
+    }
   }
   EXPECT_TRUE(found);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "model_test.h"
@@ -15,6 +16,7 @@
 #include "cg_node.h"
 #include "cg_regs.h"
 #include "cg_run.h"
+#include "cg_sdb.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "pcode.h"
@@ -359,6 +361,9 @@ TEST_F(Reader, LibraryModulesAreDescrambledWithinTheirSize) {
 }
 
 TEST_F(Reader, RecordsGoToTheirHandlers) {
+  // The enumeration's record goes to the debug file.
+  std::string sdbPath = cgtest_tempDir() + "/records.sdb";
+  sdb_open(sdbPath.c_str());
   cgtest_readText(HEADER +
                   "[t ~ __section s ]\n[t T1 __section text ]\n[x X1 mysec ]\n"
                   "[s S1 `i 1 :3 `uc 1 ]\n[n S1 point x y ]\n[u S2 `l 1 `c 1 ]\n"
@@ -373,8 +378,10 @@ TEST_F(Reader, RecordsGoToTheirHandlers) {
   ASSERT_NE(nullptr, g->s_initlist);
   EXPECT_EQ(1u, vec_size(g->s_initlist));
   EXPECT_EQ(2u, vec_size(cg_types.structTypes));
-  ASSERT_NE(nullptr, symFind("E1"));
-  EXPECT_STREQ("e", symFind("E1")->s_realname);
+  sdb_reset();
+  std::ifstream sdbFile(sdbPath);
+  std::string sdbText((std::istreambuf_iterator<char>(sdbFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, sdbText.find(" e `uc\nA 0\nB 5\n]\n")) << sdbText;
   ASSERT_EQ(1u, vec_size(cg_strings.string_list));
   PcodeString *str = static_cast<PcodeString *>(vec_elementAt(cg_strings.string_list, 0));
   EXPECT_EQ(3u, str->s_len);

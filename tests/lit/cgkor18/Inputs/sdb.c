@@ -2,6 +2,7 @@ struct flags { unsigned char ready : 1; unsigned char mode : 3; int count; };
 enum colour { red, green = 5 };
 volatile unsigned char port @ 0x80;
 enum colour paint;
+struct flags status;
 int total;
 
 int add(int a, int b) {
@@ -18,5 +19,6 @@ int add(int a, int b) {
 void main(void) {
   asm("nop");
   paint = green;
-  port = add(2, 3);
+  status.count = total;
+  port = add(2, 3) + paint + status.count;
 }
