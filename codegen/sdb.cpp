@@ -19,6 +19,7 @@
 
 #include "alert.h"
 #include "chip.h"
+#include "cmode.h"
 #include "msgids.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -310,8 +311,19 @@ const char *sdb_typeString(CgSymbol *sym) {
       continue;
     }
     if (t->t_item == T_QUAL) {
-      for (const CgQualifier *q = QualifierTable; q->q_name != nullptr; ++q)
-        if ((q->q_bits & t->t_qual) != 0) out += q->q_letter;
+      // The letter of each qualifier whose bits the wrapper carries in full
+      // (eeprom carries the volatile bit too: a volatile object is not
+      // eeprom), of this device and of the language mode when one is set,
+      // once.
+      std::string letters;
+      for (const CgQualifier *q = QualifierTable; q->q_name != nullptr; ++q) {
+        if (q->q_bits == 0 || (q->q_bits & t->t_qual) != q->q_bits) continue;
+        if (cg_run.chip != nullptr && !chip_isArch(cg_run.chip, q->q_arch)) continue;
+        if (cmode_get() != 0 && !cmode_is(q->q_modes)) continue;
+        if (letters.find(q->q_letter) != std::string::npos) continue;
+        letters += q->q_letter;
+      }
+      out += letters;
       continue;
     }
     out += t->t_name != nullptr ? t->t_name : "v";

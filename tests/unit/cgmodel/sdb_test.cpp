@@ -149,6 +149,9 @@ TEST_F(SdbWriter, TypeStringsFromTheOutsideIn) {
   EXPECT_EQ("`[10]*." + std::to_string(pointPtrId(nullptr)) + "c ", std::string(sdb_typeString(a)));
   CgSymbol *c = global("_c", typeAddQual(cg_types.t_uchar, qualFromLetter('C')));
   EXPECT_EQ("`Cuc ", std::string(sdb_typeString(c)));
+  // eeprom's bits include the volatile bit: a volatile object is only "V".
+  CgSymbol *v = global("_v", typeAddQual(cg_types.t_uchar, qualFromLetter('V')));
+  EXPECT_EQ("`Vuc ", std::string(sdb_typeString(v)));
   CgSymbol *f = global("_f", typeDerive(cg_types.t_int, T_FTN));
   f->s_track |= TR_REENTRANT;
   EXPECT_EQ("`R(i ", std::string(sdb_typeString(f)));
