@@ -24,6 +24,7 @@
 #include "cg_pass.h"
 #include "cg_passsteps.h"
 #include "cg_run.h"
+#include "cg_sdb.h"
 #include "cg_select.h"
 #include "cg_state.h"
 #include "cg_symbol.h"
@@ -279,6 +280,7 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
     cg_printf("%s:\n", name);
   }
   fn->s_flags |= SF_LABELLED;
+  sdb_funcScopeOpen(fn);
   trackedState.modified = 0;
   funcEnterState(fn);
   funcLayoutParams(fn);
@@ -290,6 +292,7 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
     mach_emitFuncExit(fn);
     if (!cg_run.codeOutputOff) cg_printf("GLOBAL\t__end_of%s\n\t__end_of%s:\n", name, name);
   }
+  sdb_funcScopeClose(fn);
   if (!cg_run.codeOutputOff) cg_printf("\tsignat\t%s,%u\n", name, funcSignature(fn));
   cg_run.curFunc = nullptr;
 }

@@ -2,7 +2,7 @@
 // the allocation, optimisation and output modules will provide, so that
 // the program runs end to end before they are written.  Each does the
 // least the pass relies on; each goes when its module is written:
-//  - coverage and the debug file's header (ccov*, sdb_writeHeader).
+//  - coverage (ccov*).
 
 #include "vector.h"
 
@@ -21,4 +21,3 @@
 
 void ccovPrepare(void) {}
 void ccovWriteTables(void) {}
-void sdb_writeHeader(void) {}

@@ -73,6 +73,8 @@ uint32_t stringTotal(void);
 // writing of such a tree's text to the assembly output.
 CgNode *asmStatement(PcodeInput *in);
 void nodeEmitAsm(CgNode *node);
+// Counts one reference of a name from inline assembly.
+void asmNameRef(const char *name);
 
 // One tree in prefix form read from the input (rewrite-rule texts).
 CgNode *treeRead(PcodeInput *in);

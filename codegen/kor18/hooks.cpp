@@ -3,10 +3,13 @@
 // interrupt levels: the number of data banks, the registers every function
 // starts with, the legacy-section events, the vector use of interrupt
 // functions on chips without a vector table.
+#include <climits>
+
 #include "alert.h"
 #include "bitset.h"
 #include "chip.h"
 #include "msgids.h"
+#include "sfr.h"
 #include "vector.h"
 #include "zvdebug.h"
 
@@ -55,6 +58,18 @@ void orlo_sectionEvent(int event, CgSymbol *sym) {
 // Pointers and constants
 
 bool longLongEnabled(void) { return (cg_run.llMode & 1) != 0; }
+
+// The software stack's frame pointer is FSR1; a chip without it runs the
+// compiled stack only.
+uint32_t framePtrAddr(void) {
+  sfr *fsr1 = cg_run.chip != nullptr ? chip_findSFR(cg_run.chip, "FSR1L") : nullptr;
+  if (fsr1 == nullptr) {
+    DB_ASSERT(cg_run.data_stack_model & STACK_COMPILED);
+    return 0;
+  }
+  DB_ASSERT(fsr1->sfr_address <= INT_MAX);
+  return fsr1->sfr_address;
+}
 
 // ---------------------------------------------------------------------------
 // Interrupt levels

@@ -3,6 +3,7 @@
 
 #include "cg_options.h"
 #include "cg_pass.h"
+#include "cg_sdb.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,7 @@ void cgtest_reset(void) {
   cg_calls = {};
   cg_pass = {};
   cg_opts = {};
+  sdb_reset();
   lines().clear();
   alert_setFunc(keepLine);
   // A test that chose a compatibility mode leaves none behind (the mode

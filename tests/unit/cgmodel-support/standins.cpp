@@ -1,6 +1,5 @@
 // Stand-ins for the parts of the code generator that the program model calls
-// and that are not written yet: configuration records, the debug records,
-// inline assembly (its reading and its writing), the switch services of
+// and that are not written yet: configuration records, the switch services of
 // the code selector and the target hooks of the KOR18 back end that the
 // model needs.  Each does the least its caller relies on, in the
 // way the part it stands for will do it, and records what it was given
@@ -41,21 +40,7 @@
 StandinLog standin_log;
 
 // ---------------------------------------------------------------------------
-// Inline assembly
-
-CgNode *asmStatement(PcodeInput *in) {
-  uint32_t capacity = 0;
-  char *line = readLine(in, &capacity);
-  standin_log.asmLines.emplace_back(line);
-  CgNode *n = nodeNew();
-  n->t_op = OP_ASM;
-  n->t_asm = cache_string(line);
-  free(line);
-  return n;
-}
-
-// ---------------------------------------------------------------------------
-// Configuration records, tags and debug records
+// Configuration records
 
 void cfg_handleRecord(vector *tokens) {
   std::vector<std::string> t;
@@ -64,19 +49,6 @@ void cfg_handleRecord(vector *tokens) {
   standin_log.configRecords.push_back(t);
   vec_destroy(tokens);
 }
-
-void sdb_tagDef(CgSymbol *tag) { standin_log.tagDefs.push_back(tag); }
-
-void sdb_line(void) { ++standin_log.sdbLines; }
-
-uint32_t sdb_reuseLine(void) { return pcode_reader.curLine; }
-
-void sdb_symbol(CgSymbol *sym, int kind) { standin_log.sdbSymbols.emplace_back(sym, kind); }
-
-// ---------------------------------------------------------------------------
-// Inline assembly written by the code selector
-
-void nodeEmitAsm(CgNode *node) { standin_log.asmWritten.push_back(node); }
 
 // ---------------------------------------------------------------------------
 // Target hooks

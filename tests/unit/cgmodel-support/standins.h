@@ -16,13 +16,8 @@ struct CgNode;
 struct CgSymbol;
 
 struct StandinLog {
-  std::vector<std::string> asmLines;  // inline-assembly lines
-  std::vector<CgNode *> asmWritten;   // inline-assembly trees given to nodeEmitAsm
   // the services the program model calls
-  std::vector<std::vector<std::string>> configRecords;  // tokens of each config pragma
-  std::vector<CgSymbol *> tagDefs;                      // enumeration tags given to sdb_tagDef
-  unsigned sdbLines = 0;                                // calls of sdb_line
-  std::vector<std::pair<CgSymbol *, int>> sdbSymbols;   // (symbol, kind) given to sdb_symbol
+  std::vector<std::vector<std::string>> configRecords;              // tokens of each config pragma
   std::vector<std::pair<std::string, std::string>> legacySections;  // orlo_registerSection
   // the code selector's services and hooks
   unsigned targetPredicates = 0;       // calls of mach_evalPredicate

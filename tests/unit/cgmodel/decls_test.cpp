@@ -294,8 +294,6 @@ TEST_F(Decls, EnumerationsAndTheirNames) {
     EXPECT_EQ(c.size, et->t_size);
     EXPECT_EQ(c.arith, et->t_arith);
     EXPECT_STREQ("HI", typeMemberAt(et, 1)->s_realname);
-    ASSERT_EQ(1u, standin_log.tagDefs.size());
-    EXPECT_EQ(tag, standin_log.tagDefs[0]);
   }
 }
 

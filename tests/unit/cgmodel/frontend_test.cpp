@@ -8,7 +8,9 @@
 
 #include "model_test.h"
 
+#include "cg_funcrec.h"
 #include "cg_globals.h"
+#include "cg_node.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
@@ -118,7 +120,20 @@ TEST_F(FrontEnd, InterruptFunctionAndInlineAssembly) {
       "void main(void) { spin(); }\n",
       "isr", {"-QI_,0,interrupt", "-QL_,0,low_priority"});
   EXPECT_EQ((std::vector<std::string>{"_tick", "_slow", "_spin", "_main"}), functions());
-  EXPECT_FALSE(standin_log.asmLines.empty());
+  // The statement is a tree of spin's with the text between the markers.
+  CgSymbol *spin = symFind("_spin");
+  ASSERT_NE(nullptr, spin);
+  ASSERT_NE(nullptr, spin->s_funcrec);
+  bool found = false;
+  vector *statements = spin->s_funcrec->f_stmtNodes;
+  for (uint32_t i = 0; i < vec_size(statements); ++i) {
+    auto *nodes = static_cast<vector *>(vec_elementAt(statements, i));
+    for (uint32_t k = 0; k < vec_size(nodes); ++k) {
+      const CgNode *t = static_cast<const CgNode *>(vec_elementAt(nodes, k));
+      if (t->t_op == OP_ASM && std::string(t->t_asm) == "nop ;# \n") found = true;
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(FrontEnd, SourceEchoAndLextypes) {

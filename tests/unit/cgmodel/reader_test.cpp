@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "model_test.h"
@@ -15,6 +16,7 @@
 #include "cg_node.h"
 #include "cg_regs.h"
 #include "cg_run.h"
+#include "cg_sdb.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "pcode.h"
@@ -304,17 +306,33 @@ TEST_F(Reader, MissingClosingBracketOfAnExpression) {
   EXPECT_EQ(std::vector<std::string>{"_f"}, functionNames());
 }
 
+// What reading the p-code text writes to the assembly output.
+std::string readWritten(const std::string &text) {
+  char *buf = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&buf, &size);
+  FILE *saved = stdout;
+  stdout = out;
+  cgtest_readText(text);
+  fflush(out);
+  stdout = saved;
+  fclose(out);
+  std::string s(buf, size);
+  free(buf);
+  return s;
+}
+
 TEST_F(Reader, InlineAssemblyGoesToTheFunctionOrIsCompiled) {
-  cgtest_readText(HEADER + "[; <\" nop ;# \">\n" +
+  std::string out =
+      readWritten(HEADER + "[; <\" nop ;# \">\n" +
                   "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U _f ]\n[; <\" clrf 0 ;# \">\n}\n");
   EXPECT_EQ("", allMessages());
-  ASSERT_EQ(1u, standin_log.asmWritten.size());
-  EXPECT_STREQ("<\" nop ;# \">", standin_log.asmWritten[0]->t_asm);
+  EXPECT_NE(std::string::npos, out.find("nop ;# \n"));
+  EXPECT_EQ(std::string::npos, out.find("clrf"));
   EXPECT_EQ(2u, cgtest_statements());
   cgtest_setup("18F2A64");
   cg_run.featurePass = 1;
-  cgtest_readText(HEADER + "[; <\" nop ;# \">\n");
-  EXPECT_TRUE(standin_log.asmWritten.empty());
+  EXPECT_EQ("", readWritten(HEADER + "[; <\" nop ;# \">\n"));
 }
 
 TEST_F(Reader, LibraryModulesAreDescrambledWithinTheirSize) {
@@ -343,6 +361,9 @@ TEST_F(Reader, LibraryModulesAreDescrambledWithinTheirSize) {
 }
 
 TEST_F(Reader, RecordsGoToTheirHandlers) {
+  // The enumeration's record goes to the debug file.
+  std::string sdbPath = cgtest_tempDir() + "/records.sdb";
+  sdb_open(sdbPath.c_str());
   cgtest_readText(HEADER +
                   "[t ~ __section s ]\n[t T1 __section text ]\n[x X1 mysec ]\n"
                   "[s S1 `i 1 :3 `uc 1 ]\n[n S1 point x y ]\n[u S2 `l 1 `c 1 ]\n"
@@ -357,8 +378,10 @@ TEST_F(Reader, RecordsGoToTheirHandlers) {
   ASSERT_NE(nullptr, g->s_initlist);
   EXPECT_EQ(1u, vec_size(g->s_initlist));
   EXPECT_EQ(2u, vec_size(cg_types.structTypes));
-  ASSERT_EQ(1u, standin_log.tagDefs.size());
-  EXPECT_STREQ("e", standin_log.tagDefs[0]->s_realname);
+  sdb_reset();
+  std::ifstream sdbFile(sdbPath);
+  std::string sdbText((std::istreambuf_iterator<char>(sdbFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, sdbText.find(" e `uc\nA 0\nB 5\n]\n")) << sdbText;
   ASSERT_EQ(1u, vec_size(cg_strings.string_list));
   PcodeString *str = static_cast<PcodeString *>(vec_elementAt(cg_strings.string_list, 0));
   EXPECT_EQ(3u, str->s_len);

@@ -176,10 +176,10 @@ TEST_F(Select, AVeryDeepTreeIsReportedAndStillSelected) {
 TEST_F(Select, InlineAssemblyAndEmptyTrees) {
   CgNode *a = nodeNew();
   a->t_op = OP_ASM;
-  a->t_asm = "nop";
+  a->t_asm = "nop\n";
   EXPECT_EQ(LT_OK, cg_select(a, CG_GOAL_STATEMENT, regs({})));
   cg_genTree(a);
-  ASSERT_EQ(1u, standin_log.asmWritten.size());
+  EXPECT_NE(std::string::npos, output().find("nop\n"));
   CgNode *e = nodeNew();
   e->t_op = EMPTY;
   EXPECT_EQ("", code(e));

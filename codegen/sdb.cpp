@@ -1,0 +1,425 @@
+// sdb: the symbolic-debug file written with -D.  One pass of plain text
+// records: the header (mode names, version, chip, frame pointer), then,
+// as compilation proceeds, position records, enumeration, structure and
+// variable records and the scope brackets of functions.  A variable's
+// record is written again each time its location changes, so the latest
+// record before a position record gives its location from there on.
+#include "cg_sdb.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "alert.h"
+#include "chip.h"
+#include "cmode.h"
+#include "msgids.h"
+#include "stringcache.h"
+#include "vector.h"
+#include "zvdebug.h"
+
+#include "cg_funcrec.h"
+#include "cg_options.h"
+#include "cg_pass.h"
+#include "cg_point.h"
+#include "cg_run.h"
+#include "cg_symbol.h"
+#include "cg_type.h"
+#include "mach.h"
+#include "pcode.h"
+
+namespace {
+
+// The type has been through the structure writer (nothing to write for it).
+constexpr uint64_t TF_SDB_SEEN = 0x1000;
+
+struct SdbWriter {
+  FILE *stream = nullptr;
+  bool on = false;
+  const char *name = nullptr;      // the file's name (interned)
+  const char *lastFile = nullptr;  // file of the last position record
+  int16_t lastLine = 0;            // its line, as a signed 16-bit number
+  // structure tags written: serial -> (function, or null at file level;
+  // scope level)
+  std::map<uint32_t, std::pair<CgSymbol *, uint32_t>> writtenTags;
+  std::string typeText;  // sdb_typeString's result
+};
+SdbWriter sdb;
+
+// The function whose records are being written.
+CgSymbol *currentFunction(void) {
+  return cg_run.curFunc != nullptr ? cg_run.curFunc : cg_pass.curFunc;
+}
+
+const char *fileForRecord(const char *file) {
+  struct stat st;
+  const char *absolute = cache_absolutePath(file);
+  if (absolute != nullptr && stat(absolute, &st) == 0) return absolute;
+  return file;
+}
+
+// Through pointer, function, array and qualifier wrappers.
+CgType *innermost(CgType *t) {
+  while (t != nullptr && t->t_sub != nullptr &&
+         (t->t_item == T_PTR || t->t_item == T_FTN || t->t_item == T_ARRAY || t->t_item == T_QUAL))
+    t = t->t_sub;
+  return t;
+}
+
+// The name of the basic type of a size and arithmetic class ("uc" ...).
+const char *basicName(uint32_t size, uint8_t arith) {
+  CgType *b = typeFindBasic(size, arith);
+  return b != nullptr ? b->t_name : nullptr;
+}
+
+// The letter of each storage kind.
+constexpr char STORAGE_LETTERS[] = "tpares";
+
+bool registerResident(const CgSymbol *sym) {
+  bool inReg = (sym->s_track & (TR_INREG | TR_REGCURRENT)) == (TR_INREG | TR_REGCURRENT);
+  bool needsMemory = (sym->s_track & (TR_NOTREG | TR_NOTREG2)) == (TR_NOTREG | TR_NOTREG2);
+  return inReg && !needsMemory;
+}
+
+const char *regName(uint32_t reg) {
+  const char *n = mach_regName(reg);
+  return n != nullptr ? n : "0";
+}
+
+void writeLocation(CgSymbol *sym) {
+  switch (sym->s_storage) {
+    case ST_PARAM:
+    case ST_AUTO:
+      if (registerResident(sym))
+        sdb_printf("%s ]\n", regName(sym->s_reg));
+      else
+        sdb_printf("%ld ]\n", static_cast<long>(sym->s_offset));
+      break;
+    case ST_REGISTER:
+      sdb_printf("%s ]\n", regName(sym->s_reg));
+      break;
+    case ST_GLOBAL:
+      if (sym->s_flags & ABSADDR)
+        sdb_printf("@%lu ]\n", static_cast<unsigned long>(sym->s_absaddr));
+      else if (registerResident(sym))
+        sdb_printf("%s ]\n", regName(sym->s_reg));
+      else
+        sdb_printf("0 ]\n");
+      break;
+    case ST_STATIC: {
+      const char *n = sym->s_realname;
+      if (n == nullptr) {
+        sdb_printf("0 ]\n");
+      } else {
+        if (n[0] == '_') ++n;
+        sdb_printf("%s ]\n", n);
+      }
+      break;
+    }
+    default:
+      sdb_printf("]\n");
+      break;
+  }
+}
+
+// One member of a structure or union record.
+void writeMember(CgSymbol *m) {
+  sdb_printf("%s", sdb_typeString(m));
+  const char *name = m->s_realname != nullptr ? m->s_realname : ".";
+  sdb_printf("1 %s %u %ld ", name, typeSize(m->s_type), static_cast<long>(m->s_offset));
+  if (m->s_isbitfield)
+    sdb_printf(":%d:%d \n", static_cast<int>(m->s_bitwidth), static_cast<int>(m->s_bitoff));
+}
+
+// The automatic variables in their output order: entry register, nesting
+// level, declaration line, type size, reference count and serial, each
+// descending.
+bool autoBefore(const CgSymbol *a, const CgSymbol *b) {
+  auto key = [](const CgSymbol *s) {
+    return std::make_tuple(s->s_passreg, s->s_level, s->s_line, typeSize(s->s_type), s->s_refs,
+                           s->s_serial);
+  };
+  return key(a) > key(b);
+}
+
+std::vector<CgSymbol *> symbols(vector *list) {
+  std::vector<CgSymbol *> out;
+  if (list == nullptr) return out;
+  for (uint32_t i = 0; i < vec_size(list); ++i)
+    out.push_back(static_cast<CgSymbol *>(vec_elementAt(list, i)));
+  return out;
+}
+
+}  // namespace
+
+void sdb_open(const char *name) {
+  if (sdb.on || cg_run.featurePass || name == nullptr || name[0] == '\0') return;
+  FILE *f = std::fopen(name, "w");
+  if (f == nullptr) {
+    alert_msg(msg::can_t_create_file_461, "symbol (SDB)", name);
+    return;
+  }
+  sdb.stream = f;
+  sdb.name = cache_string(name);
+  sdb.on = true;
+}
+
+bool sdb_enabled(void) { return sdb.on; }
+
+void sdb_reset(void) {
+  if (sdb.stream != nullptr) std::fclose(sdb.stream);
+  sdb = SdbWriter{};
+}
+
+void sdb_printf(const char *format, ...) {
+  DB_ASSERT(format != NULL);
+  if (!sdb.on || format == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(sdb.stream, format, args);
+  va_end(args);
+}
+
+void sdb_header(void) {
+  if (!sdb.on) return;
+  sdb_printf("[p ");
+  for (uint32_t bit = 0; bit < cg_target.modeCount; ++bit) {
+    if (!(cg_run.modeWord & (1u << bit))) continue;
+    const char *n = cg_target.modeNames[bit];
+    sdb_printf("%s ", n != nullptr ? n : "");
+  }
+  sdb_printf("]\n");
+  sdb_printf("[d version %u.%u ]\n", 1u, 1u);
+  sdb_printf("[d chip %s ]\n", cg_run.chip != nullptr ? cg_run.chip->c_name : "");
+  sdb_printf("[d frameptr %d ]\n", static_cast<int>(framePtrAddr()));
+}
+
+// The step of the program's start-up that opens the file named by -D and
+// writes its header.
+void sdb_writeHeader(void) {
+  sdb_open(cg_opts.sdbName);
+  sdb_header();
+}
+
+void sdb_position(const char *file, uint32_t line) {
+  if (!sdb.on) return;
+  DB_ASSERT(file != NULL && line != 0);
+  if (file == nullptr || line == 0) return;
+  if (sdb.lastFile == nullptr || std::strcmp(file, sdb.lastFile) != 0) {
+    sdb_printf("\"%d %s\n", static_cast<int>(line), fileForRecord(file));
+  } else if (line > 32767 || static_cast<int16_t>(line) != sdb.lastLine) {
+    sdb_printf("\"%d\n", static_cast<int>(line));
+  } else {
+    return;
+  }
+  sdb.lastFile = file;
+  sdb.lastLine = static_cast<int16_t>(line);
+}
+
+void sdb_line(void) { sdb_position(pcode_reader.curFile, pcode_reader.curLine); }
+
+uint32_t sdb_reuseLine(void) {
+  uint32_t line = pcode_reader.curLine;
+  if (sdb.lastFile != nullptr &&
+      static_cast<int32_t>(sdb.lastLine) + 1 == static_cast<int32_t>(line))
+    pcode_reader.curLine = static_cast<uint32_t>(sdb.lastLine);
+  return line;
+}
+
+void sdb_tagDef(CgSymbol *tag) {
+  if (!sdb.on) return;
+  DB_ASSERT(tag != NULL && (tag->s_class == CLASS_SDECL || tag->s_class == CLASS_EDECL));
+  if (tag == nullptr || tag->s_class != CLASS_EDECL) return;
+  sdb_line();
+  CgType *et = typeUnqual(tag->s_type);
+  sdb_printf("[e %s %s", symName(tag), tag->s_realname != nullptr ? tag->s_realname : ".");
+  if (et != nullptr) {
+    const char *basic = basicName(et->t_size, et->t_arith);
+    if (basic != nullptr) sdb_printf(" `%s", basic);
+  }
+  sdb_printf("\n");
+  for (uint32_t i = 0; et != nullptr && i < typeMemberCount(et); ++i) {
+    CgSymbol *e = typeMemberAt(et, i);
+    sdb_printf("%s %ld\n", e->s_realname != nullptr ? e->s_realname : symName(e),
+               static_cast<long>(static_cast<int16_t>(e->s_absaddr)));
+  }
+  sdb_printf("]\n");
+}
+
+void sdb_structDef(CgType *type, CgSymbol *sym) {
+  if (!sdb.on) return;
+  CgType *t = innermost(type);
+  if (t == nullptr || t->t_item != T_STRUCT || t->t_tagsym == nullptr) {
+    if (t != nullptr) t->t_bits |= TF_SDB_SEEN;
+    sdb_line();
+    return;
+  }
+  CgSymbol *tag = t->t_tagsym;
+  CgSymbol *fn = currentFunction();
+  uint32_t level = sym != nullptr ? sym->s_level : 0;
+  auto it = sdb.writtenTags.find(tag->s_serial);
+  if (it != sdb.writtenTags.end() &&
+      (it->second.first == nullptr || (it->second.first == fn && it->second.second <= level))) {
+    sdb_line();
+    return;
+  }
+  sdb.writtenTags[tag->s_serial] = {fn, level};
+  if ((sym == fn || fn == nullptr) && tag->s_filename != nullptr && tag->s_line != 0)
+    sdb_position(tag->s_filename, tag->s_line);
+  for (uint32_t i = 0; i < typeMemberCount(t); ++i) {
+    CgSymbol *m = typeMemberAt(t, i);
+    CgType *mt = innermost(m->s_type);
+    if (mt != nullptr && mt->t_item == T_STRUCT) sdb_structDef(m->s_type, sym);
+  }
+  sdb_printf("[%c S%u %s %u ", (t->t_bits & TF_UNION) ? 'u' : 's',
+             static_cast<unsigned>(tag->s_serial),
+             tag->s_realname != nullptr ? tag->s_realname : ".", typeSize(t));
+  for (uint32_t i = 0; i < typeMemberCount(t); ++i) writeMember(typeMemberAt(t, i));
+  sdb_printf("]\n");
+  sdb_line();
+}
+
+const char *sdb_typeString(CgSymbol *sym) {
+  std::string &out = sdb.typeText;
+  out = "`";
+  CgPoint *point = sym->s_point;
+  for (CgType *t = sym->s_type; t != nullptr; t = t->t_sub) {
+    if (t->t_item == T_PTR) {
+      uint32_t id = pointPtrId(point);
+      out += cache_printf("*.%u", static_cast<unsigned>(id));
+      point = point != nullptr ? pointDeref(point, 1) : nullptr;
+      continue;
+    }
+    if (t->t_item == T_FTN) {
+      bool reentrantQual = false;
+      for (CgType *q = sym->s_type; q != nullptr && q != t; q = q->t_sub)
+        if (q->t_item == T_QUAL && (q->t_qual & 0x40)) reentrantQual = true;
+      if ((sym->s_track & TR_REENTRANT) && !reentrantQual) out += 'R';
+      out += '(';
+      point = sym->s_retval != nullptr ? sym->s_retval->s_point : nullptr;
+      continue;
+    }
+    if (t->t_item == T_ARRAY) {
+      out += cache_printf("[%u]", static_cast<unsigned>(t->t_dim));
+      continue;
+    }
+    if (t->t_item == T_QUAL) {
+      // The letter of each qualifier whose bits the wrapper carries in full
+      // (eeprom carries the volatile bit too: a volatile object is not
+      // eeprom), of this device and of the language mode when one is set,
+      // once.
+      std::string letters;
+      for (const CgQualifier *q = QualifierTable; q->q_name != nullptr; ++q) {
+        if (q->q_bits == 0 || (q->q_bits & t->t_qual) != q->q_bits) continue;
+        if (cg_run.chip != nullptr && !chip_isArch(cg_run.chip, q->q_arch)) continue;
+        if (cmode_get() != 0 && !cmode_is(q->q_modes)) continue;
+        if (letters.find(q->q_letter) != std::string::npos) continue;
+        letters += q->q_letter;
+      }
+      out += letters;
+      continue;
+    }
+    out += t->t_name != nullptr ? t->t_name : "v";
+    out += ' ';
+    break;
+  }
+  return out.c_str();
+}
+
+void sdb_var(CgSymbol *sym, bool position) {
+  if (!sdb.on) return;
+  // A record with its position stands at the symbol's declaration; the
+  // position of the code is kept for the records that follow.  A load or
+  // a store is recorded at the position of the code.
+  const char *savedFile = pcode_reader.curFile;
+  uint32_t savedLine = pcode_reader.curLine;
+  if (position && sym->s_filename != nullptr && sym->s_line != 0) {
+    pcode_reader.curFile = sym->s_filename;
+    pcode_reader.curLine = sym->s_line;
+  }
+  if (sym->s_storage == ST_STATIC && sym->s_realname == nullptr) sym->s_realname = symName(sym);
+  sdb_structDef(sym->s_type, sym);
+  // The flag makes the symbol global in the assembly, so that the
+  // converter finds it by name in the linker's symbol file.
+  sym->s_flags |= SF_BASICTYPE;
+  if (position) sdb_line();
+  bool function = typeUnqual(sym->s_type) != nullptr && typeUnqual(sym->s_type)->t_item == T_FTN;
+  DB_ASSERT(!function || sym->s_callname != NULL);
+  const char *name = function && sym->s_callname != nullptr ? sym->s_callname : symName(sym);
+  sdb_printf("[v %s %s ", name, sym->s_realname != nullptr ? sym->s_realname : name);
+  sdb_printf("%s 1 ", sdb_typeString(sym));
+  DB_ASSERT(sym->s_storage <= ST_STATIC);
+  if (sym->s_storage == ST_AUTO)
+    sdb_printf("%s ", (sym->s_flags & SF_REGPARAM) ? "p" : "a");
+  else if (sym->s_storage <= ST_STATIC)
+    sdb_printf("%c ", STORAGE_LETTERS[sym->s_storage]);
+  sdb_printf("%u ", typeSize(sym->s_type));
+  writeLocation(sym);
+  pcode_reader.curFile = savedFile;
+  pcode_reader.curLine = savedLine;
+}
+
+void sdb_symbol(CgSymbol *sym, int mode) {
+  if (!sdb.on || sym == nullptr) return;
+  bool placed = (sym->s_track & (TR_NOTREG | TR_INREG)) != 0 || sym->s_storage >= ST_GLOBAL;
+  if (!placed || (sym->s_flags & SF_FAKE) || !symNeedsGlobal(sym)) return;
+  DB_ASSERT(mode >= SDB_DECLARATION && mode <= SDB_LOADED);
+  switch (mode) {
+    case SDB_DECLARATION:
+      if (sym->s_passreg != 0) {
+        // A parameter that arrives in a register is recorded there.
+        uint32_t reg = sym->s_reg;
+        uint64_t track = sym->s_track;
+        sym->s_reg = sym->s_passreg;
+        sym->s_track = (sym->s_track | TR_INREG | TR_REGCURRENT) & ~(TR_NOTREG | TR_NOTREG2);
+        sdb_var(sym, true);
+        sym->s_reg = reg;
+        sym->s_track = track;
+        return;
+      }
+      sdb_var(sym, true);
+      return;
+    case SDB_DEFINITION:
+      sdb_var(sym, true);
+      return;
+    case SDB_STORED:
+    case SDB_LOADED:
+      sdb_var(sym, false);
+      return;
+    default:
+      return;
+  }
+}
+
+void sdb_symbolMoved(CgSymbol *sym) { sdb_symbol(sym, SDB_DEFINITION); }
+
+void sdb_funcScopeOpen(CgSymbol *fn) {
+  if (!sdb.on || fn == nullptr) return;
+  // The function's own record comes right before its scope: the
+  // converter makes a function scope of a "{" that follows a function.
+  sdb_var(fn, true);
+  sdb_printf("{\n");
+  if (cg_run.codeOutputOff) return;
+  std::vector<CgSymbol *> autos;
+  for (CgSymbol *s : symbols(fn->s_locals))
+    if (s->s_storage == ST_AUTO) autos.push_back(s);
+  std::stable_sort(autos.begin(), autos.end(), autoBefore);
+  for (CgSymbol *s : autos) sdb_symbol(s, SDB_DECLARATION);
+  for (CgSymbol *s : symbols(fn->s_paramlist)) sdb_symbol(s, SDB_DECLARATION);
+  for (CgSymbol *s : symbols(fn->s_localstatics))
+    if (s->s_refs != 0) sdb_symbol(s, SDB_DEFINITION);
+}
+
+void sdb_funcScopeClose(CgSymbol *fn) {
+  if (!sdb.on || fn == nullptr) return;
+  if (fn->s_lastline != 0) pcode_reader.curLine = fn->s_lastline;
+  sdb_line();
+  sdb_printf("} %u\n", static_cast<unsigned>(fn->s_autosize));
+}
