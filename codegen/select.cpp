@@ -68,7 +68,12 @@ bitset *both(const bitset *a, const bitset *b) {
   bitset_intersect(&s, b);
   return s;
 }
-const bitset *setOf(uint32_t reg) { return reg == 0 ? nullptr : reg_classSet(reg); }
+// A temporary of the expression area is given a place of its own each time
+// it is allocated, so that two operands may hold one at the same time: it
+// joins no register set.
+const bitset *setOf(uint32_t reg) {
+  return reg == 0 || reg >= CG_TEMPREG ? nullptr : reg_classSet(reg);
+}
 
 void poolClear(void) {
   for (bitset *s : cg_label.pool) bitset_destroy(s);
