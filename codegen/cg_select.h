@@ -52,6 +52,9 @@ uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const
 void cg_prepareTree(CgNode *node);
 void cg_levelSets(CgNode *node);
 uint32_t cg_resultReg(CgNode *node);
+// The register an X escape names at a level: the node's own allocation,
+// or that of the operand a result-in-left-operand rule keeps it in.
+uint32_t cg_allocatedReg(const CgNode *node, uint32_t level);
 // The registers the operand texts of a level name; *last (when given)
 // receives the last register named by G, X or S.  The set is owned by the
 // caller.

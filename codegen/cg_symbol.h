@@ -94,6 +94,7 @@ enum : uint64_t {
   TR_STRTABLE = 0x10000000,         // uses the string-table level of the hardware stack
   TR_CALLED = 0x20000000,           // called directly
   TR_FORCED_REENT = 0x80000000ull,  // made reentrant by force
+  TR_VALUE_CALL = 0x100000000ull,   // called for its value by a rewrite rule's call
 };
 
 struct CgSymbol {

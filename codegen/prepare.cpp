@@ -380,7 +380,8 @@ void funcUnusedReturn(CgSymbol *fn, bool used) {
   CgType *rt = ft != nullptr ? ft->t_sub : nullptr;
   if (rec == nullptr || rt == nullptr || (typeArith(rt) == 0 && typeSize(rt) == 0)) return;
   // A value that some call reads is kept whatever the caller was told.
-  bool keep = symIsMintvg(fn) || (cg_run.mintvg & 2) || used || returnValueRead(fn);
+  bool keep = symIsMintvg(fn) || (cg_run.mintvg & 2) || used || (fn->s_track & TR_VALUE_CALL) ||
+              returnValueRead(fn);
   bool drop = !keep && !(fn->s_calls != nullptr && (fn->s_calls->c_flags & CN_ADDRUSED)) &&
               !(fn->s_storage == ST_GLOBAL && isAsmCallRoot(symName(fn)));
   vector *result = vec_new();

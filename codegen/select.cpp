@@ -68,7 +68,12 @@ bitset *both(const bitset *a, const bitset *b) {
   bitset_intersect(&s, b);
   return s;
 }
-const bitset *setOf(uint32_t reg) { return reg == 0 ? nullptr : reg_classSet(reg); }
+// A temporary of the expression area is given a place of its own each time
+// it is allocated, so that two operands may hold one at the same time: it
+// joins no register set.
+const bitset *setOf(uint32_t reg) {
+  return reg == 0 || reg >= CG_TEMPREG ? nullptr : reg_classSet(reg);
+}
 
 // Whether two operands' registers clash.  A temporary in a set stands for
 // its size only: each one is given bytes of its own in the function's area
@@ -334,7 +339,7 @@ void operandRegsOf(CgNode *node, uint32_t level, bitset **out, uint32_t *last, i
                                                           : (lv < x->t_nlevel ? x->t_ret[lv] : 0);
           break;
         case 'X':
-          reg = lv < x->t_nlevel ? x->t_alloc[lv] : 0;
+          reg = cg_allocatedReg(x, lv);
           break;
         case 'Y':
           reg = lv < x->t_nlevel ? x->t_scratch[lv] : 0;
@@ -411,6 +416,25 @@ uint32_t levelResultReg(CgNode *node, uint32_t level) {
 }
 
 }  // namespace
+
+uint32_t cg_allocatedReg(const CgNode *node, uint32_t level) {
+  // A rule that keeps its result in its left operand allocates nothing of
+  // its own: its register is the one its left operand was given, however
+  // many such rules are stacked.
+  for (uint32_t depth = 0; node != nullptr && level < node->t_nlevel && depth < MAX_DEPTH;
+       ++depth) {
+    if (node->t_alloc[level] != 0) return node->t_alloc[level];
+    if (kindOf(pat(static_cast<uint32_t>(node->t_pattern[level]))) != PK_LEFT) return 0;
+    if (level > 0) {
+      --level;
+      continue;
+    }
+    node = node->t_left;
+    if (node == nullptr || node->t_nlevel == 0) return 0;
+    level = node->t_nlevel - 1;
+  }
+  return 0;
+}
 
 uint32_t cg_resultReg(CgNode *node) {
   if (node == nullptr || node->t_nlevel == 0) return 0;
@@ -1037,6 +1061,26 @@ CgNode *readRuleTree(CgNode *tree, const char *text) {
 
 }  // namespace
 
+namespace {
+
+// A rewrite rule turns an operation into a call of a routine for the
+// value it returns: the routine's return value is read even where no
+// call of it stands in the source.
+void markValueCalls(CgNode *t) {
+  if (t == nullptr) return;
+  if ((t->t_op == CALL || t->t_op == CALLZAP) && t->t_left != nullptr && t->t_left->t_op == ID &&
+      t->t_left->t_sym != nullptr)
+    t->t_left->t_sym->s_track |= TR_VALUE_CALL;
+  if (t->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(t->t_list); ++i)
+      markValueCalls(static_cast<CgNode *>(vec_elementAt(t->t_list, i)));
+  if (opIsLeaf(t->t_op)) return;
+  if (opIsBinary(t->t_op)) markValueCalls(t->t_right);
+  markValueCalls(t->t_left);
+}
+
+}  // namespace
+
 CgNode *cg_rewriteOnce(CgNode *tree) {
   if (tree == nullptr) return nullptr;
   if (cg_select(tree, CG_GOAL_REWRITE, reg_classSet(CG_ALLREG)) != LT_OK) {
@@ -1072,6 +1116,7 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
   readRuleText(tree, p.code);
   CgNode *replacement = p.nOperand > 0 ? readRuleTree(tree, p.operand[0]) : nullptr;
   if (replacement == nullptr) return nullptr;
+  markValueCalls(replacement);
   replacement->t_comment = tree->t_comment;
   // the post-template speaks of the old tree: expanded before it goes
   std::string post;

@@ -89,11 +89,35 @@ void orderArguments(CgNode *node) {
   node->t_flag |= NF_ARGSORDERED;
 }
 
+// An assignment to a named object whose value an operand reads, as in
+// `while (--n)` or `k = (n = 3) + 1`: the assignment is made a statement
+// of its own before the current one and the operand reads the object.
+bool valueOfAssignment(const CgNode *x) {
+  if (x == nullptr || !(x->t_op == ASSIGN || opIsAssign(x->t_op))) return false;
+  if (x->t_flag & NF_RETSTORE) return false;
+  const CgNode *target = x->t_left;
+  return target != nullptr && target->t_op == ID && target->t_sym != nullptr;
+}
+
+CgNode *hoistAssignment(HoistContext *h, CgNode *assign) {
+  CgNode *value = treeCopy(assign->t_left);
+  insertBefore(h, assign);
+  return value;
+}
+
 CgNode *hoistPostIncrements(void *context, CgNode *node, bool conditional, bool control,
                             bool valueUsed) {
-  (void)conditional;
   (void)valueUsed;
   HoistContext *h = static_cast<HoistContext *>(context);
+  // Operands evaluated only under a condition keep their assignments; the
+  // value of a sequence's left operand is not read.
+  if (!conditional && !opIsLeaf(node->t_op) && node->t_op != SEQ && node->t_op != COMMA) {
+    if (valueOfAssignment(node->t_left)) node->t_left = hoistAssignment(h, node->t_left);
+    bool rightConditional = (dopetab[node->t_op] & (DOP_SEQUENCED | DOP_BRANCHING)) ==
+                            (DOP_SEQUENCED | DOP_BRANCHING);
+    if (opIsBinary(node->t_op) && !rightConditional && valueOfAssignment(node->t_right))
+      node->t_right = hoistAssignment(h, node->t_right);
+  }
   if ((node->t_op == OP_INCR || node->t_op == OP_DECR) && mach_incDecInPlace(node)) {
     CgNode *x = node->t_left;
     bool up = node->t_op == OP_INCR;

@@ -228,7 +228,7 @@ void writeRegister(CgNode *n, uint32_t lv, CgEscape &e, bool tilde) {
       reg = lv < n->t_nlevel ? n->t_ret[lv] : 0;
     }
   } else if (e.letter == 'X') {
-    reg = lv < n->t_nlevel ? n->t_alloc[lv] : 0;
+    reg = cg_allocatedReg(n, lv);
   } else {
     reg = lv < n->t_nlevel ? n->t_scratch[lv] : 0;
   }

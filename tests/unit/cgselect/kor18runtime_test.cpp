@@ -1,5 +1,5 @@
-// The KOR18 rules that hand 32-bit multiply, divide and modulus to the
-// run-time routines: the rewrite turns each operation into an ordinary call
+// The KOR18 rules that hand 32- and 24-bit multiply, divide and modulus to
+// the run-time routines: the rewrite turns each operation into an ordinary call
 // of the routine its signedness names, with the operands stored into the
 // routine's parameters in order, the result converted back to the
 // operation's type, and the call written as any other.
@@ -114,20 +114,28 @@ class Kor18Runtime : public SelectTest {
 TEST_F(Kor18Runtime, OperationsBecomeCallsOfTheirRoutines) {
   struct Case {
     const char *op;
+    int bits;
     bool isSigned;
     const char *routine;
     const char *first, *second;
   };
   const Case cases[] = {
-      {"*", true, "___lmul", "___lmul@multiplier", "___lmul@multiplicand"},
-      {"*", false, "___lmul", "___lmul@multiplier", "___lmul@multiplicand"},
-      {"/", true, "___aldiv", "___aldiv@dividend", "___aldiv@divisor"},
-      {"/", false, "___lldiv", "___lldiv@dividend", "___lldiv@divisor"},
-      {"%", true, "___almod", "___almod@dividend", "___almod@divisor"},
-      {"%", false, "___llmod", "___llmod@dividend", "___llmod@divisor"},
+      {"*", 32, true, "___lmul", "___lmul@multiplier", "___lmul@multiplicand"},
+      {"*", 32, false, "___lmul", "___lmul@multiplier", "___lmul@multiplicand"},
+      {"/", 32, true, "___aldiv", "___aldiv@dividend", "___aldiv@divisor"},
+      {"/", 32, false, "___lldiv", "___lldiv@dividend", "___lldiv@divisor"},
+      {"%", 32, true, "___almod", "___almod@dividend", "___almod@divisor"},
+      {"%", 32, false, "___llmod", "___llmod@dividend", "___llmod@divisor"},
+      {"*", 24, true, "___tmul", "___tmul@multiplier", "___tmul@multiplicand"},
+      {"*", 24, false, "___tmul", "___tmul@multiplier", "___tmul@multiplicand"},
+      {"/", 24, true, "___atdiv", "___atdiv@dividend", "___atdiv@divisor"},
+      {"/", 24, false, "___ltdiv", "___ltdiv@dividend", "___ltdiv@divisor"},
+      {"%", 24, true, "___atmod", "___atmod@dividend", "___atmod@divisor"},
+      {"%", 24, false, "___ltmod", "___ltmod@dividend", "___ltmod@divisor"},
   };
   for (const Case &c : cases) {
-    CgSymbol *l = c.isSigned ? a : ua, *r = c.isSigned ? b : ub;
+    CgSymbol *l = c.bits == 32 ? (c.isSigned ? a : ua) : (c.isSigned ? ta : uta);
+    CgSymbol *r = c.bits == 32 ? (c.isSigned ? b : ub) : (c.isSigned ? tb : utb);
     CgNode *t = cg_rewrite(op("=", id(l), op(c.op, id(l), id(r))));
     ASSERT_NE(nullptr, t);
     ASSERT_EQ(ASSIGN, t->t_op) << c.op;
@@ -182,14 +190,11 @@ TEST_F(Kor18Runtime, AWideResultIsReadFromTheParameterArea) {
 }
 
 TEST_F(Kor18Runtime, NarrowerOperationsStayInline) {
-  // words and bytes keep their inline rules; 32-bit addition has its own;
-  // 24-bit operations do not call the routines yet
+  // words and bytes keep their inline rules; 32-bit addition has its own
   CgNode *t = op("/", id(w), id(w2));
   EXPECT_EQ(t, cg_rewrite(t));
   CgNode *sum = op("+", id(a), id(b));
   EXPECT_EQ(sum, cg_rewrite(sum));
-  CgNode *tri = op("*", id(ta), id(tb));
-  EXPECT_EQ(tri, cg_rewrite(tri));
 }
 
 TEST_F(Kor18Runtime, CompoundAssignments) {
@@ -213,6 +218,12 @@ TEST_F(Kor18Runtime, CompoundAssignments) {
     EXPECT_TRUE(isId(d->t_left, ua));
     EXPECT_EQ(std::string(o) == "=/" ? "___lldiv" : "___llmod", callee(callOf(d->t_right)));
   }
+  // 24-bit *= has no routine of its own: an assignment of the product
+  CgNode *m = cg_rewrite(op("=*", id(ta), id(tb)));
+  ASSERT_EQ(ASSIGN, m->t_op);
+  EXPECT_TRUE(isId(m->t_left, ta));
+  EXPECT_EQ("___tmul", callee(callOf(m->t_right)));
+  EXPECT_EQ(typeUnqual(sm), typeUnqual(m->t_right->t_type));
   // ... but not when reading the object again would repeat a side effect
   CgSymbol *p = global("_p", typeDerive(ul, T_PTR));
   CgNode *inc = op("=/", op("*U", op("++", id(p), num(4, cg_types.t_int)), nullptr, ul), id(ub));
