@@ -664,8 +664,12 @@ tree_node *expr_parse(void) {
             int t3 = next_token();
             lex_push_back(t3);
             if (t3 == TK_LBRACE) {
-              // A compound literal: an operand, not a cast.
+              // A compound literal: an operand, not a cast.  Reading its
+              // initialiser parses expressions of its own; the mode of this
+              // one (an argument, where a comma ends it) is kept.
+              uint8_t mode = expr_mode;
               tree_node *leaf = decl_compound_literal(&ts->sy_type);
+              expr_mode = mode;
               if (!leaf) return syntax_error(saved_expp, saved_oprp);
               push_operand(leaf);
               operand_seen = true;

@@ -9,8 +9,10 @@ The program names the globals to compare on a line of its own:
 and declares them volatile: they are written for the outside world, and a
 whole-program compiler drops globals that the program itself never reads.
 
-The KOR18 side is built with the installed driver (korc18 --output=intel)
-and run in the test simulator, which dumps each global through the linker's
+The KOR18 side is built with the installed driver (korc18 --output=intel),
+or with --zv8cc through the gcc-style driver zv8-cc in its default
+language, C99 (the host side is then compiled as C99 too), and run in the
+test simulator, which dumps each global through the linker's
 symbol file.  The host side includes the same source with main renamed and
 prints each global's bytes; structures are packed, as on the target, and
 both sides are little-endian, so the bytes compare directly.  The programs
@@ -34,8 +36,11 @@ def fail(text):
 
 
 def run(argv, cwd, what):
-    p = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       universal_newlines=True)
+    try:
+        p = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           universal_newlines=True)
+    except OSError as e:
+        fail('%s failed: %s: %s' % (what, argv[0], e.strerror))
     if p.returncode != 0:
         fail('%s failed (status %d): %s\n%s' % (what, p.returncode, ' '.join(argv), p.stdout))
     return p.stdout
@@ -53,7 +58,7 @@ def result_names(source):
     return names
 
 
-def host_values(source, names, work, cc):
+def host_values(source, names, work, cc, std):
     wrapper = os.path.join(work, 'host.c')
     with open(wrapper, 'w') as f:
         f.write('#pragma pack(1)\n#define main zv_program_main\n')
@@ -67,7 +72,7 @@ def host_values(source, names, work, cc):
             f.write('  zv_show("%s", &%s, sizeof %s);\n' % (n, n, n))
         f.write('  return 0;\n}\n')
     exe = os.path.join(work, 'host')
-    run([cc, '-std=gnu89', '-w', '-fwrapv', '-o', exe, wrapper], work, 'host compile')
+    run([cc, '-std=' + std, '-w', '-fwrapv', '-o', exe, wrapper], work, 'host compile')
     values = {}
     for line in run([exe], work, 'host run').splitlines():
         words = line.split()
@@ -111,8 +116,13 @@ def driver_with_intlib(kbin, work):
 
 def target_values(source, names, sizes, work, args):
     base = os.path.splitext(os.path.basename(source))[0]
-    argv = [driver_with_intlib(args.kbin, os.path.dirname(work)), '--chip=' + args.chip, '--output=intel', '-Q',
-            '--summary=-mem'] + args.driver_option + [os.path.abspath(source)]
+    if args.zv8cc:
+        # zv8-cc names the HEX and symbol files after the source, as korc18
+        # does; no -std: C99 is its default.
+        argv = [args.zv8cc, '-mcpu=' + args.chip] + args.driver_option + [os.path.abspath(source)]
+    else:
+        argv = [driver_with_intlib(args.kbin, os.path.dirname(work)), '--chip=' + args.chip,
+                '--output=intel', '-Q', '--summary=-mem'] + args.driver_option + [os.path.abspath(source)]
     run(argv, work, 'KOR18 build')
     dumps = ['--dump=_%s:%d' % (n, len(sizes[n])) for n in names]
     p = subprocess.run([args.sim, '--chip=' + args.chip, '--sym=' + base + '.sym',
@@ -137,8 +147,9 @@ def main():
     ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
     ap.add_argument('--cc', default='cc', help='the host C compiler')
     ap.add_argument('--max-cycles', type=int, default=2000000)
+    ap.add_argument('--zv8cc', help='build through this zv8-cc in its default language, C99')
     ap.add_argument('--driver-option', action='append', default=[],
-                    help='one more option for korc18')
+                    help='one more option for the driver')
     ap.add_argument('source')
     args = ap.parse_args()
 
@@ -147,7 +158,8 @@ def main():
     os.makedirs(os.path.join(work, 'host'))
     os.makedirs(os.path.join(work, 'kor18'))
     names = result_names(args.source)
-    host = host_values(args.source, names, os.path.join(work, 'host'), args.cc)
+    host = host_values(args.source, names, os.path.join(work, 'host'), args.cc,
+                       'c99' if args.zv8cc else 'gnu89')
     target = target_values(args.source, names, host, os.path.join(work, 'kor18'), args)
     bad = []
     for n in names:
