@@ -377,3 +377,18 @@ std::string cgtest_takeOutput(FILE *&out) {
   cg_emit.out = out;
   return text;
 }
+
+std::string cgtest_stdoutOf(const std::function<void()> &run) {
+  char *buf = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&buf, &size);
+  FILE *saved = stdout;
+  stdout = out;
+  run();
+  fflush(out);
+  stdout = saved;
+  fclose(out);
+  std::string text(buf, size);
+  free(buf);
+  return text;
+}

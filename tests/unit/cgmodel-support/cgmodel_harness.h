@@ -76,6 +76,9 @@ void cgtest_writeLibrary(const std::string &path, const std::vector<CgTestModule
 // stands, every later byte scrambled.
 std::string cgtest_scramble(const std::string &pcode);
 
+// What the code generator writes to standard output while `run` runs.
+std::string cgtest_stdoutOf(const std::function<void()> &run);
+
 // A fresh directory for the test's files; removed at exit.
 std::string cgtest_tempDir(void);
 

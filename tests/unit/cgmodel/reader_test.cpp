@@ -308,18 +308,7 @@ TEST_F(Reader, MissingClosingBracketOfAnExpression) {
 
 // What reading the p-code text writes to the assembly output.
 std::string readWritten(const std::string &text) {
-  char *buf = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&buf, &size);
-  FILE *saved = stdout;
-  stdout = out;
-  cgtest_readText(text);
-  fflush(out);
-  stdout = saved;
-  fclose(out);
-  std::string s(buf, size);
-  free(buf);
-  return s;
+  return cgtest_stdoutOf([&] { cgtest_readText(text); });
 }
 
 TEST_F(Reader, InlineAssemblyGoesToTheFunctionOrIsCompiled) {

@@ -113,6 +113,29 @@ TEST_F(SdbWriter, StructuresWithBitFieldsAreWrittenOncePerScope) {
   EXPECT_EQ(std::string::npos, text.find(record, at + 1));
 }
 
+TEST_F(SdbWriter, AStructureIsWrittenOnceInEachFunctionUnlessWrittenAtFileLevel) {
+  cgtest_readText(HEADER + "\"2 s.c\n[s S1 `i 1 ]\n[n S1 point n ]\n[v _p `S1 ~T0 @X0 1 e ]\n");
+  CgSymbol *p = symFind("_p");
+  ASSERT_NE(nullptr, p);
+  CgSymbol *f1 = global("_f1", typeDerive(cg_types.t_void, T_FTN));
+  CgSymbol *f2 = global("_f2", typeDerive(cg_types.t_void, T_FTN));
+  auto records = [&](std::vector<CgSymbol *> functions) {
+    sdb_reset();
+    sdb_open(path.c_str());
+    for (CgSymbol *f : functions) {
+      cg_run.curFunc = f;
+      sdb_structDef(p->s_type, p);
+    }
+    cg_run.curFunc = nullptr;
+    std::string text = written();
+    size_t n = 0;
+    for (size_t at = text.find("[s "); at != std::string::npos; at = text.find("[s ", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(2u, records({f1, f1, f2}));
+  EXPECT_EQ(1u, records({nullptr, f1, f2}));
+}
+
 TEST_F(SdbWriter, VariableRecordsByStorage) {
   struct Case {
     const char *what;

@@ -22,20 +22,7 @@ class FuncMarks : public ModelTest {};
 CgSymbol *function(const char *name) { return global(name, typeDerive(cg_types.t_void, T_FTN)); }
 
 // What the feature summary writes to standard output.
-std::string summaryText() {
-  char *text = nullptr;
-  size_t size = 0;
-  FILE *out = open_memstream(&text, &size);
-  FILE *saved = stdout;
-  stdout = out;
-  pfDump();
-  fflush(out);
-  stdout = saved;
-  fclose(out);
-  std::string s(text, size);
-  free(text);
-  return s;
-}
+std::string summaryText() { return cgtest_stdoutOf(pfDump); }
 
 TEST_F(FuncMarks, ReentrantFunctionsTakeTheirDataToTheStack) {
   CgSymbol *fn = function("_fn");
