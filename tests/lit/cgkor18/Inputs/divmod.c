@@ -25,6 +25,7 @@ volatile u8 c8[24] @ 0x160;
 volatile u16 c16[20] @ 0x280;
 /* operands that are themselves results in temporaries */
 volatile u16 n16[6] @ 0x2C0;
+volatile u8 n8[2] @ 0x2D0;
 int main(void) {
   ua = 0; ub = 1;
   r8[0] = ua / ub;
@@ -260,5 +261,8 @@ int main(void) {
   n16[3] = (wa / wb) / (wb % 7);
   n16[4] = (va - 3) / (vb + 1);
   n16[5] = (va + 1) % (vb - 1);
+  ua = 200; ub = 7;
+  n8[0] = ua / ub / (ua % ub);
+  n8[1] = (ua % ub) % (ub - 4);
   return 0;
 }
