@@ -95,6 +95,15 @@ static uint64_t all_qualifiers(const type_record *tp) {
 }
 
 static void frame_open(FILE *f) { std::fputs(":U ..\n", f); }
+// The opening a struct's or union's members follow, naming the member the
+// values start at when that is not the first (a union initialised through
+// a later member).
+static void frame_open_at(size_t member, FILE *f) {
+  if (member == 0)
+    frame_open(f);
+  else
+    std::fprintf(f, ":U %zu\n", member);
+}
 static void frame_close(FILE *f) { std::fputs("..\n", f); }
 
 static void element_line(tree_node *t, FILE *f) {
@@ -594,7 +603,8 @@ void write_parts(const aggregate_view &view, const init_value &value, FILE *f) {
 void write_aggregate(sub_type st, const init_value &value, FILE *f) {
   aggregate_view view = view_of(st);
   int frames = view.kind == aggregate_view::ARRAY ? 1 : st.nesting ? 2 : 1;
-  for (int i = 0; i < frames; i++) frame_open(f);
+  for (int i = 1; i < frames; i++) frame_open(f);
+  frame_open_at(view.kind == aggregate_view::UNION ? value.chosen : 0, f);
   write_parts(view, value, f);
   for (int i = 0; i < frames; i++) frame_close(f);
 }
@@ -612,12 +622,17 @@ static int designated_elements(const type_record *r, FILE *f) {
   return ok ? static_cast<int>(value.parts.size()) : -1;
 }
 
-// The braced member list of struct or union `tag` in C99 (after "{").
-static bool designated_members(symbol *tag, bool is_union, FILE *f) {
+// The braced member list of struct or union `tag` in C99 (after "{"),
+// inside its `frames` frames; they are written once the list is read, so
+// that a union's opening can name the member its value is for.
+static bool designated_members(symbol *tag, bool is_union, int frames, FILE *f) {
   aggregate_view view = member_view(tag, is_union);
   init_value value;
   bool ok = read_list(view, value, f);
+  for (int i = 1; i < frames; i++) frame_open(f);
+  frame_open_at(is_union ? value.chosen : 0, f);
   write_parts(view, value, f);
+  for (int i = 0; i < frames; i++) frame_close(f);
   return ok;
 }
 
@@ -644,8 +659,13 @@ static int array_init(const type_record *r, FILE *f) {
 
 static int struct_init(const type_record *r, bool nesting, FILE *f) {
   int frames = nesting ? 2 : 1;
-  for (int i = 0; i < frames; i++) frame_open(f);
   symbol *tag = r->ty_tag;
+  if (cstd_c99() && tag && (tag->sy_flags & DEFINED)) {
+    int t = next_token();
+    if (t == TK_LBRACE) return designated_members(tag, r->ty_basic == TUNION, frames, f) ? 1 : -1;
+    lex_push_back(t);
+  }
+  for (int i = 0; i < frames; i++) frame_open(f);
   if (!tag) {
     for (int i = 0; i < frames; i++) frame_close(f);
     return -1;
@@ -658,11 +678,6 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
   int t = next_token();
   bool braced = t == TK_LBRACE;
   if (!braced) lex_push_back(t);
-  if (braced && cstd_c99()) {
-    bool ok = designated_members(tag, is_union, f);
-    for (int i = 0; i < frames; i++) frame_close(f);
-    return ok ? 1 : -1;
-  }
   int result = 1;
   bool closed = false;
   bool first = true;

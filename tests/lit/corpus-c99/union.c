@@ -1,10 +1,8 @@
 /* Unions initialised through a designated member: the first, and members
-   after it that are wider or of another shape than the first.
-Fails until the initial value of a union member other than the first
-reaches the data output whole (only the first member's bytes are kept).
-XFAIL: *
+   after it that are wider or of another shape than the first, also as a
+   structure's member and as array elements.
 RUN: %runc %s
-RESULT: u v w
+RESULT: u v w s arr
 */
 #include <stdint.h>
 #include "../corpus/Inputs/stop.h"
@@ -22,6 +20,15 @@ union mixed {
 volatile union word u = {.b = {0x34, 0x12}};
 volatile union word v = {.w = 0xBEEF};
 volatile union mixed w = {.i = 300};
+
+struct holder {
+    uint8_t tag;
+    union mixed m;
+    uint8_t end;
+};
+
+volatile struct holder s = {1, .m.i = 0x1234, 9};
+volatile union mixed arr[3] = {[0].c = 7, [1] = {.i = 0xA55A}, [2].i = 2};
 
 int main(void)
 {
