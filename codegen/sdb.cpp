@@ -289,7 +289,7 @@ void sdb_structDef(CgType *type, CgSymbol *sym) {
 
 const char *sdb_typeString(CgSymbol *sym) {
   std::string &out = sdb.typeText;
-  out = "`";
+  out.assign(1, '`');
   CgPoint *point = sym->s_point;
   for (CgType *t = sym->s_type; t != nullptr; t = t->t_sub) {
     if (t->t_item == T_PTR) {
