@@ -35,8 +35,23 @@ void mach_noteFuncPtrTarget(CgSymbol *fn);
 void int_checkOnePerLevel(CgSymbol *fn, uint32_t level, vector *levelFunctions);
 // Writes every interrupt vector table of the chip (chips with tables).
 void int_writeVectorTables(void);
+// Whether the chip's interrupt vector table is enabled by its
+// configuration (multi-vector mode); worked out once.
+bool mach_ivtEnabled(void);
+// The vector entry of an interrupt function: its global and the jump to it
+// (a fast call refreshing the shadow registers under the fastints erratum).
+void int_emitVectorJump(CgSymbol *fn);
+// Forgets every vector table and the cached answers (for tests that run
+// several programs in one process).
+void int_resetVectorTables(void);
 // The identifier that the legacy inline-assembly map holds for a name
 // referenced from assembly, or null.
 const char *orlo_asmNameFor(const char *name);
+// The C-level names that an inline assembly statement written for the
+// older compiler names by their plain names (a new vector the caller
+// destroys); each is bound for orlo_asmNameFor.
+vector *orlo_parseInlineAsm(const char *text);
+// Forgets every binding of orlo_parseInlineAsm (for tests).
+void orlo_resetInlineAsm(void);
 
 #endif

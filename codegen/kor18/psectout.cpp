@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t KIND_MASK = 0xFFF;
 constexpr uint32_t KIND_TEXT = 1;
+constexpr uint32_t KIND_VECTORED_TEXT = 31;  // an interrupt function's code in multi-vector mode
 constexpr uint32_t KIND_ABSTEXT = 4;
 constexpr uint32_t KIND_STRINGS = 15;
 constexpr uint32_t KIND_SMALLCONST = 16;
@@ -66,7 +67,8 @@ void resolve(CgPsect *psect, CgSymbol *sym) {
   cg_run.psectChangePending = 1;
   if (psect != nullptr) {
     uint32_t kind = psect->pd_kind & KIND_MASK;
-    if (kind == KIND_TEXT && writer.advance) {
+    // Kind 31 is a resolution of kind 1 and numbers its psects alike.
+    if ((kind == KIND_TEXT || kind == KIND_VECTORED_TEXT) && writer.advance) {
       ++writer.textCounter;
       writer.advance = false;
     }
@@ -150,4 +152,3 @@ bool kor18_isCodePsect(const CgPsect *psect) {
 void kor18_advanceText(void) {
   if (!cg_run.codeOutputOff) writer.advance = true;
 }
-
