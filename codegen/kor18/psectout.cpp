@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t KIND_MASK = 0xFFF;
 constexpr uint32_t KIND_TEXT = 1;
+constexpr uint32_t KIND_CCOV_HEADER = 32, KIND_CCOV_INFO = 33;
 constexpr uint32_t KIND_VECTORED_TEXT = 31;  // an interrupt function's code in multi-vector mode
 constexpr uint32_t KIND_ABSTEXT = 4;
 constexpr uint32_t KIND_STRINGS = 15;
@@ -139,6 +140,14 @@ void mach_setPsect(const void *ignored, bool force) {
   cg_run.psectChangePending = 0;
   if (cg_run.codeOutputOff || cg_run.featurePass) return;
   writeDirective(force);
+}
+
+CgPsect *mach_ccovPsect(bool header) {
+  CgPsect *p = kor18_psectOfKind(header ? KIND_CCOV_HEADER : KIND_CCOV_INFO);
+  // The coverage psects are notes in space 6; their flags are made at first
+  // use.
+  if (p->pd_flags == nullptr) p->pd_flags = "note,delta=1,reloc=1,abs,space=6";
+  return p;
 }
 
 uint32_t kor18_currentPsectKind(void) {
