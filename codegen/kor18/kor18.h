@@ -3,6 +3,8 @@
 #define CG_KOR18_H
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct Kor18State {
   // The fixed interrupt vectors that interrupt functions use, on devices
@@ -51,6 +53,9 @@ const char *orlo_asmNameFor(const char *name);
 // older compiler names by their plain names (a new vector the caller
 // destroys); each is bound for orlo_asmNameFor.
 vector *orlo_parseInlineAsm(const char *text);
+// The pairs (identifier, C-level name) of the names referenced from inline
+// assembly that orlo_parseInlineAsm bound, in the table's order.
+std::vector<std::pair<const char *, const char *>> orlo_boundAsmNames(void);
 // Forgets every binding of orlo_parseInlineAsm (for tests).
 void orlo_resetInlineAsm(void);
 

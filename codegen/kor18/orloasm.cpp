@@ -168,23 +168,25 @@ const char *orlo_asmNameFor(const char *name) {
   return ref->identifier;
 }
 
+std::vector<std::pair<const char *, const char *>> orlo_boundAsmNames(void) {
+  std::vector<std::pair<const char *, const char *>> pairs;
+  if (cg_pragma.asmNames == nullptr) return pairs;
+  vector *names = hash_keys(cg_pragma.asmNames);
+  for (uint32_t i = 0; i < vec_size(names); ++i) {
+    const char *name = static_cast<const char *>(vec_elementAt(names, i));
+    if (const char *id = orlo_asmNameFor(name); id != nullptr) pairs.emplace_back(id, name);
+  }
+  vec_destroy(names);
+  return pairs;
+}
+
 void mach_emitLegacyAsmExterns(void) {
   if (!cmode_is(CMODE_ORLO | CMODE_ORLOE)) return;
   if (cg_run.codeOutputOff || cg_run.featurePass) return;
   std::string text = ";;\n;; ORLO inline assembly external references (forward declarations)\n;;\n";
-  bool any = false;
-  if (cg_pragma.asmNames != nullptr) {
-    vector *names = hash_keys(cg_pragma.asmNames);
-    for (uint32_t i = 0; i < vec_size(names); ++i) {
-      const char *name = static_cast<const char *>(vec_elementAt(names, i));
-      if (const char *id = orlo_asmNameFor(name); id != nullptr) {
-        text += std::string("global ") + id + ", " + name + "\n";
-        any = true;
-      }
-    }
-    vec_destroy(names);
-  }
-  if (!any) text += ";; None.\n";
+  auto pairs = orlo_boundAsmNames();
+  for (const auto &[id, name] : pairs) text += std::string("global ") + id + ", " + name + "\n";
+  if (pairs.empty()) text += ";; None.\n";
   cg_writeDirect(text.c_str());
 }
 

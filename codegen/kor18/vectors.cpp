@@ -72,12 +72,11 @@ void put(const std::string &text) {
 
 void putf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void putf(const char *format, ...) {
-  char buf[512];
+  if (!writing()) return;
   va_list args;
   va_start(args, format);
-  vsnprintf(buf, sizeof buf, format, args);
+  cg_vwriteDirectf(format, args);
   va_end(args);
-  put(buf);
 }
 
 std::string format(const char *fmt, uint32_t value) {
