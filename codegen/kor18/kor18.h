@@ -49,10 +49,6 @@ void int_resetVectorTables(void);
 // The identifier that the legacy inline-assembly map holds for a name
 // referenced from assembly, or null.
 const char *orlo_asmNameFor(const char *name);
-// The C-level names that an inline assembly statement written for the
-// older compiler names by their plain names (a new vector the caller
-// destroys); each is bound for orlo_asmNameFor.
-vector *orlo_parseInlineAsm(const char *text);
 // The pairs (identifier, C-level name) of the names referenced from inline
 // assembly that orlo_parseInlineAsm bound, in the table's order.
 std::vector<std::pair<const char *, const char *>> orlo_boundAsmNames(void);
