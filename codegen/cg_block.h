@@ -76,7 +76,16 @@ struct CgBlock {
   uint64_t b_entryKnown, b_entryValues;
   uint64_t b_exitKnown, b_exitValues;
   uint64_t b_modKnown, b_valueWord, b_keep;
+  // Code coverage: whether the analyser chose the block for a probe, and
+  // the blocks that probe covers besides the block itself.
+  uint8_t b_ccovProbe = 0;  // CCOV_*
+  std::vector<CgBlock *> b_ccovCovers;
+  const char *b_ccovStart = nullptr;  // start and end labels of the block
+  const char *b_ccovEnd = nullptr;
 };
+
+// Probe states of a block under --codecov=ram.
+enum : uint8_t { CCOV_NONE = 0, CCOV_CHOSEN = 1, CCOV_INSTRUMENTED = 2 };
 
 enum : uint32_t {
   B_SKIP = 0x1,

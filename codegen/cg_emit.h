@@ -8,6 +8,7 @@
 #ifndef CG_EMIT_H
 #define CG_EMIT_H
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -42,6 +43,9 @@ void cg_endLine(void);
 void cg_flushComment(void);
 // Writes text to the output at once, past the line buffer.
 void cg_writeDirect(const char *text);
+// The same with a printf format.
+void cg_writeDirectf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void cg_vwriteDirectf(const char *format, va_list args);
 
 // Templates and labelled trees.
 void cg_expandTemplate(CgNode *node, const char *text, int32_t level);

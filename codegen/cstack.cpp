@@ -455,16 +455,6 @@ uint32_t extentOf(CgSymbol *s) {
   return typeSize(s->s_type);
 }
 
-void printLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void printLine(const char *format, ...) {
-  char text[512];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  cg_writeDirect(text);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -583,11 +573,11 @@ void writeStackLayout(vector *frameObjects) {
     mach_emitAbsSymbol(s);
     const char *name = symName(s);
     if (!(s->s_track & TR_NOTREG) && !(s->s_flags & SF_AREA))
-      printLine("%s: ;@ 0x%X\n", name, at);
+      cg_writeDirectf("%s: ;@ 0x%X\n", name, at);
     else if (typeIsBit(s->s_type))
-      printLine("%s:\t; 1 bit \n", name);
+      cg_writeDirectf("%s:\t; 1 bit \n", name);
     else
-      printLine("%s:\t; %u bytes @ 0x%X\n", name, extentOf(s), at);
+      cg_writeDirectf("%s:\t; %u bytes @ 0x%X\n", name, extentOf(s), at);
     pending = std::max(pending, extentOf(s));
   }
   if (pending != 0) mach_emitSpace(pending);
@@ -595,7 +585,7 @@ void writeStackLayout(vector *frameObjects) {
   if (stack != nullptr && stack->v_cstack != nullptr && usageSize(stack) != 0) {
     mach_selectPsect(nullptr, stack->v_cstack, 0);
     mach_setPsect(nullptr, true);
-    printLine("\tglobal\tstackbase\nstackbase:");
+    cg_writeDirectf("\tglobal\tstackbase\nstackbase:");
     mach_emitSpace(usageSize(stack));
   }
 }
@@ -633,12 +623,12 @@ void dumpauto(CgSymbol *fn, uint32_t depth) {
       uint32_t mask = typeAlignMask(s->s_type);
       total = (total + mask) & ~mask;
       s->s_offset = static_cast<int16_t>(total);
-      printLine(";;%s\toffset\t%d\n", symName(s), static_cast<int>(total));
+      cg_writeDirectf(";;%s\toffset\t%d\n", symName(s), static_cast<int>(total));
       total += typeSize(s->s_type);
     }
     for (CgSymbol *p : symbolsOf(fn->s_paramlist))
       if ((p->s_track & (TR_NOTREG | TR_INREG)) == TR_NOTREG)
-        printLine(";;%s\toffset=%d (param)\n", symName(p), static_cast<int>(p->s_offset));
+        cg_writeDirectf(";;%s\toffset=%d (param)\n", symName(p), static_cast<int>(p->s_offset));
     fn->s_framesize = total;
     // the frame on the software stack holds the autos
     fn->s_autosize = total;

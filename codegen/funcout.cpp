@@ -39,6 +39,33 @@ namespace {
 // The functions written, per interrupt level; a reentrant function serves
 // every level from one copy and is written once.
 std::set<std::pair<CgSymbol *, uint32_t>> written;
+// Code coverage: no block of the function being written has its start
+// label yet (the first is bound to the function's label).
+bool ccovFirstStart = true;
+
+// The coverage label at the start of a block that has trees or does not
+// fall through to the next block.
+void ccovStartLabel(CgSymbol *fn, const CgBlock *b, const CgBlock *following) {
+  if (b->b_ccovStart == nullptr || cg_run.codeOutputOff) return;
+  if (b->b_trees.empty() && b->b_next == following) return;
+  if (ccovFirstStart)
+    cg_printf("global %s\n%s equ %s\n", b->b_ccovStart, b->b_ccovStart, symName(fn));
+  else
+    cg_printf("global %s\n%s:\n", b->b_ccovStart, b->b_ccovStart);
+  ccovFirstStart = false;
+}
+
+// The coverage label at the end of a block; the exit block's is the
+// function's end.
+void ccovEndLabel(CgSymbol *fn, const CgBlock *b, const CgBlock *following) {
+  if (b->b_ccovEnd == nullptr || cg_run.codeOutputOff) return;
+  if (following == nullptr) {
+    cg_printf("global %s\n%s equ __end_of%s\n", b->b_ccovEnd, b->b_ccovEnd, symName(fn));
+    return;
+  }
+  if ((b->b_flags & B_JUMPED) || !b->b_trees.empty() || b->b_next != following)
+    cg_printf("global %s\n%s:\n", b->b_ccovEnd, b->b_ccovEnd);
+}
 
 CgBlock *blockAt(CgFuncRec *rec, uint32_t i) {
   return static_cast<CgBlock *>(vec_elementAt(rec->f_blocks, i));
@@ -177,6 +204,9 @@ void blockEmit(CgSymbol *fn, uint32_t index) {
     label->t_comment = b->b_comment;
     cg_genTree(label);
   }
+  uint32_t n = vec_size(rec->f_blocks);
+  CgBlock *following = index + 1 < n ? blockAt(rec, index + 1) : nullptr;
+  ccovStartLabel(fn, b, following);
   for (CgNode *t : b->b_trees) {
     nodeSetLocation(t);
     if (t->t_op == OP_ASM) {
@@ -194,8 +224,6 @@ void blockEmit(CgSymbol *fn, uint32_t index) {
   b->b_keep = ~trackedState.modified;
   b->b_modKnown = trackedState.known & trackedState.modified;
   blockExitState(b, b->b_entryKnown, b->b_entryValues, &b->b_exitKnown, &b->b_exitValues);
-  uint32_t n = vec_size(rec->f_blocks);
-  CgBlock *following = index + 1 < n ? blockAt(rec, index + 1) : nullptr;
   if (!cg_run.codeOutputOff && b->b_next != nullptr) {
     if (b->b_next == following) {
       if (following->b_comment == nullptr) following->b_comment = b->b_jumpComment;
@@ -207,11 +235,15 @@ void blockEmit(CgSymbol *fn, uint32_t index) {
       b->b_flags |= B_JUMPED;
     }
   }
-  if (following != nullptr) return;
+  if (following != nullptr) {
+    ccovEndLabel(fn, b, following);
+    return;
+  }
   mach_emitFuncExit(fn);
   if (cg_run.codeOutputOff) return;
   outFileLine(fn->s_lastline, pcode_reader.curFile, false);
   cg_printf("GLOBAL\t__end_of%s\n\t__end_of%s:\n", symName(fn), symName(fn));
+  ccovEndLabel(fn, b, nullptr);
 }
 
 // The parameters that arrive in a register and need memory are stored to
@@ -287,6 +319,7 @@ void funcOutput(CgSymbol *fn, uint32_t depth) {
   emitFuncEntry(fn);
   funcEntryMoves(fn);
   funcNoteBodyState(fn);
+  ccovFirstStart = true;
   for (uint32_t i = 0; i < vec_size(rec->f_blocks); ++i) blockEmit(fn, i);
   if (vec_size(rec->f_blocks) == 0) {
     mach_emitFuncExit(fn);

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "alert.h"
+#include "cmode.h"
 #include "hash.h"
 #include "msgids.h"
 #include "stringcache.h"
+#include "vector.h"
 #include "zvdebug.h"
 
 #include "cg_emit.h"
@@ -25,6 +27,7 @@
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "interrupts.h"
+#include "mach.h"
 #include "pcode.h"
 #include "pragma.h"
 #include "records.h"
@@ -143,8 +146,17 @@ CgNode *asmStatement(PcodeInput *in) {
   n->t_asm = cache_printf("%s\n", body.c_str());
   for (; i < words.size(); ++i)
     if (!operandOk(words[i])) alert_msgOnce(msg::bad_intermediate_code);
-  // The names the text refers to, by the word scan in every language mode.
-  recordNames(body);
+  // The names the text refers to: in the modes of the older compiler and
+  // its tools by the legacy reader, which knows their plain names;
+  // otherwise by the word scan.
+  if (cmode_is(CMODE_ORLO | CMODE_ORLOE | CMODE_ASMORA | CMODE_LINKORA | CMODE_LIBORA)) {
+    vector *names = orlo_parseInlineAsm(body.c_str());
+    for (uint32_t k = 0; k < vec_size(names); ++k)
+      asmNameRef(static_cast<const char *>(vec_elementAt(names, k)));
+    vec_destroy(names);
+  } else {
+    recordNames(body);
+  }
   free(line);
   return n;
 }

@@ -27,12 +27,12 @@ enum : uint32_t {
 };
 
 struct CgIntState {
-  vector *int_levels;      // CgIntLevel by level number, made on first use
-  uint32_t intlevel_mask;  // levels of every interrupt function seen, and --interrupts=
-  bool indirCalls;         // --indir_calls, or a call through a pointer was built
-  uint32_t undefint_idx;   // index into the --undefints= table
-  int32_t ivtbaseInit;     // --ivtinit=: -2 none, -1 default, address, -3 not given
-  vector *suffixes;        // symLevelSuffix texts by level number
+  vector *int_levels;        // CgIntLevel by level number, made on first use
+  uint32_t intlevel_mask;    // levels of every interrupt function seen, and --interrupts=
+  bool indirCalls;           // --indir_calls, or a call through a pointer was built
+  uint32_t undefint_idx;     // index into the --undefints= table
+  int32_t ivtbaseInit = -3;  // --ivtinit=: -2 none, -1 default, address, -3 not given
+  vector *suffixes;          // symLevelSuffix texts by level number
 };
 extern CgIntState cg_int;
 

@@ -201,6 +201,13 @@ void mach_setPsect(const void *ignored, bool force);
 void mach_selectPsect(CgSymbol *sym, CgPsect *psect, int ignored);
 // The same resolution without a symbol (start-up code, trailer).
 void mach_enterPsect(CgPsect *psect);
+// The C-level names that an inline assembly statement written for the
+// older compiler names by their plain names (a new vector the caller
+// destroys); each is bound for the trailer's equates.
+vector *orlo_parseInlineAsm(const char *text);
+// The note psect of the code-coverage header (header true) or of the
+// coverage records.
+CgPsect *mach_ccovPsect(bool header);
 // The code psect of the current function made current.
 void mach_selectFuncPsect(CgSymbol *fn);
 void mach_emitLabel(CgSymbol *sym);

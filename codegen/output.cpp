@@ -73,3 +73,22 @@ void cg_writeDirect(const char *text) {
   if (cg_run.codeOutputOff || text == nullptr) return;
   fputs(text, stream());
 }
+
+void cg_vwriteDirectf(const char *format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(nullptr, 0, format, again);
+  va_end(again);
+  if (n < 0) return;
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  vsnprintf(text.data(), text.size(), format, args);
+  text.pop_back();
+  cg_writeDirect(text.c_str());
+}
+
+void cg_writeDirectf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  cg_vwriteDirectf(format, args);
+  va_end(args);
+}

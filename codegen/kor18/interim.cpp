@@ -1,8 +1,7 @@
 // interim: provisional forms of KOR18 target operations that the program
-// calls and that are not written yet (vector tables, the external
-// references of compatibility-mode assembly and their identifiers, the bank of an
-// absolute range, the return-value rules, section psect flags, and the
-// legacy-compatible sections with their pragmas, order and libraries).
+// calls and that are not written yet (the bank of an absolute range, the
+// return-value rules, section psect flags, and the legacy-compatible
+// sections with their pragmas, order and libraries).
 // Each does the least its caller relies on and goes when its part is
 // written.
 #include <cstdio>
@@ -16,22 +15,6 @@
 #include "cg_symbol.h"
 #include "cg_varspace.h"
 #include "kor18_storage.h"
-
-void int_buildVectorTables(void) {}
-
-// No vector table is chosen at start-up until the vector tables are written.
-void int_selectStartupIvt(void) {}
-
-void mach_emitLegacyAsmExterns(void) {}
-
-// No vector table is built yet, so none is written.
-void int_writeVectorTables(void) {}
-
-// The legacy inline-assembly map holds no identifiers yet.
-const char *orlo_asmNameFor(const char *name) {
-  (void)name;
-  return nullptr;
-}
 
 // No legacy-compatible section pragma is taken; symbols keep their order
 // and their spaces.

@@ -23,6 +23,7 @@
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "interrupts.h"
+#include "kor18.h"
 #include "kor18_isr.h"
 #include "kor18_storage.h"
 #include "mach.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr uint64_t QUAL_LOW_PRIORITY = 0x2000;
 constexpr uint32_t KIND_INTCODE = 21, KIND_INTCODE_BODY = 22, KIND_INTCODELO = 23;
 constexpr uint32_t MODE_LFSROK = 11;
+constexpr uint32_t KIND_VECTORED_TEXT = 31;
 constexpr uint32_t REG_STATUS = 56, REG_BSR = 53, REG_TABLAT = 50, CLASS_TBLPTR = 61;
 
 // The registers an interrupt function may have to save, in save order;
@@ -55,6 +57,8 @@ constexpr ContextRow contextRows[] = {
 };
 constexpr size_t SHADOWED_ROWS = 3;   // status, wreg and bsr
 constexpr size_t COMPILED_ROWS = 16;  // the rows up to tablat
+// On a chip with a vector table the hardware saves these rows itself.
+constexpr size_t HARDWARE_SAVED_ROWS = 12;  // status to prodh
 
 struct IsrState {
   bitset *used;       // the registers of the function being written
@@ -99,6 +103,7 @@ bool rowUsed(const ContextRow &row) {
 // Whether a row is saved: the low-priority function alone saves the
 // shadowed registers.
 bool rowSaved(CgSymbol *fn, size_t index) {
+  if (!noVectorTable() && index < HARDWARE_SAVED_ROWS) return false;
   if (index < SHADOWED_ROWS && !isLowPriority(fn)) return false;
   const char *name = contextRows[index].name;
   bool prodh = strcmp(name, "prodh") == 0;
@@ -170,7 +175,14 @@ void enterPsect(uint32_t kind) {
 }  // namespace
 
 bool kor18_isrSelectPsect(CgSymbol *fn) {
-  if (!int_isISR(fn) || !noVectorTable()) return false;
+  if (!int_isISR(fn)) return false;
+  if (!noVectorTable()) {
+    // The table's entries hold the function's address shifted right: its
+    // code must start on a boundary of four bytes.
+    if (!mach_ivtEnabled()) return false;
+    mach_selectPsect(fn, kor18_psectOfKind(KIND_VECTORED_TEXT), 0);
+    return true;
+  }
   mach_selectPsect(fn, kor18_psectOfKind(isLowPriority(fn) ? KIND_INTCODELO : KIND_INTCODE), 0);
   return true;
 }

@@ -3,6 +3,8 @@
 #define CG_KOR18_H
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct Kor18State {
   // The fixed interrupt vectors that interrupt functions use, on devices
@@ -35,8 +37,22 @@ void mach_noteFuncPtrTarget(CgSymbol *fn);
 void int_checkOnePerLevel(CgSymbol *fn, uint32_t level, vector *levelFunctions);
 // Writes every interrupt vector table of the chip (chips with tables).
 void int_writeVectorTables(void);
+// Whether the chip's interrupt vector table is enabled by its
+// configuration (multi-vector mode); worked out once.
+bool mach_ivtEnabled(void);
+// The vector entry of an interrupt function: its global and the jump to it
+// (a fast call refreshing the shadow registers under the fastints erratum).
+void int_emitVectorJump(CgSymbol *fn);
+// Forgets every vector table and the cached answers (for tests that run
+// several programs in one process).
+void int_resetVectorTables(void);
 // The identifier that the legacy inline-assembly map holds for a name
 // referenced from assembly, or null.
 const char *orlo_asmNameFor(const char *name);
+// The pairs (identifier, C-level name) of the names referenced from inline
+// assembly that orlo_parseInlineAsm bound, in the table's order.
+std::vector<std::pair<const char *, const char *>> orlo_boundAsmNames(void);
+// Forgets every binding of orlo_parseInlineAsm (for tests).
+void orlo_resetInlineAsm(void);
 
 #endif

@@ -7,8 +7,10 @@
 
 struct CgSymbol;
 
-// Selects the vector psect of an interrupt function; false for any other
-// function (or a chip with a vector table), which selects nothing.
+// Selects the vector psect of an interrupt function, or on a chip whose
+// vector table is enabled the four-byte aligned code psect; false for any
+// other function (or a vector-table chip in legacy mode), which selects
+// nothing.
 bool kor18_isrSelectPsect(CgSymbol *fn);
 // The interrupt entry of every function: the used-register set, and for an
 // interrupt function the level flag, the vector stub and the context save.

@@ -24,6 +24,8 @@ namespace {
 
 constexpr uint32_t KIND_MASK = 0xFFF;
 constexpr uint32_t KIND_TEXT = 1;
+constexpr uint32_t KIND_CCOV_HEADER = 32, KIND_CCOV_INFO = 33;
+constexpr uint32_t KIND_VECTORED_TEXT = 31;  // an interrupt function's code in multi-vector mode
 constexpr uint32_t KIND_ABSTEXT = 4;
 constexpr uint32_t KIND_STRINGS = 15;
 constexpr uint32_t KIND_SMALLCONST = 16;
@@ -66,7 +68,8 @@ void resolve(CgPsect *psect, CgSymbol *sym) {
   cg_run.psectChangePending = 1;
   if (psect != nullptr) {
     uint32_t kind = psect->pd_kind & KIND_MASK;
-    if (kind == KIND_TEXT && writer.advance) {
+    // Kind 31 is a resolution of kind 1 and numbers its psects alike.
+    if ((kind == KIND_TEXT || kind == KIND_VECTORED_TEXT) && writer.advance) {
       ++writer.textCounter;
       writer.advance = false;
     }
@@ -139,6 +142,14 @@ void mach_setPsect(const void *ignored, bool force) {
   writeDirective(force);
 }
 
+CgPsect *mach_ccovPsect(bool header) {
+  CgPsect *p = kor18_psectOfKind(header ? KIND_CCOV_HEADER : KIND_CCOV_INFO);
+  // The coverage psects are notes in space 6; their flags are made at first
+  // use.
+  if (p->pd_flags == nullptr) p->pd_flags = "note,delta=1,reloc=1,abs,space=6";
+  return p;
+}
+
 uint32_t kor18_currentPsectKind(void) {
   return writer.current != nullptr ? writer.current->pd_kind & KIND_MASK : 0;
 }
@@ -150,4 +161,3 @@ bool kor18_isCodePsect(const CgPsect *psect) {
 void kor18_advanceText(void) {
   if (!cg_run.codeOutputOff) writer.advance = true;
 }
-

@@ -47,12 +47,11 @@ void put(const char *text) {
 
 void putf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void putf(const char *format, ...) {
-  char text[512];
+  if (!writing()) return;
   va_list ap;
   va_start(ap, format);
-  vsnprintf(text, sizeof text, format, ap);
+  cg_vwriteDirectf(format, ap);
   va_end(ap);
-  put(text);
 }
 
 // The labels "fp_<name>" of the functions called through pointers, each
@@ -106,19 +105,9 @@ void writeParamArea(void) {
 void writeLegacyAsmNames(void) {
   if (!cmode_is(CMODE_LEGACY)) return;
   put(";;\n;; ORLO inline assembly external references\n;;\n");
-  bool any = false;
-  if (cg_pragma.asmNames != nullptr) {
-    vector *names = hash_keys(cg_pragma.asmNames);
-    for (uint32_t i = 0; i < vec_size(names); ++i) {
-      const char *name = static_cast<const char *>(vec_elementAt(names, i));
-      if (const char *id = orlo_asmNameFor(name); id != nullptr) {
-        putf("%s equ %s\n", id, name);
-        any = true;
-      }
-    }
-    vec_destroy(names);
-  }
-  if (!any) put(";; None.\n");
+  auto pairs = orlo_boundAsmNames();
+  for (const auto &[id, name] : pairs) putf("%s equ %s\n", id, name);
+  if (pairs.empty()) put(";; None.\n");
 }
 
 void namePart(const char *prefix, uint32_t number, uint32_t offset) {

@@ -99,11 +99,14 @@ struct SimEvent {
   uint8_t e_bit;
 };
 
-// W, STATUS and BSR as saved by an interrupt or a fast call.
+// W, STATUS and BSR as saved by an interrupt or a fast call; on a device
+// with a vector table an interrupt also saves the registers of
+// sim_contextRegs, in that order.
 struct SimShadow {
   uint8_t sh_w = 0;
   uint8_t sh_status = 0;
   uint8_t sh_bsr = 0;
+  uint8_t sh_context[10] = {};
 };
 
 // An instruction of program memory as sim_run's fast path sees it: made

@@ -450,7 +450,19 @@ struct Core {
     return true;
   }
 
-  void saveShadow(unsigned set) { s.s_shadow[set] = {w(), status(), reg(R_BSR)}; }
+  void saveShadow(unsigned set) { s.s_shadow[set] = {w(), status(), reg(R_BSR), {}}; }
+  // The hardware context save of a device with a vector table: the
+  // indirect, product and latch registers besides W, STATUS and BSR.
+  static constexpr uint32_t contextRegs[10] = {R_FSR0L, R_FSR0H, R_FSR1L, R_FSR1H,  R_FSR2L,
+                                               R_FSR2H, R_PRODL, R_PRODH, R_PCLATH, R_PCLATU};
+  void saveContext(unsigned set) {
+    for (size_t i = 0; i < std::size(contextRegs); ++i)
+      s.s_shadow[set].sh_context[i] = reg(contextRegs[i]);
+  }
+  void restoreContext(unsigned set) {
+    for (size_t i = 0; i < std::size(contextRegs); ++i)
+      reg(contextRegs[i]) = s.s_shadow[set].sh_context[i];
+  }
   void restoreShadow(unsigned set) {
     setW(s.s_shadow[set].sh_w);
     reg(R_STATUS) = s.s_shadow[set].sh_status;
@@ -827,6 +839,7 @@ void Core::execute(const OpDesc &op, const Words &wd) {
       if (level) s.s_data[d.d_statAddr] &= ~(1u << (level == 2 ? d.d_statHighBit : d.d_statLowBit));
       ret();
       if (word & 1) restoreShadow(level);
+      if (level) restoreContext(level);
       return;
     }
     case O::Push:
@@ -903,8 +916,9 @@ void Core::execute(const OpDesc &op, const Words &wd) {
 // With priorities off (IPEN clear) every source is high priority and needs
 // GIE, and a peripheral source PEIE as well; with priorities on a high
 // source needs GIEH and a low one GIEH and GIEL.  Entering clears the
-// enable of the level, saves W, STATUS and BSR in the shadow registers and
-// calls the vector: 0x08 (high) or 0x18 (low); on a device with a vector
+// enable of the level, saves W, STATUS and BSR in the shadow registers (a
+// device with a vector table also saves FSR0 to FSR2, PROD and PCLATH:U,
+// which its retfie restores) and calls the vector: 0x08 (high) or 0x18 (low); on a device with a vector
 // table the base IVTBASE and base + 0x10, or, with the table selected, the
 // address that the source's table entry holds, shifted left by 2.  The
 // entry takes 2 cycles, as a call does.
@@ -944,6 +958,7 @@ bool Core::takeInterrupt() {
   if (!push(s.s_pc)) return true;
   unsigned level = chosenHigh ? 2 : 1;
   saveShadow(vectored() ? level : 0);
+  if (vectored()) saveContext(level);
   uint8_t &ic = reg(R_INTCON);
   ic &= uint8_t(~(chosenHigh || !priorities ? INTCON_GIEH : INTCON_GIEL));
   uint32_t target = chosenHigh ? 0x08 : 0x18;
