@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 first=${2:-1}
 last=${3:-200}
+build=$(cd "$build" && pwd)
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
 sim="$build/tests/bin/zvsim"
 [ -x "$bin/korc18" ] && [ -x "$sim" ] || { echo "no korc18 or zvsim under $build; build first" >&2; exit 1; }
@@ -28,7 +29,7 @@ for s in $(seq "$first" "$last"); do
     differ=$((differ + 1)); printf '%-6s %-9s %s\n' "$s" DIFFER "$(grep -A1 '^values differ' <<< "$out" | tail -1)"
   else
     nobuild=$((nobuild + 1))
-    printf '%-6s %-9s %s\n' "$s" "no build" "$(grep -m1 -o '([0-9]*) [^(]*' <<< "$(grep -v warning <<< "$out")")"
+    printf '%-6s %-9s %s\n' "$s" "no build" "$(grep -v warning <<< "$out" | grep -m1 -o '([0-9]*) .*')"
   fi
 done
 printf '\n%-9s %s\n%-9s %s\n%-9s %s\n' agree "$agree" DIFFER "$differ" "no build" "$nobuild"
