@@ -113,8 +113,8 @@ CgNode *hoistPostIncrements(void *context, CgNode *node, bool conditional, bool 
   // value of a sequence's left operand is not read.
   if (!conditional && !opIsLeaf(node->t_op) && node->t_op != SEQ && node->t_op != COMMA) {
     if (valueOfAssignment(node->t_left)) node->t_left = hoistAssignment(h, node->t_left);
-    bool rightConditional = (dopetab[node->t_op] & (DOP_SEQUENCED | DOP_BRANCHING)) ==
-                            (DOP_SEQUENCED | DOP_BRANCHING);
+    bool rightConditional =
+        (dopetab[node->t_op] & (DOP_SEQUENCED | DOP_BRANCHING)) == (DOP_SEQUENCED | DOP_BRANCHING);
     if (opIsBinary(node->t_op) && !rightConditional && valueOfAssignment(node->t_right))
       node->t_right = hoistAssignment(h, node->t_right);
   }

@@ -144,6 +144,9 @@ TEST_F(Kor18Runtime, OperationsBecomeCallsOfTheirRoutines) {
     CgNode *call = callOf(t->t_right);
     ASSERT_NE(nullptr, call) << c.routine << c.isSigned;
     EXPECT_EQ(c.routine, callee(call));
+    // the routine is called for its value: its return store is kept even
+    // where no call of it stands in the program's source
+    EXPECT_TRUE(call->t_left->t_sym->s_track & TR_VALUE_CALL) << c.routine;
     auto s = stores(call);
     ASSERT_EQ(2u, s.size()) << c.routine;
     EXPECT_TRUE(isId(s[c.first], l)) << c.routine;
