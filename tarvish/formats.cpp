@@ -5,6 +5,7 @@
 
 #include "alert.h"
 #include "msgids.h"
+#include "vcoff.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ const DebugFormat debug_formats[FMT_COUNT] = {
      .key = "s19",
      .extension = "hex",
      .binary = 0},
-    {.identify = nullptr,
-     .read = nullptr,
-     .write = nullptr,
-     .dump = nullptr,
+    {.identify = vcoff_identify,
+     .read = vcoff_read,
+     .write = vcoff_write,
+     .dump = dump_nothing,
      .description = "Vendrel COFF",
      .key = "vcoff",
      .extension = "cof",
