@@ -108,3 +108,6 @@ many = [(".file", 0, -2, 103, 1, b"\x04\0\0\0")] * 9000
 write("manyfiles.cof", coff(TEXT, many + [(".file", 0, -2, 103, 1, b"\x0d\0\0\0")],
                             lines=[(0, 0, 0, 2 * 9000), (0, 0, 5, 0x100)],
                             names=["first.as", "second.as"]))
+# Identification takes at most 1000 sections.
+write("nscns1000.cof", coff(TEXT, SYMS, nscns=1000))
+write("nscns1001.cof", coff(TEXT, SYMS, nscns=1001))
