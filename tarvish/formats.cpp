@@ -5,6 +5,7 @@
 
 #include "alert.h"
 #include "msgids.h"
+#include "vcoff.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ bool dump_nothing(FILE *) { return false; }
 
 }  // namespace
 
-// The COFF and UBROF operations that are still empty slots here belong to
-// the modules of those formats.
 const DebugFormat debug_formats[FMT_COUNT] = {
     {.identify = tarvsym_identify,
      .read = tarvsym_read,
@@ -52,10 +51,10 @@ const DebugFormat debug_formats[FMT_COUNT] = {
      .key = "s19",
      .extension = "hex",
      .binary = 0},
-    {.identify = nullptr,
-     .read = nullptr,
-     .write = nullptr,
-     .dump = nullptr,
+    {.identify = vcoff_identify,
+     .read = vcoff_read,
+     .write = vcoff_write,
+     .dump = dump_nothing,
      .description = "Vendrel COFF",
      .key = "vcoff",
      .extension = "cof",
@@ -68,10 +67,10 @@ const DebugFormat debug_formats[FMT_COUNT] = {
      .key = "elf",
      .extension = "elf",
      .binary = 1},
-    {.identify = nullptr,
+    {.identify = ubrof_identify,
      .read = read_done,
      .write = write_done,
-     .dump = nullptr,
+     .dump = ubrof_dump,
      .description = "UBROF",
      .key = "ubrof",
      .extension = "d43",

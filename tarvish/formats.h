@@ -51,5 +51,7 @@ bool tarvsym_read(FILE *in, const char *name);
 bool elf_format_identify(FILE *in);
 bool elf_format_write(FILE *out, const char *name);
 bool elf_format_dump(FILE *in);
+bool ubrof_identify(FILE *in);
+bool ubrof_dump(FILE *in);
 
 #endif
