@@ -223,6 +223,7 @@ bool decideReentrancy(void) {
           reached.insert(d);
         }
       }
+    vec_destroy(isrs);
   }
 
   // Function-pointer objects and their targets share their kind of frame.
