@@ -292,6 +292,7 @@ bool duplicateForLevels(vector *list) {
       c->s_vastart = f->s_vastart;
       c->s_parmin = -1;
       c->s_space = symSelectSpace(c, false);
+      bitset_destroy(c->s_regs);
       c->s_regs = bitset_new();
       c->s_parsize = f->s_parsize;
       c->s_parsavesize = f->s_parsavesize;
