@@ -87,6 +87,11 @@ void linkParams(CgSymbol *from, CgSymbol *to) {
 // A copy of one parameter or auto for the copy `owner` of its function.
 CgSymbol *copyLocal(CgSymbol *orig, CgSymbol *owner, const char *prefix, uint32_t levelBit) {
   CgSymbol *c = symNew();
+  // The copy takes every field of the original: the sets and lists the new
+  // symbol came with go first.
+  bitset_destroy(c->s_regs);
+  vec_destroy(c->s_usedby);
+  vec_destroy(c->s_reachedby);
   *c = *orig;
   c->s_serial = ++cg_sym.serial;
   c->s_owner = owner;
