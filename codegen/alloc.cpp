@@ -198,7 +198,7 @@ uint32_t sectionMode(CgSymbol *x) {
 }
 
 CgPsect *sectionPsect(const char *name, const char *flags, uint32_t kind, bool bit) {
-  CgPsect *p = new CgPsect{};
+  CgPsect *p = psectMake(CgPsect{});
   p->pd_name = name;
   p->pd_width = bit ? 1 : 2;
   p->pd_flags = flags;

@@ -134,6 +134,12 @@ std::vector<CgSymbol *> derefTargets(const CgNode *star) {
 // to the blocks that replace them.
 struct RemovedBlocks {
   std::unordered_map<CgFuncRec *, std::vector<CgBlock *>> byFunction;
+  // The blocks still kept when the program ends.  Their trees stay with the
+  // node store, which outlives this table.
+  ~RemovedBlocks() {
+    for (auto &entry : byFunction)
+      for (CgBlock *b : entry.second) delete b;
+  }
 };
 RemovedBlocks removedBlocks;
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 struct bitset;
@@ -201,8 +202,13 @@ inline bool opIsAssign(CgOp op) { return (dopetab[op] & 0xC00C) == 0x8008; }
 // The node store's state.
 struct CgNodeState {
   std::vector<CgNode *> freeList;  // freed nodes, the last freed on top
-  uint64_t serial;                 // last serial number given
-  uint8_t treeChanged;             // set by every constructor and by nodeFree
+  // Every node made and not yet deleted (in trees, on the free list or
+  // dropped by a pass).  Made on first use and kept to the end of the
+  // process, so no destructor at exit drops the nodes: the trees are the
+  // last holders of many symbols.
+  std::unordered_set<CgNode *> *store;
+  uint64_t serial;      // last serial number given
+  uint8_t treeChanged;  // set by every constructor and by nodeFree
 };
 extern CgNodeState cg_nodes;
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -60,7 +61,7 @@ struct CgPointState {
   ptrset *allPoints;            // the registered points
   uint32_t arcSerial;           // last arc serial given
   // the arc table: (src serial, dst serial, sdeg, ddeg) to its arc
-  std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, CgArc *> arcs;
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, std::unique_ptr<CgArc>> arcs;
   CgSymbol *nullSym;  // the NULL pseudo-object, fetched on first use
   // the member-point table: (member, base point) to the point made for it
   std::map<std::pair<CgSymbol *, CgPoint *>, CgPoint *> memberPoints;

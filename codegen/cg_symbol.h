@@ -214,6 +214,10 @@ struct CgSymState {
   hash_table *strings;    // 128 buckets: string-literal number to its symbol
   uint32_t labelCounter;  // last label number given
   matrix *labelMap;       // (scope, label) to the global label number
+  // Every symbol made, kept to the end of the process (a support-library
+  // list, which no destructor at exit releases): symbols leave the scope
+  // tables while trees, types and other symbols still refer to them.
+  vector *allSymbols;
 };
 extern CgSymState cg_sym;
 

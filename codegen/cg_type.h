@@ -4,7 +4,7 @@
 // balance of two types and the readable text of a type.
 //
 // Type records are shared between symbols and derived types and are never
-// freed; no operation changes a record in use except where a comment says
+// freed (the type store keeps every one); no operation changes a record in use except where a comment says
 // so (array dimensions set once while a declaration is read).
 #ifndef CG_TYPE_H
 #define CG_TYPE_H
@@ -109,6 +109,10 @@ struct CgTypeState {
   hash_table *structDefs;  // 100 buckets: structure tags by definition (structDefHash)
   vector *structTypes;     // every structure type defined, in order (re-laid out at the end)
   vector *ptrStructs;      // tags of the structures that contain pointers
+  // Every type made, kept to the end of the process: types are shared by
+  // symbols, nodes and other types, and their member lists hold the member
+  // and parameter symbols.
+  vector *owned;
 };
 extern CgTypeState cg_types;
 

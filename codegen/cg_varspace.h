@@ -9,6 +9,8 @@
 #define CG_VARSPACE_H
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 struct dag_node;
 struct dag_universe;
@@ -93,8 +95,19 @@ struct CgSpaceState {
   uint8_t maxAlignMask;    // largest alignment mask a structure member may use
   uint32_t serial;         // last serial number given
   CgVarspace *code, *data, *abs, *null, *stack;  // the fixed spaces
+  // Every space made, kept to the end of the process (a support-library
+  // list, which no destructor at exit releases): a target may drop a space
+  // it does not use while others still point at it, and the spaces' lists
+  // hold symbols.
+  vector *allSpaces;
+  // Every psect descriptor made, owned here: a target may drop a psect it
+  // does not use while others still point at it.
+  std::vector<std::unique_ptr<CgPsect>> ownedPsects;
 };
 extern CgSpaceState cg_spaces;
+
+// A psect descriptor owned by the space module, a copy of `init`.
+CgPsect *psectMake(const CgPsect &init);
 
 // Start-up of the program model: symbol tables, basic types, fixed and chip
 // spaces; ends with mach_initTarget.  Reads cg_run.memSpaces.

@@ -363,9 +363,11 @@ void redeclaration(CgSymbol *old, CgSymbol *sym, int64_t count) {
     old->s_line = pcode_reader.curLine;
     CgType *f = typeUnqual(old->s_type);
     if (f != nullptr && f->t_item == T_FTN) {
+      vec_destroy(old->s_locals);
       old->s_locals = vec_new();
       // The defining module's parameter records make the parameter list:
       // what a declaration made from the type alone is not kept beside it.
+      vec_destroy(old->s_paramlist);
       old->s_paramlist = vec_new();
       f->t_bits &= ~TF_NO_PROTO;
     }
@@ -449,6 +451,7 @@ CgSymbol *readTag(PcodeInput *in, uint8_t cls, uint32_t kind) {
 CgSymbol *newMember(CgSymbol *tag, CgType *structure, uint32_t index) {
   CgSymbol *m = symNew();
   m->s_module = cg_inputs.inputFileNumber;
+  bitset_destroy(m->s_regs);
   m->s_regs = bitset_new();
   m->s_owner = tag;
   m->s_struct = tag;

@@ -61,6 +61,8 @@ CgNode *makeNode(void) {
     clearForReuse(n);
   } else {
     n = new CgNode{};
+    if (cg_nodes.store == nullptr) cg_nodes.store = new std::unordered_set<CgNode *>;
+    cg_nodes.store->insert(n);
   }
   n->t_flag = NODEINUSE;
   n->t_file = pcode_reader.curFile;
@@ -182,7 +184,10 @@ void treeFree(CgNode *tree) {
 }
 
 void nodeFreeListClear(void) {
-  for (CgNode *n : cg_nodes.freeList) delete n;
+  for (CgNode *n : cg_nodes.freeList) {
+    cg_nodes.store->erase(n);
+    delete n;
+  }
   cg_nodes.freeList.clear();
 }
 

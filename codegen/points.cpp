@@ -409,8 +409,8 @@ int pointArc(CgPoint *dst, uint32_t ddeg, CgPoint *src, uint32_t sdeg) {
   DB_ASSERT(src->p_sym);
   auto key = std::make_tuple(src->p_serial, dst->p_serial, sdeg, ddeg);
   if (cg_points.arcs.count(key) != 0) return 0;
-  CgArc *arc = new CgArc{src, dst, sdeg, ddeg, ++cg_points.arcSerial};
-  cg_points.arcs.emplace(key, arc);
+  cg_points.arcs.emplace(
+      key, std::make_unique<CgArc>(CgArc{src, dst, sdeg, ddeg, ++cg_points.arcSerial}));
   return 1;
 }
 
@@ -418,7 +418,7 @@ int pointArcTo(CgPoint *dst, CgPoint *src, uint32_t sdeg) { return pointArc(dst,
 
 std::vector<CgArc *> pointArcList(void) {
   std::vector<CgArc *> arcs;
-  for (const auto &entry : cg_points.arcs) arcs.push_back(entry.second);
+  for (const auto &entry : cg_points.arcs) arcs.push_back(entry.second.get());
   std::sort(arcs.begin(), arcs.end(),
             [](const CgArc *a, const CgArc *b) { return a->serial < b->serial; });
   return arcs;

@@ -87,6 +87,11 @@ void linkParams(CgSymbol *from, CgSymbol *to) {
 // A copy of one parameter or auto for the copy `owner` of its function.
 CgSymbol *copyLocal(CgSymbol *orig, CgSymbol *owner, const char *prefix, uint32_t levelBit) {
   CgSymbol *c = symNew();
+  // The copy takes every field of the original: the sets and lists the new
+  // symbol came with go first.
+  bitset_destroy(c->s_regs);
+  vec_destroy(c->s_usedby);
+  vec_destroy(c->s_reachedby);
   *c = *orig;
   c->s_serial = ++cg_sym.serial;
   c->s_owner = owner;
@@ -223,6 +228,7 @@ bool decideReentrancy(void) {
           reached.insert(d);
         }
       }
+    vec_destroy(isrs);
   }
 
   // Function-pointer objects and their targets share their kind of frame.
@@ -291,6 +297,7 @@ bool duplicateForLevels(vector *list) {
       c->s_vastart = f->s_vastart;
       c->s_parmin = -1;
       c->s_space = symSelectSpace(c, false);
+      bitset_destroy(c->s_regs);
       c->s_regs = bitset_new();
       c->s_parsize = f->s_parsize;
       c->s_parsavesize = f->s_parsavesize;

@@ -11,6 +11,7 @@
 #include "dag.h"
 #include "lists.h"
 #include "matrix.h"
+#include "skiplist.h"
 #include "stringcache.h"
 #include "vector.h"
 #include "zvdebug.h"
@@ -75,7 +76,7 @@ bool childrenFirst(const CgVarspace *a, const CgVarspace *b) {
 }
 
 CgPsect *newPsect(const char *name, uint32_t width, const char *flags, uint32_t kind) {
-  CgPsect *p = new CgPsect{};
+  CgPsect *p = psectMake(CgPsect{});
   p->pd_name = name;
   p->pd_width = width;
   p->pd_flags = flags;
@@ -101,6 +102,18 @@ int32_t bankFromName(const char *name) {
 }
 
 void removeSpace(CgVarspace *vs) { vec_remove(cg_spaces.varspaceList, vs); }
+
+// Frees the qualifier index with the space lists it holds.
+void destroyQualIndex(void) {
+  matrix *m = cg_spaces.spacesByQual;
+  if (m == nullptr) return;
+  skiplist_foreach(m->cells, nullptr, [](void *, void *, void *value) {
+    vec_destroy(static_cast<vector *>(static_cast<matrix_cell *>(value)->value));
+    return 0;
+  });
+  matrix_destroy(m);
+  cg_spaces.spacesByQual = nullptr;
+}
 
 // The five psects of a byte space of class `cls` in chip memory space `n`.
 void makeBytePsects(CgVarspace *vs, const char *cls, uint32_t n) {
@@ -235,6 +248,8 @@ CgVarspace *varspaceCreate(const char *name, uint32_t unitbits, CgVarspace *pare
   DB_ASSERT(varspaceFind(name) == NULL);
   if (cg_spaces.varspaceList == nullptr) cg_spaces.varspaceList = vec_new();
   CgVarspace *vs = new CgVarspace{};
+  if (cg_spaces.allSpaces == nullptr) cg_spaces.allSpaces = vec_new();
+  vec_add(cg_spaces.allSpaces, vs);
   vs->v_name = cache_string(name);
   vs->v_parent = parent;
   vs->v_serial = ++cg_spaces.serial;
@@ -275,11 +290,15 @@ void varspaceSumChildren(void) {
   }
 }
 
+CgPsect *psectMake(const CgPsect &init) {
+  return cg_spaces.ownedPsects.emplace_back(std::make_unique<CgPsect>(init)).get();
+}
+
 void varspaceIndexByQual(void) {
   sortSpaces(cg_spaces.varspaceList, placementBefore);
   sortSpaces(cg_spaces.bitSpaces, placementBefore);
   sortSpaces(cg_spaces.cstackSpaces, placementBefore);
-  if (cg_spaces.spacesByQual != nullptr) matrix_destroy(cg_spaces.spacesByQual);
+  destroyQualIndex();
   cg_spaces.spacesByQual = matrix_new(1);
   cg_spaces.spaceQualMask = 0;
   for (uint32_t i = 0; i < vec_size(cg_spaces.varspaceList); ++i) {
@@ -350,7 +369,7 @@ void varspaceBuildGraph(void) {
 
 CgPsect *psectCopyHigh(const CgPsect *psect) {
   if (psect == nullptr) return nullptr;
-  CgPsect *p = new CgPsect(*psect);
+  CgPsect *p = psectMake(*psect);
   p->pd_name = cache_printf("%s%s", psect->pd_name, "h");
   p->pd_flags = psect->pd_flags != nullptr ? cache_string(psect->pd_flags) : nullptr;
   return p;

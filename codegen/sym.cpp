@@ -59,6 +59,8 @@ void symTablesInit(void) {
 
 CgSymbol *symNew(void) {
   CgSymbol *sym = new CgSymbol{};
+  if (cg_sym.allSymbols == nullptr) cg_sym.allSymbols = vec_new();
+  vec_add(cg_sym.allSymbols, sym);
   sym->s_serial = ++cg_sym.serial;
   sym->s_type = cg_types.t_void;
   sym->s_filename = pcode_reader.curFile;

@@ -24,6 +24,13 @@ CgTypeState cg_types;
 
 namespace {
 
+// Adds a new type to the store that keeps every type to the end of the
+// process (a support-library list, which no destructor at exit releases).
+void keepType(CgType *t) {
+  if (cg_types.owned == nullptr) cg_types.owned = vec_new();
+  vec_add(cg_types.owned, t);
+}
+
 // The basic types in table order, made by typeInitBasics.
 std::vector<CgType *> &basicTypes() {
   static std::vector<CgType *> types;
@@ -199,6 +206,7 @@ void typeInitBasics(void) {
 
 CgType *typeNew(uint32_t kind) {
   CgType *t = new CgType{};
+  keepType(t);
   t->t_item = kind;
   if (kind == T_FTN || kind == T_STRUCT || kind == T_ENUM) t->t_members = vec_new();
   return t;
@@ -274,6 +282,7 @@ CgType *typeRederive(CgType *t) {
     case T_FTN: {
       CgType *ret = typeRederive(t->t_sub);
       CgType *f = new CgType(*t);
+      keepType(f);
       f->t_sub = ret;
       // The copy keeps the function's own flags (variadic, prototype,
       // suffix "f"): only a pointer size below it changes.
