@@ -1,8 +1,5 @@
 /* A flexible array member at the end of a structure: the structure's size
    leaves it out, and it is reached through a pointer into a buffer.
-Fails until the code generator selects loads and stores through a pointer
-to a structure (712).
-XFAIL: *
 RUN: %runc %s
 RESULT: size data total
 */

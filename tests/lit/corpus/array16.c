@@ -1,7 +1,5 @@
 /* Arrays of 16-bit values indexed by variables, with 16-bit arithmetic on
    the elements and a running prefix sum.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: v pre mx
 */

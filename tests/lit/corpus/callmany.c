@@ -1,7 +1,5 @@
 /* A function with many parameters of mixed widths and signs, called with
    constants, globals and expressions.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: r s
 */

@@ -1,6 +1,7 @@
 /* Nested calls: arguments that are calls, a call chain three deep, and
    results used in further expressions.
-Fails until every expression selects code (712 on some trees).
+Fails until a call whose arguments are calls to the same function keeps
+those arguments apart (the results differ from the host's).
 XFAIL: *
 RUN: %runc %s
 RESULT: a b c d

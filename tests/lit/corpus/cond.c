@@ -1,6 +1,4 @@
 /* The conditional operator, in values of both widths and nested.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
 */

@@ -1,6 +1,4 @@
 /* Unsigned 8-bit division and remainder by constants and by variables.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: q1 q2 q3 q4 r1 r2 r3 r4
 */

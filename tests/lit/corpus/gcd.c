@@ -1,7 +1,5 @@
 /* Euclid's algorithm by remainder, and the least common multiple, over
    pairs of 16-bit values.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: g l
 */

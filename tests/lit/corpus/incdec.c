@@ -1,7 +1,5 @@
 /* Pre- and post-increment and decrement as statements and as values,
    wrapping at the edges of 8 and 16 bits.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: r x y z
 */

@@ -1,7 +1,5 @@
 /* Initialised globals of every width, an initialised array and structure,
    and globals that start cleared, read before anything writes them.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: r
 */

@@ -1,6 +1,4 @@
 /* Integer square roots of 16-bit values by the bit-by-bit method.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: root
 */

@@ -1,7 +1,5 @@
 /* Local variables of several widths in main and in called functions,
    live across loops and calls.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: out
 */

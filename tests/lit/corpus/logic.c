@@ -1,7 +1,5 @@
 /* && and || evaluate their right operand only when needed, ! inverts, and
    the results are 0 or 1, both as values and as conditions.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: r calls
 */

@@ -1,7 +1,5 @@
 /* while, do-while and for loops, with break and continue, counting up and
    down in 8 and 16 bits.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: w dw f br co down n16
 */

@@ -1,6 +1,4 @@
 /* 16-bit multiplication, truncated to 16 bits, signed and unsigned.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: p1 p2 p3 s1 s2 s3
 */

@@ -1,6 +1,4 @@
 /* 8-bit multiplication: byte results and the full 16-bit product.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: p1 p2 p3 w1 w2 s1 s2
 */

@@ -1,7 +1,5 @@
 /* Multiplication by shifts and adds, and division by repeated
    subtraction, checked against the operators.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: prod quot rem same
 */

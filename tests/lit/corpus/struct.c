@@ -1,7 +1,5 @@
 /* Global structures: members of every width read and written, one
    structure copied to another, and members as loop counters.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: p q n
 */

@@ -1,7 +1,5 @@
 /* A switch on signed characters, a small state machine counting words,
    digits and other characters of a text held in an array.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: words digits others
 */
