@@ -1,7 +1,5 @@
 /* The plain command line, zv8-cc -mcpu=18F2A64 t.c: gcc's default level
    -O0 reaches the code generator as --opt=none.
-Fails until the code generator selects code at --opt=none (712).
-XFAIL: *
 RUN: %runc-O0 %s
 RESULT: v
 */
