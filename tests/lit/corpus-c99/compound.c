@@ -1,6 +1,7 @@
 /* Compound literals of structures: one at file scope pointed at, and one
    assigned inside a function with designators.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: a b
 */
 #include <stdint.h>

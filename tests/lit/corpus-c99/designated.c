@@ -2,6 +2,7 @@
    a range left zero, nested member and index designators, a designator
    followed by positional values, and a local static one.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: table pts copy
 */
 #include <stdint.h>

@@ -1,6 +1,7 @@
 /* Hexadecimal floating constants folded at compile time: converted to
    integers and compared, with and without exponents and suffixes.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: i j k cmp
 */
 #include <stdint.h>

@@ -1,6 +1,7 @@
 /* inline functions: static inline, an inline function called in a loop,
    and one taking and returning structure members.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: r s
 */
 #include <stdint.h>

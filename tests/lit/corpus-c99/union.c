@@ -2,6 +2,7 @@
    after it that are wider or of another shape than the first, also as a
    structure's member and as array elements.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: u v w s arr
 */
 #include <stdint.h>

@@ -1,5 +1,6 @@
 /* 16-bit addition and subtraction: carries and borrows between the bytes.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: u1 u2 u3 u4 s1 s2 s3 s4
 */
 #include <stdint.h>

@@ -1,6 +1,7 @@
 /* 8-bit addition and subtraction, signed and unsigned, with constants and
    variables, wrapping at the byte.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: u1 u2 u3 u4 s1 s2 s3 s4
 */
 #include <stdint.h>

@@ -1,6 +1,7 @@
 /* Bitwise and, or, exclusive or and complement on 8- and 16-bit values,
    with constants and variables.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: b w
 */
 #include <stdint.h>

@@ -1,6 +1,7 @@
 /* Bit manipulation: population count, parity, bit reversal and the
    highest set bit of 8- and 16-bit values.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: pop par rev high
 */
 #include <stdint.h>

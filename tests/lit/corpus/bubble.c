@@ -1,6 +1,7 @@
 /* A bubble sort of 16 signed bytes, with an early exit when a pass makes
    no swap.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: v passes
 */
 #include <stdint.h>

@@ -1,5 +1,6 @@
 /* Functions with one and two parameters and a return value, 8 and 16 bits.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: r1 r2 r3 r4
 */
 #include <stdint.h>

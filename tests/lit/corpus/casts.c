@@ -1,6 +1,7 @@
 /* Conversions between the widths: sign and zero extension from bytes,
    truncation to bytes, and mixed-width arithmetic.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: w s t m
 */
 #include <stdint.h>

@@ -1,5 +1,6 @@
 /* A bitwise CRC-8 (polynomial 0x07) over a message, and its check.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: crc check
 */
 #include <stdint.h>

@@ -1,5 +1,6 @@
 /* Signed 16-bit division and remainder, constants and variables, all signs.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: q1 q2 q3 q4 r1 r2 r3 r4
 */
 #include <stdint.h>

@@ -1,5 +1,6 @@
 /* Fibonacci numbers in 16 bits, iteratively, wrapping past 65535.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: fib
 */
 #include <stdint.h>

@@ -1,5 +1,6 @@
 /* 16-bit shifts by constants, across the byte boundary and by whole bytes.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: u s
 */
 #include <stdint.h>

@@ -1,6 +1,7 @@
 /* 8-bit shifts by constants: unsigned values shift in zeros, signed values
    shift right arithmetically.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: u s
 */
 #include <stdint.h>

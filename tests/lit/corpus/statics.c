@@ -1,6 +1,7 @@
 /* Static locals keep their values between calls; an initialised static
    starts from its initial value.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: r
 */
 #include <stdint.h>

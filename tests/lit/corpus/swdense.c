@@ -1,6 +1,7 @@
 /* A switch on a byte with dense cases 0..9 and a default, as a jump table
    would serve it.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: out
 */
 #include <stdint.h>

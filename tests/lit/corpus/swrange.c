@@ -1,6 +1,7 @@
 /* A switch whose cases come in runs (several labels on one statement),
    with fall-through between cases and a default in the middle.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: cls acc
 */
 #include <stdint.h>

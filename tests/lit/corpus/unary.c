@@ -1,5 +1,6 @@
 /* Negation, complement and logical not on signed and unsigned values.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: n8 n16 m8 m16 l
 */
 #include <stdint.h>
