@@ -44,9 +44,10 @@ sanitizer_check() {
   fi
 }
 
-# Compiles examples/blink.c for the 18F2A64 with zv8-cc to a HEX file,
-# shows the memory summary, and runs the HEX file in the test simulator,
-# showing the toggle count and port B.  A build that the tool chain cannot
+# Compiles examples/blink.c for the 18F2A64 with zv8-cc to a HEX file and
+# an ELF file, shows the memory summary and the ELF file's sections, and
+# runs the HEX file in the test simulator, showing the toggle count and
+# port B.  A build that the tool chain cannot
 # finish yet shows its messages and where it stopped.
 demo() {
   local ver kor out sim log status=0
@@ -67,6 +68,12 @@ demo() {
   if [ "$status" -ne 0 ] || [ ! -f "$out/blink.hex" ]; then
     echo "the tool chain stops here (zv8-cc status $status); README.md says what it does not do yet"
     return 0
+  fi
+  # The default output also makes the ELF file with the debugging
+  # information a debugger reads.
+  if [ -f "$out/blink.elf" ]; then
+    echo "readelf --section-headers --wide $out/blink.elf"
+    readelf --section-headers --wide "$out/blink.elf"
   fi
   echo "zvsim --chip=18F2A64 --sym=$out/blink.sym --dump=_blinks:1 --dump=LATB:1 --dump=TRISB:1 $out/blink.hex"
   "$sim" --chip=18F2A64 --chipinfo="$kor/dat/korc-18.ini" --sym="$out/blink.sym" \

@@ -445,7 +445,10 @@ void library_reorder(const char *library, const std::vector<const char *> &membe
 bool run_debugconv(const char *hex, const char *tmf, uint64_t format) {
   if (!(format & (OUTPUT_COFF | OUTPUT_ELF))) return true;
   bool coff = (format & OUTPUT_COFF) != 0;
-  const char *kind = coff ? "vcof" : "elf";
+  // The converter's -o takes a format key; it names the file after its
+  // first input, the HEX file OUT("hex"), so that the debug file lands
+  // beside it with the format's extension.
+  const char *key = coff ? "vcof" : "elf";
   const char *program = reg_mkpath(REG_BIN, tool_name(TOOL_DEBUGCONV));
   if (!program || !osdep_exists(program)) {
     // The HEX file is made; only the debug file is missing.
@@ -481,7 +484,7 @@ bool run_debugconv(const char *hex, const char *tmf, uint64_t format) {
   arglist_addf(list, "--code-delta=%u", 1u);
   arglist_add(list, hex);
   arglist_add(list, tmf);
-  arglist_addf(list, "-o%s", output_file_name(kind));
+  arglist_addf(list, "-o%s", key);
   if (drv.format_mode) arglist_add(list, "-E1");
   for (uint32_t i = 0; i < vec_size(drv.user_debugconv_options); ++i)
     arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_debugconv_options, i)));
