@@ -229,7 +229,7 @@ void append_comments(const AsmNode *from, AsmNode *to) {
   to->op_comment.insert(to->op_comment.end(), from->op_comment.begin(), from->op_comment.end());
 }
 
-void print_summary_comments(bool listing) {
+void print_summary_comments(bool listing, FILE *out) {
   FILE *f = asm_nodes.summary.get();
   if (!f) return;
   rewind(f);
@@ -239,7 +239,7 @@ void print_summary_comments(bool listing) {
   while ((len = getline(&line, &cap, f)) >= 0) {
     const char *text = line;
     if (listing && line[0] == ';') text = len >= 2 ? line + 2 : line + len;
-    fputs(text, stdout);
+    fputs(text, out);
     if (listing && rlf_active()) lrtext_write(text);
   }
   free(line);

@@ -145,10 +145,10 @@ void copy_comments(AsmNode *dst, const AsmNode *src);
 void free_comments(AsmNode *node);
 bool has_comments(const AsmNode *node);
 void append_comments(const AsmNode *from, AsmNode *to);
-// Copies the summary comments to standard output; with `listing`, lines
-// that begin with ";" lose their first two characters (and go to the
-// relocatable listing too when one is being written).
-void print_summary_comments(bool listing);
+// Copies the summary comments to `out`; with `listing`, lines that begin
+// with ";" lose their first two characters (and go to the relocatable
+// listing too when one is being written).
+void print_summary_comments(bool listing, FILE *out = stdout);
 
 void tlab_init();
 void tlab_reset();

@@ -9,6 +9,7 @@
 #include "asmstate.h"
 #include "cfgdata.h"
 #include "chipinfo.h"
+#include "kor18_listing.h"
 #include "kor18_nodes.h"
 #include "kor18_sfr.h"
 #include "kor18_tokens.h"
@@ -342,6 +343,8 @@ void add_reloc(uint32_t base, const AsmExpr *operand, unsigned bytes, unsigned w
                 static_cast<int>(width));
     word += U(value) & fieldMask;
   }
+  if (kor18_listCapturing())
+    kor18_listRecord(base, static_cast<uint32_t>(word), operand, bytes, width);
   uint8_t out[8];
   for (unsigned i = 0; i < bytes && i < sizeof out; ++i)
     out[i] = static_cast<uint8_t>(word >> (8 * i));
@@ -728,6 +731,7 @@ void emit_psect(AsmSymbol *psect) {
     if (n->op_flags & ASM_OP_EXCLUDED) continue;
     asm_setNodePosition(n);
     if (n->op_type != K18_ORG && p.p_curr != n->op_addr) alert_msgOnce(msg::phase_error);
+    kor18_listNode(n);
     if (directlyEmitted(n->op_type)) {
       emobj(n);
       continue;

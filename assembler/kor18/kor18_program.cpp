@@ -20,9 +20,11 @@
 #include "kor18_emit.h"
 #include "kor18_errata.h"
 #include "kor18_grammar.h"
+#include "kor18_listing.h"
 #include "kor18_nodes.h"
 #include "kor18_sfr.h"
 #include "kor18_tokens.h"
+#include "listing.h"
 #include "msgids.h"
 #include "nodes.h"
 #include "objout.h"
@@ -293,6 +295,46 @@ void openCrossReference() {
   asm_settings.xrefFile = f;
 }
 
+// Opens the listing ("w") and its relocatable listing ("wb"); either that
+// cannot be created is reported (461) and left out.
+FILE *openListing(FILE *&rlf) {
+  const char *name =
+      askor18.listingName ? askor18.listingName : withExtension(askor18.inputs.front(), "lst");
+  FILE *listing = fopen(name, "w");
+  if (!listing) {
+    alert_msg(msg::can_t_create_file_461, "assembler list", name);
+    return nullptr;
+  }
+  const char *rlfName = withExtension(name, "rlf");
+  rlf = fopen(rlfName, "wb");
+  if (!rlf) {
+    alert_msg(msg::can_t_create_file_461, "relocatable list", rlfName);
+  } else {
+    asm_obj.listingPath = name;
+    asm_obj.rlfPath = rlfName;
+  }
+  kor18_listBegin();
+  return listing;
+}
+
+// Writes the listing, the summary comments and the symbol table, and the
+// relocatable listing beside them.
+void writeListing(FILE *listing, FILE *rlf) {
+  if (rlf) {
+    obj_setStream(rlf);
+    rlf_begin("Vendrel KOR");
+  }
+  asm_list.out = listing;
+  asm_list.width = asm_settings.pageWidth;
+  asm_list.length = asm_settings.pageLength;
+  kor18_writeListing(askor18.versionText);
+  print_summary_comments(true, listing);
+  list_symbolTable();
+  if (rlf) rlf_finish();
+  asm_list.out = nullptr;
+  fclose(listing);
+}
+
 void buildWorkLists() {
   askor18.codePsects.clear();
   for (AsmSymbol *s : asm_symtab.psects)
@@ -370,6 +412,9 @@ void askor18_assemble() {
   asm_settings.radix = 10;
   tlab_init();
   src_setInputFiles(askor18.inputs);
+  // Nodes made while the listing is on are listed; LIST controls and
+  // macro expansions switch it during the parse.
+  asm_settings.listingLive = asm_settings.listingRequested && !asm_settings.textOutput;
   yyparse();
   discard_pending_comments();
   // Messages about the whole unit carry no source position.
@@ -395,11 +440,14 @@ void askor18_assemble() {
   } else {
     kor18_prepareOutput();
     if (asm_settings.pageLength >= 1 && asm_settings.pageLength <= 15) asm_settings.pageLength = 66;
+    FILE *listing = nullptr;
+    FILE *rlf = nullptr;
     if (asm_settings.listingRequested) {
       if (asm_settings.pageWidth == 0) asm_settings.pageWidth = 132;
-      alert_msg(msg::listing_files_are_not_supported_by);
+      listing = openListing(rlf);
     }
     writeObject(asm_settings.chip);
+    if (listing) writeListing(listing, rlf);
   }
 
   if (asm_settings.xrefFile) {
