@@ -244,14 +244,16 @@ TEST_F(Kor18Md, TemporariesOfAnExpression) {
 }
 
 TEST_F(Kor18Md, StatementLookups) {
-  // assignments, branches and labels are statements; a lone constant is not
+  // assignments, branches and labels are statements; so is a lone constant
+  // (what a folded "&&" or "||" leaves after its stores), which selects a
+  // rule that writes nothing
   EXPECT_NE(0, cg_matchState(CG_GOAL_STATEMENT, opFromToken("=")));
   EXPECT_NE(0, cg_matchState(CG_GOAL_STATEMENT, opFromToken("$")));
   EXPECT_NE(0, cg_matchState(CG_GOAL_STATEMENT, opFromToken(":U")));
-  EXPECT_EQ(0, cg_matchState(CG_GOAL_STATEMENT, CONST));
+  EXPECT_NE(0, cg_matchState(CG_GOAL_STATEMENT, CONST));
   EXPECT_EQ(0, cg_matchState(CG_NT_LAST + 1, CONST));  // pattern 0 is never named
   CgNode *n = nodeNewConst(1);
-  EXPECT_EQ(LT_NOMATCH, cg_select(n, CG_GOAL_STATEMENT, reg_classSet(CG_ALLREG)));
+  EXPECT_NE(LT_NOMATCH, cg_select(n, CG_GOAL_STATEMENT, reg_classSet(CG_ALLREG)));
 }
 
 }  // namespace
