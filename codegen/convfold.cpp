@@ -108,7 +108,13 @@ CgNode *foldUnreadable(CgNode *c, CgNode *x, CgType *T, uint32_t S) {
     cg_nodes.treeChanged = 1;
     return x;
   }
-  if (x->t_op == OP_SHL && nodeSize(x) >= S && !isFloatType(T)) {
+  // (T)(a << n) as ((T)a) << n, while n is a count the narrow type has:
+  // a larger one clears every bit of T, which only the wide shift shows.
+  CgNode *count = x->t_op == OP_SHL ? x->t_right : nullptr;
+  bool countFits =
+      count != nullptr &&
+      (count->t_op != CONST || (count->t_val >= 0 && count->t_val < 8 * static_cast<int64_t>(S)));
+  if (x->t_op == OP_SHL && countFits && nodeSize(x) >= S && !isFloatType(T)) {
     c->t_left = x->t_left;
     x->t_left = c;
     x->t_type = c->t_type;

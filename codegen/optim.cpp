@@ -326,6 +326,19 @@ CgNode *inNarrowType(CgNode *node, CgType *narrow) {
   return convNode(node, former);
 }
 
+// Whether a shift gives the same result done in the type of its narrower
+// source.  A constant count of the narrow width or more has no meaning
+// there (such a shift is dropped as undefined), though it is sound in the
+// wide type.
+bool narrowShiftSound(CgNode *node, CgNode *source) {
+  if (!(dopetab[node->t_op] & DOP_SHIFT)) return true;
+  CgNode *count = node->t_right;
+  if (count != nullptr && count->t_op == CONST &&
+      (count->t_val < 0 || count->t_val >= 8 * static_cast<int64_t>(nodeSize(source))))
+    return false;
+  return true;
+}
+
 CgNode *narrowConversions(CgNode *node) {
   CgNode *L = node->t_left;
   bool binary = opIsBinary(node->t_op) && !(dopetab[node->t_op] & DOP_SHIFT);
@@ -342,6 +355,7 @@ CgNode *narrowConversions(CgNode *node) {
   // A signed quotient in the narrower type overflows for the most negative
   // value divided by -1, where the wider type does not.
   if (node->t_op == OP_DIV && cls == ARITH_SIGNED) return nullptr;
+  if (!narrowShiftSound(node, a)) return nullptr;
   CgType *W = typeUnqual(nodeSize(a) >= nodeSize(b) ? a->t_type : b->t_type);
   return inNarrowType(node, W);
 }
@@ -400,6 +414,7 @@ CgNode *maskBeforeShift(CgNode *node) {
 CgNode *narrowDivClass(CgNode *node) {
   CgNode *n = nodeNarrowSourceDiv(node->t_left);
   if (n == nullptr || nodeSize(n) == 0 || nodeSize(n) >= nodeSize(node)) return nullptr;
+  if (!narrowShiftSound(node, n)) return nullptr;
   bool ok = !opIsBinary(node->t_op);
   CgNode *r = node->t_right;
   if (!ok && r->t_op == CONST && constFitsType(CONST, r->t_val, n)) ok = true;

@@ -700,6 +700,12 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
 
   // 18. The node.
   if (code == OP_CONV && L->tn_op == OP_ICONST && R) {
+    // A cast of an integer constant to an integer type takes the value the
+    // conversion gives (low bits kept, two's complement), so that a further
+    // cast sees the narrowed value and not the one written.
+    const type_record *to = &R->tn_type;
+    if (is_integral(&L->tn_type) && is_integral(to) && !is_pointer(to))
+      L->tn_value = const_in_type(L->tn_value, code_of(to));
     L->tn_type = R->tn_type;
     tree_free(R);
     return L;
