@@ -138,7 +138,12 @@ void takeProbe(const std::vector<CgBlock *> &blocks, const char *text) {
   for (char *piece = strtok(copy.data(), " \t"); piece != nullptr; piece = strtok(nullptr, " \t")) {
     char *end = nullptr;
     unsigned long index = strtoul(piece, &end, 10);
-    CgBlock *b = *end == '\0' && index < blocks.size() ? blocks[index] : nullptr;
+    // The answer names blocks by their index, which is not their position
+    // once blocks have been removed.
+    CgBlock *b = nullptr;
+    if (*end == '\0')
+      for (CgBlock *c : blocks)
+        if (c->b_index == index) b = c;
     if (first)
       probe = b;
     else if (b != nullptr)
@@ -206,10 +211,6 @@ CgNode *setBitTree(CgSymbol *bit, CgBlock *b) {
   return cg_rewrite(tree);
 }
 
-// Whether the code selection can store to a bit object; until it can, the
-// probes get their bits, labels and records but set no bit.
-bool bitStoresSelectable(void) { return false; }
-
 void instrument(vector *functions) {
   vector *made = vec_new();
   for (uint32_t i = 0; i < vec_size(functions); ++i) {
@@ -232,12 +233,10 @@ void instrument(vector *functions) {
         if (std::find(rec.blocks.begin(), rec.blocks.end(), c) == rec.blocks.end())
           rec.blocks.push_back(c);
       ccov.records.push_back(rec);
-      if (bitStoresSelectable()) {
-        CgSymbol *saved = cg_run.curFunc;
-        cg_run.curFunc = fn;
-        b->b_trees.insert(b->b_trees.begin(), setBitTree(bit, b));
-        cg_run.curFunc = saved;
-      }
+      CgSymbol *saved = cg_run.curFunc;
+      cg_run.curFunc = fn;
+      b->b_trees.insert(b->b_trees.begin(), setBitTree(bit, b));
+      cg_run.curFunc = saved;
       b->b_ccovProbe = CCOV_INSTRUMENTED;
     }
   }

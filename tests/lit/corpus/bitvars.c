@@ -1,0 +1,63 @@
+/* Bit variables: set, cleared, copied, loaded from the lowest bit of a
+   byte and from comparisons, tested as conditions, compared and read as
+   values; each bit lives in its own bit of a shared byte, so a store to one
+   leaves its neighbours alone.
+RUN: %runc %s
+RUN: %runc-O0 %s
+RESULT: seen counts value word logic
+*/
+#include <stdint.h>
+#include "Inputs/stop.h"
+
+#ifndef __ZV8
+#define __bit uint8_t
+#endif
+
+__bit ready, busy, parity, copy;
+volatile uint8_t seen[6];
+volatile uint8_t counts[2];
+volatile uint8_t value;
+volatile uint16_t word;
+volatile uint8_t logic[6];
+uint8_t in[5] = {3, 0, 6, 1, 7};
+
+int main(void)
+{
+    uint8_t i;
+    ready = 1;
+    busy = 0;
+    seen[0] = ready;
+    seen[1] = busy;
+    for (i = 0; i < 5; i++) {
+        parity = in[i] & 1;
+        if (parity)
+            counts[0]++;
+        if (!parity)
+            counts[1]++;
+    }
+    copy = ready;
+    ready = busy;
+    busy = copy;
+    seen[2] = ready;
+    seen[3] = busy;
+    seen[4] = copy;
+    parity = 0;
+    seen[5] = parity + copy;
+    value = busy ? 0x5A : 0xA5;
+    word = copy;
+    for (i = 0; i < 5; i++) {
+        ready = in[i] > 2;
+        busy = !ready;
+        if (ready && !busy)
+            logic[0]++;
+        if (ready == busy)
+            logic[1]++;
+        if (ready != copy)
+            logic[2]++;
+        parity = ready != busy;
+        logic[3] += parity;
+        logic[4] += !ready;
+        logic[5] += ready == copy;
+    }
+    STOP();
+}
