@@ -4,6 +4,7 @@
 // type entry is a child of the unit, and a type needed inside a function
 // or block is written only after that scope's entry is finished (the
 // references to it are patched when it is written).
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -380,6 +381,35 @@ std::vector<DwarfRange> ranges_of(const SdbSym *s) {
 
 void symblock(SdbSym *scope, bool canCreate);
 
+// Whether symblock writes an entry for the node: the children flag of a
+// scope's entry says whether entries follow, not merely whether the scope
+// holds nodes (a file-name scope or the declaration of a function writes
+// none).
+bool writes_entry(const SdbSym *s) {
+  switch (s->sdb_sclass) {
+    case SC_EXTERN:
+    case SC_GLOBAL:
+    case SC_STATIC:
+    case SC_AUTO:
+    case SC_PARAM:
+    case SC_REG: {
+      const DbgType *type = s->sdb_var.va_type;
+      return type && !type->elems.empty() && !is_function_type(type);
+    }
+    case SC_TYPEDEF:
+    case SC_BLOCK:
+      return true;
+    case sc_func:
+      return elfdw_settings.useRanges != DWARF_USE_NEVER || !s->ranges.empty();
+    default:
+      return false;
+  }
+}
+
+bool writes_children(const SdbSym *scope) {
+  return std::any_of(scope->children.begin(), scope->children.end(), writes_entry);
+}
+
 // The sum subtracted from the frame offsets of a variable of `scope`.
 uint32_t frame_adjustment(const SdbSym *scope) {
   uint32_t sum = 0;
@@ -468,7 +498,7 @@ void die_typedef(SdbSym *s, bool canCreate) {
 }
 
 void die_block(SdbSym *b) {
-  bool hasChildren = !b->children.empty();
+  bool hasChildren = writes_children(b);
   bool inlined = b->inlineOffset != 0;
   std::vector<DwarfRange> ranges = ranges_of(b);
   DwarfPc pc;
@@ -508,7 +538,7 @@ void die_subprogram_add(SdbSym *function, const std::vector<DwarfRange> &ranges)
         break;
       }
   }
-  bool hasChildren = !function->children.empty();
+  bool hasChildren = writes_children(function);
   bool frame = has_frame_flag(type);
   bool isExternal = f && f->sdb_sclass == SC_EXTERN;
   uint64_t code = dwarf_abbrev_get_subprogram_entry(hasChildren, ret != nullptr, frame, isExternal,
@@ -642,7 +672,7 @@ void dwarf_units_compile_unit(SdbSym *module, unsigned addressSize) {
   die.pubnames = pubnames.get();
   std::unique_ptr<DwarfArangesUnit> aranges = dwarf_aranges_start_unit(infoOffset);
 
-  bool hasChildren = module->children.size() > 1;
+  bool hasChildren = writes_children(module);
   const char *name = module->name ? module->name : "";
   std::vector<DwarfRange> ranges = ranges_of(module);
   uint64_t code = dwarf_abbrev_get_compile_unit_entry(hasChildren, name[0] != '/', ranges.size());

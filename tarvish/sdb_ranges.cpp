@@ -231,7 +231,7 @@ void sdb_calc_ranges() {
       if (f->ranges.empty()) {
         DbgSymbol *entry = symbol_by_name(f->name);
         if (!entry) continue;  // a function the link does not hold
-        for (const TmfRange &r : tmf_function_ranges(entry->name)) {
+        for (const TmfRange &r : tmf_function_code_ranges(entry->name)) {
           DB_ASSERT(r.tmfr_lo <= r.tmfr_hi);
           if (r.tmfr_lo > r.tmfr_hi) continue;
           uint32_t lo = static_cast<uint32_t>(r.tmfr_lo), hi = static_cast<uint32_t>(r.tmfr_hi);

@@ -943,6 +943,21 @@ std::vector<TmfRange> tmf_function_ranges(const char *label) {
   return out;
 }
 
+std::vector<TmfRange> tmf_function_code_ranges(const char *label) {
+  std::vector<TmfRange> out = tmf_function_ranges(label);
+  // The end label is the first address after the function: the code of the
+  // last range stops one address before it.  A function placed in an
+  // unknown psect keeps its single range 0-0.
+  const TmfSymbol *entry = out.empty() ? nullptr : tmf_find_symbol(label);
+  if (!entry || !tmf_symbol_psect(entry)) return out;
+  TmfRange &last = out.back();
+  if (last.tmfr_hi > last.tmfr_lo)
+    --last.tmfr_hi;
+  else
+    out.pop_back();
+  return out;
+}
+
 uint64_t tmf_ranges_size(const std::vector<TmfRange> &ranges) {
   uint64_t size = 0;
   for (const TmfRange &r : ranges)

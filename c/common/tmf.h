@@ -256,6 +256,11 @@ std::vector<const TmfNote *> tmf_notes();
 // The address ranges of a function from its entry label to the symbol
 // "__end_of" followed by the label, through the psects it was split into.
 std::vector<TmfRange> tmf_function_ranges(const char *label);
+// As tmf_function_ranges, without the end label's own address: the
+// addresses the function's code occupies.
+std::vector<TmfRange> tmf_function_code_ranges(const char *label);
+// The sum of the ranges of tmf_function_ranges, the end label's address
+// included (the size the function report prints).
 uint64_t tmf_function_size(const char *label);
 uint64_t tmf_ranges_size(const std::vector<TmfRange> &ranges);
 

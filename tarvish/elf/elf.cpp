@@ -258,8 +258,13 @@ int elf_write(FILE *stream, const char *outputName, const ElfModelIn &model) {
   w.strtab.assign(1, '\0');
   w.shstrtab.assign(1, '\0');
   w.sections.emplace_back();
+  // The first entry describes the program-header table itself.  The table
+  // lies after the section headers, outside every loaded segment, and a
+  // PT_PHDR entry is only allowed for a table that is part of the memory
+  // image: the entry is written as PT_NULL, which readers skip, with the
+  // table's offset and size kept.
   ProgramHeader table;
-  table.p_type = PT_PHDR;
+  table.p_type = PT_NULL;
   w.programs.push_back(table);
 
   // Absolute symbols first, in the symbol table's section ABS.

@@ -86,6 +86,7 @@ enum : uint32_t {
   SHF_EXECINSTR = 4,
   SHF_EEDATA = 0x20000000,
   SHN_ABS = 0xFFF1,
+  PT_NULL = 0,
   PT_LOAD = 1,
   PT_PHDR = 6,
   PF_X = 1,

@@ -57,12 +57,7 @@ std::string run(const std::string &command) {
 
 // readelf's output without its complaint that the program-header table
 // entry is not loaded (no load entry covers it by design).
-std::string readelf(const std::string &args) {
-  std::string out = run("readelf " + args + " 2>&1");
-  const std::string notLoaded = "readelf: Error: the PHDR segment is not covered by a LOAD segment";
-  for (size_t at; (at = out.find(notLoaded)) != std::string::npos;) out.erase(at, notLoaded.size());
-  return out;
-}
+std::string readelf(const std::string &args) { return run("readelf " + args + " 2>&1"); }
 
 struct Section {
   std::string name;
@@ -237,7 +232,8 @@ TEST_F(ElfTest, HeaderSectionsAndProgramHeaders) {
   ASSERT_EQ(get16(&f[44]), 4u);
   ASSERT_EQ(f.size(), phoff + 4u * 32);
   const uint8_t *ph = &f[phoff];
-  EXPECT_EQ(get32(ph), 6u);
+  // The table's own entry is PT_NULL: the table is not loaded.
+  EXPECT_EQ(get32(ph), 0u);
   EXPECT_EQ(get32(ph + 4), phoff);
   EXPECT_EQ(get32(ph + 16), 4u * 32);
   const struct {
@@ -261,8 +257,9 @@ TEST_F(ElfTest, HeaderSectionsAndProgramHeaders) {
   EXPECT_NE(out.find("EXEC (Executable file)"), std::string::npos) << out;
   EXPECT_NE(out.find("Number of section headers:         12"), std::string::npos) << out;
   EXPECT_NE(out.find(".debug_line"), std::string::npos) << out;
-  EXPECT_NE(out.find("PHDR"), std::string::npos) << out;
+  EXPECT_NE(out.find("NULL           0x"), std::string::npos) << out;
   EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
   std::string line = readelf("--debug-dump=rawline " + file.path);
   EXPECT_NE(line.find("DWARF Version:               2"), std::string::npos) << line;
   EXPECT_NE(line.find("Minimum Instruction Length:  2"), std::string::npos) << line;
@@ -414,7 +411,7 @@ TEST_F(ElfDumpTest, WrittenFile) {
            "\t_local                    0x00000022  0      Local         data object  "
            "              0x00   0x2\n",
            "\nString table: .strtab\n00000001: \"CONST\"\n",
-           "0     Program header table                 00000000 00000000 00000080",
+           "0     Unused                               00000000 00000000 00000080",
            "1     Loadable program segment             00000800 00000800 00000010 00000034 "
            "0000000C rwx\n",
        })

@@ -474,7 +474,7 @@ class Ranges : public Sdb {
     tmf_init();
     tmf_add_psect("a.obj", "text", "CODE", 0, 0x100, 0x100, 0x100, 1);
     tmf_add_symbol("_f", 0x100, 0, "CODE", 0, "text", "a.obj");
-    tmf_add_symbol("__end_of_f", 0x1FF, 0, "CODE", 0, "text", "a.obj");
+    tmf_add_symbol("__end_of_f", 0x200, 0, "CODE", 0, "text", "a.obj");
     DbgSymbol f;
     f.name = "_f";
     f.value = 0x100;
@@ -598,6 +598,35 @@ TEST_F(Units, AModuleWithOnlyItsFileHasNoChildrenAndARelativeNameItsDirectory) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_TRUE(holds(s.info, std::string("m.obj") + '\0' + cwd));
   EXPECT_TRUE(holds(line, std::string("a.c") + '\0'));
+}
+
+TEST_F(Units, TheChildrenFlagSaysWhetherEntriesFollow) {
+  // A library module declares the functions it calls: the declarations of
+  // functions and the file-name scopes write no entry.
+  const struct {
+    const char *body;
+    uint8_t children;
+  } cases[] = {
+      {"\"5 /src/lib.c\n[v _f f `(ul 1 e 4 0 ]\n\"7 /src/lib2.c\n[v _g g `(v 1 e 0 0 ]\n", 0},
+      {"\"5 /src/lib.c\n[v _f f `(ul 1 e 4 0 ]\n[v _a a `i 1 e 2 @1 ]\n", 1},
+      {"\"5 /src/lib.c\n[v _t t `i 1 t 2 ]\n", 1},
+  };
+  for (const auto &c : cases) {
+    SdbSym *m = read(std::string("[p KOR14 ]\n") + c.body);
+    ASSERT_NE(m, nullptr) << c.body;
+    std::vector<uint8_t> line;
+    DwarfUnitSections s = convert(m, &line);
+    // The first declaration is the unit's: code 1, DW_TAG_compile_unit,
+    // then the children flag.
+    ASSERT_GE(s.abbrev.size(), 3u);
+    EXPECT_EQ(s.abbrev[2], c.children) << c.body;
+    // The next case reads its module afresh.
+    dbg_model = {};
+    sdb_state = {};
+    dbg_types = {};
+    machine_state = {};
+    machine_state.processor = "16F877";
+  }
 }
 
 TEST_F(Units, FilesOfOneBaseNameShareOneRecord) {

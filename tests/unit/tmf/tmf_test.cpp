@@ -326,6 +326,40 @@ TEST_F(TmfTest, FunctionRanges) {
   EXPECT_TRUE(tmf_function_ranges("_absent").empty());
 }
 
+TEST_F(TmfTest, FunctionCodeRangesStopBeforeTheEndLabel) {
+  fill();
+  // One byte; an end label at the entry; an end label at the first
+  // address of the split psect.
+  tmf_add_symbol("_one", 0x141, 0, "CODE", 0, "text", "b.obj");
+  tmf_add_symbol("__end_of_one", 0x142, 0, "CODE", 0, "text", "b.obj");
+  tmf_add_symbol("_empty", 0x144, 0, "CODE", 0, "text", "b.obj");
+  tmf_add_symbol("__end_of_empty", 0x144, 0, "CODE", 0, "text", "b.obj");
+  tmf_add_symbol("_h", 0x110, 0, "CODE", 0, "text", "a.obj");
+  tmf_add_symbol("__end_of_h", 0x200, 0, "CODE", 0, "text2", "a.obj");
+  tmf_add_symbol("_noend", 0x100, 0, "CODE", 0, "text", "a.obj");
+  tmf_add_symbol("_nopsect", 0x100, 0, "CODE", 0, "other", "a.obj");
+  struct Case {
+    const char *label;
+    std::vector<TmfRange> code;
+    uint64_t reportedSize;
+  };
+  const Case cases[] = {
+      {"_f", {{0x100, 0x11F}, {0x200, 0x207}}, 0x20 + 9},
+      {"_g", {{0x140, 0x146}}, 8},
+      {"_one", {{0x141, 0x141}}, 2},
+      {"_empty", {}, 1},
+      {"_h", {{0x110, 0x11F}}, 0x10 + 1},
+      {"_noend", {}, 0},
+      {"_nopsect", {{0, 0}}, 1},
+      {"_absent", {}, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.code, tmf_function_code_ranges(c.label)) << c.label;
+    // The function report keeps counting the end label's address.
+    EXPECT_EQ(c.reportedSize, tmf_function_size(c.label)) << c.label;
+  }
+}
+
 TEST_F(TmfTest, Identification) {
   std::string p = path("x.tmf");
   std::ofstream(p) << "# comment\n\n%TMF\n";
