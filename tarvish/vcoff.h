@@ -17,6 +17,7 @@ extern VcoffState vcoff_state;
 
 bool vcoff_identify(FILE *in);
 bool vcoff_read(FILE *in, const char *name);
+bool vcoff_dump(FILE *in);
 bool vcoff_write(FILE *out, const char *name);
 
 // The COFF section number of a location {address, 1-based segment number}

@@ -119,11 +119,15 @@ struct ElfDumpSection {
   std::string name;
   uint32_t type = 0;
   uint64_t offset = 0, size = 0;
+  bool named = true;  // false when the name offset lies outside the name table
 };
+
+// Prints the DWARF sections of an ELF file (dwarf_dump.cpp).
+void dwarf_find_secs(FILE *stream, const std::vector<ElfDumpSection> &sections);
 
 struct ElfDumpHooks {
   // Prints the DWARF sections of the file after its ELF structure.
-  void (*dumpDwarf)(FILE *stream, const std::vector<ElfDumpSection> &sections) = nullptr;
+  void (*dumpDwarf)(FILE *stream, const std::vector<ElfDumpSection> &sections) = dwarf_find_secs;
 };
 extern ElfDumpHooks elf_dump_hooks;
 

@@ -459,7 +459,7 @@ int elf_dump(FILE *stream) {
     std::vector<ElfDumpSection> list;
     for (const DumpSection &s : sections) {
       const char *name = string_at(shstrtab, s.sh_name);
-      list.push_back({name ? name : "", s.sh_type, s.sh_offset, s.sh_size});
+      list.push_back({name ? name : "", s.sh_type, s.sh_offset, s.sh_size, name != nullptr});
     }
     elf_dump_hooks.dumpDwarf(stream, list);
   }
