@@ -886,16 +886,6 @@ CgNode *nodeStrengthReduce(CgNode *node) {
 
 CgNode *nodeMulByConst(CgNode *term, int64_t coef) {
   if (coef == 1) return term;
-  // An unsigned value scaled by a negative factor is a negative amount: in
-  // a pointer sum the offset a[3 - i] leaves after the constant is taken
-  // out is -i * size, which must be sign-extended when it is narrower than
-  // the address.  The product is made in the signed type of the term's
-  // size (the same bits in the term's own width).
-  CgType *signedType = nullptr;
-  uint32_t termSize = nodeSize(term);
-  if (coef < 0 && !isptr(term) && nodeIsUnsigned(term) && termSize > 0 && termSize < 8)
-    signedType = typeFindBasic(termSize, ARITH_SIGNED);
-  if (signedType != nullptr) term = convertTo(term, signedType);
   if (coef == -1) return buildtree(OP_NEG, term, nullptr);
   CgNode *k = nodeNewConst(coef);
   k->t_type = typeUnqual(term->t_type);
