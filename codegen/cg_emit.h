@@ -31,6 +31,12 @@ struct CgEmitState {
   uint32_t macroLevel;
   std::vector<char> format;  // cg_printf's buffer, grown for long texts
   std::string substitution;  // cg_substituteText's result
+  // While an escape runs: the template text after it, and the node and
+  // level the template belongs to (an escape may expand part of what
+  // follows, such as the operand of the instruction it precedes).
+  const char *escapeRest;
+  CgNode *escapeNode;
+  uint32_t escapeLevel;
 };
 extern CgEmitState cg_emit;
 

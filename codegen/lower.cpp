@@ -348,8 +348,11 @@ CgNode *lowerCall(CgNode *call) {
     symSetParsize(callee, lowering.parcur, (call->t_flag & NF_INCOMPASSIGN) != 0);
     if (f->t_op != ID) setIndirectCallParsize(call);
   }
+  // The saved values are evaluated in the order they were taken out: an
+  // argument's own earlier statements (a call in an argument of a call in
+  // the argument) come before the temporary that reads their result.
   CgNode *result = call;
-  for (CgNode *h : hoisted) result = buildtree(SEQ, h, result);
+  for (auto h = hoisted.rbegin(); h != hoisted.rend(); ++h) result = buildtree(SEQ, *h, result);
   CgSymbol *target = nodeCallee(f);
   if (target != nullptr && !(target->s_flags & SF_ABSARRAY) &&
       (target->s_paramlist == nullptr || vec_size(target->s_paramlist) == 0) && passed) {

@@ -1191,6 +1191,18 @@ CgNode *addTerm(CgNode *sum, CgNode *term) {
   return node;
 }
 
+// A term of a sum scaled by its coefficient.  In an address sum, an
+// unsigned term scaled by a negative factor is a negative offset: a[3 - i]
+// leaves -i * size once the constant is taken out, and that offset must be
+// sign-extended when it is narrower than the address, so the product is
+// made in the signed type of the term's size (the same bits in its width).
+CgNode *scaledTerm(CgNode *term, int64_t coef, bool addressSum) {
+  uint32_t size = nodeSize(term);
+  if (addressSum && coef < 0 && !isptr(term) && nodeIsUnsigned(term) && size > 0 && size < 8)
+    if (CgType *signedType = typeFindBasic(size, ARITH_SIGNED)) term = convertTo(term, signedType);
+  return nodeMulByConst(term, coef);
+}
+
 }  // namespace
 
 CgNode *linearTerms(CgNode *node) {
@@ -1198,6 +1210,7 @@ CgNode *linearTerms(CgNode *node) {
   uint8_t saved = cg_nodes.treeChanged;
   CgType *type = node->t_type;
   CgPoint *point = node->t_point;
+  bool addressSum = isptr(node);
   uint32_t pdeg = node->t_pdeg;
   std::vector<CgTerm> &terms = cg_optim.terms;
   terms.clear();
@@ -1230,11 +1243,11 @@ CgNode *linearTerms(CgNode *node) {
     // The constant part gathered into the first simple term.
     for (size_t i = 0; i < terms.size(); ++i) {
       if (!termSimple(terms[i].tree)) continue;
-      terms[i].tree = nodeMulByConst(terms[i].tree, terms[i].coef);
+      terms[i].tree = scaledTerm(terms[i].tree, terms[i].coef, addressSum);
       terms[i].coef = 1;
       for (size_t j = i + 1; j < terms.size();) {
         if (termSimple(terms[j].tree)) {
-          CgNode *scaled = nodeMulByConst(terms[j].tree, terms[j].coef);
+          CgNode *scaled = scaledTerm(terms[j].tree, terms[j].coef, addressSum);
           terms[i].tree = buildtree(OP_ADD, terms[i].tree, scaled);
           terms.erase(terms.begin() + static_cast<ptrdiff_t>(j));
         } else {
@@ -1244,9 +1257,9 @@ CgNode *linearTerms(CgNode *node) {
       terms[i].tree = treeFoldConstants(terms[i].tree);
       break;
     }
-    sum = nodeMulByConst(terms[0].tree, terms[0].coef);
+    sum = scaledTerm(terms[0].tree, terms[0].coef, addressSum);
     for (size_t i = 1; i < terms.size(); ++i) {
-      CgNode *t = nodeMulByConst(terms[i].tree, terms[i].coef);
+      CgNode *t = scaledTerm(terms[i].tree, terms[i].coef, addressSum);
       CgNode *s = addTerm(sum, t);
       if (isptr(t) && !isptr(sum)) s->t_type = t->t_type;
       // (a subtraction keeps its operands in their order)

@@ -513,8 +513,17 @@ bool escape(Expansion &x, CgEscape &e, bool tilde, const char **p) {
       writeRegister(n, lv, e, tilde);
       return true;
     case 'E': {
+      const char *rest = cg_emit.escapeRest;
+      CgNode *owner = cg_emit.escapeNode;
+      uint32_t ownerLevel = cg_emit.escapeLevel;
+      cg_emit.escapeRest = *p;
+      cg_emit.escapeNode = x.node;
+      cg_emit.escapeLevel = x.level;
       uint32_t z = mach_templateEscape(n, static_cast<uint32_t>(e.hasNumber ? e.number : 0),
                                        cg_emit.zero, lv);
+      cg_emit.escapeRest = rest;
+      cg_emit.escapeNode = owner;
+      cg_emit.escapeLevel = ownerLevel;
       cg_emit.zero = static_cast<uint16_t>(z);
       if (z == 0) cg_emit.base = 0;
       return true;

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "alert.h"
@@ -425,6 +426,42 @@ void pushDepth(CgNode *n, uint32_t escape) {
   }
 }
 
+// The bank of an object whose bytes lie in two banks: no one selection
+// serves every byte, so each access selects the bank of the byte it reaches
+// from that byte's address.  The byte is the operand of the instruction the
+// selection precedes, the first parenthesised operand on the rest of the
+// template line; without one, the byte the template has selected.  What
+// the BSR holds is then known only at link time.
+void selectMultiBank(CgNode *node, uint32_t level) {
+  if (outputOff()) return;
+  const char *rest = cg_emit.escapeRest;
+  const char *open = nullptr, *close = nullptr;
+  for (const char *c = rest; c != nullptr && *c != '\0' && *c != '\n'; ++c) {
+    if (*c != '(') continue;
+    int depth = 0;
+    for (const char *d = c; *d != '\0' && *d != '\n'; ++d) {
+      if (*d == '(') ++depth;
+      if (*d == ')' && --depth == 0) {
+        open = c;
+        close = d;
+        break;
+      }
+    }
+    break;
+  }
+  // the operand's expansion must leave the template's byte selection as it was
+  uint16_t zero = cg_emit.zero, base = cg_emit.base;
+  if (close != nullptr && cg_emit.escapeNode != nullptr) {
+    std::string text = "\tmovlb\t" + std::string(open, close + 1) + " >> 8\n";
+    cg_expandTemplate(cg_emit.escapeNode, text.c_str(), static_cast<int32_t>(cg_emit.escapeLevel));
+  } else {
+    expand(node, "\tmovlb\t(~N) >> 8\n", level);
+  }
+  cg_emit.zero = zero;
+  cg_emit.base = base;
+  mach_forgetState();
+}
+
 }  // namespace
 
 uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint32_t level) {
@@ -434,7 +471,11 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
   CgSymbol *fn = cg_run.curFunc;
   switch (escape) {
     case 1:
-      if (!st.bankSuppressed) bank_select(bank_ofNode(n, level, false), n, level);
+      if (st.bankSuppressed) break;
+      if (bank_ofNode(n, level, false) == BANK_MULTI)
+        selectMultiBank(n, level);
+      else
+        bank_select(bank_ofNode(n, level, false), n, level);
       break;
     case 2:
       if (!outputOff()) bank_operandSuffix(n, level);

@@ -1,7 +1,5 @@
 /* Byte arrays indexed by variables: filling, reversing and summing, and
    indexes computed from other elements.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: a b sum
 */

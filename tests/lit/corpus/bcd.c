@@ -1,8 +1,5 @@
 /* Binary to decimal digits by division and remainder by ten, and packed
    BCD bytes.
-Fails until every expression selects code (712 on some trees); the tree
-rewriter stops looping ("Looping around nodeRewrite").
-XFAIL: *
 RUN: %runc %s
 RESULT: digits packed
 */

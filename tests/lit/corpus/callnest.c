@@ -1,8 +1,5 @@
 /* Nested calls: arguments that are calls, a call chain three deep, and
    results used in further expressions.
-Fails until a call whose arguments are calls to the same function keeps
-those arguments apart (the results differ from the host's).
-XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
 */

@@ -1,8 +1,5 @@
 /* An array of structures indexed by a variable, and a structure holding
    an array.
-Fails until an index folded to a constant less a multiple (items[3 - i])
-is added to the address with its sign: the bytes read are 256 off.
-XFAIL: *
 RUN: %runc %s
 RESULT: items inv
 */
