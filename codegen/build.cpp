@@ -583,7 +583,10 @@ CgNode *nodeSubstRead(CgNode *node) {
   if (fn != nullptr && (typeQualBits(fn->s_type) & QUAL_MINTVG)) return node;
   if ((cg_run.mintvg & 2) || cg_run.optLevel < 1 || node == nullptr) return node;
   CgType *u = typeUnqual(node->t_type);
-  if (u != nullptr && (u->t_item == T_STRUCT || u->t_item == T_FTN)) return node;
+  // An aggregate read whole (a local array given the value of its hidden
+  // copy) is not the first tree of its initial value.
+  if (u != nullptr && (u->t_item == T_STRUCT || u->t_item == T_FTN || u->t_item == T_ARRAY))
+    return node;
   if (node->t_op != ID || node->t_sym == nullptr) return node;
   CgSymbol *sym = node->t_sym;
   if (sym->s_storage < ST_GLOBAL || (sym->s_track & TR_OUTSIDE)) return node;

@@ -201,6 +201,12 @@ CgNode *convFold(CgNode *c) {
   uint32_t S = typeSize(T);
   bool floatT = isFloatType(T);
 
+  // Once pointers have their sizes, a pointer converted to another of the
+  // same size that reaches the same objects (uint8_t * passed as const
+  // uint8_t *) is the same address.
+  if (cg_points.pointGraphCompleted && isptr(c) && isptr(x) && c->t_point != nullptr &&
+      c->t_point == x->t_point && nodeSize(c) == nodeSize(x))
+    return dropConversion(c, x);
   if (floatT && (x->t_op == CONST || x->t_op == FCONST)) return floatTarget(c, x, T);
   if (!floatT && x->t_op == FCONST) {
     int64_t v = isBoolType(T) ? (x->t_fval != 0.0 ? 1 : 0) : truncateDouble(x->t_fval);

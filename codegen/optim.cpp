@@ -1077,9 +1077,14 @@ CgNode *constFold(void *context, CgNode *node, bool conditional, bool control, b
   (void)conditional;
   (void)control;
   (void)valueUsed;
-  if (node->t_op == CONV && node->t_left != nullptr && !(isptr(node) && isptr(node->t_left))) {
+  if (node->t_op == CONV && node->t_left != nullptr) {
     CgNode *x = node->t_left;
-    if (x->t_op == CONST || x->t_op == FCONST) return convFold(node);
+    if (!(isptr(node) && isptr(x)) && (x->t_op == CONST || x->t_op == FCONST))
+      return convFold(node);
+    // A pointer as a pointer of the same size to the same objects.
+    if (isptr(node) && isptr(x) && cg_points.pointGraphCompleted && node->t_point != nullptr &&
+        node->t_point == x->t_point && nodeSize(node) == nodeSize(x))
+      return convFold(node);
   }
   CgNode *l = opIsLeaf(node->t_op) ? nullptr : node->t_left;
   CgNode *r = opIsBinary(node->t_op) ? node->t_right : nullptr;

@@ -458,7 +458,11 @@ bool read_designation(int t, std::vector<list_level> &levels) {
         alert_msg(195);
         return false;
       }
+      // The name is a member's: looked up as one, so that it enters no
+      // scope as an ordinary identifier.
+      lex_member_lookup = true;
       t = next_token();
+      lex_member_lookup = false;
       symbol *m = t == TK_IDENT ? member_lookup(view.tag, lex_name) : nullptr;
       k = 0;
       while (k < view.members.size() && view.members[k] != m) ++k;
