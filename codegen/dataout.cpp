@@ -361,8 +361,11 @@ void writeConstObject(CgSymbol *sym, CgPsect *psect, bool force) {
   writeEndLabel(sym);
 }
 
+// A constant of a legacy-compatible romdata section goes to its section's
+// psect; every other constant to the target's constant psect.
 CgPsect *constPsect(CgSymbol *sym) {
-  (void)sym;
+  CgVarspace *section = orlo_symSectionSpace(sym);
+  if (section != nullptr && section->v_data != nullptr) return section->v_data;
   return mach_constPsect();
 }
 

@@ -50,10 +50,6 @@ void mach_initRegSets(void) {
   bitset_copy(&cg_run.funcAvailRegs, base);
 }
 
-void orlo_sectionEvent(int event, CgSymbol *sym) {
-  DB_ASSERT(sym != NULL || event == PE_FILESTART);
-}
-
 // ---------------------------------------------------------------------------
 // Pointers and constants
 

@@ -1,7 +1,7 @@
 // interim_program: provisional forms, in the program only, of the KOR18
 // hooks that the tests' support library stands in for and that are not
-// written yet: enumeration sizes and the sections of the chip option
-// "sec=".  Each goes when its part is written.
+// written yet: enumeration sizes, and the sections of the chip option
+// "sec=", which the tests' support library records instead.
 #include <cstring>
 
 #include "alert.h"
@@ -30,8 +30,8 @@ void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
   type->t_size = small ? 1 : 2;
 }
 
-// Sections of the chip option "sec=": not taken yet.
+// A section of the chip option "sec=" goes to the legacy-compatible
+// section tables.
 void orlo_registerSection(const char *section, const char *space) {
-  (void)section;
-  (void)space;
+  orlo_enterSection(section, space);
 }

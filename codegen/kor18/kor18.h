@@ -16,6 +16,7 @@ struct Kor18State {
 };
 extern Kor18State kor18;
 
+struct CgLegacySection;
 struct CgSymbol;
 struct vector;
 
@@ -54,5 +55,24 @@ const char *orlo_asmNameFor(const char *name);
 std::vector<std::pair<const char *, const char *>> orlo_boundAsmNames(void);
 // Forgets every binding of orlo_parseInlineAsm (for tests).
 void orlo_resetInlineAsm(void);
+
+// The legacy-compatible sections (orlo.cpp).  A section name and the name
+// of the space it goes to enter both section maps.
+void orlo_enterSection(const char *section, const char *space);
+// The kind of the section a symbol belongs to ('c', 'i', 'r', 'u'; 0 for
+// none), its name and the registered space name of that name.
+uint32_t orlo_symSectionKind(CgSymbol *sym);
+const char *orlo_symSectionName(CgSymbol *sym);
+const char *orlo_symRegisteredSpace(CgSymbol *sym);
+CgLegacySection *orlo_findSection(const char *name);
+uint32_t orlo_sectionKind(const char *name);
+// The bytes of the objects in a section, and the bank of a data section
+// (-3 for none).
+uint32_t orlo_sectionSize(const char *name);
+int32_t orlo_sectionBank(const char *name);
+// Adds the section spaces not yet in a list.
+void orlo_appendSpaces(vector *list);
+// The section names of a space name (null for none).
+const std::vector<const char *> *orlo_sectionsOfSpace(const char *space);
 
 #endif

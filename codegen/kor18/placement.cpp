@@ -20,6 +20,7 @@
 #include "cg_type.h"
 #include "cg_varspace.h"
 #include "kor18_storage.h"
+#include "kor18.h"
 #include "mach.h"
 
 namespace {
@@ -81,6 +82,7 @@ vector *mach_allVarspaces(void) {
   addAll(list, kor18_storage.bigramSpaces);
   if (kor18_storage.farSpace != nullptr) vec_addNotPresent(list, kor18_storage.farSpace);
   addAll(list, kor18_storage.legacySpaces);
+  orlo_appendSpaces(list);
   return list;
 }
 
@@ -132,6 +134,8 @@ bool mach_spaceFits(CgVarspace *vs, CgSymbol *sym) {
     sym->s_type = typeRemoveQual(sym->s_type, QUAL_FAR);
   }
   if (CgVarspace *own = orlo_symSectionSpace(sym)) return vs == own;
+  // A section's space holds the objects of its sections only.
+  if (orlo_isSection(vs->v_name)) return false;
   if (vs->v_bank == -2 && objectSize(sym) < kor18_storage.largestBank) return false;
   bool farObject = (typeQualBits(sym->s_type) & QUAL_FAR) != 0;
   if (!(vs->v_quals & QUAL_FAR)) return !farObject;

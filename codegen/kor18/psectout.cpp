@@ -11,12 +11,14 @@
 #include <string>
 
 #include "vector.h"
+#include "zvdebug.h"
 
 #include "cg_emit.h"
 #include "cg_run.h"
 #include "cg_storage.h"
 #include "cg_symbol.h"
 #include "cg_varspace.h"
+#include "kor18.h"
 #include "kor18_storage.h"
 #include "mach.h"
 
@@ -32,6 +34,10 @@ constexpr uint32_t KIND_SMALLCONST = 16;
 constexpr uint32_t KIND_MEDIUMCONST = 17;
 constexpr uint32_t KIND_CONST = 18;
 constexpr uint32_t KIND_ABSCONST = 28;
+// The templates of the legacy-compatible sections: named after the section
+// of the object placed (kind 9, a data section's image, adds "_i").
+constexpr uint32_t KIND_SECTION_FIRST = 5, KIND_SECTION_IMAGE = 9, KIND_SECTION_LAST = 13;
+constexpr uint32_t KIND_SECTION_CODE = 12, KIND_SECTION_ABSCODE = 13;
 
 struct PsectWriter {
   CgPsect *current = nullptr;  // the current descriptor
@@ -73,7 +79,12 @@ void resolve(CgPsect *psect, CgSymbol *sym) {
       ++writer.textCounter;
       writer.advance = false;
     }
-    if (kind == KIND_STRINGS && sym != nullptr) {
+    if (kind == KIND_TEXT && sym != nullptr && orlo_symSectionKind(sym) == 'c') {
+      // a function in a legacy-compatible code section
+      CgLegacySection *section = orlo_symSection(sym);
+      psect = kor18_psectOfKind(orlo_sectionIsAbsolute(section) ? KIND_SECTION_ABSCODE
+                                                                : KIND_SECTION_CODE);
+    } else if (kind == KIND_STRINGS && sym != nullptr) {
       // A constant object at an absolute address gets a psect of its own.
       CgVarspace *vs = sym->s_space;
       bool initialised = sym->s_initlist != nullptr && vec_size(sym->s_initlist) != 0;
@@ -94,8 +105,28 @@ std::string psectName(const CgPsect *p) {
   uint32_t kind = p->pd_kind & KIND_MASK;
   if ((kind == KIND_ABSTEXT || kind == KIND_ABSCONST) && writer.object != nullptr)
     return std::string(symName(writer.object)) + (kind == KIND_ABSTEXT ? "_text" : "_const");
+  if (kind >= KIND_SECTION_FIRST && kind <= KIND_SECTION_LAST) {
+    const char *section = writer.object != nullptr ? orlo_symSectionName(writer.object) : nullptr;
+    DB_ASSERT(section != NULL);
+    std::string name = section != nullptr ? section : "";
+    return kind == KIND_SECTION_IMAGE ? name + "_i" : name;
+  }
   char buf[256];
   snprintf(buf, sizeof buf, p->pd_name, writer.textCounter);
+  return buf;
+}
+
+// The flags text of a psect; the section templates with a class take the
+// class of the object's section (the space its name is registered with).
+std::string flagsText(CgPsect *p) {
+  std::string flags = mach_psectClassFlags(p);
+  uint32_t kind = p->pd_kind & KIND_MASK;
+  if (kind < KIND_SECTION_FIRST || kind > KIND_SECTION_LAST ||
+      flags.find("%s") == std::string::npos)
+    return flags;
+  const char *cls = writer.object != nullptr ? orlo_symRegisteredSpace(writer.object) : nullptr;
+  char buf[256];
+  snprintf(buf, sizeof buf, flags.c_str(), cls != nullptr ? cls : "CODE");
   return buf;
 }
 
@@ -112,7 +143,7 @@ void writeDirective(bool force) {
   writer.lastCounter = writer.textCounter;
   std::string text = "psect\t" + name;
   if (writer.declared.insert(name).second) {
-    if (p->pd_flags != nullptr) text += std::string(",") + mach_psectClassFlags(p);
+    if (p->pd_flags != nullptr) text += std::string(",") + flagsText(p);
     text += "\nglobal __p" + name + "\n__p" + name + ":\n";
     uint32_t kind = p->pd_kind & KIND_MASK;
     // The string table's own label; no constant lies at the start of a

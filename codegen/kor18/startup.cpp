@@ -15,6 +15,7 @@
 #include "cg_data.h"
 #include "cg_emit.h"
 #include "cg_run.h"
+#include "kor18.h"
 #include "kor18_md.h"
 #include "kor18_storage.h"
 #include "cg_varspace.h"
@@ -98,6 +99,12 @@ void copyInitData(const char *description, const char *romPsect, const char *dat
   }
 }
 
+// The sections of a legacy-compatible section space (null for any other
+// space): their psects are named after the sections.
+const std::vector<const char *> *sectionsOf(const CgVarspace *vs) {
+  return orlo_isSection(vs->v_name) ? orlo_sectionsOfSpace(vs->v_name) : nullptr;
+}
+
 void emitInitFromRom(vector *spaces) {
   for (CgVarspace *vs : sortedSpaces(spaces)) {
     uint32_t size = dataInitSize(vs);
@@ -107,6 +114,13 @@ void emitInitFromRom(vector *spaces) {
       continue;
     }
     if (vs->v_idata == nullptr || vs->v_data == nullptr) continue;
+    if (const std::vector<const char *> *sections = sectionsOf(vs)) {
+      for (const char *name : *sections)
+        if (orlo_sectionKind(name) == 'i' && orlo_sectionSize(name) != 0)
+          copyInitData(("ORLO Section: " + std::string(name)).c_str(),
+                       (std::string(name) + "_i").c_str(), name, orlo_sectionSize(name));
+      continue;
+    }
     copyInitData(vs->v_name, vs->v_idata->pd_name, vs->v_data->pd_name, size);
   }
 }
@@ -115,6 +129,13 @@ void mach_clearSpaces(vector *spaces) {
   for (CgVarspace *vs : sortedSpaces(spaces)) {
     uint32_t size = dataClearedSize(vs);
     if (size == 0 || vs->v_bank == BANK_FARRAM || vs->v_bss == nullptr) continue;
+    if (const std::vector<const char *> *sections = sectionsOf(vs)) {
+      for (const char *name : *sections)
+        if (orlo_sectionKind(name) == 'u')
+          mach_clearObjects(("ORLO Section: " + std::string(name)).c_str(), name,
+                            orlo_sectionBank(name), orlo_sectionSize(name), false);
+      continue;
+    }
     mach_clearObjects(vs->v_name, vs->v_bss->pd_name, vs->v_bank, size,
                       (vs->v_flags & VS_BIT) != 0);
   }
