@@ -22,8 +22,8 @@
 
 namespace {
 
-// The goals of the operands of comparison rules: eight reach a byte
-// directly (bytes, words, 24- and 32-bit values by name or in a
+// The goals of the operands of comparison rules: ten reach a byte
+// directly (bytes, words, 24-, 32- and 64-bit values by name or in a
 // temporary), one through FSR plus an offset in W, one through a pointer
 // with post-increment, one in program memory.
 enum : uint32_t {
@@ -38,6 +38,8 @@ enum : uint32_t {
   GOAL_DIRECT_LONG = 122,
   GOAL_DIRECT_TEMP3 = 123,
   GOAL_DIRECT_TEMP4 = 124,
+  GOAL_DIRECT_LLONG = 130,
+  GOAL_DIRECT_TEMP8 = 131,
 };
 
 uint64_t constantBits(CgNode *c, uint32_t size) {
@@ -80,6 +82,8 @@ uint32_t kor18_accessClass(CgNode *node, bool right) {
     case GOAL_DIRECT_LONG:
     case GOAL_DIRECT_TEMP3:
     case GOAL_DIRECT_TEMP4:
+    case GOAL_DIRECT_LLONG:
+    case GOAL_DIRECT_TEMP8:
       return 1;
     case GOAL_FRAME:
       return 2;

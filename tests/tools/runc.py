@@ -9,6 +9,11 @@ The program names the globals to compare on a line of its own:
 and declares them volatile: they are written for the outside world, and a
 whole-program compiler drops globals that the program itself never reads.
 
+A floating-point scalar is named with the width of its target format,
+name:f32 (IEEE single) or name:f24 (the upper 24 bits of the single): its
+value is compared within a few units of the format's last place, since the
+host computes with its own float or double.
+
 The KOR18 side is built with the installed driver (korc18 --output=intel),
 or with --zv8cc through the gcc-style driver zv8-cc in its default
 language, C99 (the host side is then compiled as C99 too), and run in the
@@ -27,8 +32,10 @@ differed or which step failed).
 """
 
 import argparse
+import math
 import os
 import re
+import struct
 import subprocess
 import sys
 
@@ -49,16 +56,49 @@ def run(argv, cwd, what):
     return p.stdout
 
 
+# The target floating formats a RESULT entry can name: bytes, mantissa bits.
+FLOAT_FORMATS = {'f32': (4, 23), 'f24': (3, 15)}
+# How many units of the last place a float result may differ by.
+FLOAT_ULPS = 4
+
+
 def result_names(source):
-    names = []
+    """The globals to compare: name -> None (bytes) or a float format."""
+    names = {}
     with open(source) as f:
         for line in f:
             m = re.search(r'\bRESULT:(.*)', line)
             if m:
-                names += m.group(1).replace('*/', ' ').split()
+                for word in m.group(1).replace('*/', ' ').split():
+                    name, _, fmt = word.partition(':')
+                    if fmt and fmt not in FLOAT_FORMATS:
+                        fail('%s: unknown format of %s (f32 or f24)' % (source, word))
+                    names[name] = fmt or None
     if not names:
         fail('%s names no RESULT globals' % source)
     return names
+
+
+def float_of(fmt, data):
+    """The value of the target bytes (hex words, low byte first) in fmt."""
+    bits = 0
+    for i, b in enumerate(data):
+        bits |= int(b, 16) << (8 * i)
+    if fmt == 'f24':
+        bits <<= 8
+    return struct.unpack('<f', struct.pack('<I', bits))[0]
+
+
+def floats_agree(fmt, host, target):
+    if math.isnan(host) or math.isnan(target):
+        return math.isnan(host) and math.isnan(target)
+    if math.isinf(host) or math.isinf(target):
+        return host == target
+    # the formats have no numbers below the smallest normal one
+    if abs(host) < 1.2e-38 and abs(target) < 1.2e-38:
+        return True
+    ulp = 2.0 ** (math.frexp(max(abs(host), abs(target)))[1] - 1 - FLOAT_FORMATS[fmt][1])
+    return abs(host - target) <= FLOAT_ULPS * ulp
 
 
 def host_values(source, names, work, cc, std):
@@ -71,8 +111,11 @@ def host_values(source, names, work, cc, std):
                 '  unsigned long i;\n  printf("%s", name);\n'
                 '  for (i = 0; i < n; i++) printf(" %02X", b[i]);\n  printf("\\n");\n}\n')
         f.write('int main(void)\n{\n  zv_program_main();\n')
-        for n in names:
-            f.write('  zv_show("%s", &%s, sizeof %s);\n' % (n, n, n))
+        for n, fmt in names.items():
+            if fmt:
+                f.write('  printf("%s %%.17g\\n", (double)%s);\n' % (n, n))
+            else:
+                f.write('  zv_show("%s", &%s, sizeof %s);\n' % (n, n, n))
         f.write('  return 0;\n}\n')
     exe = os.path.join(work, 'host')
     run([cc, '-std=' + std, '-w', '-fwrapv', '-o', exe, wrapper], work, 'host compile')
@@ -134,7 +177,8 @@ def target_values(source, names, sizes, work, args):
         if not os.path.exists(os.path.join(work, elf)):
             fail('the build wrote no %s' % elf)
         run([args.dwarfdump, '--debug-info', '--verify', elf], work, 'ELF check')
-    dumps = ['--dump=_%s:%d' % (n, len(sizes[n])) for n in names]
+    dumps = ['--dump=_%s:%d' % (n, FLOAT_FORMATS[fmt][0] if fmt else len(sizes[n]))
+             for n, fmt in names.items()]
     p = subprocess.run([args.sim, '--chip=' + args.chip, '--sym=' + base + '.sym',
                         '--max-cycles=%d' % args.max_cycles] + dumps + [base + '.hex'],
                        cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -173,8 +217,12 @@ def main():
                        'c99' if args.zv8cc else 'gnu89')
     target = target_values(args.source, names, host, os.path.join(work, 'kor18'), args)
     bad = []
-    for n in names:
-        if host.get(n) != target.get(n):
+    for n, fmt in names.items():
+        if fmt and n in host and n in target:
+            h, t = float(host[n][0]), float_of(fmt, target[n])
+            if not floats_agree(fmt, h, t):
+                bad.append('%s: host %.9g, KOR18 %.9g (%s)' % (n, h, t, ' '.join(target[n])))
+        elif host.get(n) != target.get(n):
             bad.append('%s: host %s, KOR18 %s' % (n, ' '.join(host.get(n, [])),
                                                    ' '.join(target.get(n, ['(none)']))))
     if bad:

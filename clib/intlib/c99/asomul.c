@@ -5,4 +5,8 @@
 
 extern zv_u64 __omul(zv_u64, zv_u64);
 
-zv_u64 __asomul(zv_u64 *object, zv_u64 operand) { return *object = __omul(*object, operand); }
+zv_u64 __asomul(zv_u64 *object, zv_u64 operand) {
+  zv_u64 product = __omul(*object, operand);
+  *object = product;
+  return product;
+}

@@ -7,5 +7,6 @@ zv_fl __asfldiv(zv_fl *object, zv_fl operand) {
   x.f = *object;
   y.f = operand;
   x.u = __zv_fpdiv(x.u, y.u, 23);
-  return *object = x.f;
+  *object = x.f;
+  return x.f;
 }

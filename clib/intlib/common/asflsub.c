@@ -6,6 +6,8 @@ zv_fl __asflsub(zv_fl *object, zv_fl operand) {
   zv_flbits x, y;
   x.f = *object;
   y.f = operand;
-  x.u = __zv_fpadd(x.u, y.u ^ 0x80000000UL, 23);
-  return *object = x.f;
+  y.u ^= 0x80000000UL; /* the operand negated */
+  x.u = __zv_fpadd(x.u, y.u, 23);
+  *object = x.f;
+  return x.f;
 }

@@ -7,5 +7,6 @@ zv_ft __asftmul(zv_ft *object, zv_ft operand) {
   x.f = *object;
   y.f = operand;
   x.u = ZV_FT_NARROW(__zv_fpmul(ZV_FT_WIDE(x.u), ZV_FT_WIDE(y.u), 15));
-  return *object = x.f;
+  *object = x.f;
+  return x.f;
 }

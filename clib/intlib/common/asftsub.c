@@ -6,6 +6,8 @@ zv_ft __asftsub(zv_ft *object, zv_ft operand) {
   zv_ftbits x, y;
   x.f = *object;
   y.f = operand;
-  x.u = ZV_FT_NARROW(__zv_fpadd(ZV_FT_WIDE(x.u), ZV_FT_WIDE(y.u) ^ 0x80000000UL, 15));
-  return *object = x.f;
+  y.u ^= 0x800000UL; /* the operand negated */
+  x.u = ZV_FT_NARROW(__zv_fpadd(ZV_FT_WIDE(x.u), ZV_FT_WIDE(y.u), 15));
+  *object = x.f;
+  return x.f;
 }

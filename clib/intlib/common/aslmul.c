@@ -5,4 +5,8 @@
 
 extern zv_u32 __lmul(zv_u32, zv_u32);
 
-zv_u32 __aslmul(zv_u32 *object, zv_u32 operand) { return *object = __lmul(*object, operand); }
+zv_u32 __aslmul(zv_u32 *object, zv_u32 operand) {
+  zv_u32 product = __lmul(*object, operand);
+  *object = product;
+  return product;
+}

@@ -1,7 +1,5 @@
 /* long long is 64 bits: addition with carries through every byte,
    shifts, comparisons and a constant with the LL suffix.
-Fails until the code generator selects 64-bit arithmetic (712).
-XFAIL: *
 RUN: %runc %s
 RESULT: a b big cmp
 */

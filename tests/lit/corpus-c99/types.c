@@ -1,9 +1,6 @@
 /* The types of <stdint.h>, <stdbool.h> and <inttypes.h>: exact, least and
    fast widths, their limits, pointer-sized integers and the constant
    macros.
-Fails until the code generator selects 32-bit stores into array elements
-(712).
-XFAIL: *
 RUN: %runc %s
 RESULT: sizes limits sums flag
 */
