@@ -115,6 +115,7 @@ struct CgSymbol {
   uint32_t s_weight;       // weighted use count (allocation priority)
   uint64_t s_track;        // TR_*, T_ADDR
   uint32_t s_blockline;    // line at which the declaration's block level opened
+  uint32_t s_blockend;     // current line when that block level closed (0 while open)
   uint32_t s_serial;       // unique, from 1, in order of creation
   uint32_t s_idx;          // member: index in the member list
   CgVarspace *s_space;     // the variable space the object is placed in

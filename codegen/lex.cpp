@@ -138,6 +138,8 @@ int collectLevelChange(void *arg, void *key, void *value) {
   auto *changes = static_cast<std::vector<LevelChange> *>(arg);
   CgSymbol *sym = static_cast<CgSymbol *>(value);
   if (sym->s_level <= cg_sym.curlevel) return 0;
+  // The symbolic-debug file gives a nested block the lines it spans.
+  if (sym->s_blockend == 0) sym->s_blockend = pcode_reader.curLine;
   CgSymbol *outer = sym->s_outer;
   while (outer != nullptr && outer->s_level > cg_sym.curlevel) outer = outer->s_outer;
   changes->push_back({static_cast<const char *>(key), outer});

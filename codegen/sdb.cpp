@@ -41,6 +41,36 @@ namespace {
 // The type has been through the structure writer (nothing to write for it).
 constexpr uint64_t TF_SDB_SEEN = 0x1000;
 
+// Inside a function scope the records are collected in runs, each run
+// belonging to the function itself or to one of its nested blocks, and
+// written when the scope closes: the nested blocks first, each between
+// its own braces, then the function's own records.  Every run starts from
+// the position its records were written at, so that each record keeps its
+// line wherever it ends up.
+struct SdbRun {
+  int block = -1;                   // index of the nested block, -1 for the function
+  const char *entryFile = nullptr;  // position before the run
+  uint32_t entryLine = 0;
+  const char *exitFile = nullptr;  // position after it
+  uint32_t exitLine = 0;
+  std::string text;
+};
+
+// A nested block of the function: its level and the lines it spans.
+struct SdbBlock {
+  uint32_t level = 0;
+  uint32_t opened = 0;  // the line at which the level opened (identifies it)
+  const char *file = nullptr;
+  uint32_t start = 0;  // the first declaration's line
+  uint32_t end = 0;    // the line at the block's close
+};
+
+// Position of the last position record, the line as given.
+struct SdbPlace {
+  const char *file = nullptr;
+  uint32_t line = 0;
+};
+
 struct SdbWriter {
   FILE *stream = nullptr;
   bool on = false;
@@ -50,9 +80,20 @@ struct SdbWriter {
   // structure tags written: serial -> (function, or null at file level;
   // scope level)
   std::map<uint32_t, std::pair<CgSymbol *, uint32_t>> writtenTags;
-  std::string typeText;  // sdb_typeString's result
+  std::string typeText;        // sdb_typeString's result
+  uint32_t lastLineGiven = 0;  // the last position's line as given
+  // the function scope being collected
+  bool collecting = false;
+  int owner = -1;  // the block the records now written belong to
+  std::vector<SdbRun> runs;
+  std::vector<SdbBlock> blocks;
+  SdbPlace opened;  // the position when the function's scope opened
 };
 SdbWriter sdb;
+
+// The level of a function's own automatic variables; deeper ones belong
+// to nested blocks.
+constexpr uint32_t FUNCTION_BODY_LEVEL = 2;
 
 // The function whose records are being written.
 CgSymbol *currentFunction(void) {
@@ -158,6 +199,114 @@ std::vector<CgSymbol *> symbols(vector *list) {
   return out;
 }
 
+// The nested block an automatic variable belongs to, -1 for the
+// function's own level.
+int blockOf(const CgSymbol *sym) {
+  if (sym->s_storage != ST_AUTO || sym->s_level <= FUNCTION_BODY_LEVEL || sym->s_blockline == 0)
+    return -1;
+  uint32_t line = sym->s_line != 0 ? sym->s_line : sym->s_blockline;
+  for (size_t i = 0; i < sdb.blocks.size(); ++i) {
+    SdbBlock &b = sdb.blocks[i];
+    if (b.level != sym->s_level || b.opened != sym->s_blockline) continue;
+    b.start = std::min(b.start, line);
+    b.end = std::max({b.end, sym->s_blockend, line});
+    return static_cast<int>(i);
+  }
+  SdbBlock b;
+  b.level = sym->s_level;
+  b.opened = sym->s_blockline;
+  b.file = sym->s_filename;
+  b.start = line;
+  b.end = std::max(sym->s_blockend, line);
+  sdb.blocks.push_back(b);
+  return static_cast<int>(sdb.blocks.size() - 1);
+}
+
+// The position record a text starts with: its line (0 for none) and
+// whether it names its file.
+struct LeadingPosition {
+  uint32_t line = 0;
+  bool withFile = false;
+};
+
+LeadingPosition leadingPosition(const std::string &text) {
+  LeadingPosition p;
+  if (text.size() < 2 || text[0] != '"') return p;
+  char *end = nullptr;
+  unsigned long line = std::strtoul(text.c_str() + 1, &end, 10);
+  if (end == text.c_str() + 1) return p;
+  p.line = static_cast<uint32_t>(line);
+  p.withFile = *end == ' ';
+  return p;
+}
+
+void writeRun(const SdbRun &run) {
+  bool sameFile = run.entryFile == nullptr ||
+                  (sdb.lastFile != nullptr && std::strcmp(sdb.lastFile, run.entryFile) == 0);
+  LeadingPosition own = leadingPosition(run.text);
+  // Back to the run's position.  A run that starts with a position of its
+  // own needs at most its file, so that no line outside it is met.
+  if (own.line != 0) {
+    if (!sameFile && !own.withFile) sdb_position(run.entryFile, own.line);
+  } else if (run.entryFile != nullptr && run.entryLine != 0 &&
+             (!sameFile || sdb.lastLineGiven != run.entryLine)) {
+    sdb_position(run.entryFile, run.entryLine);
+  }
+  std::fputs(run.text.c_str(), sdb.stream);
+  if (run.exitFile != nullptr) {
+    sdb.lastFile = run.exitFile;
+    sdb.lastLine = static_cast<int16_t>(run.exitLine);
+    sdb.lastLineGiven = run.exitLine;
+  }
+}
+
+void closeBlock(const SdbBlock &b) {
+  if (b.file != nullptr && b.end != 0) sdb_position(b.file, b.end);
+  sdb_printf("}\n");
+}
+
+// Writes the collected function scope: each nested block between its
+// braces, inner blocks inside the outer ones, then the function's own
+// records.
+void writeCollected(void) {
+  if (!sdb.collecting) return;
+  sdb.collecting = false;
+  sdb.owner = -1;
+  if (!sdb.runs.empty()) {
+    sdb.runs.back().exitFile = sdb.lastFile;
+    sdb.runs.back().exitLine = sdb.lastLineGiven;
+  }
+  sdb.lastFile = sdb.opened.file;
+  sdb.lastLine = static_cast<int16_t>(sdb.opened.line);
+  sdb.lastLineGiven = sdb.opened.line;
+  std::vector<size_t> order(sdb.blocks.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [](size_t a, size_t b) {
+    const SdbBlock &x = sdb.blocks[a], &y = sdb.blocks[b];
+    return std::tie(x.start, x.level) < std::tie(y.start, y.level);
+  });
+  std::vector<size_t> open;
+  for (size_t i : order) {
+    const SdbBlock &b = sdb.blocks[i];
+    while (!open.empty() &&
+           (sdb.blocks[open.back()].level >= b.level || sdb.blocks[open.back()].end < b.start)) {
+      closeBlock(sdb.blocks[open.back()]);
+      open.pop_back();
+    }
+    // The converter starts a block at the line current at its brace.
+    if (b.file != nullptr && b.start != 0) sdb_position(b.file, b.start);
+    sdb_printf("{\n");
+    for (const SdbRun &run : sdb.runs)
+      if (run.block == static_cast<int>(i)) writeRun(run);
+    open.push_back(i);
+  }
+  for (; !open.empty(); open.pop_back()) closeBlock(sdb.blocks[open.back()]);
+  for (const SdbRun &run : sdb.runs)
+    if (run.block < 0) writeRun(run);
+  sdb.runs.clear();
+  sdb.blocks.clear();
+}
+
 }  // namespace
 
 void sdb_open(const char *name) {
@@ -175,6 +324,8 @@ void sdb_open(const char *name) {
 bool sdb_enabled(void) { return sdb.on; }
 
 void sdb_reset(void) {
+  // A scope still being collected is written as far as it goes.
+  if (sdb.on) writeCollected();
   if (sdb.stream != nullptr) std::fclose(sdb.stream);
   sdb = SdbWriter{};
 }
@@ -184,8 +335,35 @@ void sdb_printf(const char *format, ...) {
   if (!sdb.on || format == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vfprintf(sdb.stream, format, args);
+  if (!sdb.collecting) {
+    std::vfprintf(sdb.stream, format, args);
+    va_end(args);
+    return;
+  }
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.pop_back();
+  if (sdb.runs.empty() || sdb.runs.back().block != sdb.owner) {
+    if (!sdb.runs.empty()) {
+      sdb.runs.back().exitFile = sdb.lastFile;
+      sdb.runs.back().exitLine = sdb.lastLineGiven;
+    }
+    SdbRun run;
+    run.block = sdb.owner;
+    run.entryFile = sdb.lastFile;
+    run.entryLine = sdb.lastLineGiven;
+    sdb.runs.push_back(std::move(run));
+  }
+  sdb.runs.back().text += text;
 }
 
 void sdb_header(void) {
@@ -222,6 +400,7 @@ void sdb_position(const char *file, uint32_t line) {
   }
   sdb.lastFile = file;
   sdb.lastLine = static_cast<int16_t>(line);
+  sdb.lastLineGiven = line;
 }
 
 void sdb_line(void) { sdb_position(pcode_reader.curFile, pcode_reader.curLine); }
@@ -336,11 +515,14 @@ const char *sdb_typeString(CgSymbol *sym) {
 
 void sdb_var(CgSymbol *sym, bool position) {
   if (!sdb.on) return;
+  bool function = typeUnqual(sym->s_type) != nullptr && typeUnqual(sym->s_type)->t_item == T_FTN;
   // A record with its position stands at the symbol's declaration; the
   // position of the code is kept for the records that follow.  A load or
   // a store is recorded at the position of the code.
   const char *savedFile = pcode_reader.curFile;
   uint32_t savedLine = pcode_reader.curLine;
+  int savedOwner = sdb.owner;
+  if (sdb.collecting && !function) sdb.owner = blockOf(sym);
   if (position && sym->s_filename != nullptr && sym->s_line != 0) {
     pcode_reader.curFile = sym->s_filename;
     pcode_reader.curLine = sym->s_line;
@@ -351,7 +533,6 @@ void sdb_var(CgSymbol *sym, bool position) {
   // converter finds it by name in the linker's symbol file.
   sym->s_flags |= SF_BASICTYPE;
   if (position) sdb_line();
-  bool function = typeUnqual(sym->s_type) != nullptr && typeUnqual(sym->s_type)->t_item == T_FTN;
   DB_ASSERT(!function || sym->s_callname != NULL);
   const char *name = function && sym->s_callname != nullptr ? sym->s_callname : symName(sym);
   sdb_printf("[v %s %s ", name, sym->s_realname != nullptr ? sym->s_realname : name);
@@ -361,8 +542,13 @@ void sdb_var(CgSymbol *sym, bool position) {
     sdb_printf("%s ", (sym->s_flags & SF_REGPARAM) ? "p" : "a");
   else if (sym->s_storage <= ST_STATIC)
     sdb_printf("%c ", STORAGE_LETTERS[sym->s_storage]);
-  sdb_printf("%u ", typeSize(sym->s_type));
+  // A bit object has no byte size; the converter reads a size of 0 as a
+  // declaration without a location, so a bit object is given size 1.
+  uint32_t size = typeSize(sym->s_type);
+  if (size == 0 && sym->s_type != nullptr && typeIsBit(sym->s_type)) size = 1;
+  sdb_printf("%u ", size);
   writeLocation(sym);
+  sdb.owner = savedOwner;
   pcode_reader.curFile = savedFile;
   pcode_reader.curLine = savedLine;
 }
@@ -407,6 +593,10 @@ void sdb_funcScopeOpen(CgSymbol *fn) {
   // converter makes a function scope of a "{" that follows a function.
   sdb_var(fn, true);
   sdb_printf("{\n");
+  writeCollected();
+  sdb.collecting = true;
+  sdb.owner = -1;
+  sdb.opened = SdbPlace{sdb.lastFile, sdb.lastLineGiven};
   if (cg_run.codeOutputOff) return;
   std::vector<CgSymbol *> autos;
   for (CgSymbol *s : symbols(fn->s_locals))
@@ -420,6 +610,7 @@ void sdb_funcScopeOpen(CgSymbol *fn) {
 
 void sdb_funcScopeClose(CgSymbol *fn) {
   if (!sdb.on || fn == nullptr) return;
+  writeCollected();
   if (fn->s_lastline != 0) pcode_reader.curLine = fn->s_lastline;
   sdb_line();
   sdb_printf("} %u\n", static_cast<unsigned>(fn->s_autosize));

@@ -24,8 +24,10 @@ both sides are little-endian, so the bytes compare directly.  The programs
 use the fixed-width types of <stdint.h>, so that the host's wider int does
 not change the values.
 
-With --dwarfdump the ELF file that zv8-cc writes by default is checked
-with llvm-dwarfdump --verify before the program runs.
+With --dwarfdump the ELF file of the build (the one zv8-cc writes by
+default; korc18 is asked for it with its default DWARF settings and
+location lists, as zv8-cc does) is checked with llvm-dwarfdump --verify
+before the program runs.
 
 Exit status 0 when every byte agrees, 1 otherwise (with a report of what
 differed or which step failed).
@@ -168,11 +170,14 @@ def target_values(source, names, sizes, work, args):
         argv = [args.zv8cc, '-mcpu=' + args.chip] + args.driver_option + [os.path.abspath(source)]
     else:
         argv = [driver_with_intlib(args.kbin, os.path.dirname(work)), '--chip=' + args.chip,
-                '--output=intel', '-Q', '--summary=-mem'] + args.driver_option + [os.path.abspath(source)]
+                '--output=intel', '-Q', '--summary=-mem'] + args.driver_option
+        if args.dwarfdump:
+            argv.append('--output=+elf:multilocs')
+        argv.append(os.path.abspath(source))
     run(argv, work, 'KOR18 build')
     if args.dwarfdump:
-        # zv8-cc's default output is ELF: the debug file must satisfy a
-        # DWARF consumer as well as the program running right.
+        # The debug file must satisfy a DWARF consumer as well as the
+        # program running right.
         elf = base + '.elf'
         if not os.path.exists(os.path.join(work, elf)):
             fail('the build wrote no %s' % elf)
@@ -202,7 +207,7 @@ def main():
     ap.add_argument('--cc', default='cc', help='the host C compiler')
     ap.add_argument('--max-cycles', type=int, default=2000000)
     ap.add_argument('--zv8cc', help='build through this zv8-cc in its default language, C99')
-    ap.add_argument('--dwarfdump', help='check the ELF file of a zv8-cc build with this llvm-dwarfdump')
+    ap.add_argument('--dwarfdump', help='check the ELF file of the build with this llvm-dwarfdump')
     ap.add_argument('--driver-option', action='append', default=[],
                     help='one more option for the driver')
     ap.add_argument('source')

@@ -22,3 +22,6 @@ void main(void) {
   status.count = total;
   port = add(2, 3) + paint + status.count;
 }
+
+/* A bit object nothing reads: written for the outside world. */
+volatile bit armed;

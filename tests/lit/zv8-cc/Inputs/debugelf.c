@@ -1,5 +1,6 @@
-/* Two functions, a structure, a byte parameter that arrives in W and
-   then lives in the frame, and a variable of a nested block. */
+/* Two functions, a structure, a bit variable, a byte parameter that
+   arrives in W and then lives in the frame, and a variable of a nested
+   block. */
 #include <stdint.h>
 
 struct point {
@@ -9,6 +10,8 @@ struct point {
 
 volatile struct point where;
 int16_t total;
+/* Only declared: the code generator cannot read bit objects yet. */
+volatile bit armed;
 
 uint8_t twice(uint8_t n)
 {
