@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Puts hand-made DWARF sections into an ELF file written by tarvish.
 
-Usage: mkdwarf.py input.elf output.elf
+Usage: mkdwarf.py input.elf output.elf [damaged]
+
+With "damaged" the sections are broken instead: a unit longer than its
+section, an abbreviation table cut inside an attribute list, a line
+prologue longer than its section, an address-range unit with a pointer
+size of 3, and a name table placed past the end of the file.
 
 Each replaced section's new contents are appended to the file and its
 section header is pointed at them; everything else stays as it was.
@@ -90,7 +95,19 @@ REPLACE = {".debug_line": LINE, ".debug_abbrev": ABBREV, ".debug_info": INFO,
            ".debug_aranges": ARANGES}
 
 
+DAMAGED = {
+    ".debug_info": struct.pack("<IHIB", 0x100, 2, 0, 4) + uleb(1) + b"a.c",
+    ".debug_abbrev": uleb(1) + uleb(0x11) + b"\x01" + uleb(0x03),
+    ".debug_line": struct.pack("<IHI", 0x40, 3, 0x7FFFFFF0) + b"\0" * 12,
+    ".debug_aranges": struct.pack("<IHIBB", 20, 2, 0, 3, 0) + b"\0" * 12,
+}
+
+
 def main():
+    global REPLACE
+    damaged = len(sys.argv) > 3 and sys.argv[3] == "damaged"
+    if damaged:
+        REPLACE = DAMAGED
     data = bytearray(open(sys.argv[1], "rb").read())
     shoff, = struct.unpack_from("<I", data, 32)
     shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 46)
@@ -105,6 +122,8 @@ def main():
             contents = REPLACE[name]
             struct.pack_into("<II", data, at + 16, len(data), len(contents))
             data += contents
+        elif damaged and name == ".debug_pubnames":
+            struct.pack_into("<I", data, at + 16, 0x7FFFFF00)
     open(sys.argv[2], "wb").write(bytes(data))
 
 
