@@ -337,16 +337,25 @@ bool vcoff_read(FILE *in, const char *name) {
 
 namespace {
 
-const char *const header_flag_names[] = {
-    "Stripped", "Executable", "No lines", "No locals",           "0x10",
-    "0x20",     "0x40",       "16 bit little endian",            "32 bit little endian",
-    "32 bit big endian",      "0x400",    "0x800",               "New style syms"};
+const char *const header_flag_names[] = {"Stripped",
+                                         "Executable",
+                                         "No lines",
+                                         "No locals",
+                                         "0x10",
+                                         "0x20",
+                                         "0x40",
+                                         "16 bit little endian",
+                                         "32 bit little endian",
+                                         "32 bit big endian",
+                                         "0x400",
+                                         "0x800",
+                                         "New style syms"};
 
 // Bits 1..16 of a section's flags.
-const char *const section_flag_names[] = {
-    "noload", "group", "padding", "group end", "text",        "data",         "bss",
-    "romdata", "0x200", "0x400",  "0x800",     "absolute",    "shared",       "overlaid",
-    "access bank", "activation record"};
+const char *const section_flag_names[] = {"noload", "group",    "padding",     "group end",
+                                          "text",   "data",     "bss",         "romdata",
+                                          "0x200",  "0x400",    "0x800",       "absolute",
+                                          "shared", "overlaid", "access bank", "activation record"};
 
 struct ClassName {
   uint8_t sclass;
@@ -395,10 +404,10 @@ struct BasicType {
 // Basic COFF types by code, with the sizes the dump assumes; struct, union
 // and enum take their size from the auxiliary entry.
 const BasicType basic_types[] = {
-    {"null", 0},  {"void", 0},   {"char", 1},   {"short", 2},  {"int", 2},    {"long", 4},
-    {"float", 3}, {"double", 4}, {"struct", 0}, {"union", 0},  {"enum", 0},   {"moe", 0},
-    {"uchar", 1}, {"ushort", 2}, {"uint", 2},   {"ulong", 4},  {"lngdbl", 8}, {"slong", 3},
-    {"uslong", 3}, {"llong", 8}, {"ullong", 8}};
+    {"null", 0},   {"void", 0},   {"char", 1},   {"short", 2}, {"int", 2},    {"long", 4},
+    {"float", 3},  {"double", 4}, {"struct", 0}, {"union", 0}, {"enum", 0},   {"moe", 0},
+    {"uchar", 1},  {"ushort", 2}, {"uint", 2},   {"ulong", 4}, {"lngdbl", 8}, {"slong", 3},
+    {"uslong", 3}, {"llong", 8},  {"ullong", 8}};
 constexpr uint32_t COFF_MAX_BASIC = 20;
 
 bool is_aggregate(uint32_t basic) { return basic >= 8 && basic <= 10; }
@@ -458,8 +467,7 @@ std::string vcoff_type_text(uint32_t type, const uint8_t *aux) {
   uint32_t basic = type & 0x1F;
   if (basic > COFF_MAX_BASIC) return text + format("type 0x%lX", static_cast<unsigned long>(basic));
   text += basic_types[basic].name;
-  if (is_aggregate(basic) && aux)
-    text += format(" [%lu]", static_cast<unsigned long>(get32(aux)));
+  if (is_aggregate(basic) && aux) text += format(" [%lu]", static_cast<unsigned long>(get32(aux)));
   return text;
 }
 
@@ -485,7 +493,8 @@ bool vcoff_dump(FILE *in) {
   std::time_t stamp = static_cast<std::time_t>(h.timdat);
   std::tm local{};
   char date[64] = "?\n";
-  if (localtime_r(&stamp, &local)) std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &local);
+  if (localtime_r(&stamp, &local))
+    std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &local);
   std::fprintf(out,
                "COFF header:\n\tMagic:\t\t0x%X\n\tSections:\t%u\n\tDated:\t\t%s\tSymptr:\t\t0x%lX\n"
                "\tNsyms:\t\t%ld\n\tOpthdr:\t\t%u\n\tFlags:\t\t0x%X",
@@ -508,10 +517,11 @@ bool vcoff_dump(FILE *in) {
       uint32_t version = static_cast<uint32_t>(get32(b + 2));
       std::fprintf(out, "Optional header:\n\tMagic:\t\t0x%X", magic);
       if (magic >= 5000 && magic <= 5999) std::fprintf(out, " (MORVEN Software)");
-      std::fprintf(out, "\n\tVersion:\t%ld\n\tProcessor:\t0x%lX\n\tROM width:\t%lu\n\tRAM width:\t%lu\n",
-                   static_cast<long>(static_cast<int32_t>(version)),
-                   static_cast<unsigned long>(get32(b + 6)), static_cast<unsigned long>(get32(b + 10)),
-                   static_cast<unsigned long>(get32(b + 14)));
+      std::fprintf(
+          out, "\n\tVersion:\t%ld\n\tProcessor:\t0x%lX\n\tROM width:\t%lu\n\tRAM width:\t%lu\n",
+          static_cast<long>(static_cast<int32_t>(version)),
+          static_cast<unsigned long>(get32(b + 6)), static_cast<unsigned long>(get32(b + 10)),
+          static_cast<unsigned long>(get32(b + 14)));
       if (version != 22900) alert_msg(msg::version_mismatch_0x_expected, 22900u);
     }
     std::fprintf(out, "\n");
@@ -702,7 +712,8 @@ bool vcoff_dump(FILE *in) {
       } else {
         std::fprintf(out, "%5.5ld:\tsrcndx: %lu, paddr: 0x%lX, flags 0x%X, fcnndx: %lu\n",
                      static_cast<long>(line), static_cast<unsigned long>(get32(b)), paddr,
-                     static_cast<unsigned>(get16(b + 10)), static_cast<unsigned long>(get32(b + 12)));
+                     static_cast<unsigned>(get16(b + 10)),
+                     static_cast<unsigned long>(get32(b + 12)));
       }
     }
   }
@@ -741,13 +752,13 @@ struct VcoffWriter {
   // The ".file" entry index of each source file, kept here and not in the
   // file record, whose number the other outputs of the run still use.
   std::map<const DbgFile *, uint32_t> fileIndex;
-  const char *currentFile = nullptr;  // the name of the last ".file" written
-  uint32_t currentFileEntry = 0;      // its entry index
+  const char *currentFile = nullptr;            // the name of the last ".file" written
+  uint32_t currentFileEntry = 0;                // its entry index
   std::map<const SdbSym *, uint32_t> tagIndex;  // struct and union tags written
   // Auxiliary entries whose bytes 0..3 wait for the index of a tag.
   std::vector<std::pair<uint32_t, const SdbSym *>> tagFixups;
-  std::map<uint64_t, const SdbSym *> bits;           // bit address -> bit variable
-  std::map<const SdbSym *, std::string> bitNames;    // names joined at a shared bit
+  std::map<uint64_t, const SdbSym *> bits;         // bit address -> bit variable
+  std::map<const SdbSym *, std::string> bitNames;  // names joined at a shared bit
   std::vector<VcoffFunction> functions;
 };
 VcoffWriter *vcoff_writer = nullptr;
@@ -980,7 +991,7 @@ uint32_t add_typed_entry(VcoffWriter &w, const char *text, uint32_t value, uint1
 // A struct or union tag: the tag entry, its members, ".eos", then the tags
 // of the members' own aggregates.
 void emit_tag(VcoffWriter &w, const SdbSym *tag) {
-  uint32_t index = add_entry(w, entry_name(tag->name), 0, 0, 0, 10, 1);
+  uint32_t index = add_entry(w, entry_name(tag->declName), 0, 0, 0, 10, 1);
   uint32_t tagAux = add_aux(w);
   put16(entry_at(w, tagAux).data() + 6, tag->tagSize);
   w.tagIndex[tag] = index;
@@ -999,7 +1010,8 @@ void emit_tag(VcoffWriter &w, const SdbSym *tag) {
                   18, 1);
         put16(entry_at(w, add_aux(w)).data() + 6, m.bitWidth);
       } else {
-        CoffType t = convert_type(w, m.type, m.type ? static_cast<int>(m.type->elems.size()) - 1 : -1);
+        CoffType t =
+            convert_type(w, m.type, m.type ? static_cast<int>(m.type->elems.size()) - 1 : -1);
         add_typed_entry(w, entry_name(m.name), static_cast<uint32_t>(m.offset), 0, t, 8);
       }
     }
@@ -1050,6 +1062,15 @@ bool entry_symbol_value(const SdbSym *node, uint64_t *value) {
   return true;
 }
 
+// The file record of a source named in the scope tree: by its whole name,
+// else by its base name (the line records name files as the map does).
+const DbgFile *source_file(const char *name) {
+  if (!name) return nullptr;
+  if (const DbgFile *file = find_file(name)) return file;
+  const char *slash = std::strrchr(name, '/');
+  return slash ? find_file(slash + 1) : nullptr;
+}
+
 void mark_emitted(VcoffWriter &w, const char *name) {
   if (!name) return;
   if (const DbgSymbol *sym = symbol_by_name(name)) w.emitted.insert(sym);
@@ -1081,9 +1102,7 @@ bool emit_variable(VcoffWriter &w, const SdbSym *node, uint32_t *entryIndex = nu
     entry_symbol_value(node, &value);
   uint16_t scnum = static_cast<uint16_t>(vcoff_section_number(address, segment));
   CoffType t = node_type(w, node);
-  uint8_t sclass = node->sdb_sclass != SC_EXTERN                  ? 3
-                   : node->sdb_var.size == 0 && !function ? 5
-                                                                  : 2;
+  uint8_t sclass = node->sdb_sclass != SC_EXTERN ? 3 : node->sdb_var.size == 0 && !function ? 5 : 2;
   uint32_t index =
       add_typed_entry(w, entry_name(node->name), static_cast<uint32_t>(value), scnum, t, sclass);
   if (entryIndex) *entryIndex = index;
@@ -1133,7 +1152,7 @@ void emit_function(VcoffWriter &w, const SdbSym *function) {
   if (!sdb_first_memory_location(variable, &address, &segment)) return;
   VcoffFunction f;
   f.scope = function;
-  f.file = function->file ? find_file(function->file) : nullptr;
+  f.file = source_file(function->file);
   if (!emit_variable(w, variable, &f.entry, true)) return;
   VcoffLocation loc{true, function_frame_location(function), segment};
   if (vcoff_state.romWidth == 12) entry_symbol_value(variable, &loc.value);
@@ -1174,7 +1193,7 @@ void emit_file_switch(VcoffWriter &w, const char *fileName) {
     if (c == '/') c = '\\';
   uint32_t index = add_entry(w, ".file", 0, 0xFFFE, 0, 103, 1);
   put32(entry_at(w, add_aux(w)).data(), string_offset(w, path));
-  if (const DbgFile *file = fileName ? find_file(fileName) : nullptr) w.fileIndex[file] = index;
+  if (const DbgFile *file = source_file(fileName)) w.fileIndex[file] = index;
   w.currentFile = fileName ? fileName : "";
   w.currentFileEntry = index;
 }
@@ -1222,8 +1241,9 @@ void emit_bit_groups(VcoffWriter &w) {
     put16(entry_at(w, eosAux).data() + 6, unit);
     put32(entry_at(w, tagAux).data() + 12, eosAux);
     const DbgSymbol *owner = byte ? symbol_by_address(byte) : nullptr;
-    std::string name = owner && owner->name ? std::string(prefix) + owner->name + "bits"
-                                            : std::string(prefix) + "bitvars" + std::to_string(group);
+    std::string name = owner && owner->name
+                           ? std::string(prefix) + owner->name + "bits"
+                           : std::string(prefix) + "bitvars" + std::to_string(group);
     add_entry(w, cache_string(name.c_str()), static_cast<uint32_t>(byte), 1, 8, 2, 1);
     uint32_t aux = add_aux(w);
     put32(entry_at(w, aux).data(), tag);
@@ -1248,10 +1268,11 @@ void emit_bit_groups(VcoffWriter &w) {
       position = bit;
     }
     auto joined = w.bitNames.find(node);
-    std::string name = joined != w.bitNames.end()                          ? joined->second
-                       : node->sdb_sclass == SC_STATIC && node->sdb_var.secondName ? node->sdb_var.secondName
-                       : node->name                                        ? node->name
-                                                                           : "";
+    std::string name = joined != w.bitNames.end() ? joined->second
+                       : node->sdb_sclass == SC_STATIC && node->sdb_var.secondName
+                           ? node->sdb_var.secondName
+                       : node->name ? node->name
+                                    : "";
     if (tarv_settings.stripUnderscore && !name.empty() && name[0] == '_') name.erase(0, 1);
     if (name.empty()) name = vcoff_generated_name();
     add_entry(w, cache_string(name.c_str()), position, 0xFFFE, 12, 18, 1);
@@ -1400,7 +1421,8 @@ bool vcoff_write(FILE *out, const char *name) {
         uint64_t end = k + 1 == f.lines.size() ? line->address + machine->instructionUnits - 1
                                                : line->endAddress;
         end = std::max(end, line->address);
-        for (uint64_t a = line->address; a <= end; a += step) put_line(srcndx, line->line, a, f.entry);
+        for (uint64_t a = line->address; a <= end; a += step)
+          put_line(srcndx, line->line, a, f.entry);
       }
     }
     for (const auto &[file, index] : asmFiles) {

@@ -5,7 +5,6 @@
 // through its scale operations and both values are shown where they differ.
 #include "dwarf_dump.h"
 
-
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
@@ -215,30 +214,30 @@ enum : uint32_t {
 };
 
 const NameEntry form_names[] = {
-    {FORM_addr, "addr"},         {FORM_block2, "block2"},     {FORM_block4, "block4"},
-    {FORM_data2, "data2"},       {FORM_data4, "data4"},       {FORM_data8, "data8"},
-    {FORM_string, "string"},     {FORM_block, "block"},       {FORM_block1, "block1"},
-    {FORM_data1, "data1"},       {FORM_flag, "flag"},         {FORM_sdata, "sdata"},
-    {FORM_strp, "strp"},         {FORM_udata, "udata"},       {FORM_ref_addr, "ref_addr"},
-    {FORM_ref1, "ref1"},         {FORM_ref2, "ref2"},         {FORM_ref4, "ref4"},
-    {FORM_ref8, "ref8"},         {FORM_ref_udata, "ref_udata"}, {FORM_indirect, "indirect"},
+    {FORM_addr, "addr"},     {FORM_block2, "block2"},       {FORM_block4, "block4"},
+    {FORM_data2, "data2"},   {FORM_data4, "data4"},         {FORM_data8, "data8"},
+    {FORM_string, "string"}, {FORM_block, "block"},         {FORM_block1, "block1"},
+    {FORM_data1, "data1"},   {FORM_flag, "flag"},           {FORM_sdata, "sdata"},
+    {FORM_strp, "strp"},     {FORM_udata, "udata"},         {FORM_ref_addr, "ref_addr"},
+    {FORM_ref1, "ref1"},     {FORM_ref2, "ref2"},           {FORM_ref4, "ref4"},
+    {FORM_ref8, "ref8"},     {FORM_ref_udata, "ref_udata"}, {FORM_indirect, "indirect"},
 };
 
 // The location operations; lit0..31, reg0..31 and breg0..31 are filled in
 // by op_names().
 const NameEntry op_fixed_names[] = {
-    {0x03, "addr"},        {0x06, "deref"},       {0x08, "const1u"},     {0x09, "const1s"},
-    {0x0A, "const2u"},     {0x0B, "const2s"},     {0x0C, "const4u"},     {0x0D, "const4s"},
-    {0x0E, "const8u"},     {0x0F, "const8s"},     {0x10, "constu"},      {0x11, "consts"},
-    {0x12, "dup"},         {0x13, "drop"},        {0x14, "over"},        {0x15, "pick"},
-    {0x16, "swap"},        {0x17, "rot"},         {0x18, "xderef"},      {0x19, "abs"},
-    {0x1A, "and"},         {0x1B, "div"},         {0x1C, "minus"},       {0x1D, "mod"},
-    {0x1E, "mul"},         {0x1F, "neg"},         {0x20, "not"},         {0x21, "or"},
-    {0x22, "plus"},        {0x23, "plus_uconst"}, {0x24, "shl"},         {0x25, "shr"},
-    {0x26, "shra"},        {0x27, "xor"},         {0x28, "bra"},         {0x29, "eq"},
-    {0x2A, "ge"},          {0x2B, "gt"},          {0x2C, "le"},          {0x2D, "lt"},
-    {0x2E, "ne"},          {0x2F, "skip"},        {0x90, "regx"},        {0x91, "fbreg"},
-    {0x92, "bregx"},       {0x93, "piece"},       {0x94, "deref_size"},  {0x95, "xderef_size"},
+    {0x03, "addr"},    {0x06, "deref"},       {0x08, "const1u"},    {0x09, "const1s"},
+    {0x0A, "const2u"}, {0x0B, "const2s"},     {0x0C, "const4u"},    {0x0D, "const4s"},
+    {0x0E, "const8u"}, {0x0F, "const8s"},     {0x10, "constu"},     {0x11, "consts"},
+    {0x12, "dup"},     {0x13, "drop"},        {0x14, "over"},       {0x15, "pick"},
+    {0x16, "swap"},    {0x17, "rot"},         {0x18, "xderef"},     {0x19, "abs"},
+    {0x1A, "and"},     {0x1B, "div"},         {0x1C, "minus"},      {0x1D, "mod"},
+    {0x1E, "mul"},     {0x1F, "neg"},         {0x20, "not"},        {0x21, "or"},
+    {0x22, "plus"},    {0x23, "plus_uconst"}, {0x24, "shl"},        {0x25, "shr"},
+    {0x26, "shra"},    {0x27, "xor"},         {0x28, "bra"},        {0x29, "eq"},
+    {0x2A, "ge"},      {0x2B, "gt"},          {0x2C, "le"},         {0x2D, "lt"},
+    {0x2E, "ne"},      {0x2F, "skip"},        {0x90, "regx"},       {0x91, "fbreg"},
+    {0x92, "bregx"},   {0x93, "piece"},       {0x94, "deref_size"}, {0x95, "xderef_size"},
     {0x96, "nop"},
 };
 
@@ -325,16 +324,16 @@ struct NameTable {
 
 std::vector<NameEntry> op_names() {
   std::vector<NameEntry> list(std::begin(op_fixed_names), std::end(op_fixed_names));
-  static const char *const lit[32] = {
-      "lit0",  "lit1",  "lit2",  "lit3",  "lit4",  "lit5",  "lit6",  "lit7",
-      "lit8",  "lit9",  "lit10", "lit11", "lit12", "lit13", "lit14", "lit15",
-      "lit16", "lit17", "lit18", "lit19", "lit20", "lit21", "lit22", "lit23",
-      "lit24", "lit25", "lit26", "lit27", "lit28", "lit29", "lit30", "lit31"};
-  static const char *const reg[32] = {
-      "reg0",  "reg1",  "reg2",  "reg3",  "reg4",  "reg5",  "reg6",  "reg7",
-      "reg8",  "reg9",  "reg10", "reg11", "reg12", "reg13", "reg14", "reg15",
-      "reg16", "reg17", "reg18", "reg19", "reg20", "reg21", "reg22", "reg23",
-      "reg24", "reg25", "reg26", "reg27", "reg28", "reg29", "reg30", "reg31"};
+  static const char *const lit[32] = {"lit0",  "lit1",  "lit2",  "lit3",  "lit4",  "lit5",  "lit6",
+                                      "lit7",  "lit8",  "lit9",  "lit10", "lit11", "lit12", "lit13",
+                                      "lit14", "lit15", "lit16", "lit17", "lit18", "lit19", "lit20",
+                                      "lit21", "lit22", "lit23", "lit24", "lit25", "lit26", "lit27",
+                                      "lit28", "lit29", "lit30", "lit31"};
+  static const char *const reg[32] = {"reg0",  "reg1",  "reg2",  "reg3",  "reg4",  "reg5",  "reg6",
+                                      "reg7",  "reg8",  "reg9",  "reg10", "reg11", "reg12", "reg13",
+                                      "reg14", "reg15", "reg16", "reg17", "reg18", "reg19", "reg20",
+                                      "reg21", "reg22", "reg23", "reg24", "reg25", "reg26", "reg27",
+                                      "reg28", "reg29", "reg30", "reg31"};
   static const char *const breg[32] = {
       "breg0",  "breg1",  "breg2",  "breg3",  "breg4",  "breg5",  "breg6",  "breg7",
       "breg8",  "breg9",  "breg10", "breg11", "breg12", "breg13", "breg14", "breg15",
@@ -524,7 +523,8 @@ bool attribute_value(Cursor &c, uint64_t attribute, uint64_t form, unsigned poin
     }
     case FORM_data4: {
       uint32_t v = c.u32();
-      if (c.ok) std::fprintf(out, "0x%lx (%ld)\n", static_cast<unsigned long>(v), static_cast<long>(v));
+      if (c.ok)
+        std::fprintf(out, "0x%lx (%ld)\n", static_cast<unsigned long>(v), static_cast<long>(v));
       break;
     }
     case FORM_data8:
@@ -589,11 +589,11 @@ bool attribute_value(Cursor &c, uint64_t attribute, uint64_t form, unsigned poin
     case FORM_ref4:
     case FORM_ref8:
     case FORM_ref_udata: {
-      uint64_t v = form == FORM_ref1        ? c.u8()
-                   : form == FORM_ref2      ? c.u16()
-                   : form == FORM_ref4      ? c.u32()
-                   : form == FORM_ref8      ? c.fixed(8)
-                                            : c.uleb();
+      uint64_t v = form == FORM_ref1   ? c.u8()
+                   : form == FORM_ref2 ? c.u16()
+                   : form == FORM_ref4 ? c.u32()
+                   : form == FORM_ref8 ? c.fixed(8)
+                                       : c.uleb();
       if (c.ok) std::fprintf(out, "<%llx>\n", static_cast<unsigned long long>(v + unitOffset));
       break;
     }
@@ -620,7 +620,8 @@ bool info_unit(Cursor &c, const std::vector<uint8_t> &abbrev, const std::vector<
   if (!c.ok) return false;
   std::fprintf(out, "   Length:        %s\n", scaled("%lu", length).c_str());
   if (length < 7) {
-    std::fprintf(out, " WARNING: length of .dwarf_info section is too small, could not continue...\n");
+    std::fprintf(out,
+                 " WARNING: length of .dwarf_info section is too small, could not continue...\n");
     return false;
   }
   uint64_t bytes = dwarf_scale_offset(length);
@@ -655,7 +656,8 @@ bool info_unit(Cursor &c, const std::vector<uint8_t> &abbrev, const std::vector<
   Cursor u(c.base, unitEnd);
   u.p = c.p;
   auto reached_end = [&] {
-    std::fprintf(out, " WARNING: Unexpectedly reached the end of compile unit, could not continue...\n");
+    std::fprintf(out,
+                 " WARNING: Unexpectedly reached the end of compile unit, could not continue...\n");
     return false;
   };
   int depth = 0;
@@ -833,7 +835,8 @@ void dwarf_abbrev_dump(const std::vector<uint8_t> &section) {
       std::fprintf(out, " %s\n", dwarf_constant_name(DwarfNameTable::Form, form).c_str());
     }
   }
-  if (!c.ok) std::fprintf(out, "WARNING: content of .dwarf_abbrev goes beyond the section limit.\n");
+  if (!c.ok)
+    std::fprintf(out, "WARNING: content of .dwarf_abbrev goes beyond the section limit.\n");
 }
 
 unsigned dwarf_info_dump(const std::vector<uint8_t> &info, const std::vector<uint8_t> &abbrev,
@@ -904,7 +907,8 @@ void dwarf_line_dump(const std::vector<uint8_t> &section) {
   bool unknownOpcodes = false;
   while (c.left()) {
     const uint64_t unitStart = c.offset();
-    std::fprintf(out, "\n  Statement program at offset %s\n", at_offset("0x%lx", unitStart).c_str());
+    std::fprintf(out, "\n  Statement program at offset %s\n",
+                 at_offset("0x%lx", unitStart).c_str());
     if (c.left() <= 15) {
       std::fprintf(out, "%s", errorLine);
       break;
@@ -988,15 +992,18 @@ void dwarf_line_dump(const std::vector<uint8_t> &section) {
     std::fprintf(out, "\n The File Name Table:\n");
     for (size_t i = 0; i < files.size(); ++i) {
       std::fprintf(out, "%5ld.  \"%s\"\n", static_cast<long>(i + 1), files[i].name);
-      if (files[i].dir) std::fprintf(out, "\t\tdir: %llu\n", static_cast<unsigned long long>(files[i].dir));
+      if (files[i].dir)
+        std::fprintf(out, "\t\tdir: %llu\n", static_cast<unsigned long long>(files[i].dir));
       if (files[i].time) {
         std::time_t t = static_cast<std::time_t>(files[i].time);
         std::tm local{};
         char date[64] = "?\n";
-        if (localtime_r(&t, &local)) std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &local);
+        if (localtime_r(&t, &local))
+          std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y\n", &local);
         std::fprintf(out, "\t\ttime: %s", date);
       }
-      if (files[i].size) std::fprintf(out, "\t\tsize: %llu\n", static_cast<unsigned long long>(files[i].size));
+      if (files[i].size)
+        std::fprintf(out, "\t\tsize: %llu\n", static_cast<unsigned long long>(files[i].size));
     }
     if (c.offset() != programStart) {
       std::fprintf(out, "Prolog length information is not correct.\n%s", errorLine);
@@ -1014,8 +1021,8 @@ void dwarf_line_dump(const std::vector<uint8_t> &section) {
     int64_t line = 1;
     bool isStmt = defaultIsStmt != 0, basicBlock = false;
     auto append = [&](bool end) {
-      rows.push_back({statement, address, file, line, static_cast<int64_t>(column), isStmt,
-                      basicBlock, end});
+      rows.push_back(
+          {statement, address, file, line, static_cast<int64_t>(column), isStmt, basicBlock, end});
     };
     Cursor p(section.data(), unitEnd < section.size() ? unitEnd : section.size());
     p.p = c.p;
@@ -1026,7 +1033,7 @@ void dwarf_line_dump(const std::vector<uint8_t> &section) {
       if (op >= opcodeBase) {
         unsigned adjusted = op - opcodeBase;
         uint64_t addressAdvance = lineRange ? (adjusted / lineRange) * minInst : 0;
-        int64_t lineAdvance = lineBase + (lineRange ? adjusted % lineRange : 0);
+        int64_t lineAdvance = int64_t{lineBase} + (lineRange ? adjusted % lineRange : 0);
         address += addressAdvance;
         line += lineAdvance;
         append(false);
@@ -1081,8 +1088,8 @@ void dwarf_line_dump(const std::vector<uint8_t> &section) {
           case LNS_const_add_pc: {
             uint64_t n = lineRange ? ((255 - opcodeBase) / lineRange) * minInst : 0;
             address += n;
-            std::fprintf(out, ": (Advance Address by 0x%lx to 0x%llx)", static_cast<unsigned long>(n),
-                         static_cast<unsigned long long>(address));
+            std::fprintf(out, ": (Advance Address by 0x%lx to 0x%llx)",
+                         static_cast<unsigned long>(n), static_cast<unsigned long long>(address));
             break;
           }
           case LNS_fixed_advance_pc: {
@@ -1129,7 +1136,10 @@ void dwarf_line_dump(const std::vector<uint8_t> &section) {
         } else {
           // Unknown extended opcodes (and an address of a size no target
           // has) are stepped over by their own length.
-          std::fprintf(out, ": (unknown opcode, %u bytes skipped)", operandBytes);
+          std::fprintf(out,
+                       sub == LNE_set_address ? ": (address of %u bytes skipped)"
+                                              : ": (unknown opcode, %u bytes skipped)",
+                       operandBytes);
           unknownOpcodes = true;
         }
         p.p = p.base + next;
@@ -1180,7 +1190,8 @@ void dwarf_frame_dump(const std::vector<uint8_t> &section, unsigned addressSize)
     uint32_t length = c.u32();
     uint64_t bytes = dwarf_scale_offset(length);
     if (!c.ok || bytes < 4 || !c.need(bytes)) {
-      std::fprintf(out, "Invalid length information in .debug_frame section, could not continue...\n%s",
+      std::fprintf(out,
+                   "Invalid length information in .debug_frame section, could not continue...\n%s",
                    errorLine);
       return;
     }
@@ -1208,7 +1219,8 @@ void dwarf_frame_dump(const std::vector<uint8_t> &section, unsigned addressSize)
       codeAlign = e.uleb();
       dataAlign = e.sleb();
       unsigned returnColumn = e.u8();
-      std::fprintf(out, "  Code alignment factor: %llu\n", static_cast<unsigned long long>(codeAlign));
+      std::fprintf(out, "  Code alignment factor: %llu\n",
+                   static_cast<unsigned long long>(codeAlign));
       std::fprintf(out, "  Data alignment factor: %lld\n", static_cast<long long>(dataAlign));
       std::fprintf(out, "  Return address column: %u\n", returnColumn);
     } else {
@@ -1271,7 +1283,8 @@ void dwarf_frame_dump(const std::vector<uint8_t> &section, unsigned addressSize)
         }
         case CFA_offset_extended: {
           unsigned long long reg = e.uleb();
-          std::fprintf(out, ": r%llu at cfa-%lld", reg, static_cast<long long>(e.uleb() * dataAlign));
+          std::fprintf(out, ": r%llu at cfa-%lld", reg,
+                       static_cast<long long>(e.uleb() * dataAlign));
           break;
         }
         case CFA_restore_extended:
@@ -1336,8 +1349,10 @@ void dwarf_pubnames_dump(const std::vector<uint8_t> &section) {
     }
     uint32_t infoOffset = c.u32();
     uint32_t infoSize = c.u32();
-    std::fprintf(out, "  Offset into .debug_info section:     %s\n", scaled("0x%lx", infoOffset).c_str());
-    std::fprintf(out, "  Size of area in .debug_info section: %lu\n", static_cast<unsigned long>(infoSize));
+    std::fprintf(out, "  Offset into .debug_info section:     %s\n",
+                 scaled("0x%lx", infoOffset).c_str());
+    std::fprintf(out, "  Size of area in .debug_info section: %lu\n",
+                 static_cast<unsigned long>(infoSize));
     std::fprintf(out, "\n      Offset    Name\n");
     Cursor u(section.data(), unitEnd < section.size() ? unitEnd : section.size());
     u.p = c.p;
@@ -1381,11 +1396,13 @@ void dwarf_aranges_dump(const std::vector<uint8_t> &section) {
     unsigned segmentSize = c.u8();
     std::fprintf(out, "  Offset into .debug_info:  %s\n", scaled("0x%lx", infoOffset).c_str());
     std::fprintf(out, "  Pointer Size:             %u\n", pointerSize);
-    if (pointerSize > 8 || (pointerSize != 1 && pointerSize != 2 && pointerSize != 4 && pointerSize != 8)) {
+    if (pointerSize > 8 ||
+        (pointerSize != 1 && pointerSize != 2 && pointerSize != 4 && pointerSize != 8)) {
       std::fprintf(out, " WARNING: Pointer size is too big, can not continue...\n");
       return;
     }
-    std::fprintf(out, "  Segment Size:             %u %s\n", segmentSize, segmentSize == 0 ? "(flat)" : "");
+    std::fprintf(out, "  Segment Size:             %u %s\n", segmentSize,
+                 segmentSize == 0 ? "(flat)" : "");
     // The tuples start at a multiple of a tuple's width from the section
     // start.
     const uint64_t tuple = 2 * uint64_t{pointerSize};
@@ -1399,8 +1416,8 @@ void dwarf_aranges_dump(const std::vector<uint8_t> &section) {
       if (!u.ok || (first == 0 && size == 0)) break;
       std::fprintf(out, " [%u] start: 0x%08llx   end: 0x%08llx   length: %5llu (0x%llx)\n", index,
                    static_cast<unsigned long long>(first),
-                   static_cast<unsigned long long>(first + size), static_cast<unsigned long long>(size),
-                   static_cast<unsigned long long>(size));
+                   static_cast<unsigned long long>(first + size),
+                   static_cast<unsigned long long>(size), static_cast<unsigned long long>(size));
     }
     if (!u.ok) {
       std::fprintf(out, " WARNING: Length is too small, can not continue...\n");
@@ -1426,7 +1443,8 @@ void dwarf_macinfo_dump(const std::vector<uint8_t> &section) {
       std::fprintf(out, "lineno : %llu   macro : %s", line, macro);
     } else if (type == 3) {
       unsigned long long line = c.uleb();
-      std::fprintf(out, "lineno : %llu   file : %llu", line, static_cast<unsigned long long>(c.uleb()));
+      std::fprintf(out, "lineno : %llu   file : %llu", line,
+                   static_cast<unsigned long long>(c.uleb()));
     } else if (type == 255) {
       unsigned long long first = c.uleb();
       std::fprintf(out, "first operand : %llu   second operand : %s", first, c.str());
@@ -1449,7 +1467,8 @@ void dwarf_ranges_dump(const std::vector<uint8_t> &section, unsigned addressSize
     uint64_t offset = c.offset();
     uint64_t begin = c.fixed(addressSize), end = c.fixed(addressSize);
     if (!c.ok) break;
-    std::fprintf(out, "    %8lx     %8lx     %8lx", static_cast<unsigned long>(dwarf_unscale(offset)),
+    std::fprintf(out, "    %8lx     %8lx     %8lx",
+                 static_cast<unsigned long>(dwarf_unscale(offset)),
                  static_cast<unsigned long>(begin), static_cast<unsigned long>(end));
     if (begin == allOnes)
       std::fprintf(out, " (base address)");

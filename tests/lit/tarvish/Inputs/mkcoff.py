@@ -18,11 +18,12 @@ def name_field(name, strings):
 
 
 def coff(sections=(), symbols=(), lines=(), nscns=None, nsyms=None,
-         strlen=None, raw_name_offsets=None, opthdr=18, names=()):
+         strlen=None, raw_name_offsets=None, opthdr=18, names=(), line_tables=None):
     """sections: (name, paddr, data bytes, flags); symbols: (name, value,
     scnum, sclass, numaux, aux bytes or None); lines: (section position,
     srcndx, lnno, paddr); names: strings placed first in the string table
-    (the first at offset 4)."""
+    (the first at offset 4); line_tables: section position -> (lnnoptr,
+    nlnno) written instead of the real ones."""
     strings = [n.encode() for n in names]
     sym_bytes = b""
     count = 0
@@ -60,6 +61,8 @@ def coff(sections=(), symbols=(), lines=(), nscns=None, nsyms=None,
     for field, paddr, size, scnptr, flags, pos, lnnoptr, nlnno in headers:
         if isinstance(size, int) and pos in (raw_name_offsets or {}):
             size = raw_name_offsets[pos]
+        if pos in (line_tables or {}):
+            lnnoptr, nlnno = line_tables[pos]
         section_table += field + struct.pack("<IIIIIIHHI", paddr, 0, size, scnptr, 0,
                                              lnnoptr, 0, nlnno, flags)
     symptr = start + len(body)
@@ -102,6 +105,13 @@ write("secname.cof", coff([(0x7FFF0000, 0, b"\1", 0x20)], SYMS))
 write("nscns.cof", coff(TEXT, SYMS, nscns=65535))
 write("nsyms.cof", coff(TEXT, SYMS, nsyms=0x0FFFFFFF))
 write("datasize.cof", coff(TEXT, SYMS, raw_name_offsets={0: 0x7FFFFFFF}))
+write("lnnoptr.cof", coff(TEXT, SYMS, line_tables={0: (0x7FFFFFF0, 3)}))
+write("filename.cof", coff(TEXT, [(".file", 0, -2, 103, 1, b"\xff\xff\xff\x7f")]))
+# The last entry announces an auxiliary entry the table does not hold.
+write("auxpast.cof", coff(TEXT, SYMS + [("tail", 1, 1, 6, 1, None)]))
+# An optional header of 28 bytes: the reader does not know it, the dump
+# reports its length and goes on.
+write("opt28.cof", coff(TEXT, SYMS, opthdr=28))
 # More ".file" entries than a fixed table of 8192 would hold; the last one
 # is still found by a line entry.
 many = [(".file", 0, -2, 103, 1, b"\x04\0\0\0")] * 9000
