@@ -1273,12 +1273,12 @@ void emit_bit_groups(VcoffWriter &w) {
                            ? node->sdb_var.secondName
                        : node->name ? node->name
                                     : "";
+    mark_emitted(w, cache_string(name.c_str()));
     if (tarv_settings.stripUnderscore && !name.empty() && name[0] == '_') name.erase(0, 1);
     if (name.empty()) name = vcoff_generated_name();
     add_entry(w, cache_string(name.c_str()), position, 0xFFFE, 12, 18, 1);
     put16(entry_at(w, add_aux(w)).data() + 6, 1);
     ++position;
-    mark_emitted(w, node->name);
   }
   if (open) close();
 }
