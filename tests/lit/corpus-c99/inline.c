@@ -1,9 +1,6 @@
 /* inline functions: static inline, an inline function called in a loop,
    and one taking and returning structure members.
-Its ELF file is not checked: llvm-dwarfdump finds the ranges of twice and
-main overlapping by one byte (a function's range ends at its end symbol,
-the first address after it).
-RUN: %runc-noelf %s
+RUN: %runc %s
 RESULT: r s
 */
 #include <stdint.h>

@@ -165,6 +165,81 @@ TEST_F(SdbWriter, VariableRecordsByStorage) {
   }
 }
 
+TEST_F(SdbWriter, ABitObjectIsWrittenWithSizeOne) {
+  // Size 0 would make the converter take it for a declaration.
+  CgSymbol *b = global("_b", cg_types.t_bit);
+  b->s_realname = nullptr;
+  b->s_flags |= SF_EXTERN;
+  sdb_var(b, false);
+  EXPECT_EQ("[v _b _b `b  1 e 1 0 ]\n", written());
+}
+
+TEST_F(SdbWriter, NestedBlocksGetBracesOfTheirOwn) {
+  const char *file = cache_string("f.c");
+  CgSymbol *f = global("_f", typeDerive(cg_types.t_void, T_FTN));
+  f->s_filename = file;
+  f->s_line = 2;
+  f->s_lastline = 13;
+  f->s_locals = vec_new();
+  // name, level, line at which the level opened, declaration line, line
+  // at its close, frame offset
+  const struct {
+    const char *name;
+    uint8_t level;
+    uint32_t opened, line, closed;
+    int16_t offset;
+  } autos[] = {
+      {"f@a", 2, 2, 3, 13, 0},   // the function's own
+      {"f@b", 3, 4, 5, 9, 1},    // a block of lines 5 to 9
+      {"f@c", 4, 6, 7, 8, 2},    // a block inside it
+      {"f@d", 3, 10, 11, 12, 3}  // a second block after the first
+  };
+  std::vector<CgSymbol *> made;
+  for (const auto &a : autos) {
+    CgSymbol *v = global(a.name, cg_types.t_int);
+    v->s_realname = nullptr;
+    v->s_storage = ST_AUTO;
+    v->s_track |= TR_NOTREG;
+    v->s_refs = 1;
+    v->s_filename = file;
+    v->s_line = a.line;
+    v->s_level = a.level;
+    v->s_blockline = a.opened;
+    v->s_blockend = a.closed;
+    v->s_offset = a.offset;
+    vec_add(f->s_locals, v);
+    made.push_back(v);
+  }
+  cg_run.curFunc = f;
+  sdb_funcScopeOpen(f);
+  // In the body the inner block's variable moves at line 8, the
+  // function's own at line 12.
+  pcode_reader.curFile = file;
+  pcode_reader.curLine = 8;
+  sdb_line();
+  made[2]->s_offset = 5;
+  sdb_symbol(made[2], SDB_STORED);
+  pcode_reader.curLine = 12;
+  sdb_line();
+  made[0]->s_offset = 6;
+  sdb_symbol(made[0], SDB_STORED);
+  sdb_funcScopeClose(f);
+  cg_run.curFunc = nullptr;
+  std::string text = written();
+  size_t at = text.find("{\n");
+  ASSERT_NE(std::string::npos, at) << text;
+  EXPECT_EQ(
+      "{\n"
+      "\"5\n{\n\"5\n[v f@b f@b `i  1 a 2 1 ]\n"
+      "\"7\n{\n\"7\n[v f@c f@c `i  1 a 2 2 ]\n\"8\n[v f@c f@c `i  1 a 2 5 ]\n}\n"
+      "\"9\n}\n"
+      "\"11\n{\n\"11\n[v f@d f@d `i  1 a 2 3 ]\n\"12\n}\n"
+      "\"3\n[v f@a f@a `i  1 a 2 0 ]\n\"8\n\"12\n[v f@a f@a `i  1 a 2 6 ]\n"
+      "\"13\n} 0\n",
+      text.substr(at))
+      << text;
+}
+
 TEST_F(SdbWriter, TypeStringsFromTheOutsideIn) {
   CgType *arr = typeDerive(typeDerive(cg_types.t_char, T_PTR), T_ARRAY);
   typeSetDim(arr, 10);
