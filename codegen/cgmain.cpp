@@ -165,6 +165,11 @@ void cg_cleanup(int status) {
   cg_run.addrqualMode = 4;
   cg_run.optLevel = 0;
   cg_run.data_stack_model = 0;
+  // Every statement is preceded by its source position, so that the
+  // assembler's line records (and the debug information made from them)
+  // number the code by its C lines, not by lines of the assembly.
+  cg_run.lineFiles = 1;
+  cg_run.lineNumbers = 1;
 
   // 2. The arguments.
   std::string commandFile;
