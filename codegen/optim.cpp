@@ -355,6 +355,10 @@ CgNode *narrowConversions(CgNode *node) {
   // A signed quotient in the narrower type overflows for the most negative
   // value divided by -1, where the wider type does not.
   if (node->t_op == OP_DIV && cls == ARITH_SIGNED) return nullptr;
+  // A signed value widened to an unsigned type and shifted right takes its
+  // sign bits down from the upper bytes ((uint16_t)c >> 3 with c negative
+  // is 0x1Fxx); the shift in the narrow signed type would fill with ones.
+  if (node->t_op == OP_SHR && cls == ARITH_SIGNED && nodeIsUnsigned(node)) return nullptr;
   if (!narrowShiftSound(node, a)) return nullptr;
   CgType *W = typeUnqual(nodeSize(a) >= nodeSize(b) ? a->t_type : b->t_type);
   return inNarrowType(node, W);

@@ -1,10 +1,9 @@
 /* Typedefs that carry const or volatile, qualified again where they are
-   used: const of a volatile typedef and volatile of a const one.
-Fails until the code generator selects 16-bit division and the address of
-an object stored in a pointer (712).
-XFAIL: *
+   used: const of a volatile typedef and volatile of a const one.  The
+   pointer's own value is an address of each machine's: what is compared
+   is what it reads and that it holds the object's address.
 RUN: %runc %s
-RESULT: out mirror
+RESULT: out seen same
 */
 #include <stdint.h>
 #include "../corpus/Inputs/stop.h"
@@ -17,6 +16,7 @@ volatile cword limits[3] = {100, 200, 300};
 vbyte out[3];
 const volatile uint8_t ro = 42;
 volatile cvbyte *volatile mirror;
+volatile uint8_t seen, same;
 
 int main(void)
 {
@@ -25,5 +25,7 @@ int main(void)
         out[i] = (uint8_t)(limits[i] / k);
     out[2] += ro;
     mirror = &ro;
+    seen = *mirror;
+    same = mirror == &ro;
     STOP();
 }
