@@ -1,7 +1,8 @@
 /* Calls through function pointers: a pointer variable, a table of
    pointers indexed in a loop, a pointer passed as an argument and called
-   there, a pointer returned by a function, pointers compared, and
-   functions of byte, word and 32-bit results and of no result.
+   there, a pointer returned by a function, pointers compared with each
+   other and with the addresses of functions, and functions of byte, word
+   and 32-bit results and of no result.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RESULT: r1 r2 r3 r4 r5 same calls
@@ -47,7 +48,8 @@ int main(void)
     r4 = bp(0x1234);
     lp = twice;
     r5 = lp(0x40000001UL);
-    same = (fp == ops[1]) + (fp != ops[0]) * 2 + (fp == ops[2]) * 4;
+    same = (fp == ops[1]) + (fp != ops[0]) * 2 + (fp == ops[2]) * 4 + (fp == sub) * 8 +
+           (fp != add) * 16 + (fp == mul) * 32;
     calls = 0;
     vp = count;
     for (i = 0; i < 5; i++) vp();
