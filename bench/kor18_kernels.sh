@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Code size and speed of five KOR18 kernels (a byte copy loop, a 16-bit sum
-# over an array, an 8x8 to 16-bit multiply, a bitwise CRC-8 and a bubble
-# sort of 16 bytes): each kernel's C source (bench/kor18/<kernel>.c) is
+# Code size and speed of eight KOR18 kernels (a byte copy loop, a 16-bit sum
+# over an array, an 8x8 to 16-bit multiply, a bitwise CRC-8, a bubble sort
+# of 16 bytes, a 32-bit multiply, a 32-bit divide and a 24-bit float
+# multiply-add loop; the compiled wide ones call the run-time library):
+# each kernel's C source (bench/kor18/<kernel>.c) is
 # compiled for the 18F2A64 and its hand-written assembly version beside it
 # (bench/kor18/<kernel>.as) is assembled; both are linked at 0, and the
 # table gives the code bytes of each HEX image, the cycles the simulator
@@ -34,7 +36,7 @@ cycles() {  # the cycles until the image sleeps or loops on itself ("-" when it 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
 printf '%-8s %10s %10s %10s %10s %8s %8s\n' kernel "hand B" "cc B" "hand cyc" "cc cyc" "B x" "cyc x"
-for k in copy sum16 mul8 crc8 bubble; do
+for k in copy sum16 mul8 crc8 bubble mul32 div32 fmac; do
   cp bench/kor18/$k.as bench/kor18/prologue.inc "$work/"
   (cd "$work" && "$OLDPWD/$bin/askor18" -mcpu=18F2A64 $k.as &&
     "$OLDPWD/$bin/kelink" -Ptext=0 -O$k.lnk $k.obj && "$OLDPWD/$bin/objhexer" $k.lnk $k.hex) > "$work/$k.log" 2>&1 ||
