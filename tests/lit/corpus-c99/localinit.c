@@ -4,10 +4,7 @@
    reached by designators, values replaced by later designators, and a
    structure compound literal with variable members, each given again at
    every call.
-Its ELF file is not checked: llvm-dwarfdump finds the ranges of fill and
-swap overlapping others by one byte (a function's range ends at its end
-symbol, the first address after it).
-RUN: %runc-noelf %s
+RUN: %runc %s
 RESULT: q arr lit pair_a pair_b grid swap_a swap_b
 */
 #include <stdint.h>
