@@ -1051,6 +1051,18 @@ static void take_dimension(symbol *sy, const symbol *copy) {
   }
 }
 
+// The initial value of automatic `obj` into its hidden static `copy`; an
+// object declared with "[]" takes the element count of that value.  C99
+// takes values that are no constants: they come back in `values`, to be
+// assigned after the copy.
+static void copy_initial_value(symbol *copy, symbol *obj, std::vector<tree_node *> *values) {
+  if (cstd_c99())
+    emit_auto_init(copy, obj, values);
+  else
+    emit_init(copy);
+  take_dimension(obj, copy);
+}
+
 // The statements that give the automatic object its values that are no
 // constants, after the copy of its constant ones.
 static void emit_assignments(std::vector<tree_node *> &assignments) {
@@ -1091,13 +1103,8 @@ static tree_node *compound_literal(const type_record *type) {
   obj->sy_flags |= TYPED | DEFINED | USED;
   obj->sy_file = obj->sy_deffile = lex_file;
   obj->sy_line = obj->sy_defline = lex_line;
-  // The values that are no constants (C99) are assigned after the copy.
   std::vector<tree_node *> values;
-  if (cstd_c99())
-    emit_auto_init(copy, obj, &values);
-  else
-    emit_init(copy);
-  take_dimension(obj, copy);
+  copy_initial_value(copy, obj, &values);
   emit_var(obj, nullptr);
   if (is_array(&obj->sy_type)) {
     // An array is copied as a local array initialiser is, in a statement
@@ -1153,15 +1160,8 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
     copy->sy_file = copy->sy_deffile = sy->sy_file;
     copy->sy_line = copy->sy_defline = sy->sy_line;
     emit_var(copy, nullptr);
-    // C99 takes values that are no constants: they are assigned after the
-    // copy.
     std::vector<tree_node *> values;
-    if (cstd_c99())
-      emit_auto_init(copy, sy, &values);
-    else
-      emit_init(copy);
-    // "[]": the object takes the element count of its initial value.
-    take_dimension(sy, copy);
+    copy_initial_value(copy, sy, &values);
     if (record_pending) emit_var(sy, nullptr);
     tree_node *asg;
     if (is_array(&sy->sy_type)) {
