@@ -1033,7 +1033,57 @@ static tree_node *ident_node(symbol *sy) {
 // object that is given the value each time the literal is evaluated (an
 // array: each time the statement it stands in begins, or each time the
 // loop condition it stands in is tested).
+// Gives "[]" of automatic `sy` the element count of its initial value,
+// hidden static `copy`.
+static void take_dimension(symbol *sy, const symbol *copy) {
+  if (is_array(&sy->sy_type) && sy->sy_type.ty_modif == MARRAY &&
+      copy->sy_type.ty_modif == MARRAY && sy->sy_type.ty_dimexpr &&
+      is_zero_const(sy->sy_type.ty_dimexpr) && copy->sy_type.ty_dimexpr) {
+    tree_free(sy->sy_type.ty_dimexpr);
+    sy->sy_type.ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
+    sy->sy_type.ty_dim = copy->sy_type.ty_dim;
+    type_record *lt = sy->sy_lextype;
+    if (lt && lt != &sy->sy_type && lt->ty_modif == MARRAY) {
+      tree_free(lt->ty_dimexpr);
+      lt->ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
+      lt->ty_dim = copy->sy_type.ty_dim;
+    }
+  }
+}
+
+// The initial value of automatic `obj` into its hidden static `copy`; an
+// object declared with "[]" takes the element count of that value.  C99
+// takes values that are no constants: they come back in `values`, to be
+// assigned after the copy.
+static void copy_initial_value(symbol *copy, symbol *obj, std::vector<tree_node *> *values) {
+  if (cstd_c99())
+    emit_auto_init(copy, obj, values);
+  else
+    emit_init(copy);
+  take_dimension(obj, copy);
+}
+
+// The statements that give the automatic object its values that are no
+// constants, after the copy of its constant ones.
+static void emit_assignments(std::vector<tree_node *> &assignments) {
+  for (tree_node *a : assignments) {
+    emit_expr_stmt(a, pcode_body);
+    tree_free(a);
+  }
+  assignments.clear();
+}
+
+static tree_node *compound_literal(const type_record *type);
+
 tree_node *decl_compound_literal(const type_record *type) {
+  FILE *body = pcode_body;
+  pcode_body = unit_literal_records();
+  tree_node *t = compound_literal(type);
+  pcode_body = body;
+  return t;
+}
+
+static tree_node *compound_literal(const type_record *type) {
   symbol *copy = sym_new_fake();
   copy->sy_sclass = STATIC;
   copy->sy_declared = 1;
@@ -1042,15 +1092,19 @@ tree_node *decl_compound_literal(const type_record *type) {
   copy->sy_file = copy->sy_deffile = lex_file;
   copy->sy_line = copy->sy_defline = lex_line;
   emit_var(copy, nullptr);
-  emit_init(copy);
-  if (!current_function) return ident_node(copy);
+  if (!current_function) {
+    emit_init(copy);
+    return ident_node(copy);
+  }
   symbol *obj = sym_new_fake();
   obj->sy_sclass = AUTO;
   obj->sy_declared = 1;
-  type_copy(&copy->sy_type, &obj->sy_type);
+  type_copy(type, &obj->sy_type);
   obj->sy_flags |= TYPED | DEFINED | USED;
   obj->sy_file = obj->sy_deffile = lex_file;
   obj->sy_line = obj->sy_defline = lex_line;
+  std::vector<tree_node *> values;
+  copy_initial_value(copy, obj, &values);
   emit_var(obj, nullptr);
   if (is_array(&obj->sy_type)) {
     // An array is copied as a local array initialiser is, in a statement
@@ -1061,9 +1115,11 @@ tree_node *decl_compound_literal(const type_record *type) {
     asg->tn_type = obj->sy_type;
     if (decl_literal_copies) {
       decl_literal_copies->push_back(asg);
+      decl_literal_copies->insert(decl_literal_copies->end(), values.begin(), values.end());
     } else {
       emit_expr_stmt(asg, pcode_body);
       tree_free(asg);
+      emit_assignments(values);
     }
     return ident_node(obj);
   }
@@ -1071,6 +1127,8 @@ tree_node *decl_compound_literal(const type_record *type) {
   alert_setMessageState(364, ALERT_STATE_OFF);
   tree_node *asg = tree_build(OP_ASSIGN, ident_node(obj), ident_node(copy));
   alert_setMessageState(364, state);
+  // A struct or union: the copy, its other values, then the object.
+  for (tree_node *a : values) asg = tree_build(OP_SEQ, asg, a);
   return tree_build(OP_SEQ, asg, ident_node(obj));
 }
 
@@ -1102,21 +1160,8 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
     copy->sy_file = copy->sy_deffile = sy->sy_file;
     copy->sy_line = copy->sy_defline = sy->sy_line;
     emit_var(copy, nullptr);
-    emit_init(copy);
-    if (is_array(&sy->sy_type) && sy->sy_type.ty_modif == MARRAY &&
-        copy->sy_type.ty_modif == MARRAY && sy->sy_type.ty_dimexpr &&
-        is_zero_const(sy->sy_type.ty_dimexpr) && copy->sy_type.ty_dimexpr) {
-      // "[]": the object takes the element count of its initial value.
-      tree_free(sy->sy_type.ty_dimexpr);
-      sy->sy_type.ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
-      sy->sy_type.ty_dim = copy->sy_type.ty_dim;
-      type_record *lt = sy->sy_lextype;
-      if (lt && lt != &sy->sy_type && lt->ty_modif == MARRAY) {
-        tree_free(lt->ty_dimexpr);
-        lt->ty_dimexpr = tree_copy(copy->sy_type.ty_dimexpr);
-        lt->ty_dim = copy->sy_type.ty_dim;
-      }
-    }
+    std::vector<tree_node *> values;
+    copy_initial_value(copy, sy, &values);
     if (record_pending) emit_var(sy, nullptr);
     tree_node *asg;
     if (is_array(&sy->sy_type)) {
@@ -1132,6 +1177,7 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
     }
     emit_expr_stmt(asg, pcode_body);
     tree_free(asg);
+    emit_assignments(values);
     return;
   }
   if (record_pending) emit_var(sy, nullptr);

@@ -198,7 +198,8 @@ tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
       if (!is_zero_const(t)) alert_msg(357);
       return conv_type(t, tp);
     } else if (t_ptr && is_integral(tp)) {
-      alert_msg(358);
+      // A pointer converted to _Bool is a test against the null pointer.
+      if (code_of(tp) != T_BOOL) alert_msg(358);
     } else if (!(t_ptr && T_ptr)) {
       if (alert_msg(182)) report_type_pair(src, tp, " -> ");
       return t;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,79 @@ static uint64_t all_qualifiers(const type_record *tp) {
   return q | e->ty_qualif;
 }
 
+// ---------------------------------------------------------------------------
+// Values of automatic aggregates that are no constants (C99)
+//
+// While the initialiser of an automatic aggregate is read, the steps from
+// the object to the element or member the current value is for are kept,
+// so that a value that is no constant can become an assignment to that
+// part of the object; the hidden static copy holds a zero in its place.
+
+namespace {
+
+// One step into an aggregate: a member, or (no member) an array element.
+struct init_step {
+  symbol *member;
+  int64_t index;
+};
+
+struct auto_init_state {
+  symbol *object = nullptr;                  // the automatic object; null outside its initialiser
+  std::vector<tree_node *> *sink = nullptr;  // where the assignments go
+  std::vector<init_step> path;
+  FILE *body = nullptr;  // the body while the record is read into a buffer
+};
+auto_init_state auto_init;
+
+// Keeps a step on the path while a value or a sub-list is read.
+struct path_step {
+  size_t mark;
+  path_step(symbol *member, int64_t index) : mark(auto_init.path.size()) {
+    if (auto_init.object) auto_init.path.push_back({member, index});
+  }
+  ~path_step() {
+    if (auto_init.object) auto_init.path.resize(mark);
+  }
+  path_step(const path_step &) = delete;
+  path_step &operator=(const path_step &) = delete;
+};
+
+tree_node *object_leaf(symbol *sy) {
+  tree_node *t = node_new(OP_IDENT);
+  t->tn_sym = sy;
+  t->tn_type = sy->sy_type;
+  return t;
+}
+
+// The part of the object the path reaches, as an lvalue.
+tree_node *path_lvalue(void) {
+  tree_node *lv = object_leaf(auto_init.object);
+  for (const init_step &s : auto_init.path) {
+    if (s.member) {
+      tree_node *name = node_new(OP_IDENT);
+      name->tn_sym = s.member;
+      lv = tree_build(OP_MEMBER, lv, name);
+    } else {
+      tree_node *at = tree_build(OP_ADD, decay_array(lv), int_leaf(s.index, tounsign(TINDEX)));
+      lv = tree_build(OP_INDIR, at, nullptr);
+    }
+  }
+  return lv;
+}
+
+// Value `v` of the part the path reaches, which is no constant, becomes an
+// assignment to that part (initialising a const object is no
+// modification).
+void defer_value(tree_node *v) {
+  int state = alert_getMessageState(364);
+  alert_setMessageState(364, ALERT_STATE_OFF);
+  tree_node *asg = tree_build(OP_ASSIGN, path_lvalue(), v);
+  alert_setMessageState(364, state);
+  if (asg) auto_init.sink->push_back(asg);
+}
+
+}  // namespace
+
 static void frame_open(FILE *f) { std::fputs(":U ..\n", f); }
 // The opening a struct's or union's members follow, naming the member the
 // values start at when that is not the first (a union initialised through
@@ -176,7 +250,11 @@ static int scalar_init(const type_record *r, FILE *f) {
   int t = next_token();
   bool braced = t == TK_LBRACE;
   if (!braced) lex_push_back(t);
-  tree_node *v = expr_value(EXPR_ARG, nullptr);
+  tree_node *v = expr_checkedValue(EXPR_ARG, nullptr, auto_init.object ? 0 : 188);
+  if (v && auto_init.object && !is_const(v)) {
+    defer_value(v);
+    v = int_leaf(0, TINT);
+  }
   tree_node *c = assign_convert(v, r);
   if (c) element_line(c, f);
   if (braced) {
@@ -213,7 +291,11 @@ static int element_list(const type_record *r, bool braced, FILE *f) {
       break;
     }
     lex_push_back(t);
-    int n = emit_aggregate_init(e, eflag, f);
+    int n;
+    {
+      path_step step(nullptr, i);
+      n = emit_aggregate_init(e, eflag, f);
+    }
     if (n < 0) {
       if (!braced) break;
       t = next_token();
@@ -346,6 +428,10 @@ struct init_value {
   std::string text;
   std::vector<init_value> parts;
   size_t chosen = 0;  // a union: the member the value is for
+  // TEXT of an automatic aggregate: the assignments of the values in it
+  // that are no constants (dropped with the value when a later designator
+  // replaces it).
+  std::vector<std::shared_ptr<tree_node>> deferred;
 };
 
 // The elements or members of an aggregate, as designators and the values
@@ -510,9 +596,14 @@ bool read_value(sub_type st, init_value &v, FILE *f) {
   }
   lex_push_back(t);
   std::string text;
-  if (capture([&](FILE *m) { return emit_aggregate_init(st.tp, st.nesting, m); }, f, &text) < 0)
-    return false;
+  std::vector<tree_node *> deferred;
+  std::vector<tree_node *> *sink = auto_init.sink;
+  if (auto_init.object) auto_init.sink = &deferred;
+  int n = capture([&](FILE *m) { return emit_aggregate_init(st.tp, st.nesting, m); }, f, &text);
+  auto_init.sink = sink;
   v = init_value{};
+  for (tree_node *a : deferred) v.deferred.emplace_back(a, tree_free);
+  if (n < 0) return false;
   v.kind = init_value::TEXT;
   v.text = std::move(text);
   return true;
@@ -553,7 +644,19 @@ bool read_list(const aggregate_view &view, init_value &into, FILE *f) {
       alert_msg(240);
       return false;
     }
-    if (!read_value(l.view.at(l.pos), slot(l, l.pos), f)) {
+    bool read;
+    {
+      // The path of the value: a step for each level the list has reached.
+      size_t mark = auto_init.path.size();
+      if (auto_init.object)
+        for (const list_level &lv : levels)
+          auto_init.path.push_back(lv.view.kind == aggregate_view::ARRAY
+                                       ? init_step{nullptr, static_cast<int64_t>(lv.pos)}
+                                       : init_step{lv.view.members[lv.pos], 0});
+      read = read_value(l.view.at(l.pos), slot(l, l.pos), f);
+      if (auto_init.object) auto_init.path.resize(mark);
+    }
+    if (!read) {
       if (l.view.kind == aggregate_view::ARRAY) alert_msg(316);
       return false;
     }
@@ -571,6 +674,8 @@ void write_aggregate(sub_type st, const init_value &value, FILE *f);
 void write_value(const aggregate_view &view, size_t k, const init_value &value, FILE *f) {
   if (value.kind == init_value::TEXT) {
     std::fputs(value.text.c_str(), f);
+    for (const std::shared_ptr<tree_node> &a : value.deferred)
+      auto_init.sink->push_back(tree_copy(a.get()));
   } else if (value.kind == init_value::PARTS) {
     write_aggregate(view.at(k), value, f);
   } else if (view.kind == aggregate_view::ARRAY) {
@@ -702,7 +807,10 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
       if (is_union) break;
       continue;
     }
-    if (emit_aggregate_init(&m->sy_type, true, f) < 0) break;
+    {
+      path_step step(m, 0);
+      if (emit_aggregate_init(&m->sy_type, true, f) < 0) break;
+    }
     if (m->sy_list == tag || is_union) break;
     // The next member that takes input needs a ",".
     symbol *n = m->sy_list;
@@ -799,8 +907,8 @@ void emit_fill_init(const type_record *tp, FILE *f, bool nesting) {
   frame_close(f);
 }
 
-void emit_init(symbol *sy) {
-  FILE *f = pcode_body;
+// The initialiser record of `sy` to `f`.
+static void init_record(symbol *sy, FILE *f) {
   uint64_t q = all_qualifiers(&sy->sy_type);
   if (qual_persistent_bits && (q & qual_persistent_bits) == qual_persistent_bits) {
     alert_msg(1081, sy->sy_name);
@@ -844,6 +952,31 @@ void emit_init(symbol *sy) {
   }
   std::fputs("]\n", f);
 }
+
+void emit_init(symbol *sy) { init_record(sy, pcode_body); }
+
+void emit_auto_init(symbol *copy, symbol *object, std::vector<tree_node *> *assignments) {
+  auto_init_state saved = std::move(auto_init);
+  auto_init = auto_init_state{};
+  auto_init.object = object;
+  auto_init.sink = assignments;
+  // The record is written once it is read: the records of a compound
+  // literal among the values (its objects and the statement that gives it
+  // its value) go to the body before it, not into it.
+  auto_init.body = pcode_body;
+  std::string text;
+  auto record = [&](FILE *m) {
+    init_record(copy, m);
+    return 0;
+  };
+  if (capture(record, pcode_body, &text) < 0)
+    init_record(copy, pcode_body);
+  else
+    std::fputs(text.c_str(), pcode_body);
+  auto_init = std::move(saved);
+}
+
+FILE *unit_literal_records(void) { return auto_init.body ? auto_init.body : pcode_body; }
 
 // ---------------------------------------------------------------------------
 // External declarations

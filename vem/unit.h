@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct symbol;
 struct type_record;
@@ -41,6 +42,17 @@ void external_declaration(void);
 
 // The initialiser of `sy`, with the token after "=" unread, to the body.
 void emit_init(symbol *sy);
+// The braced initialiser of `copy`, the hidden static copy that gives
+// automatic aggregate `object` its initial value (C99).  Values that are no
+// constants are zeros in the copy; each becomes an assignment to its element
+// or member of `object`, appended to `assignments` in the order of the
+// object, to be evaluated after the copy has been assigned.
+void emit_auto_init(symbol *copy, symbol *object, std::vector<tree_node *> *assignments);
+// The stream the records of a compound literal go to: while the initial
+// value of an automatic aggregate is read (and its record held back), the
+// body that record goes to, so that the literal's records come before it;
+// otherwise the body.
+FILE *unit_literal_records(void);
 // The elements of one aggregate level: the number of elements written, or
 // -1 on failure.  With `nesting` clear the array level of `tp` is ignored.
 int emit_aggregate_init(const type_record *tp, bool nesting, FILE *f);

@@ -493,14 +493,16 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return conv(n, 2, 8, false) && !isFloat(l);
     case KP_LLONG_TO_LONG:
       return conv(n, 4, 8, true);
+    // A conversion to _Bool is no narrowing: every value other than 0
+    // becomes 1, so it never takes the low byte.
     case KP_LONG_TO_BYTE:
-      return conv(n, 1, 4, false) && !isFloat(l);
+      return conv(n, 1, 4, false) && !isFloat(l) && !isBoolType(n->t_type);
     case KP_LLONG_TO_BYTE:
-      return conv(n, 1, 8, false) && !isFloat(l);
+      return conv(n, 1, 8, false) && !isFloat(l) && !isBoolType(n->t_type);
     case KP_TRI_TO_BYTE:
-      return conv(n, 1, 3, false) && !isFloat(l);
+      return conv(n, 1, 3, false) && !isFloat(l) && !isBoolType(n->t_type);
     case KP_WORD_TO_BYTE:
-      return conv(n, 1, 2, false);
+      return conv(n, 1, 2, false) && !isBoolType(n->t_type);
     case KP_TRI_TO_WORD:
       return conv(n, 2, 3, false) && !isFloat(l);
     case KP_LONG_TO_TRI:

@@ -1,9 +1,6 @@
 /* static and qualifiers in array parameters: [static 4], [const] and
    [restrict] are pointers of those qualifiers.
-Its ELF file is not checked: llvm-dwarfdump finds the ranges of sum4 and
-main overlapping by one byte (a function's range ends at its end symbol,
-the first address after it).
-RUN: %runc-noelf %s
+RUN: %runc %s
 RESULT: first second third
 */
 #include <stdint.h>

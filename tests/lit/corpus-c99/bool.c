@@ -1,8 +1,5 @@
 /* _Bool and bool: any non-zero value converts to 1, bools in arithmetic
    and conditions, and a bool array.
-Fails until the code generator selects the values of && and || and a
-conversion to _Bool (712).
-XFAIL: *
 RUN: %runc %s
 RESULT: flags count b1 b2 b3
 */

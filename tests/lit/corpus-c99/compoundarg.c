@@ -1,9 +1,6 @@
 /* An array compound literal handed to a function, with an argument after
    it.
-Its ELF file is not checked: llvm-dwarfdump finds the ranges of sum and
-main overlapping by one byte (a function's range ends at its end symbol,
-the first address after it).
-RUN: %runc-noelf %s
+RUN: %runc %s
 RESULT: total
 */
 #include <stdint.h>

@@ -1,8 +1,6 @@
 /* Declarations after statements, in the first clause of a for (each loop
    its own counter, the name used again by a later loop), and in inner
    blocks after statements.
-Fails until the code generator selects 16-bit multiplication (712).
-XFAIL: *
 RUN: %runc %s
 RESULT: sum prod last
 */

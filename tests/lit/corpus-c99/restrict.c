@@ -1,9 +1,6 @@
 /* restrict-qualified pointer parameters and locals: a copy and a sum
    through restrict pointers.
-Its ELF file is not checked: llvm-dwarfdump finds the ranges of add and
-main overlapping by one byte (a function's range ends at its end symbol,
-the first address after it).
-RUN: %runc-noelf %s
+RUN: %runc %s
 RESULT: dst total
 */
 #include <stdint.h>
