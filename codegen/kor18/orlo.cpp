@@ -324,8 +324,10 @@ void orlo_enterSection(const char *section, const char *space) {
 bool orlo_pragma(int letter, PcodeInput *in) {
   if (!legacyMode()) return false;
   if (letter == 'I') {
-    // the older compiler's interrupt record: its eight words are not used
-    for (int i = 0; i < 8; ++i) {
+    // The older compiler's interrupt record: its words (the priority, the
+    // function and five lists) are not used; the record's end is left to
+    // the reader.
+    for (;;) {
       const char *t = getToken(in);
       if (t == PCODE_EOF) return true;
       if (isClose(t)) {
@@ -333,7 +335,6 @@ bool orlo_pragma(int letter, PcodeInput *in) {
         return true;
       }
     }
-    return true;
   }
   if (letter != 'S') return false;
   sectionRecord(in);
