@@ -203,7 +203,6 @@ CgPsect *sectionPsect(const char *name, const char *flags, uint32_t kind, bool b
   p->pd_width = bit ? 1 : 2;
   p->pd_flags = flags;
   p->pd_kind = kind + (bit ? uint32_t{PK_BIT} : 0u);
-  p->pd_flags = mach_psectClassFlags(p);
   return p;
 }
 
@@ -232,6 +231,7 @@ CgVarspace *makeSectionSpace(CgSection *section, uint32_t mode) {
     vs->v_nv = sectionPsect(name, flags, k + PK_NV, bit);
   }
   section->sc_space = vs;
+  mach_psectClassFlags(section);
   return vs;
 }
 

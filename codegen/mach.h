@@ -22,6 +22,7 @@ struct CgSymbol;
 struct CgType;
 struct CgVarspace;
 struct CgLegacySection;
+struct CgSection;
 struct PcodeInput;
 
 // Constants of the build.
@@ -108,7 +109,9 @@ bool mach_qualAllowsSpace(CgVarspace *vs, CgSymbol *sym);
 bool mach_spaceFits(CgVarspace *vs, CgSymbol *sym);
 bool mach_isNotLegacySpace(CgVarspace *vs, CgSymbol *sym);
 bool mach_bigramTooBig(CgSymbol *sym, CgVarspace *vs);
-const char *mach_psectClassFlags(CgPsect *psect);
+// Completes the psects of a storage section's new space by the section's
+// kind bits (program-memory images, far sections).
+void mach_psectClassFlags(CgSection *section);
 // The target's part of the declaration checks (after the generic ones).
 void mach_checkDecl(CgSymbol *sym);
 void orlo_sectionEvent(int event, CgSymbol *sym);

@@ -199,6 +199,13 @@ bool contains(const CgVarspace *outer, const CgVarspace *inner) {
   return oLo <= iLo && iHi <= oHi;
 }
 
+// Whether a's chain of parents reaches b.
+bool reachesParent(const CgVarspace *a, const CgVarspace *b) {
+  for (const CgVarspace *p = a->v_parent; p != nullptr; p = p->v_parent)
+    if (p == b) return true;
+  return false;
+}
+
 }  // namespace
 
 void symInit(void) {
@@ -329,6 +336,9 @@ void varspaceLinkParents(void) {
       if (b == a || (b->v_flags & VS_NOPLACE) || b->v_space != a->v_space) continue;
       if (b == cg_spaces.data || b == cg_spaces.stack) continue;
       if (b->v_unitbits < a->v_unitbits || !contains(b, a) || !mach_mayEnclose(a, b)) continue;
+      // Two spaces of one range contain each other: the one linked
+      // second may not take the first as its parent.
+      if (reachesParent(b, a)) continue;
       a->v_parent = b;
       break;
     }

@@ -1,6 +1,6 @@
 // interim: provisional forms of KOR18 target operations that the program
 // calls and that are not written yet (the bank of an absolute range, the
-// return-value rules and section psect flags).
+// return-value rules).
 // Each does the least its caller relies on and goes when its part is
 // written.
 #include <cstdio>
@@ -30,9 +30,6 @@ uint32_t retvalParamBytes(CgSymbol *fn) {
   uint32_t size = f != nullptr && f->t_item == T_FTN ? typeSize(f->t_sub) : 0;
   return size > 4 ? size : 0;
 }
-
-// A section psect's flags text completed by its class: the text given.
-const char *mach_psectClassFlags(CgPsect *psect) { return psect->pd_flags; }
 
 // Results of up to three bytes come back in registers, at offset 0.
 uint32_t mach_retRegBytes(CgSymbol *fn) {

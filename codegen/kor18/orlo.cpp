@@ -38,6 +38,7 @@
 #include "kor18_storage.h"
 #include "mach.h"
 #include "pcode.h"
+#include "pragma.h"
 
 // One section of a section pragma.
 struct CgLegacySection {
@@ -324,8 +325,10 @@ void orlo_enterSection(const char *section, const char *space) {
 bool orlo_pragma(int letter, PcodeInput *in) {
   if (!legacyMode()) return false;
   if (letter == 'I') {
-    // the older compiler's interrupt record: its eight words are not used
-    for (int i = 0; i < 8; ++i) {
+    // The older compiler's interrupt record: its words (the priority, the
+    // function and five lists) are not used; the record's end is left to
+    // the reader.
+    for (;;) {
       const char *t = getToken(in);
       if (t == PCODE_EOF) return true;
       if (isClose(t)) {
@@ -333,7 +336,6 @@ bool orlo_pragma(int letter, PcodeInput *in) {
         return true;
       }
     }
-    return true;
   }
   if (letter != 'S') return false;
   sectionRecord(in);
@@ -506,4 +508,28 @@ bool mach_isLegacyLib(const char *fileName) {
   if (!legacyMode() || fileName == nullptr) return false;
   size_t n = strlen(fileName);
   return n >= 4 && strcmp(fileName + n - 4, ".lib") == 0;
+}
+
+// The kind bits of a storage section: 0x20 initialised, 0x40 not loaded,
+// 0x1 cleared, 0x200 far.  An initialised section's image lies in program
+// memory; a far section's space is of the far qualifier, outside the banks,
+// and its data psects are placed in program memory like code.
+void mach_psectClassFlags(CgSection *section) {
+  CgVarspace *vs = section != nullptr ? section->sc_space : nullptr;
+  if (vs == nullptr) return;
+  uint32_t kind = section->sc_flags;
+  if ((kind & 0x20) && !(kind & 0x200) && vs->v_idata != nullptr) {
+    vs->v_idata->pd_flags = cache_printf("class=CODE,space=%d,delta=%d,noexec", 0, 1);
+    vs->v_idata->pd_delta = 1;
+  }
+  if (!(kind & 0x200)) return;
+  vs->v_quals |= static_cast<uint32_t>(QUAL_FAR);
+  vs->v_bank = -4;
+  kor18_storage.farVariables = true;
+  CgPsect *psect = kind == 0x220   ? vs->v_data
+                   : kind == 0x240 ? vs->v_nv
+                   : kind == 0x201 ? vs->v_bss
+                                   : nullptr;
+  if (psect != nullptr && psect->pd_flags != nullptr)
+    psect->pd_flags = cache_concat(psect->pd_flags, ",reloc=2,delta=1,noexec");
 }

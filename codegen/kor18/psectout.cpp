@@ -119,7 +119,7 @@ std::string psectName(const CgPsect *p) {
 // The flags text of a psect; the section templates with a class take the
 // class of the object's section (the space its name is registered with).
 std::string flagsText(CgPsect *p) {
-  std::string flags = mach_psectClassFlags(p);
+  std::string flags = p->pd_flags;
   uint32_t kind = p->pd_kind & KIND_MASK;
   if (kind < KIND_SECTION_FIRST || kind > KIND_SECTION_LAST ||
       flags.find("%s") == std::string::npos)

@@ -147,10 +147,12 @@ void setupAccessBank(CgVarspace *vs) {
 
 void setupLegacySection(CgVarspace *vs) {
   vs->v_cstack = nullptr;
-  vs->v_nv = nullptr;
-  vs->v_bss = kor18_psectOfKind(5);
-  vs->v_data = kor18_psectOfKind(6);
-  vs->v_idata = kor18_psectOfKind(9);
+  // Each section space has psects of its own (the data output switches
+  // psects when the descriptor changes); objects that need no clearing
+  // share the uninitialised psect.
+  vs->v_bss = vs->v_nv = psectMake(*kor18_psectOfKind(5));
+  vs->v_data = psectMake(*kor18_psectOfKind(6));
+  vs->v_idata = psectMake(*kor18_psectOfKind(9));
   vs->v_bank = bank_ofRange(vs->v_start, vs->v_size);
   vec_add(listOf(kor18_storage.legacySpaces), vs);
   orlo_addSpace(vs);
@@ -177,7 +179,9 @@ bool mach_isVarMemory(mem_class *cls) {
   const char *name = cls->cl_name;
   if (is(name, "RAM")) return false;
   uint32_t space = spaceOf(cls);
-  if (orlo_isSection(name) || space == DATA_MEMORY || space == EEPROM_MEMORY) return true;
+  // A legacy-compatible section registered with a class of program memory
+  // (a code section) gives that class no variable spaces.
+  if (space == DATA_MEMORY || space == EEPROM_MEMORY) return true;
   if (is(name, "FARRAM")) return true;
   if (is(name, "CONST") || is(name, "SMALLCONST") || is(name, "MEDIUMCONST")) {
     uint32_t bottom = class_free_bottom(cls);

@@ -1,10 +1,10 @@
 /* Bit variables: set, cleared, copied, loaded from the lowest bit of a
-   byte and from comparisons, tested as conditions, compared and read as
-   values; each bit lives in its own bit of a shared byte, so a store to one
+   byte and from comparisons, toggled and combined with other bits, tested
+   as conditions, compared and read as values; each bit lives in its own bit of a shared byte, so a store to one
    leaves its neighbours alone.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: seen counts value word logic
+RESULT: seen counts value word logic mixed
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -19,6 +19,7 @@ volatile uint8_t counts[2];
 volatile uint8_t value;
 volatile uint16_t word;
 volatile uint8_t logic[6];
+volatile uint8_t mixed[8];
 uint8_t in[5] = {3, 0, 6, 1, 7};
 
 int main(void)
@@ -58,6 +59,23 @@ int main(void)
         logic[3] += parity;
         logic[4] += !ready;
         logic[5] += ready == copy;
+    }
+    for (i = 0; i < 4; i++) {
+        ready = i & 1;
+        busy = (i >> 1) & 1;
+        copy = ready;
+        copy |= busy;
+        mixed[i] = copy;
+        copy = ready;
+        copy &= busy;
+        mixed[i] += copy << 1;
+        copy = ready;
+        copy ^= busy;
+        mixed[i] += copy << 2;
+        copy ^= 1;
+        mixed[i + 4] = copy;
+        copy |= 1;
+        mixed[i + 4] += copy << 1;
     }
     STOP();
 }
