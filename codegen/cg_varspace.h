@@ -66,14 +66,13 @@ struct CgVarspace {
   mem_class *v_class;  // the chip memory class
   uint32_t v_size;     // size in address units
   uint32_t v_start;    // first address
-  uint32_t v_usage0;   // byte count of the whole-program pass
+  uint32_t v_usage0;   // largest end of a compiled-stack region in the space
   uint32_t v_bytes;    // bytes of the objects placed
   uint32_t v_bits;     // bit objects placed
   uint32_t v_nvbits;   // persistent bit objects placed
   uint32_t v_usage4;   // byte counts of the whole-program pass
   uint32_t v_usage5;
   uint32_t v_childbytes;  // usage of the nested spaces
-  uint32_t v_cstackuse;   // largest end of a compiled-stack region in the space
   dag_node *v_node;       // node in the containment graph
   vector *v_children;     // the spaces whose v_parent is this one
   uint32_t v_index;       // position in the placement order

@@ -422,7 +422,7 @@ void allocateRoot(CgSymbol *root) {
   for (uint32_t i = 0; root->s_calls->c_usage != nullptr && i < vec_size(root->s_calls->c_usage);
        ++i) {
     SpaceUsage *u = at<SpaceUsage>(root->s_calls->c_usage, i);
-    u->u_space->v_cstackuse = std::max(u->u_space->v_cstackuse, usageEnd(u));
+    u->u_space->v_usage0 = std::max(u->u_space->v_usage0, usageEnd(u));
   }
 }
 
@@ -500,7 +500,7 @@ CgVarspace *findUsageSpace(CgSymbol *fn, uint32_t bytes, CgType *type, uint32_t 
 
 void resetStackUse(void) {
   for (uint32_t i = 0; i < vec_size(autoSpaces()); ++i)
-    at<CgVarspace>(autoSpaces(), i)->v_cstackuse = 0;
+    at<CgVarspace>(autoSpaces(), i)->v_usage0 = 0;
   cg_stack.prevUsage = nullptr;
 }
 

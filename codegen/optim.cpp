@@ -804,8 +804,10 @@ CgNode *nodeCanonOrder(CgNode *node) {
       // (a op b) op c as a op (b op c): the left node becomes the root.
       node->t_left = b;
       node->t_right = c;
+      // b op c is an offset when a is an address (&x[5] - 2 as &x + 3):
+      // it keeps the offset's integer type.
       if (!isptr(c))
-        node->t_type = a->t_type;
+        node->t_type = isptr(a) && !isptr(b) ? b->t_type : a->t_type;
       else
         l->t_type = c->t_type;
       l->t_right = treeFoldConstants(node);

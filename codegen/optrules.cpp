@@ -1176,13 +1176,15 @@ namespace {
 // starts another optimiser pass, without end).
 CgNode *addTerm(CgNode *sum, CgNode *term) {
   CgNode *node = buildtree(OP_ADD, sum, term);
-  if (node->t_op != OP_ADD || isptr(node)) return node;
+  if (node->t_op != OP_ADD) return node;
   CgNode *l = node->t_left, *r = node->t_right;
+  // An address less an offset (&d[4 - i]) is folded in the same way: the
+  // address stays on the left.
   if (r != nullptr && r->t_op == OP_NEG) {
     node->t_op = OP_SUB;
     node->t_right = r->t_left;
     freeAlone(r);
-  } else if (l != nullptr && l->t_op == OP_NEG) {
+  } else if (l != nullptr && l->t_op == OP_NEG && !isptr(node)) {
     node->t_op = OP_SUB;
     node->t_left = r;
     node->t_right = l->t_left;

@@ -494,6 +494,33 @@ void countUsedAssignValue(const CgNode *child) {
     ++child->t_left->t_sym->s_refs;
 }
 
+void noteAddressReads(void *fn, CgNode **address, bool partial);
+
+// The reads in the destination of an assignment: the address of a
+// dereferenced target is computed, so its variables are read (q[k] = v
+// reads k, *p = v reads p), while the object stored to is not.
+void noteTargetReads(void *fn, CgNode *target, bool partial) {
+  while (target != nullptr && (target->t_op == BITFIELD || target->t_op == MEMBER))
+    target = target->t_left;
+  if (target != nullptr && target->t_op == STAR) noteAddressReads(fn, &target->t_left, partial);
+}
+
+// An address: the object named by "&U" is where the value goes, not a
+// read; the offsets added to it and any other operand are walked.
+void noteAddressReads(void *fn, CgNode **address, bool partial) {
+  CgNode *a = *address;
+  if (a == nullptr) return;
+  if (a->t_op == OP_ADDROF && a->t_left != nullptr && a->t_left->t_op == ID) return;
+  if (a->t_op == OP_ADD || a->t_op == OP_SUB) {
+    countUsedAssignValue(a->t_left);
+    countUsedAssignValue(a->t_right);
+    noteAddressReads(fn, &a->t_left, partial);
+    noteAddressReads(fn, &a->t_right, partial);
+    return;
+  }
+  *address = treeWalk(WALK_PRE_RL, fn, a, noteAssignments, partial, false, true);
+}
+
 }  // namespace
 
 CgNode *noteAssignments(void *fn, CgNode *node, bool partial, bool, bool) {
@@ -509,6 +536,7 @@ CgNode *noteAssignments(void *fn, CgNode *node, bool partial, bool, bool) {
   if (node->t_op == ASSIGN) {
     if (node->t_left != nullptr && node->t_left->t_op == REG) return node;
     markTargets(node->t_left, SF_ASSIGNED);
+    noteTargetReads(fn, node->t_left, partial);
     node->t_right = treeWalk(WALK_PRE_RL, fn, node->t_right, noteAssignments, partial, false, true);
     return nullptr;
   }
@@ -516,6 +544,7 @@ CgNode *noteAssignments(void *fn, CgNode *node, bool partial, bool, bool) {
     if (node->t_left != nullptr && node->t_left->t_op == REG) return node;
     markTargets(node->t_left, SF_WRITTEN);
     if (!partial) {
+      noteTargetReads(fn, node->t_left, partial);
       node->t_right =
           treeWalk(WALK_PRE_RL, fn, node->t_right, noteAssignments, partial, false, true);
       return nullptr;

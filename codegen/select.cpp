@@ -3,6 +3,7 @@
 // cg_genTree (select, then write) and cg_rewrite (rewrite rules).
 #include "cg_select.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -1023,9 +1024,65 @@ void cg_emitTree(CgNode *tree) {
   bitset_union(&cg_run.funcUsedRegs, tree->t_used);
 }
 
+namespace {
+
+// The operator of a compound assignment's plain form (x *= y as
+// x = x * y); OP_NONE for any other operator.
+CgOp plainOperator(uint32_t op) {
+  static const struct {
+    CgOp compound, plain;
+  } forms[] = {
+      {OP_ASADD, OP_ADD}, {OP_ASSUB, OP_SUB}, {OP_ASMUL, OP_MUL}, {OP_ASDIV, OP_DIV},
+      {OP_ASMOD, OP_MOD}, {OP_ASSHL, OP_SHL}, {OP_ASSHR, OP_SHR}, {ASAND, OP_AND},
+      {ASOR, OP_OR},      {OP_ASXOR, OP_XOR},
+  };
+  for (const auto &f : forms)
+    if (f.compound == op) return f.plain;
+  return OP_NONE;
+}
+
+// Whether computing the destination's address twice is the same as once:
+// a named object, or a dereference of an address without side effects
+// (reading or writing the object itself, volatile or not, is not part of
+// that).
+bool pureAddress(CgNode *target) {
+  while (target != nullptr && (target->t_op == BITFIELD || target->t_op == MEMBER))
+    target = target->t_left;
+  if (target == nullptr) return false;
+  if (target->t_op == ID) return true;
+  return target->t_op == STAR && target->t_left != nullptr && nodeEffects(target->t_left) == 0;
+}
+
+// A compound assignment statement that no rule takes as it stands (a[2]
+// *= k, x <<= n) becomes the plain assignment of the operation, in place,
+// when its destination's address has no side effects: the object is read
+// once and written once either way, which keeps a volatile one right.
+// False when the tree is not such a statement.
+bool toPlainAssignment(CgNode *tree) {
+  CgOp op = plainOperator(tree->t_op);
+  CgNode *target = tree->t_left;
+  if (op == OP_NONE || tree->t_right == nullptr || !pureAddress(target)) return false;
+  CgNode *value = nodeNew();
+  value->t_op = op;
+  value->t_type = typeUnqual(tree->t_type);
+  value->t_left = treeCopy(target);
+  value->t_right = tree->t_right;
+  value->t_file = tree->t_file;
+  value->t_line = tree->t_line;
+  value->t_need = 1 + std::max(value->t_left->t_need, value->t_right->t_need);
+  tree->t_op = ASSIGN;
+  tree->t_right = value;
+  tree->t_need = 1 + std::max(target->t_need, value->t_need);
+  return true;
+}
+
+}  // namespace
+
 void cg_genTree(CgNode *tree) {
   if (tree == nullptr || tree->t_op == EMPTY) return;
-  if (cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) != LT_OK) {
+  if (cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) != LT_OK &&
+      (!toPlainAssignment(tree) ||
+       cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) != LT_OK)) {
     alert_msgOnce(msg::can_t_generate_code_for_this);
     return;
   }

@@ -1,8 +1,5 @@
 /* 32-bit floats (IEEE singles): constants,
    + - * /, the compound assignments, negation and the comparisons.
-Fails until the objects that do not fit in COMRAM beside the compiled stack
-of the run-time routines are placed in the banks (1347).
-XFAIL: *
 RUN: %runc %s
 RUN: %runc-O0 %s
 RESULT: sum:f32 diff:f32 prod:f32 quot:f32 acc:f32 neg:f32 order

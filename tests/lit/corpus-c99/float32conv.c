@@ -1,8 +1,5 @@
 /* 32-bit floats converted from integers of each width, signed and
    unsigned, and back to integers (the integer part).
-Fails until the objects that do not fit in COMRAM beside the compiled stack
-of the run-time routines are placed in the banks (1347).
-XFAIL: *
 RUN: %runc %s
 RUN: %runc-O0 %s
 RESULT: fb:f32 fw:f32 fl:f32 fub:f32 fuw:f32 ful:f32

@@ -2,9 +2,6 @@
    negation, shifts both ways (signed and unsigned), every comparison,
    conversions to and from each narrower width, and multiply, divide and
    modulus through the run-time routines, signed and unsigned.
-Fails until the objects that do not fit in COMRAM beside the compiled stack
-of the run-time routines are placed in the banks (1347).
-XFAIL: *
 RUN: %runc %s
 RESULT: d x o n c sh shr sar w8 w16 w32 f8 f16 f32 fs8 fs32
 RESULT: p q r sp sq sr cmp

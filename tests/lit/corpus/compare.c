@@ -3,8 +3,6 @@
    the edges of each type: one function per type, made by one macro, fills
    a table of result bits for every pair and for every value against the
    constants.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: u8vv u8vk s8vv s8vk u16vv u16vk s16vv s16vk
 */

@@ -1,7 +1,5 @@
 /* Every compound assignment on 8- and 16-bit variables, signed and
    unsigned, with constant and variable right operands.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: a b c d
 */

@@ -1,6 +1,4 @@
 /* Signed 8-bit division and remainder: every sign of dividend and divisor.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: q
 */

@@ -1,8 +1,5 @@
 /* 24-bit floats (the default sizes of float and double): constants,
    + - * /, the compound assignments, negation and the comparisons.
-Fails until the objects that do not fit in COMRAM beside the compiled stack
-of the run-time routines are placed in the banks (1347).
-XFAIL: *
 RUN: %runc %s
 RUN: %runc-O0 %s
 RESULT: sum:f24 diff:f24 prod:f24 quot:f24 acc:f24 neg:f24 order

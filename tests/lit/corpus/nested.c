@@ -1,7 +1,5 @@
 /* Nested loops over a small table: a multiplication table summed by rows
    and columns.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: rows cols total
 */

@@ -1,7 +1,5 @@
 /* Shifts by a variable count, 8 and 16 bits, signed and unsigned, for every
    count below the width.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: u8l u8r s8r u16l u16r s16r
 */

@@ -1,8 +1,5 @@
 /* The sieve of Eratosthenes below 100 on a byte array, and the primes
    collected in order.
-Fails until the compiled stack finds room when the objects fill COMRAM
-(1347).
-XFAIL: *
 RUN: %runc %s
 RESULT: primes count
 */

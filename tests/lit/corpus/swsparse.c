@@ -1,7 +1,5 @@
 /* A switch on a 16-bit value with sparse cases far apart, negative ones
    among them, and no default.
-Fails until every expression selects code (712 on some trees).
-XFAIL: *
 RUN: %runc %s
 RESULT: out
 */
