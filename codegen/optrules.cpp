@@ -1271,7 +1271,22 @@ CgNode *linearTerms(CgNode *node) {
   terms.clear();
   cg_nodes.treeChanged = saved;
   sum = treeFoldConstants(sum);
-  sum->t_type = typeSizedForPoint(type, sum->t_point);
+  CgType *sized = typeSizedForPoint(type, sum->t_point);
+  uint8_t arith = typeArith(sized);
+  if (sum->t_op == CONST && !typeIsKind(sized, T_PTR) &&
+      (arith == ARITH_SIGNED || arith == ARITH_UNSIGNED)) {
+    // A sum that folded to a constant in its terms' type (30u + -x is
+    // 0xBC8CF19C as unsigned) takes the value in the sum's own type, not
+    // only its name: as a signed long that is negative.
+    CgNode *t = nodeNewType(sized);
+    uint32_t quiet = sum->t_flag & NF_QUIET;
+    sum->t_flag |= NF_QUIET;
+    constCast(t, sum, 0);
+    sum->t_flag = (sum->t_flag & ~NF_QUIET) | quiet;
+    nodeFree(t);
+  } else {
+    sum->t_type = sized;
+  }
   if (sum->t_point == nullptr && point != nullptr && isptr(sum)) {
     sum->t_point = point;
     sum->t_pdeg = pdeg;

@@ -1,8 +1,6 @@
 /* __func__ names the function it stands in: its characters, its length
-   and the terminating zero.
-Fails until the code generator selects loads through a pointer to a
-constant string (712).
-XFAIL: *
+   and the terminating zero.  Not in main: the host side of the comparison
+   renames main.
 RUN: %runc %s
 RESULT: name len other
 */
@@ -19,7 +17,7 @@ static void probe(void)
         other[i] = __func__[i];
 }
 
-int main(void)
+static void walker(void)
 {
     const char *p = __func__;
     uint8_t n = 0;
@@ -28,6 +26,11 @@ int main(void)
         n++;
     }
     len = n + sizeof __func__ * 10;
+}
+
+int main(void)
+{
+    walker();
     probe();
     STOP();
 }
