@@ -483,6 +483,18 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
   // 4. The address of a register variable.
   if (code == OP_ADDR && L->tn_op == OP_IDENT && L->tn_sym && (L->tn_sym->sy_flags & REGVAR))
     alert_msg(200);
+  // A structure compound literal in a function is the hidden object after
+  // the assignments that give it its value: its address is that object's,
+  // taken after them.
+  if (code == OP_ADDR && L->tn_op == OP_SEQ && L->tn_right && L->tn_right->tn_op == OP_IDENT &&
+      L->tn_right->tn_sym && (L->tn_right->tn_sym->sy_flags & FAKE) &&
+      L->tn_right->tn_sym->sy_sclass == AUTO) {
+    tree_node *effects = L->tn_left;
+    tree_node *object = L->tn_right;
+    L->tn_left = L->tn_right = nullptr;
+    node_free(L);
+    return tree_build(OP_SEQ, effects, tree_build(OP_ADDR, object, nullptr));
+  }
   // 5. Decay of arrays and functions.
   if (!(check & KEEPARRAYL) && is_array(&L->tn_type)) L = decay_array(L);
   if (binary && !(check & KEEPARRAYR) && is_array(&R->tn_type)) R = decay_array(R);

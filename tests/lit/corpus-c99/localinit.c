@@ -3,9 +3,9 @@
    compound literal with a variable element; nested members and elements
    reached by designators, values replaced by later designators, and a
    structure compound literal with variable members, each given again at
-   every call.
+   every call, and the address of one.
 RUN: %runc %s
-RESULT: q arr lit pair_a pair_b grid swap_a swap_b
+RESULT: q arr lit pair_a pair_b grid swap_a swap_b pointed
 */
 #include <stdint.h>
 #include "../corpus/Inputs/stop.h"
@@ -26,6 +26,7 @@ volatile uint16_t pair_b[4];
 volatile uint8_t grid[8];
 volatile uint8_t swap_a[2];
 volatile uint16_t swap_b[2];
+volatile uint16_t pointed;
 
 static uint16_t first_plus_second(const uint16_t *v) { return v[0] + v[1]; }
 
@@ -34,6 +35,12 @@ static void swap(uint8_t a, uint16_t b, uint8_t n)
     struct p s = (struct p){(uint8_t)b, a};
     swap_a[n] = s.a;
     swap_b[n] = s.b;
+}
+
+static uint16_t through(uint8_t a, uint16_t i)
+{
+    struct p *lp = &(struct p){a, i};
+    return lp->b + lp->a;
 }
 
 static void fill(uint8_t a, uint16_t i, uint8_t n)
@@ -62,5 +69,6 @@ int main(void)
     fill(7, 2000, 1);
     swap(1, 0x1234, 0);
     swap(a, i, 1);
+    pointed = through(a, i);
     STOP();
 }

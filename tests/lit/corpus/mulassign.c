@@ -1,16 +1,17 @@
 /* Words multiplied in place: by an unsigned byte, by constants below and
    above 255, by another word and by themselves, signed and unsigned,
-   volatile globals and locals; the low bytes of the cross products carry
+   volatile globals, locals and array elements; the low bytes of the cross products carry
    into the result's high byte.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: a b c d e f g h k
+RESULT: a b c d e f g h k arr
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
 
 volatile uint16_t a, b, c, d, e, f;
 volatile int16_t g, h, k;
+volatile uint16_t arr[4] = {0x0102, 0xABCD, 0x7FFF, 0x8001};
 volatile uint16_t word_in = 0x1234;
 volatile uint8_t byte_in = 0xF3;
 volatile int16_t signed_in = -7;
@@ -25,6 +26,7 @@ static uint16_t scale(uint16_t x, uint8_t by, uint16_t m)
 
 int main(void)
 {
+    uint8_t i;
     uint8_t n = byte_in;
     uint16_t m = word_in;
     int16_t s = signed_in;
@@ -47,5 +49,10 @@ int main(void)
     local *= s;
     local *= -300;
     k = local;
+    for (i = 0; i < 4; i++) {
+        arr[i] *= 0x0301;
+        arr[i] *= n;
+    }
+    arr[1] *= 10;
     STOP();
 }
