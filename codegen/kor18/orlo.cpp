@@ -200,6 +200,7 @@ void sectionRecord(PcodeInput *in) {
   if (isClose(t)) {
     ungetToken(t);
   } else {
+    if (strcmp(t, "@") != 0) return pcodeError();
     t = getToken(in);
     char *end = nullptr;
     errno = 0;
@@ -212,9 +213,8 @@ void sectionRecord(PcodeInput *in) {
     absolute = 1;
     address = static_cast<uint32_t>(v);
   }
-  char key[512];
-  snprintf(key, sizeof key, "%s%c%u%u%u%u", name, static_cast<char>(kind), overlay, access,
-           absolute, address);
+  std::string key = std::string(name) + static_cast<char>(kind) + std::to_string(overlay) +
+                    std::to_string(access) + std::to_string(absolute) + std::to_string(address);
   std::unique_ptr<CgLegacySection> &made = orlo.byKey[key];
   if (made == nullptr) {
     auto named = orlo.byName.find(name);

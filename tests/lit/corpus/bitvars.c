@@ -1,10 +1,10 @@
 /* Bit variables: set, cleared, copied, loaded from the lowest bit of a
    byte and from comparisons, toggled and combined with other bits, tested
-   as conditions, compared and read as values; each bit lives in its own bit of a shared byte, so a store to one
+   as conditions, compared, read as values and returned by functions; each bit lives in its own bit of a shared byte, so a store to one
    leaves its neighbours alone.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: seen counts value word logic mixed
+RESULT: seen counts value word logic mixed from
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -20,11 +20,29 @@ volatile uint8_t value;
 volatile uint16_t word;
 volatile uint8_t logic[6];
 volatile uint8_t mixed[8];
+volatile uint8_t from[6];
+
+static __bit above(uint8_t v, uint8_t limit)
+{
+    return v > limit;
+}
+
+static __bit odd(uint8_t v)
+{
+    if (v & 1)
+        return 1;
+    return 0;
+}
+
+static __bit same(void)
+{
+    return ready;
+}
 uint8_t in[5] = {3, 0, 6, 1, 7};
 
 int main(void)
 {
-    uint8_t i;
+    uint8_t i, v;
     ready = 1;
     busy = 0;
     seen[0] = ready;
@@ -77,5 +95,20 @@ int main(void)
         copy |= 1;
         mixed[i + 4] += copy << 1;
     }
+    for (i = 0; i < 5; i++) {
+        parity = above(in[i], 2);
+        from[0] += parity;
+        if (odd(in[i]))
+            from[1]++;
+        v = odd(in[i]);
+        v += above(in[i], 5);
+        from[2] += v;
+    }
+    ready = 1;
+    busy = same();
+    from[3] = busy;
+    ready = 0;
+    from[4] = same();
+    from[5] = !odd(3);
     STOP();
 }
