@@ -312,6 +312,22 @@ CgNode *saveFirstCall(CgNode *node) {
   return node;
 }
 
+// A call lowered already whose argument values have come to call a
+// function since (an operation that a rewrite rule turned into a call of
+// a run-time routine after the call around it was made, as in
+// f += x * y on floats): those values are hoisted now, as they would have
+// been at first.
+CgNode *hoistLateCalls(CgNode *call) {
+  CgNode *callargs = call->t_right;
+  CgSymbol *callee = call->t_funptr != nullptr ? call->t_funptr : nodeCallee(call->t_left);
+  if (callee == nullptr || (callee->s_track & TR_REENTRANT)) return call;
+  std::vector<CgNode *> hoisted;
+  hoistCallingArgs(callargs, hoisted);
+  CgNode *result = call;
+  for (auto h = hoisted.rbegin(); h != hoisted.rend(); ++h) result = buildtree(SEQ, *h, result);
+  return result;
+}
+
 CgNode *lowerCall(CgNode *call) {
   CgNode *f = call->t_left;
   if (f->t_op == ID && f->t_sym != nullptr) {
@@ -321,7 +337,7 @@ CgNode *lowerCall(CgNode *call) {
     if ((s->s_track & TR_NOREENT) && symNameIs(s, "___va_start")) return vaStart(call);
     if ((s->s_track & TR_NOREENT) && symNameIs(s, "___va_arg")) return vaArg(call);
   }
-  if (call->t_right != nullptr && call->t_right->t_op == CALLARGS) return call;
+  if (call->t_right != nullptr && call->t_right->t_op == CALLARGS) return hoistLateCalls(call);
   CgNode *argTree = call->t_right;
   CgNode *callargs = nodeNew();
   callargs->t_op = CALLARGS;

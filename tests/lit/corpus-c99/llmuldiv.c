@@ -1,6 +1,6 @@
 /* 64-bit multiply, divide and modulus through the run-time routines:
-   an unsigned product, a signed quotient and remainder of a negative
-   dividend, folded into two results.
+   unsigned and signed products, quotients and remainders (of a negative
+   dividend too), folded into two results.
 RUN: %runc %s
 RESULT: p q
 */
@@ -16,7 +16,7 @@ int main(void)
 {
     u = 0x0123456789ABCDEFULL;
     s = -1234567890123LL;
-    p = u * 1000003ULL + u / 12345ULL;
-    q = s / 98765 - s % 98765 * 1000000;
+    p = u * 1000003ULL + u / 12345ULL - u % 12345ULL;
+    q = s / 98765 - s % 98765 * 1000000 + s * -77;
     STOP();
 }
