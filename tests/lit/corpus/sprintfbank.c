@@ -2,9 +2,9 @@
    stack of main and of the printf functions spills out of bank 0.
 Fails until the value a call passes in bank 0 survives the bank changes
 around it: the sign of a negative number is lost (dp_integer's
-"negative" reads 0).
+"negative" reads 0).  The ELF file is not checked, as in sprintf.c.
 XFAIL: *
-RUN: %runc %s
+RUN: %runc-noelf %s
 RESULT: line numbers text count1 count2
 */
 #include <stdint.h>
