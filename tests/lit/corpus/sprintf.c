@@ -2,7 +2,8 @@
    formats the program uses (%d with negative numbers, %u, %x, %X, %s, %c,
    %%, a width, the '-' flag), whose variable arguments are read from the
    compiled stack; the buffers must hold what the host's sprintf writes,
-   and so must the counts it returns.
+   and so must the counts it returns.  (sprintfbank.c and the C99 corpus
+   build this source with other sizes and in C99.)
 The ELF file is not checked until the debug information gives sibling
 blocks ranges that do not overlap (llvm-dwarfdump --verify: "DIEs have
 overlapping address ranges" in doprnt.c).
@@ -13,9 +14,16 @@ RESULT: line numbers text count1 count2
 #include <stdio.h>
 #include "Inputs/stop.h"
 
-volatile char line[28];
-volatile char numbers[26];
-volatile char text[12];
+/* The sizes of the buffers: the work buffer takes the longest. */
+#ifndef SP_LINE
+#define SP_LINE 28
+#define SP_NUMBERS 26
+#define SP_TEXT 12
+#endif
+
+volatile char line[SP_LINE];
+volatile char numbers[SP_NUMBERS];
+volatile char text[SP_TEXT];
 volatile int16_t count1, count2;
 volatile int16_t seed = 1234;
 
@@ -26,24 +34,27 @@ static void copy(volatile char *to, const char *from, int n)
         to[i] = from[i];
 }
 
+static void fill(char *buf, int n)
+{
+    int i;
+    for (i = 0; i < n; i++)
+        buf[i] = '.';
+}
+
 int main(void)
 {
-    char buf[28];
-    int16_t i;
+    char buf[SP_LINE];
     int16_t neg = -seed;
     uint16_t big = 40000u;
-    for (i = 0; i < 28; i++)
-        buf[i] = '.';
+    fill(buf, SP_LINE);
     count1 = (int16_t)sprintf(buf, "%d|%u|%x|%X|%c|%%", (int)neg, (unsigned)big, 0xbeefu, 0xbeefu,
                               'Z');
-    copy(line, buf, 28);
-    for (i = 0; i < 28; i++)
-        buf[i] = '.';
+    copy(line, buf, SP_LINE);
+    fill(buf, SP_NUMBERS);
     count2 = (int16_t)sprintf(buf, "[%5d][%-5d][%3u][%-3x]", -42, 7, 9u, 10u);
-    copy(numbers, buf, 26);
-    for (i = 0; i < 12; i++)
-        buf[i] = '.';
-    sprintf(buf, "%s=%s!", "key", i > 3 ? "big" : "small");
-    copy(text, buf, 12);
+    copy(numbers, buf, SP_NUMBERS);
+    fill(buf, SP_TEXT);
+    sprintf(buf, "%s=%s!", "key", seed > 3 ? "big" : "small");
+    copy(text, buf, SP_TEXT);
     STOP();
 }
