@@ -231,6 +231,9 @@ std::vector<std::string> parser_words(const std::string &input, const std::strin
                              "-v",
                              "-N" + std::to_string(C99_IDENT_LENGTH),
                              "-u"};
+  // The printf-family calls' format features, for the driver's feature pass
+  // (as the driver asks the C90 parser for them).
+  w.push_back("-fp");
   std::string chip = chip_name();
   if (!fe.chip && !chip.empty() && zvinstdir(ZVINSTDIR_VERSION))
     fe.chip = chipinfo_load_chip(reg_mkpath(REG_DAT, "korc-18.ini"), chip.c_str());

@@ -209,7 +209,11 @@ int64_t variadicOffset(CgSymbol *fn) {
     CgType *f = typeUnqual(fn->s_type);
     return f != nullptr && f->t_item == T_FTN ? typeSize(f->t_sub) : 0;
   }
-  return static_cast<int64_t>(fn->s_parsize) - static_cast<int64_t>(fn->s_vargsize);
+  // The bytes of the fixed parameters, before the variable part.  (The
+  // parameter size minus the variable bytes says the same only once both
+  // are up to date: the calls lowered before this function's own trees
+  // have already grown the parameter size by their variable arguments.)
+  return static_cast<int64_t>(fn->s_argsize);
 }
 
 CgNode *vaStart(CgNode *call) {

@@ -91,23 +91,33 @@ void orderArguments(CgNode *node) {
 
 // An assignment to a named object whose value an operand reads, as in
 // `while (--n)` or `k = (n = 3) + 1`: the assignment is made a statement
-// of its own before the current one and the operand reads the object.
+// of its own before the current one and the operand reads the object.  A
+// post-increment or post-decrement is none: its value is the object's old
+// value, so its change must follow the read (hoistPostIncrements below).
 bool valueOfAssignment(const CgNode *x) {
   if (x == nullptr || !(x->t_op == ASSIGN || opIsAssign(x->t_op))) return false;
+  if (x->t_op == OP_INCR || x->t_op == OP_DECR) return false;
   if (x->t_flag & NF_RETSTORE) return false;
   const CgNode *target = x->t_left;
   return target != nullptr && target->t_op == ID && target->t_sym != nullptr;
 }
 
+// The assignment is lowered as a statement of its own, so that the
+// post-increments in its value (`(c = *p++) != 0` in a condition, where
+// they are not split off) come right after it and before the current
+// statement.
 CgNode *hoistAssignment(HoistContext *h, CgNode *assign) {
   CgNode *value = treeCopy(assign->t_left);
-  insertBefore(h, assign);
+  vector *stmts = vec_new();
+  treeLower(assign, stmts);
+  for (uint32_t i = 0; i < vec_size(stmts); ++i)
+    insertBefore(h, static_cast<CgNode *>(vec_elementAt(stmts, i)));
+  vec_destroy(stmts);
   return value;
 }
 
 CgNode *hoistPostIncrements(void *context, CgNode *node, bool conditional, bool control,
                             bool valueUsed) {
-  (void)valueUsed;
   HoistContext *h = static_cast<HoistContext *>(context);
   // Operands evaluated only under a condition keep their assignments; the
   // value of a sequence's left operand is not read.
@@ -137,7 +147,11 @@ CgNode *hoistPostIncrements(void *context, CgNode *node, bool conditional, bool 
       treeLower(node, h->list);
       return value;
     }
-    if (mach_incDecViaTemp(node) && cg_run.curFunc != nullptr) {
+    // In a condition (`while (n-- > 0)`) the change cannot follow the
+    // read: the old value is kept in a temporary, as for the operands the
+    // target changes through one.
+    bool inCondition = control && !conditional && valueUsed;
+    if ((mach_incDecViaTemp(node) || inCondition) && cg_run.curFunc != nullptr) {
       if (x->t_op == STAR) {
         CgSymbol *t1 = reuseNodeTempVar(cg_run.curFunc, x->t_left);
         insertBefore(h, buildtree(ASSIGN, nodeNewId(t1), x->t_left));

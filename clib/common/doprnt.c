@@ -12,7 +12,7 @@
                    EIGHT (o), UNSIGN (u), HEXLOWCASE (x), HEXUPCASE (X),
                    POINTER (p), CHAR (c), STRING (s), COUNT (n), PERCPERC
                    (%%), EFMT (e), FFMT (f), GFMT (g), WIDTH, PRECISION,
-                   STAR (* for either), RETVALUE (the result is used),
+                   STAR (* for either), RETVALUE (a call through a pointer),
                    CUSTOM_PRINTF (a tailored build)
      C99 library   _VFPF_FLAGS (every flag), _VFPF_L, _VFPF_LL, _VFPF_H,
                    _VFPF_HH, _VFPF_J, _VFPF_Z, _VFPF_T (length modifiers),
@@ -302,9 +302,10 @@
 #if defined(DP_DECIMAL_FLOAT) || defined(DPF_A)
 #define DP_FLOATS 1
 #endif
-#if defined(DPF_RET) || defined(DPF_N)
+/* The count of characters produced is always kept: the function's result
+   is the count, and the feature summary does not tell whether a call's
+   result is used (its RETVALUE bit marks calls through a pointer). */
 #define DP_COUNTS 1
-#endif
 #if defined(DP_INTEGERS) || defined(DP_FLOATS) || defined(DPF_C) || defined(DPF_S)
 #define DP_FIELDS 1
 #endif

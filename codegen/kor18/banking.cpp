@@ -234,6 +234,10 @@ int32_t bank_ofNode(CgNode *node, uint32_t level, bool whole) {
   return bank_ofObject(n, nullptr);
 }
 
+int32_t kor18_tempBank(void) {
+  return cg_bank.defaultBank >= 0 ? cg_bank.defaultBank : BANK_ACCESS;
+}
+
 int32_t bank_current(void) {
   return state_isKnown(BSR_BITS) ? static_cast<int32_t>(state_knownSet(BSR_BITS) & BSR_BITS)
                                  : BANK_UNKNOWN;

@@ -481,11 +481,14 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       if (!outputOff()) bank_operandSuffix(n, level);
       break;
     case 3:
-      if (!reentrant(fn) && !st.bankSuppressed) bank_select(kor18_paramBank(), nullptr, 0);
+      // The temporaries that the escapes 3 and 4 address lie with the
+      // function's auto area, in the access bank or, when the compiled
+      // stack placed them there, in a numbered bank.
+      if (!reentrant(fn) && !st.bankSuppressed) bank_select(kor18_tempBank(), nullptr, 0);
       break;
     case 4:
       if (outputOff()) break;
-      if (!reentrant(fn) && kor18_paramBank() >= 0)
+      if (!reentrant(fn) && kor18_tempBank() >= 0)
         cg_printf("&0ffh");
       else
         cg_printf("^0%xh,c", (cg_run.chip != nullptr ? chip_commonBankNo(cg_run.chip) : 0) * 256);

@@ -92,7 +92,7 @@ uint32_t mach_delayBaseCycle(void) { return 1; }
 bool mach_delayNeedsBank(void) {
   CgSymbol *fn = cg_run.curFunc;
   bool reentrant = fn != nullptr && (fn->s_track & TR_REENTRANT);
-  return !reentrant && kor18_paramBank() != BANK_ACCESS;
+  return !reentrant && kor18_tempBank() != BANK_ACCESS;
 }
 
 bool mach_needsErrataNop(void) { return (kor18_errataMask() & ERRATA_NOP_BITS) != 0; }

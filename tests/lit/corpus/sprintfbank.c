@@ -1,0 +1,11 @@
+/* sprintf.c with buffers large enough that the data no longer fits the
+   access RAM and bank 0: some of the result buffers lie in bank 1, and the
+   engine's pointers into them are two bytes wide.  The ELF file is not
+   checked, as in sprintf.c.
+RUN: %runc-noelf %s
+RESULT: line numbers text count1 count2
+*/
+#define SP_LINE 40
+#define SP_NUMBERS 40
+#define SP_TEXT 24
+#include "sprintf.c"
