@@ -1,9 +1,11 @@
 /* Bit variables: set, cleared, copied, loaded from the lowest bit of a
    byte and from comparisons, toggled and combined with other bits, tested
-   as conditions, compared, read as values and returned by functions; each bit lives in its own bit of a shared byte, so a store to one
-   leaves its neighbours alone.
+   as conditions, compared, read as values and returned by functions (on
+   the compiled stack and on the software stack); each bit lives in its own
+   bit of a shared byte, so a store to one leaves its neighbours alone.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --driver-option=--stack=reentrant %s
 RESULT: seen counts value word logic mixed from
 */
 #include <stdint.h>
