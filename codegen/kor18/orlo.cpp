@@ -163,6 +163,8 @@ CgVarspace *absoluteSpace(CgLegacySection *s) {
     vs->v_idata = templateCopy(PSECT_IDATA);
   }
   vs->v_bank = bank_ofRange(vs->v_start, vs->v_size);
+  // the near objects of an access section
+  if (s->access) vs->v_quals |= static_cast<uint32_t>(QUAL_NEAR);
   enterSection(s->name, name);
   orlo_addSpace(vs);
   return vs;

@@ -1,10 +1,13 @@
 /* Bit variables: set, cleared, copied, loaded from the lowest bit of a
-   byte and from comparisons, toggled and combined with other bits, tested
-   as conditions, compared, read as values and returned by functions; each bit lives in its own bit of a shared byte, so a store to one
-   leaves its neighbours alone.
+   byte, word or long and from comparisons, toggled and combined with
+   other bits, tested as conditions, compared, read as values and returned
+   by functions (on the compiled stack and on the software stack); each bit
+   lives in its own bit of a shared byte, so a store to one leaves its
+   neighbours alone.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: seen counts value word logic mixed from
+RUN: %runc --driver-option=--stack=reentrant %s
+RESULT: seen counts value word logic mixed from wide
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -21,6 +24,10 @@ volatile uint16_t word;
 volatile uint8_t logic[6];
 volatile uint8_t mixed[8];
 volatile uint8_t from[6];
+volatile uint8_t wide[4];
+/* low bytes of 0 or 1: the host's byte keeps the same value as the bit */
+volatile uint16_t w16 = 0x0301, w16z = 0x0100;
+volatile uint32_t l32 = 0x04050601, l32z = 0x01000000;
 
 static __bit above(uint8_t v, uint8_t limit)
 {
@@ -110,5 +117,13 @@ int main(void)
     ready = 0;
     from[4] = same();
     from[5] = !odd(3);
+    copy = w16;
+    wide[0] = copy;
+    copy = w16z;
+    wide[1] = copy;
+    copy = l32;
+    wide[2] = copy;
+    copy = l32z;
+    wide[3] = copy;
     STOP();
 }
