@@ -2,6 +2,6 @@
    library's printf, tailored by its own feature macros.  The ELF file is
    not checked, as there.
 RUN: %runc-noelf %s
-RESULT: line numbers text count1 count2
+RESULT: line numbers text longs count1 count2
 */
 #include "../corpus/sprintf.c"

@@ -1,14 +1,15 @@
 /* sprintf into buffers: the driver compiles the tailored printf for the
    formats the program uses (%d with negative numbers, %u, %x, %X, %s, %c,
-   %%, a width, the '-' flag), whose variable arguments are read from the
-   compiled stack; the buffers must hold what the host's sprintf writes,
-   and so must the counts it returns.  (sprintfbank.c and the C99 corpus
-   build this source with other sizes and in C99.)
+   %%, a width, the '-' flag, %ld, %lu and %lx of 32-bit values), whose
+   variable arguments are read from the compiled stack; the buffers must
+   hold what the host's sprintf writes, and so must the counts it returns.
+   (sprintfbank.c and the C99 corpus build this source with other sizes
+   and in C99.)
 The ELF file is not checked until the debug information gives sibling
 blocks ranges that do not overlap (llvm-dwarfdump --verify: "DIEs have
 overlapping address ranges" in doprnt.c).
 RUN: %runc-noelf %s
-RESULT: line numbers text count1 count2
+RESULT: line numbers text longs count1 count2
 */
 #include <stdint.h>
 #include <stdio.h>
@@ -20,10 +21,13 @@ RESULT: line numbers text count1 count2
 #define SP_NUMBERS 26
 #define SP_TEXT 12
 #endif
+#define SP_LONGS 24
 
 volatile char line[SP_LINE];
 volatile char numbers[SP_NUMBERS];
 volatile char text[SP_TEXT];
+volatile char longs[SP_LONGS];
+volatile int32_t lseed = -100000L;
 volatile int16_t count1, count2;
 volatile int16_t seed = 1234;
 
@@ -56,5 +60,9 @@ int main(void)
     fill(buf, SP_TEXT);
     sprintf(buf, "%s=%s!", "key", seed > 3 ? "big" : "small");
     copy(text, buf, SP_TEXT);
+    fill(buf, SP_LONGS);
+    sprintf(buf, "%ld|%lu|%lx", (long)lseed, (unsigned long)3000000000UL,
+            (unsigned long)0xdeadbeefUL);
+    copy(longs, buf, SP_LONGS);
     STOP();
 }

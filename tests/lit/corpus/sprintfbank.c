@@ -3,7 +3,7 @@
    engine's pointers into them are two bytes wide.  The ELF file is not
    checked, as in sprintf.c.
 RUN: %runc-noelf %s
-RESULT: line numbers text count1 count2
+RESULT: line numbers text longs count1 count2
 */
 #define SP_LINE 40
 #define SP_NUMBERS 40
