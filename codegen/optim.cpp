@@ -621,6 +621,21 @@ void balancedCompare(CgNode *node) {
     return;
   CgType *bal = typeBalance(a, b);
   if (bal == nullptr || typeSize(bal) >= nodeSize(L) || typeSize(bal) >= nodeSize(R)) return;
+  // The narrower comparison must order the values as the wide one does.
+  // Widened to an unsigned type, signed values compare by their bit
+  // patterns ((uint32_t)-1 is above 0): the unsigned order of the narrow
+  // type, and only when both sides are signed.  Widened to a signed type
+  // the values stay exact: the narrow type must hold both, so a signed
+  // side and an unsigned one need a signed type wider than the unsigned.
+  bool signedA = typeArith(a) == ARITH_SIGNED, signedB = typeArith(b) == ARITH_SIGNED;
+  if (typeArith(L->t_type) == ARITH_UNSIGNED) {
+    if (signedA != signedB) return;
+    if (signedA) bal = typeFindBasic(typeSize(bal), ARITH_UNSIGNED);
+  } else if (signedA != signedB) {
+    uint32_t unsignedSize = signedA ? typeSize(b) : typeSize(a);
+    if (typeArith(bal) != ARITH_SIGNED || typeSize(bal) <= unsignedSize) return;
+  }
+  if (bal == nullptr) return;
   L->t_type = L->t_right->t_type = bal;
   R->t_type = R->t_right->t_type = bal;
   cg_nodes.treeChanged = 1;
