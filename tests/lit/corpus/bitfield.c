@@ -1,6 +1,6 @@
 /* Bit-field members: reads, stores and compound assignments of fields of
    1 to 8 bits in a global structure, a local one and through a pointer;
-   single bits set, cleared and toggled, fields whose stores wrap, and a
+   single bits set, cleared and toggled, fields shifted in place, fields whose stores wrap, and a
    field's value in a condition and in arithmetic.  The fields' values are
    compared, not the structures' bytes: the host lays fields out in its own
    units.
@@ -35,6 +35,8 @@ static void bump(struct flags *p, uint8_t k)
     p->w += 0x9B;
     p->s = 3;
     p->t -= k;
+    p->d >>= 2;
+    p->b <<= 1;
 }
 
 int main(void)
@@ -53,6 +55,8 @@ int main(void)
     g.c |= 6;
     g.w -= 0x00F;
     g.a ^= 1;
+    g.e >>= 1;
+    g.c <<= 2;
     l = g;
     bump(&l, 3);
     out[0] = l.b;

@@ -1,6 +1,6 @@
-/* Bit fields in the remaining forms: a field shifted in place, a field
-   assigned a value computed from itself, and a field that straddles a byte
-   boundary (its container is a word).
+/* Bit fields in the remaining forms: a field assigned a value computed
+   from itself through FSR0, and a field that straddles a byte boundary
+   (its container is a word).
 Fails until these bit-field trees select code (712).
 XFAIL: *
 RUN: %runc %s
@@ -23,7 +23,6 @@ int main(void)
     g.a = 5;
     g.e = 100;
     g.t = 31;
-    g.e >>= 1;
     g.t = g.t - 40;
     out[0] = g.e;
     out[1] = g.t;
