@@ -1,9 +1,10 @@
 /* Constant data read through pointers of each class: a small const table
-   through a 1-byte pointer, a const table too big for that through a
-   2-byte pointer, RAM through a data pointer, and a pointer that reaches
+   through a 1-byte pointer, a const string through a cast pointer, RAM
+   through a data pointer, and a pointer that reaches
    both RAM and const data (told apart at run time); bytes and words through
    p, p[i] and *p++, string literals through const char *, a post-increment
-   inside a loop condition, and const arrays indexed by variables.
+   inside a loop condition, const arrays indexed by variables, and the first
+   elements of const arrays read by name.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RESULT: small big words lens sums mixw last
@@ -64,7 +65,7 @@ int main(void)
     words[0] = wordat(wtab, 2);
     words[1] = wtab[j + 2];
     words[2] = wordat(rw, 1);
-    words[3] = wtab[1] + wtab[2];
+    words[3] = wtab[0] + wtab[1];
     mixw[0] = wordat(rw, 0);
     mixw[1] = wordat(rw, 2);
     mixw[2] = wordat(wtab, 3);
