@@ -590,6 +590,11 @@ CgNode *nodeSubstRead(CgNode *node) {
   if (node->t_op != ID || node->t_sym == nullptr) return node;
   CgSymbol *sym = node->t_sym;
   if (sym->s_storage < ST_GLOBAL || (sym->s_track & TR_OUTSIDE)) return node;
+  // A read of an aggregate's first element or member (the aggregate's name
+  // with the element's type, tab[0]) is not its initial value: that is the
+  // whole list of the aggregate's values.
+  CgType *whole = typeUnqual(sym->s_type);
+  if (whole != nullptr && (whole->t_item == T_ARRAY || whole->t_item == T_STRUCT)) return node;
   bool constant = isConstQualified(sym->s_type);
   CgNode *value = initialValue(sym);
   bool completed = cg_points.pointGraphCompleted;

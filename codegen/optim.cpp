@@ -641,9 +641,61 @@ void balancedCompare(CgNode *node) {
   cg_nodes.treeChanged = 1;
 }
 
+// The address of an object by name, plus a constant offset (&x, &x + k):
+// the object and the offset.
+bool objectAddress(const CgNode *n, const CgSymbol **sym, int64_t *offset) {
+  while (n != nullptr && n->t_op == CONV) n = n->t_left;
+  if (n == nullptr) return false;
+  int64_t k = 0;
+  if (n->t_op == OP_ADD && n->t_right != nullptr && n->t_right->t_op == CONST) {
+    k = n->t_right->t_val;
+    n = n->t_left;
+  }
+  if (n == nullptr || n->t_op != OP_ADDROF) return false;
+  const CgNode *id = n->t_left;
+  if (id == nullptr || id->t_op != ID || id->t_sym == nullptr || id->t_val != 0) return false;
+  *sym = id->t_sym;
+  *offset = k;
+  return true;
+}
+
+// Two addresses in the same object compare as their offsets do: the
+// comparison is known before the program runs (&a[4] == a + 4).
+CgNode *sameObjectCompare(CgNode *node) {
+  const CgSymbol *a = nullptr, *b = nullptr;
+  int64_t x = 0, y = 0;
+  if (!objectAddress(node->t_left, &a, &x) || !objectAddress(node->t_right, &b, &y) || a != b)
+    return nullptr;
+  bool v;
+  switch (node->t_op) {
+    case OP_EQ:
+      v = x == y;
+      break;
+    case OP_NE:
+      v = x != y;
+      break;
+    case OP_LT:
+      v = x < y;
+      break;
+    case OP_LE:
+      v = x <= y;
+      break;
+    case OP_GT:
+      v = x > y;
+      break;
+    case OP_GE:
+      v = x >= y;
+      break;
+    default:
+      return nullptr;
+  }
+  return nodeReplaceByConst(node, v ? 1 : 0);
+}
+
 CgNode *comparisonRules(CgNode *node, bool opt) {
   CgOp op = node->t_op;
   CgNode *l = node->t_left, *r = node->t_right;
+  if (CgNode *known = sameObjectCompare(node)) return known;
   if (l->t_op == CONV && l->t_left != nullptr && nodeIsFloat(l) && nodeIsFloat(l->t_left) &&
       nodeIsZero(r)) {
     CgNode *inner = l->t_left;
