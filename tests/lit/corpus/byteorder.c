@@ -1,9 +1,9 @@
 /* Unsigned bytes ordered against each other (values on both sides of
    80h, equal ones), a byte array indexed past 127 by an unsigned byte, and
    words read through an index added into a word with carries between the
-   bytes.
+   bytes, and a two-level array of words (two scaled indexes in one address).
 RUN: %runc %s
-RESULT: big lt ge cnt wsum wacc
+RESULT: big lt ge cnt wsum wacc grid gsum
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -11,6 +11,7 @@ RESULT: big lt ge cnt wsum wacc
 volatile uint8_t big[200];
 volatile uint8_t x[8], y[8], lt[8], ge[8], cnt;
 volatile uint16_t w[6], wsum, wacc;
+volatile uint16_t grid[5][7], gsum;
 
 int main(void)
 {
@@ -44,5 +45,12 @@ int main(void)
     wacc = 0x1234;
     for (i = 5; i < 6; i--)
         wacc += w[i];
+    for (i = 0; i < 5; i++)
+        for (a = 0; a < 7; a++)
+            grid[i][a] = (uint16_t)(i * 300u + a * 41u);
+    gsum = 0;
+    for (i = 0; i < 5; i++)
+        for (a = 0; a < 7; a++)
+            gsum += grid[4 - i][a] ^ grid[i][6 - a];
     STOP();
 }
