@@ -1,9 +1,10 @@
 /* Unsigned bytes ordered against each other (values on both sides of
    80h, equal ones), a byte array indexed past 127 by an unsigned byte, and
    words read through an index added into a word with carries between the
-   bytes, and a two-level array of words (two scaled indexes in one address).
+   bytes, a two-level array of words (two scaled indexes in one address),
+   and bytes in W tested against 0 (masks, and results of calls).
 RUN: %runc %s
-RESULT: big lt ge cnt wsum wacc grid gsum
+RESULT: big lt ge cnt wsum wacc grid gsum bits
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -12,6 +13,13 @@ volatile uint8_t big[200];
 volatile uint8_t x[8], y[8], lt[8], ge[8], cnt;
 volatile uint16_t w[6], wsum, wacc;
 volatile uint16_t grid[5][7], gsum;
+volatile uint8_t bits[8];
+
+/* A byte result arrives in W after a return that leaves Z as it was. */
+uint8_t pick(uint8_t v, uint8_t k)
+{
+    return (uint8_t)(v >> k) & 1;
+}
 
 int main(void)
 {
@@ -52,5 +60,13 @@ int main(void)
     for (i = 0; i < 5; i++)
         for (a = 0; a < 7; a++)
             gsum += grid[4 - i][a] ^ grid[i][6 - a];
+    for (i = 0; i < 8; i++) {
+        a = (uint8_t)(0xA5 ^ (i << 5));
+        bits[i] = 0;
+        if (a & 0x80) bits[i] |= 1;
+        if (!(a & 0x04)) bits[i] |= 2;
+        if (pick(a, i)) bits[i] |= 4;
+        if (!pick(a, 7 - i)) bits[i] |= 8;
+    }
     STOP();
 }
