@@ -11,10 +11,14 @@
 # end of main (compiled; start-up code included), and the ratios compiled / hand-written
 # (the goal is 1.5 or less for both).  Without an installed cgkor18 the
 # compiled columns read "-".
-#   bench/kor18_kernels.sh [build-dir]     (default: build)
+# Options after the build directory go to the compiler (for example -O2,
+# which lets the assembler take the one-word forms of near jumps).
+#   bench/kor18_kernels.sh [build-dir [compiler options...]]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+shift || true
+ccopts=("$@")
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
 sim="$build/tests/bin/zvsim"
 [ -x "$bin/askor18" ] && [ -x "$sim" ] || { echo "no askor18 or zvsim under $build; build first" >&2; exit 1; }
@@ -46,7 +50,7 @@ for k in copy sum16 mul8 crc8 bubble mul32 div32 fmac; do
   cb=- cc=-
   if [ -x "$bin/cgkor18" ]; then
     mkdir -p "$work/c$k"
-    if "$build"/zv8/v*/bin/zv8-cc -mcpu=18F2A64 -std=c90 -o "$work/c$k/$k.hex" bench/kor18/$k.c \
+    if "$build"/zv8/v*/bin/zv8-cc -mcpu=18F2A64 -std=c90 ${ccopts[@]+"${ccopts[@]}"} -o "$work/c$k/$k.hex" bench/kor18/$k.c \
         > "$work/c$k/log" 2>&1; then
       cb=$(hexBytes "$work/c$k/$k.hex")
       cc=$(cycles "$work/c$k/$k.hex")
