@@ -161,6 +161,12 @@ CgSymbol *addressedFunction(CgNode *value) {
   return s != nullptr && symIsFunction(s) ? s : nullptr;
 }
 
+// The constant under conversions, or null.
+const CgNode *constantUnder(const CgNode *tree) {
+  while (tree != nullptr && tree->t_op == CONV) tree = tree->t_left;
+  return tree != nullptr && tree->t_op == CONST ? tree : nullptr;
+}
+
 uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) {
   if (emit && typeIsBit(type)) {
     alert_msg(msg::initialization_of_bit_types_is_illegal);
@@ -179,6 +185,11 @@ uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) 
       value = constantOf(type, 0);
     else if (value->t_op == CONST && !pointer)
       value->t_type = type;
+    else if (pointer && nodeSize(value) != size && constantUnder(value) != nullptr)
+      // A constant pointer (a null pointer) still has the pointer type of
+      // the declaration; the element it fills has the size the pointer
+      // analysis gave the object.
+      value = constantOf(type, constantUnder(value)->t_val);
     size = emitValue(type, value == tree ? tree : value);
   } else if (object != nullptr && tree->t_point != nullptr) {
     pointArc(symPoint(object), 1, tree->t_point, tree->t_pdeg);
@@ -213,12 +224,6 @@ uint32_t flushBits(BitGroup &g, bool emit) {
   g.value = 0;
   g.bits = 0;
   return typeSize(type);
-}
-
-// The constant under conversions, or null.
-const CgNode *constantUnder(const CgNode *tree) {
-  while (tree != nullptr && tree->t_op == CONV) tree = tree->t_left;
-  return tree != nullptr && tree->t_op == CONST ? tree : nullptr;
 }
 
 void addBits(BitGroup &g, CgSymbol *member, CgNode *tree, bool emit) {
