@@ -639,7 +639,9 @@ CgNode *nodeSubstRead(CgNode *node) {
       return node;
     }
   }
-  if (value == nullptr) return node;
+  // The first element of an array or structure (a read at constant index 0)
+  // finds the opening of the object's list there, not a value.
+  if (value == nullptr || value->t_op == LABEL) return node;
   nodeFree(node);
   sym->s_flags |= SF_VALUE_FOLDED;
   return valueCopy(value, false);

@@ -40,6 +40,7 @@ struct CgFuncRec {
   uint64_t f_blockValues;   // and their values
   uint8_t f_blockBusy;      // the open block holds something
   int32_t f_tempBase;       // the function's temporary count before its first lowering, -1 before
+  int32_t f_buildTempBase;  // the count before its first tree building, -1 before
 };
 
 // c_flags.

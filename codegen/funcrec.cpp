@@ -141,6 +141,7 @@ CgFuncRec *new_func(CgSymbol *fn) {
   fn->s_tempcount = 0;
   CgFuncRec *rec = new CgFuncRec{};
   rec->f_tempBase = -1;
+  rec->f_buildTempBase = -1;
   rec->f_tracked = vec_new();
   rec->f_replaced = matrix_new(1);
   rec->f_labels = matrix_new(1);

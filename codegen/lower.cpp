@@ -290,6 +290,22 @@ void hoistCallingArgs(CgNode *callargs, std::vector<CgNode *> &hoisted) {
   }
 }
 
+// A call through a pointer whose value itself calls a function: the
+// pointer is evaluated into a temporary of the caller before any argument
+// is stored, for the same reason as an argument that calls.
+void hoistCallingPointer(CgNode *call, std::vector<CgNode *> &hoisted) {
+  CgSymbol *fn = cg_run.curFunc;
+  CgNode *f = call->t_left;
+  if (fn == nullptr || f == nullptr || f->t_op != STAR || !callsSomething(f->t_left)) return;
+  CgNode *value = f->t_left;
+  CgSymbol *temp = reuseNodeTempVar(fn, value);
+  temp->s_track |= TR_NOTREG;
+  CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
+  save->t_type = value->t_type;
+  hoisted.push_back(save);
+  f->t_left = nodeNewId(temp);
+}
+
 // An operator whose two operands both call a function: the operand
 // evaluated first is saved in a temporary of the caller before the other
 // is evaluated.  A result left in a compiled-stack callee's parameter area
@@ -362,7 +378,10 @@ CgNode *lowerCall(CgNode *call) {
   std::vector<CgNode *> hoisted;
   hoisted.swap(lowering.hoisted);
   lowering.hoisted.swap(saved);
-  if (callee != nullptr && !(callee->s_track & TR_REENTRANT)) hoistCallingArgs(callargs, hoisted);
+  if (callee != nullptr && !(callee->s_track & TR_REENTRANT)) {
+    hoistCallingArgs(callargs, hoisted);
+    hoistCallingPointer(call, hoisted);
+  }
   bool passed = vec_size(callargs->t_list) != 0;
   if (callee != nullptr) {
     symSetParsize(callee, lowering.parcur, (call->t_flag & NF_INCOMPASSIGN) != 0);

@@ -299,6 +299,11 @@ void funcBuildTrees(CgSymbol *fn) {
     treeFree(static_cast<CgNode *>(vec_elementAt(rec->f_trees, i)));
   vec_removeAll(rec->f_trees);
   rec->f_entry = nullptr;
+  // While the points-to graph grows, each building of the same statements
+  // takes the same numbered temporaries: a pointer held in a fresh
+  // temporary each time would add targets to the graph for ever.
+  if (rec->f_buildTempBase < 0) rec->f_buildTempBase = static_cast<int32_t>(fn->s_tempcount);
+  if (!cg_points.pointGraphCompleted) fn->s_tempcount = static_cast<uint32_t>(rec->f_buildTempBase);
   CgSymbol *saved = cg_run.curFunc;
   cg_run.curFunc = fn;
   for (uint32_t s = 0; s < vec_size(rec->f_stmtNodes); ++s) {

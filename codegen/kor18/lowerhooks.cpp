@@ -115,6 +115,10 @@ uint32_t mach_paramInWreg(CgSymbol *param) {
     return 0;
   CgSymbol *owner = param->s_owner;
   if (owner != nullptr && (owner->s_track & TR_REENTRANT)) return 0;
+  // A call through a pointer loads the program counter through W, which
+  // would lose a value passed there: the parameters of a pointer, and of
+  // every function whose address is taken, are passed in memory.
+  if (owner != nullptr && (!symIsFunction(owner) || (owner->s_track & T_ADDR))) return 0;
   if (paramIndex(param) != 0 || typeSize(param->s_type) != 1 || typeIsKind(param->s_type, T_PTR))
     return 0;
   return WREG;
