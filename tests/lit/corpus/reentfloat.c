@@ -7,6 +7,7 @@ RESULT: r1:f24 r2:f24 r3:f24 r4:f24 r5:f24 r6:f24
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
+#include "Inputs/fhalf.h"
 
 float pass(float x)
 {
@@ -29,16 +30,6 @@ float down(float x, uint8_t k)
     if (k == 0)
         return x;
     return down(x, k - 1);
-}
-
-/* halved once per level, each level's value in its own frame */
-float half(float x, uint8_t k)
-{
-    float h;
-    if (k == 0)
-        return x;
-    h = x * 0.5f;
-    return half(h, k - 1);
 }
 
 volatile float r1, r2, r3, r4, r5, r6;
