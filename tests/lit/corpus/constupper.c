@@ -2,7 +2,8 @@
    table (FILL bytes, given on the command line to push the tables past
    0xFFFF on the 18F4X128, or just below 64K on the 64K devices): elements
    read by name, by constant, unsigned and signed byte index and word
-   index, forwards and backwards, and through a pointer.  With FILL near
+   index, forwards and backwards, and through a pointer (a signed word
+   index too).  With FILL near
    64K the filler itself spans 0x10000 on the 18F4X128 and an index carries
    into the table pointer's upper byte.
 RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0xFFF8 %s
@@ -11,7 +12,7 @@ RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0x4800 %s
 RUN: %runc --chip=18F3K64 --driver-option=-DFILL=0xF100 %s
 RUN: %runc --chip=18F2A64 --driver-option=-DFILL=0xE000 %s
 RUN: %runc-O0 --chip=18F2A64 --driver-option=-DFILL=0xFC00 %s
-RESULT: a b c d e f g h k m q r s t u v
+RESULT: a b c d e f g h k m q r s t u v w
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -36,7 +37,8 @@ const uint32_t four = 0xfeedf00dul;
 volatile uint8_t a, b, g, h, k, m;
 volatile uint16_t c, d, q;
 volatile uint32_t e, r, s;
-volatile uint8_t t, u, v;
+volatile uint8_t t, u, v, w;
+volatile int16_t wback = -2;
 volatile uint8_t f;
 volatile uint8_t n = 5;
 volatile int8_t back = -3;
@@ -64,5 +66,7 @@ int main(void)
     u = filler.tail[i - 3];
     p = filler.tail;
     v = p[wide] + filler.pad[i - 4];
+    p = &bytes[6];
+    w = p[wback];
     STOP();
 }
