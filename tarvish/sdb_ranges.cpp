@@ -68,6 +68,11 @@ void walk_ranges(const SdbSym *function, uint64_t first, uint64_t last, Piece pi
       if (start <= last) piece(static_cast<uint32_t>(start), static_cast<uint32_t>(last));
       return;
     }
+    // a last address in the gap before the next range ends the walk here
+    if (r->high < last && r->next && last < r->next->low) {
+      piece(static_cast<uint32_t>(start), r->high);
+      return;
+    }
     piece(static_cast<uint32_t>(start), r->high);
     if (r->next) start = r->next->low;
   }
@@ -80,8 +85,19 @@ void calc_block_ranges_r(SdbSym *block, SdbSym *function) {
   if (block->ranges.empty() && block->file) {
     uint64_t first = 0, last = 0;
     const DbgAddrRange *fr = range_list(function);
-    if (line_address(block->file, block->startLine, &first, fr) != 0 &&
-        line_address(block->file, block->endLine, &last, fr) != 0)
+    int endFound = 0;
+    if (line_address(block->file, block->startLine, &first, fr) != 0)
+      endFound = line_address(block->file, block->endLine, &last, fr);
+    // An end line without code of its own (the closing brace after a break
+    // or a return) is found at the first address of a later line, which
+    // belongs to what follows the block: the block ends just before it, and
+    // holds no code at all when nothing lies before it.
+    bool empty = false;
+    if (endFound < 0) {
+      empty = last <= first;
+      --last;
+    }
+    if (endFound != 0 && !empty)
       walk_ranges(function, first, last,
                   [&](uint32_t lo, uint32_t hi) { append_range(block, lo, hi); });
   }

@@ -5,10 +5,7 @@
    hold what the host's sprintf writes, and so must the counts it returns.
    (sprintfbank.c and the C99 corpus build this source with other sizes
    and in C99.)
-The ELF file is not checked until the debug information gives sibling
-blocks ranges that do not overlap (llvm-dwarfdump --verify: "DIEs have
-overlapping address ranges" in doprnt.c).
-RUN: %runc-noelf %s
+RUN: %runc %s
 RESULT: line numbers text longs count1 count2
 */
 #include <stdint.h>

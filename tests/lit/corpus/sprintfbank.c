@@ -1,8 +1,7 @@
 /* sprintf.c with buffers large enough that the data no longer fits the
    access RAM and bank 0: some of the result buffers lie in bank 1, and the
-   engine's pointers into them are two bytes wide.  The ELF file is not
-   checked, as in sprintf.c.
-RUN: %runc-noelf %s
+   engine's pointers into them are two bytes wide.
+RUN: %runc %s
 RESULT: line numbers text longs count1 count2
 */
 #define SP_LINE 40

@@ -512,6 +512,28 @@ TEST_F(Ranges, BlockGetsTheAddressesOfItsLines) {
   ASSERT_EQ(m->ranges.size(), 1u);
 }
 
+// A block whose end line holds no code ends before the code of the line
+// that follows it, so that it never shares an address with a sibling; a
+// block with no code of its own gets no range.
+TEST_F(Ranges, BlockEndLineWithoutCode) {
+  struct Case {
+    const char *body;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+  } cases[] = {
+      {"\"10\n{\n\"12\n}\n", {{0x120, 0x13F}}},
+      {"\"11\n{\n\"12\n}\n", {}},
+      {"\"10\n{\n\"19\n}\n", {{0x120, 0x1EF}}},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    SdbSym *f = function_scope(module(c.body));
+    sdb_calc_ranges();
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    for (const DbgAddrRange &r : f->children.back()->ranges) got.emplace_back(r.low, r.high);
+    EXPECT_EQ(got, c.ranges) << c.body;
+  }
+}
+
 TEST_F(Ranges, MovedVariableGetsOnePiecePerLocation) {
   const char *body = "\"5\n[v f@x x `uc 1 a 1 wreg ]\n\"9\n[v f@x x `uc 1 a 1 3 ]\n";
   elfdw_settings.useLoclists = DWARF_USE_AUTO;
