@@ -306,11 +306,28 @@ void hoistCallingPointer(CgNode *call, std::vector<CgNode *> &hoisted) {
   f->t_left = nodeNewId(temp);
 }
 
-// An operator whose two operands both call a function: the operand
-// evaluated first is saved in a temporary of the caller before the other
-// is evaluated.  A result left in a compiled-stack callee's parameter area
-// would otherwise be overwritten by the second call when it reaches that
-// callee, or a function sharing its frame.
+// A value that calls a function, saved in a temporary of the caller:
+// SEQ(temp = value, temp).  A value saved already stays as it is (a
+// sequence whose value is a call, as a call whose argument called a
+// function, is saved).
+void saveCallingValue(CgSymbol *fn, CgNode *&value) {
+  if (value->t_op == SEQ && value->t_right != nullptr && value->t_right->t_op == ID) return;
+  CgSymbol *temp = reuseNodeTempVar(fn, value);
+  temp->s_track |= TR_NOTREG;
+  CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
+  save->t_type = value->t_type;
+  CgNode *seq = buildtree(SEQ, save, nodeNewId(temp));
+  seq->t_type = save->t_type;
+  value = seq;
+}
+
+// An operator whose two operands both call a function: each operand is
+// saved in a temporary of the caller as soon as it is evaluated.  A result
+// left in a compiled-stack callee's parameter area would otherwise be
+// overwritten by the other operand's call when it reaches that callee, or
+// a function sharing its frame.  Both are saved because the order of the
+// operands is chosen only when the instructions are selected (and a
+// multiply or divide becomes a run-time routine call only then).
 CgNode *saveFirstCall(CgNode *node) {
   CgOp op = static_cast<CgOp>(node->t_op);
   if (!opIsBinary(op) || opIsAssign(op) || op == OP_ANDAND || op == OP_OROR || op == OP_COND ||
@@ -319,16 +336,8 @@ CgNode *saveFirstCall(CgNode *node) {
   if (!callsSomething(node->t_left) || !callsSomething(node->t_right)) return node;
   CgSymbol *fn = cg_run.curFunc;
   if (fn == nullptr || (fn->s_track & TR_REENTRANT)) return node;
-  CgNode *&first = (node->t_flag & NF_LEFTFIRST) ? node->t_left : node->t_right;
-  if (first->t_op == SEQ) return node;  // saved already
-  CgNode *value = first;
-  CgSymbol *temp = reuseNodeTempVar(fn, value);
-  temp->s_track |= TR_NOTREG;
-  CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
-  save->t_type = value->t_type;
-  CgNode *seq = buildtree(SEQ, save, nodeNewId(temp));
-  seq->t_type = value->t_type;
-  first = seq;
+  saveCallingValue(fn, node->t_left);
+  saveCallingValue(fn, node->t_right);
   return node;
 }
 
@@ -550,7 +559,7 @@ CgNode *membVisitor(void *context, CgNode *node, bool conditional, bool control,
     case STAR:
       return indirection(node);
     case OP_SUB:
-      return difference(node);
+      return difference(saveFirstCall(node));
     case CONV:
       return convFold(node);
     case MEMBER:
