@@ -3,7 +3,7 @@
    0xFFFF on the 18F4X128, or just below 64K on the 64K devices): elements
    read by name, by constant, unsigned and signed byte index and word
    index, forwards and backwards, and through a pointer (a signed word
-   index too).  With FILL near
+   index too), and indexed downwards.  With FILL near
    64K the filler itself spans 0x10000 on the 18F4X128 and an index carries
    into the table pointer's upper byte.
 RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0xFFF8 %s
@@ -11,8 +11,8 @@ RUN: %runc-O0 --chip=18F4X128 --driver-option=-DFILL=0xFFF8 %s
 RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0x4800 %s
 RUN: %runc --chip=18F3K64 --driver-option=-DFILL=0xF100 %s
 RUN: %runc --chip=18F2A64 --driver-option=-DFILL=0xE000 %s
-RUN: %runc-O0 --chip=18F2A64 --driver-option=-DFILL=0xFC00 %s
-RESULT: a b c d e f g h k m q r s t u v w
+RUN: %runc-O0 --chip=18F2A64 --driver-option=-DFILL=0xF400 %s
+RESULT: a b c d e f g h k m q r s t u v w x z
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -39,6 +39,8 @@ volatile uint16_t c, d, q;
 volatile uint32_t e, r, s;
 volatile uint8_t t, u, v, w;
 volatile int16_t wback = -2;
+volatile uint8_t x, z;
+volatile uint16_t three = 3;
 volatile uint8_t f;
 volatile uint8_t n = 5;
 volatile int8_t back = -3;
@@ -68,5 +70,7 @@ int main(void)
     v = p[wide] + filler.pad[i - 4];
     p = &bytes[6];
     w = p[wback];
+    x = filler.tail[3 - three];
+    z = filler.pad[three - 1];
     STOP();
 }
