@@ -26,8 +26,8 @@ not change the values.
 
 With --dwarfdump the ELF file of the build (the one zv8-cc writes by
 default; korc18 is asked for it with its default DWARF settings and
-location lists, as zv8-cc does) is checked with llvm-dwarfdump --verify
-before the program runs.
+location lists, as zv8-cc does) is checked with llvm-dwarfdump --verify,
+and dumped with tarvish -D without a message, before the program runs.
 
 Exit status 0 when every byte agrees, 1 otherwise (with a report of what
 differed or which step failed).
@@ -182,6 +182,12 @@ def target_values(source, names, sizes, work, args):
         if not os.path.exists(os.path.join(work, elf)):
             fail('the build wrote no %s' % elf)
         run([args.dwarfdump, '--debug-info', '--verify', elf], work, 'ELF check')
+        # and the converter's own dump reads it back without a message
+        p = subprocess.run([os.path.join(args.kbin, 'tarvish'), '-D', elf], cwd=work,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           universal_newlines=True)
+        if p.returncode != 0 or p.stderr:
+            fail('tarvish -D %s (status %d):\n%s' % (elf, p.returncode, p.stderr))
     dumps = ['--dump=_%s:%d' % (n, FLOAT_FORMATS[fmt][0] if fmt else len(sizes[n]))
              for n, fmt in names.items()]
     p = subprocess.run([args.sim, '--chip=' + args.chip, '--sym=' + base + '.sym',

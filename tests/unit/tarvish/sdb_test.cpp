@@ -534,6 +534,19 @@ TEST_F(Ranges, BlockEndLineWithoutCode) {
   }
 }
 
+// The end of such a block can fall in the gap between two ranges of its
+// function: the block then ends with the first range.
+TEST_F(Ranges, BlockEndInTheGapBetweenFunctionRanges) {
+  SdbSym *f = function_scope(module("\"10\n{\n\"12\n}\n"));
+  f->ranges.push_back(DbgAddrRange{0x100, 0x12F, nullptr});
+  f->ranges.push_back(DbgAddrRange{0x140, 0x1FF, nullptr});
+  f->ranges[0].next = &f->ranges[1];
+  sdb_calc_ranges();
+  std::vector<std::pair<uint32_t, uint32_t>> got;
+  for (const DbgAddrRange &r : f->children.back()->ranges) got.emplace_back(r.low, r.high);
+  EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{0x120, 0x12F}}));
+}
+
 TEST_F(Ranges, MovedVariableGetsOnePiecePerLocation) {
   const char *body = "\"5\n[v f@x x `uc 1 a 1 wreg ]\n\"9\n[v f@x x `uc 1 a 1 3 ]\n";
   elfdw_settings.useLoclists = DWARF_USE_AUTO;
