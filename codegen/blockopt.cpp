@@ -633,6 +633,12 @@ void reoptimise(BlockOpt &st) {
     for (CgNode *t : b->b_trees) {
       nodeSetLocation(t);
       CgNode *r = treeRewrite(treeOptimize(t));
+      // A statement the constants reduced to a bare value (x += 0 became
+      // x) does nothing: it goes, as such statements of the source do.
+      if (r != nullptr && (r->t_op == ID || r->t_op == CONST || r->t_op == FCONST)) {
+        treeFree(r);
+        continue;
+      }
       if (r == nullptr || r->t_op == EMPTY) {
         if (r != nullptr) treeFree(r);
         continue;
