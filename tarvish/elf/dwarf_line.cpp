@@ -237,7 +237,11 @@ uint64_t lnno_compile_unit(const std::vector<LnnoFile> &files,
     }
     int64_t lineDelta = static_cast<int64_t>(rec.line - prevLine);
     uint64_t addressDelta = rec.address - prevAddress;
-    if (prevAddress == 0) {
+    if (prevAddress == 0 || addressDelta % unit->minInstLength != 0) {
+      // A step the instruction length does not divide (a line record of
+      // constant data at an odd address) is written as the address itself:
+      // an advance counted in instructions would drop the odd byte and put
+      // every later row of the unit one byte low.
       dwarf_line_start_sequence(unit.get(), lineDelta, rec.address);
     } else {
       dwarf_line_advance_line_and_pc(unit.get(), lineDelta, addressDelta);

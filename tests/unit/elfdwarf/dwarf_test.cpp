@@ -293,6 +293,41 @@ TEST_F(DwarfTest, UnitWithTwoFilesAndDirectories) {
   EXPECT_EQ(program, expected);
 }
 
+// A row at an odd address in a unit of two-byte instructions (a line record
+// of constant data) is reached by its address, and the rows after it keep
+// their own addresses instead of landing one byte low.
+TEST_F(DwarfTest, OddAddressStepIsWrittenAsAnAddress) {
+  dwarf_line_init(2);
+  std::vector<LnnoFile> files = {{"a.c", 0, 1}};
+  std::vector<LnnoLine> lines = {{1, 0x100, 2}, {1, 0x103, 3}, {1, 0x107, 4}, {1, 0x109, 5}};
+  lnno_compile_unit(files, {""}, lines, 2, 0);
+  Bytes c = dwarf_line_finalize();
+  Bytes header = header_of_one_file(2);
+  Bytes program(c.begin() + 4 + header.size(), c.end());
+  Bytes expected = {
+      0,
+      3,
+      DW_LNE_set_address,
+      0x00,
+      0x01,
+      16 + 10,  // line 2 at 0x100
+      0,
+      3,
+      DW_LNE_set_address,
+      0x03,
+      0x01,
+      16 + 10,           // line 3 at 0x103
+      16 + 20 * 2 + 10,  // line 4 at 0x107: two instructions on from 0x103
+      16 + 20 * 1 + 10,  // line 5 at 0x109: one instruction on
+      DW_LNS_advance_pc,
+      1,
+      0,
+      1,
+      DW_LNE_end_sequence,
+  };
+  EXPECT_EQ(program, expected);
+}
+
 // ---------------------------------------------------------------------------
 // Name and address tables
 
