@@ -133,8 +133,49 @@ void hoistArguments(HoistWalk *w, CgNode *call, CgSymbol *g) {
   }
 }
 
+// The first call in a tree, or nullptr.
+CgNode *firstCall(CgNode *tree) {
+  if (tree == nullptr) return nullptr;
+  if (isCall(tree)) return tree;
+  if (opIsLeaf(tree->t_op)) return nullptr;
+  if (CgNode *c = firstCall(tree->t_left)) return c;
+  return opIsBinary(tree->t_op) ? firstCall(tree->t_right) : nullptr;
+}
+
+// Whether a tree holds an operator that decides whether an operand runs.
+bool hasConditional(const CgNode *tree) {
+  if (tree == nullptr) return false;
+  CgOp op = tree->t_op;
+  if (op == OP_ANDAND || op == OP_OROR || op == OP_COND || op == COLON) return true;
+  if (opIsLeaf(op)) return false;
+  return hasConditional(tree->t_left) || (opIsBinary(op) && hasConditional(tree->t_right));
+}
+
+// In a reentrant function a call's result comes back in btemp, which the
+// next call overwrites: when both operands of an operator make calls, the
+// left one is computed first into a temporary of the function's frame.
+// Only in statements without conditional operators: a hoisted operand
+// would otherwise run where the original did not.
+void hoistAcrossCalls(HoistWalk *w, CgNode *node) {
+  CgOp op = node->t_op;
+  if (!(w->fn->s_track & TR_REENTRANT) || !opIsBinary(op) || opIsAssign(op) || op == COMMA ||
+      op == SEQ || isCall(node) || hasConditional(w->current))
+    return;
+  CgNode *left = firstCall(node->t_left);
+  CgNode *right = firstCall(node->t_right);
+  if (left == nullptr || right == nullptr || left->t_left == nullptr || right->t_left == nullptr ||
+      left->t_left->t_op != ID || right->t_left->t_op != ID)
+    return;
+  // one temporary per pair of callees and operand type (the high bit keeps
+  // the key apart from the argument positions)
+  auto position = static_cast<uint32_t>(
+      0x80000000u | (reinterpret_cast<uintptr_t>(node->t_left->t_type) >> 3 & 0x7FFFFFFF));
+  hoist(w, &node->t_left, left->t_left->t_sym, right->t_left->t_sym, position);
+}
+
 CgNode *hoistAtCall(void *context, CgNode *node, bool, bool, bool) {
   auto *w = static_cast<HoistWalk *>(context);
+  hoistAcrossCalls(w, node);
   if (!isCall(node) || node->t_left == nullptr) return node;
   if (node->t_left->t_op == ID) {
     if (node->t_left->t_sym != nullptr) hoistArguments(w, node, node->t_left->t_sym);

@@ -1,11 +1,11 @@
 /* 32-bit parameters, autos and results of functions on the
    software stack: pushed arguments, frame loads and stores through
    PLUSW1, results returned in btemp, recursion that keeps each level's
-   values in its own frame, and the multiply and divide routines called
-   from a reentrant function.
+   values in its own frame, results of calls kept across further calls,
+   and the multiply and divide routines called from a reentrant function.
 RUN: %runc --driver-option=--stack=reentrant %s
 RUN: %runc-O0 --driver-option=--stack=reentrant %s
-RESULT: s1 s2 u1 u2 u3 f1 q1 q2
+RESULT: s1 s2 u1 u2 u3 f1 q1 q2 b1 w1
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -48,7 +48,23 @@ int32_t quot(int32_t a, int32_t b)
     return a / b;
 }
 
-volatile int32_t s1, s2, q1, q2;
+/* the first call's result kept in the frame while the second call runs */
+int32_t fib(int16_t n)
+{
+    if (n < 2)
+        return n;
+    return fib(n - 1) + fib(n - 2);
+}
+
+int16_t fibw(int16_t n)
+{
+    if (n < 2)
+        return n;
+    return fibw(n - 1) + fibw(n - 2);
+}
+
+volatile int32_t s1, s2, q1, q2, b1;
+volatile int16_t w1;
 volatile uint32_t f1;
 volatile uint32_t u1, u2, u3;
 
@@ -62,5 +78,7 @@ int main(void)
     f1 = fact(10);
     q1 = quot(-1000000L, 7L);
     q2 = quot(2147483647L, -65536L);
+    b1 = fib(11);
+    w1 = fibw(10);
     STOP();
 }
