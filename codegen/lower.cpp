@@ -269,6 +269,18 @@ bool callsSomething(const CgNode *t) {
   return callsSomething(t->t_left) || callsSomething(t->t_right);
 }
 
+// The value in slot is evaluated into a temporary of the caller by a
+// statement added to hoisted, and the slot reads the temporary instead.
+void hoistIntoTemp(CgSymbol *fn, CgNode *&slot, std::vector<CgNode *> &hoisted) {
+  CgNode *value = slot;
+  CgSymbol *temp = reuseNodeTempVar(fn, value);
+  temp->s_track |= TR_NOTREG;
+  CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
+  save->t_type = value->t_type;
+  hoisted.push_back(save);
+  slot = nodeNewId(temp);
+}
+
 // The argument values that call a function are evaluated into temporaries
 // of the caller before any argument is stored.  A compiled-stack callee's
 // parameters lie at fixed addresses: a call made between the stores could
@@ -280,13 +292,7 @@ void hoistCallingArgs(CgNode *callargs, std::vector<CgNode *> &hoisted) {
   for (uint32_t i = 0; i < vec_size(callargs->t_list); ++i) {
     CgNode *store = static_cast<CgNode *>(vec_elementAt(callargs->t_list, i));
     if (store->t_op != ASSIGN || !callsSomething(store->t_right)) continue;
-    CgNode *value = store->t_right;
-    CgSymbol *temp = reuseNodeTempVar(fn, value);
-    temp->s_track |= TR_NOTREG;
-    CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
-    save->t_type = value->t_type;
-    hoisted.push_back(save);
-    store->t_right = nodeNewId(temp);
+    hoistIntoTemp(fn, store->t_right, hoisted);
   }
 }
 
@@ -297,13 +303,7 @@ void hoistCallingPointer(CgNode *call, std::vector<CgNode *> &hoisted) {
   CgSymbol *fn = cg_run.curFunc;
   CgNode *f = call->t_left;
   if (fn == nullptr || f == nullptr || f->t_op != STAR || !callsSomething(f->t_left)) return;
-  CgNode *value = f->t_left;
-  CgSymbol *temp = reuseNodeTempVar(fn, value);
-  temp->s_track |= TR_NOTREG;
-  CgNode *save = buildtree(ASSIGN, nodeNewId(temp), value);
-  save->t_type = value->t_type;
-  hoisted.push_back(save);
-  f->t_left = nodeNewId(temp);
+  hoistIntoTemp(fn, f->t_left, hoisted);
 }
 
 // A value that calls a function, saved in a temporary of the caller:

@@ -369,14 +369,13 @@ std::string padded(DwarfNameTable table, uint64_t value, size_t width) {
   return text;
 }
 
-// "%lx", or "%lx (actual %lx)" when the scaled value differs: the stored
-// value is a count in section units, the actual one in bytes.
-std::string scaled(const char *fmt, uint64_t stored) {
+// A value printed with fmt, followed by " (actual ...)" in the same format
+// when the other reading of it differs.
+std::string with_actual(const char *fmt, uint64_t shown, uint64_t actual) {
   char buffer[80];
-  uint64_t actual = dwarf_scale_offset(stored);
-  std::snprintf(buffer, sizeof buffer, fmt, static_cast<unsigned long>(stored));
+  std::snprintf(buffer, sizeof buffer, fmt, static_cast<unsigned long>(shown));
   std::string text = buffer;
-  if (actual != stored) {
+  if (actual != shown) {
     std::string actualFmt = std::string(" (actual ") + fmt + ")";
     std::snprintf(buffer, sizeof buffer, actualFmt.c_str(), static_cast<unsigned long>(actual));
     text += buffer;
@@ -384,19 +383,16 @@ std::string scaled(const char *fmt, uint64_t stored) {
   return text;
 }
 
+// "%lx", or "%lx (actual %lx)" when the scaled value differs: the stored
+// value is a count in section units, the actual one in bytes.
+std::string scaled(const char *fmt, uint64_t stored) {
+  return with_actual(fmt, stored, dwarf_scale_offset(stored));
+}
+
 // The same for a byte offset into a section: the unit value is printed,
 // the byte offset follows when they differ.
 std::string at_offset(const char *fmt, uint64_t bytes) {
-  char buffer[80];
-  uint64_t units = dwarf_unscale(bytes);
-  std::snprintf(buffer, sizeof buffer, fmt, static_cast<unsigned long>(units));
-  std::string text = buffer;
-  if (units != bytes) {
-    std::string actualFmt = std::string(" (actual ") + fmt + ")";
-    std::snprintf(buffer, sizeof buffer, actualFmt.c_str(), static_cast<unsigned long>(bytes));
-    text += buffer;
-  }
-  return text;
+  return with_actual(fmt, dwarf_unscale(bytes), bytes);
 }
 
 // The declaration of an abbreviation code in the table that starts at
