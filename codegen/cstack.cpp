@@ -352,6 +352,11 @@ void allocateFrame(CgSymbol *fn) {
   fn->s_track |= TR_PLACED;
   if (fn->s_track & TR_NOREENT) return;
   if (isAbsExtern(fn)) return;
+  // A function called but defined nowhere has no frame (and no usage
+  // records to place one in): its name stays undefined and the build
+  // reports it as an undefined symbol.
+  if ((fn->s_flags & SF_EXTERN) || fn->s_calls == nullptr || fn->s_calls->c_usage == nullptr)
+    return;
   if (cg_run.data_stack_model == STACK_REENTRANT && !cg_pass.nonReentrantCompiled) return;
   setFrameBases(fn);
   std::vector<CgSymbol *> group = groupOf(fn);

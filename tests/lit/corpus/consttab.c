@@ -2,6 +2,7 @@
    and words, indexes running up and down) and through pointers to const
    data, and a pointer to a constant compared with the constant's address.
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: words bytes down walk found
 */
 #include <stdint.h>

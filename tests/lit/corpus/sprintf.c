@@ -6,6 +6,7 @@
    (sprintfbank.c and the C99 corpus build this source with other sizes
    and in C99.)
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: line numbers text longs count1 count2
 */
 #include <stdint.h>
