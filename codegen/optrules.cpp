@@ -690,9 +690,19 @@ CgNode *mulAssignRule(CgNode *node) {
   return constantRules(node);
 }
 
+// Whether -c is a value of a signed type of the given size in bytes.
+bool negationFits(int64_t c, uint32_t size) {
+  if (size == 0 || size >= 8) return c != INT64_MIN;
+  int64_t least = -static_cast<int64_t>(1ull << (8 * size - 1));
+  return c > least && c <= -least;
+}
+
 CgNode *divRule(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
-  if (node->t_op == OP_DIV && l->t_op == OP_NEG && isConst(r) && !nodeIsFloat(node)) {
+  // (-x)/c is x/(-c) only for a signed division: an unsigned negation wraps
+  // round, and -c of the most negative constant has no value in the type.
+  if (node->t_op == OP_DIV && l->t_op == OP_NEG && isConst(r) && nodeIsSigned(node) &&
+      !nodeIsFloat(node) && negationFits(r->t_val, nodeSize(node))) {
     node->t_left = l->t_left;
     freeAlone(l);
     r->t_val = static_cast<int64_t>(0 - static_cast<uint64_t>(r->t_val));

@@ -1,9 +1,11 @@
 /* A recursive float function that is the program's only call.
 XFAIL: *
-Reason: the result comes out wrong (-16 for 31.25) when this call is the
-only one; the same function called with other calls around it is right
-(reentfloat.c), and the code of half and of the float multiply routines
-is the same in both programs; the cause is not yet found.
+Reason: in the reentrant float rounding routine the 32-bit intermediate
+of ((zv_u32)1 << frac) - 1 is written to an operand with no symbol,
+"(0+0+0)", that is, absolute addresses 0-3; when btemp is placed at 1 (a
+program with no other data below it) this overwrites btemp+0..2, which
+hold the mantissa, and the product comes out as -16.  Other programs pass
+only because their own globals, not btemp, sit at addresses 1-3.
 RUN: %runc --driver-option=--stack=reentrant %s
 RESULT: r1:f24
 */
