@@ -1323,26 +1323,46 @@ void skip_padding(Cursor &c, uint64_t unitEnd) {
 
 }  // namespace
 
+namespace {
+
+enum class UnitHead { Go, End, Stop };
+
+// The length and version that open a unit of the name and address-range
+// tables, printed with the table's own length label: End when the section
+// ends before the length, Stop (after the warning) when the length is below
+// minLength or the version is not 2 or 3.  unitEnd is the offset after the
+// unit.
+UnitHead unit_head(Cursor &c, FILE *out, const char *lengthLabel, uint32_t minLength,
+                   uint64_t *unitEnd) {
+  const uint64_t unitStart = c.offset();
+  uint32_t length = c.u32();
+  if (!c.ok) return UnitHead::End;
+  std::fprintf(out, "%s%s\n", lengthLabel, scaled("%lu", length).c_str());
+  if (length < minLength) {
+    std::fprintf(out, " WARNING: Length is too small, can not continue...\n");
+    return UnitHead::Stop;
+  }
+  *unitEnd = unitStart + 4 + dwarf_scale_offset(length);
+  unsigned version = c.u16();
+  std::fprintf(out, "  Version:                             %u\n", version);
+  if (version != 2 && version != 3) {
+    std::fprintf(out, " WARNING: Unsupported DWARF version (%d), can not continue...\n", version);
+    return UnitHead::Stop;
+  }
+  return UnitHead::Go;
+}
+
+}  // namespace
+
 void dwarf_pubnames_dump(const std::vector<uint8_t> &section) {
   FILE *out = stdout;
   Cursor c(section.data(), section.size());
   while (c.left()) {
-    const uint64_t unitStart = c.offset();
     std::fprintf(out, "\n");
-    uint32_t length = c.u32();
-    if (!c.ok) break;
-    std::fprintf(out, "  Length:                              %s\n", scaled("%lu", length).c_str());
-    if (length <= 9) {
-      std::fprintf(out, " WARNING: Length is too small, can not continue...\n");
-      return;
-    }
-    const uint64_t unitEnd = unitStart + 4 + dwarf_scale_offset(length);
-    unsigned version = c.u16();
-    std::fprintf(out, "  Version:                             %u\n", version);
-    if (version != 2 && version != 3) {
-      std::fprintf(out, " WARNING: Unsupported DWARF version (%d), can not continue...\n", version);
-      return;
-    }
+    uint64_t unitEnd = 0;
+    UnitHead head = unit_head(c, out, "  Length:                              ", 10, &unitEnd);
+    if (head == UnitHead::End) break;
+    if (head == UnitHead::Stop) return;
     uint32_t infoOffset = c.u32();
     uint32_t infoSize = c.u32();
     std::fprintf(out, "  Offset into .debug_info section:     %s\n",
@@ -1372,21 +1392,10 @@ void dwarf_aranges_dump(const std::vector<uint8_t> &section) {
   FILE *out = stdout;
   Cursor c(section.data(), section.size());
   while (c.left()) {
-    const uint64_t unitStart = c.offset();
-    uint32_t length = c.u32();
-    if (!c.ok) break;
-    std::fprintf(out, "  Length:                   %s\n", scaled("%lu", length).c_str());
-    if (length < 6) {
-      std::fprintf(out, " WARNING: Length is too small, can not continue...\n");
-      return;
-    }
-    const uint64_t unitEnd = unitStart + 4 + dwarf_scale_offset(length);
-    unsigned version = c.u16();
-    std::fprintf(out, "  Version:                             %u\n", version);
-    if (version != 2 && version != 3) {
-      std::fprintf(out, " WARNING: Unsupported DWARF version (%d), can not continue...\n", version);
-      return;
-    }
+    uint64_t unitEnd = 0;
+    UnitHead head = unit_head(c, out, "  Length:                   ", 6, &unitEnd);
+    if (head == UnitHead::End) break;
+    if (head == UnitHead::Stop) return;
     uint32_t infoOffset = c.u32();
     unsigned pointerSize = c.u8();
     unsigned segmentSize = c.u8();
