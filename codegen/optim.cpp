@@ -372,6 +372,10 @@ CgNode *mergeShifts(CgNode *node) {
   if (node->t_op != OP_SHL && typeArith(inner->t_type) != typeArith(node->t_type)) return nullptr;
   uint64_t sum =
       static_cast<uint64_t>(node->t_right->t_val) + static_cast<uint64_t>(inner->t_right->t_val);
+  // Two shifts that each stay within the width may add up to a count that
+  // does not ((x >> 6) >> 28 on a long): the merged shift would be taken
+  // for an undefined one and removed, so such a pair is left as it is.
+  if (sum >= 8 * static_cast<uint64_t>(nodeSize(node))) return nullptr;
   node->t_right->t_val = static_cast<int64_t>(sum);
   node->t_left = inner->t_left;
   nodeFree(inner->t_right);
