@@ -18,6 +18,7 @@
 #include "cg_func.h"
 #include "cg_md.h"
 #include "cg_node.h"
+#include "cg_options.h"
 #include "cg_point.h"
 #include "cg_pred.h"
 #include "cg_run.h"
@@ -218,6 +219,68 @@ void rotateIndexed(CgNode *node, uint32_t level) {
 uint32_t tblptrBytes(void) { return mach_activeTblptrBytes(); }
 
 bool mintvg(void) { return (cg_run.mintvg & 1) != 0; }
+
+// The escapes that write one of two fixed texts by a condition: the
+// separators of the operand forms, the globals of the constant models and
+// the conditions of the conditional-assembly blocks around table-pointer
+// loads (the assembler keeps or drops the loads by them).
+bool always(void) { return true; }
+bool tblptrHighActive(void) { return mintvg() || tblptrBytes() >= 2; }
+bool tblptruAlwaysZero(void) {
+  return kor18_romSize() < 0x10000 && (mintvg() || tblptrBytes() >= 3);
+}
+bool tblptruLoaded(void) { return kor18_romSize() > 0xFFFF && (mintvg() || tblptrBytes() >= 3); }
+bool tblptrThreeActive(void) { return mintvg() || tblptrBytes() >= 3; }
+
+struct Kor18TextEscape {
+  uint32_t number;
+  bool (*holds)(void);    // which of the two texts
+  const char *whenTrue;   // the text when the condition holds
+  const char *whenFalse;  // the text when it does not
+  bool quiet;             // nothing is written while output is suppressed
+};
+
+const Kor18TextEscape textEscapes[] = {
+    {.number = 9, .holds = always, .whenTrue = ",c", .whenFalse = "", .quiet = false},
+    {.number = 28, .holds = always, .whenTrue = "&0ffh,b", .whenFalse = "", .quiet = true},
+    {.number = 40,
+     .holds = always,
+     .whenTrue = "global __smallconst\n",
+     .whenFalse = "",
+     .quiet = false},
+    {.number = 41,
+     .holds = always,
+     .whenTrue = "global __mediumconst\n",
+     .whenFalse = "",
+     .quiet = false},
+    {.number = 80, .holds = always, .whenTrue = "\t;indir", .whenFalse = "", .quiet = false},
+    {.number = 112,
+     .holds = tblptrHighActive,
+     .whenTrue = "1\t;There is more than 1 active tblptr byte",
+     .whenFalse = "0\t;There is only one active tblptr byte",
+     .quiet = false},
+    {.number = 113,
+     .holds = tblptruAlwaysZero,
+     .whenTrue = "1\t;Program memory is < 0x10000, tblptru is always zero",
+     .whenFalse = "0\t;tblptru may be non-zero",
+     .quiet = false},
+    {.number = 114,
+     .holds = tblptruLoaded,
+     .whenTrue = "1\t;Program memory is > 0xFFFF, there are 3 active tblptr bytes",
+     .whenFalse = "0\t;tblptru may be non-zero",
+     .quiet = false},
+    {.number = 115,
+     .holds = tblptrThreeActive,
+     .whenTrue = "1\t;There are 3 active tblptr bytes",
+     .whenFalse = "0\t;There are less than 3 active tblptr bytes",
+     .quiet = false},
+};
+
+const Kor18TextEscape *textEscape(uint32_t number) {
+  for (const Kor18TextEscape &e : textEscapes)
+    if (e.number == number) return &e;
+  return nullptr;
+}
 
 // Byte i of n of a comparison's right operand into W, by its access class.
 void loadRightByte(CgNode *node, uint32_t cls, uint32_t i, uint32_t size) {
@@ -469,6 +532,10 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
   CgNode *n = node;
   CgNode *l = n != nullptr ? n->t_left : nullptr;
   CgSymbol *fn = cg_run.curFunc;
+  if (const Kor18TextEscape *t = textEscape(escape)) {
+    if (!(t->quiet && outputOff())) cg_printf("%s", t->holds() ? t->whenTrue : t->whenFalse);
+    return zero;
+  }
   switch (escape) {
     case 1:
       if (st.bankSuppressed) break;
@@ -507,9 +574,6 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       if (cg_run.incstack < st.lowestPush) st.lowestPush = cg_run.incstack;
       st.wFree = false;
       break;
-    case 9:
-      cg_printf(",c");
-      break;
     case 10:
       kor18_noteCodePtrReads();
       break;
@@ -518,7 +582,9 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       if (n != nullptr && n->t_sym != nullptr) cg_printf("%s", symName(n->t_sym));
       break;
     case 12:
-      if (n != nullptr && (typeQualBits(n->t_type) & QUAL_VOLATILE))
+      if (n != nullptr && accessesVolatileSfr(n))
+        cg_emit.pendingComment = "volsfr";
+      else if (n != nullptr && (typeQualBits(n->t_type) & QUAL_VOLATILE))
         cg_emit.pendingComment = "volatile";
       break;
     case 13:
@@ -573,9 +639,6 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     case 26:
       shiftInPlace(n, level, "indf~GL");
       break;
-    case 28:
-      if (!outputOff()) cg_printf("&0ffh,b");
-      break;
     case 30:
       if (l != nullptr && l->t_op == ID && l->t_sym != nullptr &&
           (l->t_sym->s_flags & (ABSADDR | DYNABSADDR))) {
@@ -610,12 +673,6 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       if (b != bank_current()) bank_select(b, nullptr, 0);
       break;
     }
-    case 40:
-      cg_printf("global __smallconst\n");
-      break;
-    case 41:
-      cg_printf("global __mediumconst\n");
-      break;
     case 42:
       bank_forget();
       break;
@@ -720,9 +777,6 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       st.bitIndex = 0;
       cg_printf("\t;indir");
       break;
-    case 80:
-      cg_printf("\t;indir");
-      break;
     case 98:
       if (cg_run.modeWord & EMI_WORD_MODE) {
         cg_printf("\ttblrd+*\n");
@@ -733,35 +787,19 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     case 99:
       if (kor18_errataMask() & ERRATA_NOP_BITS) cg_printf("\tdw\t0FFFFh; errata NOP\n");
       break;
+    case 100:
+    case 101:
+      if (n != nullptr) ptrAssign(n, escape == 101, level);
+      break;
+    case 102:
+    case 103:
+      if (n != nullptr) ptrAssignIndexed(n, escape == 103, level);
+      break;
     case 110:
       loadConstant(n, level);
       break;
     case 111:
       rotateIndexed(n, level);
-      break;
-    case 112:
-      if (mintvg() || tblptrBytes() >= 2)
-        cg_printf("1\t;There is more than 1 active tblptr byte");
-      else
-        cg_printf("0\t;There is only one active tblptr byte");
-      break;
-    case 113:
-      if (kor18_romSize() < 0x10000 && (mintvg() || tblptrBytes() >= 3))
-        cg_printf("1\t;Program memory is < 0x10000, tblptru is always zero");
-      else
-        cg_printf("0\t;tblptru may be non-zero");
-      break;
-    case 114:
-      if (kor18_romSize() > 0xFFFF && (mintvg() || tblptrBytes() >= 3))
-        cg_printf("1\t;Program memory is > 0xFFFF, there are 3 active tblptr bytes");
-      else
-        cg_printf("0\t;tblptru may be non-zero");
-      break;
-    case 115:
-      if (!mintvg() && tblptrBytes() < 3)
-        cg_printf("0\t;There are less than 3 active tblptr bytes");
-      else
-        cg_printf("1\t;There are 3 active tblptr bytes");
       break;
     case 116:
       if (fn != nullptr && (typeQualBits(fn->s_type) & QUAL_MINTVG)) break;

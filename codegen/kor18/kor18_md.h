@@ -335,6 +335,19 @@ struct Kor18CodeState {
 extern Kor18CodeState kor18_code;
 void kor18_codeReset(void);
 
+// Pointer assignments that rebuild the upper bytes of a wider destination
+// from the kind of the source (escapes 100 to 103).  The source class:
+// 1, 2 a null 2- or 3-byte pointer; 3 BANK0-8; 4 CODE-8; 5 DATA-16;
+// 6 CODE-16; 7 MIXED-16; 8 CODE-24; 9 MIXED-24; 10, 11 a 2- or 3-byte
+// function pointer; 12 to 14 an integer of 1 to 3 bytes; 0 anything else.
+uint32_t ptrSourceClass(CgNode *node);
+// An assignment to directly addressed memory ("=", destination L, source
+// R) or an initialiser ("@", destination the node, source L: "db" lines).
+void ptrAssign(CgNode *node, bool fromConst, uint32_t level);
+// An assignment to a destination reached through FSR plus W ("=") or the
+// conversion into the node's allocated register (")" over the source).
+void ptrAssignIndexed(CgNode *node, bool fromConst, uint32_t level);
+
 // Registers the "simple_byte" switch strategy.
 void kor18_registerSwitchStrategies(void);
 
