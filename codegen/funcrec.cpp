@@ -5,6 +5,7 @@
 #include "cg_funcrec.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "alert.h"
@@ -415,8 +416,20 @@ bool rebuildCallArcs(bool markMulti) {
   }
   // The levels a function runs at follow the calls: the copies for the
   // levels and the reentrancy of functions called at several levels are
-  // decided from them.
+  // decided from them.  A function starts with the level its body was
+  // read at (the main line for every ordinary function): a function that
+  // the walk reaches takes the levels of its callers alone, so that one
+  // called only from interrupt functions is not kept for the main line;
+  // one it does not reach keeps what it had.
+  std::vector<std::pair<CgSymbol *, uint16_t>> before;
+  for (CgSymbol *f : functions)
+    if (f->s_funcrec != nullptr && f->s_copies == nullptr) {
+      before.emplace_back(f, f->s_intlevel);
+      f->s_intlevel = 0;
+    }
   walkRoots(addCalledLevel, WALK_ALL);
+  for (auto &[f, levels] : before)
+    if (f->s_intlevel == 0) f->s_intlevel = levels;
   if (!markMulti) return changed;
   for (CgSymbol *f : functions) {
     if (!int_isMultiBit(f->s_intlevel)) continue;

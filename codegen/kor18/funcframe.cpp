@@ -14,6 +14,8 @@
 #include "alert.h"
 #include "chipinfo.h"
 #include "msgids.h"
+#include "stringcache.h"
+#include "zvdebug.h"
 #include "vector.h"
 
 #include "cg_emit.h"
@@ -98,6 +100,40 @@ void releaseFrame(CgSymbol *fn) {
     cg_printf("\tpopw\n\tsubwf fsr1l,f\n\tmovlw 0\n\tsubwfb fsr1h,f\n");
 }
 
+// The level trampolines of a function whose address is taken and which
+// runs at several interrupt levels: a call through a pointer enters the
+// copy for the lowest level, whose entry tests the compiler interrupt flag
+// of every higher level, highest first, and jumps on to that level's copy.
+// The btfss skips the goto when the level's flag is set, so the ljmp then
+// enters that level's copy; otherwise the goto jumps over the ljmp to the
+// next test.
+void writeLevelTrampolines(CgSymbol *fn) {
+  if (cg_run.codeOutputOff || !mach_int_hasLevelFlags() || !(fn->s_track & T_ADDR)) return;
+  if (!int_isMultiBit(fn->s_ointlevel) || fn->s_copies == nullptr || vec_size(fn->s_copies) == 0)
+    return;
+  uint32_t low = int_lowestLevel(fn);
+  if (low != cg_run.curIntLevel) return;
+  uint32_t high = int_highestLevel(fn);
+  DB_ASSERT(high > low);
+  const char *name = symCallName(fn);
+  uint32_t skipped = 0;  // the level whose flag the last test read
+  for (uint32_t m = high; m >= 1; m >>= 1) {
+    if (!(fn->s_ointlevel & m)) continue;
+    if (skipped != 0) {
+      const char *label = cache_printf("%s$intlevel%u", name, int_levelNumber(m));
+      cg_printf("global %s\n\tgoto %s\n\tljmp %s%s\n%s:\n", label, label, int_levelSuffix(skipped),
+                name, label);
+    }
+    if (m != low) {
+      DB_ASSERT(int_getLevelMask() > 1);
+      DB_ASSERT(!int_isMultiBit(m));
+      cg_printf(";Skip over the trampoline to the duplicate function for level %u\n\t%s\n",
+                int_levelNumber(m), mach_intFlagInsn(FLAG_SKIP_IF_SET, int_levelFlagBit(m)));
+      skipped = m;
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t funcFrameSize(CgSymbol *fn, bool withArgs) {
@@ -168,6 +204,7 @@ void mach_selectFuncPsect(CgSymbol *fn) {
 void emitFuncEntry(CgSymbol *fn) {
   bank_forget();
   if (symIsMintvg(fn)) state_forget(BSR_STATE_BITS);
+  writeLevelTrampolines(fn);
   if (reentrantFn(fn)) {
     state_forget(BSR_STATE_BITS);
     uint32_t frame = funcFrameSize(fn, false);

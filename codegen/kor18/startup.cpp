@@ -194,6 +194,9 @@ void mach_endInitialization(void) {
       "global end_of_initialization,__end_of__initialization\n\n"
       ";End of C runtime variable initialization code\n\n"
       "end_of_initialization:\n__end_of__initialization:\n");
+  // The compiler interrupt flags start clear: the main line runs at no
+  // interrupt level.
+  if (writing()) int_clearAllFlags();
   if (!cg_run.mintvg) {
     uint32_t bytes = mach_activeTblptrBytes();
     if (bytes == 1)
