@@ -286,14 +286,26 @@ void hoistIntoTemp(CgSymbol *fn, CgNode *&slot, std::vector<CgNode *> &hoisted) 
 // parameters lie at fixed addresses: a call made between the stores could
 // reach the callee itself, or a function whose frame shares those
 // addresses, and overwrite the parameters stored before it.
+// An argument store that the optimiser split into a sequence of stores
+// into the parameter (n = a + f() as ";"("="(n, a), "=+"(n, f()))) has
+// each calling value hoisted in the same way: none of them reads the
+// parameter, so each can be evaluated before the first store.
+void hoistCallingStore(CgSymbol *fn, CgNode *store, std::vector<CgNode *> &hoisted) {
+  if (store->t_op == SEQ) {
+    hoistCallingStore(fn, store->t_left, hoisted);
+    hoistCallingStore(fn, store->t_right, hoisted);
+    return;
+  }
+  if (!opIsAssign(store->t_op) || store->t_right == nullptr || !callsSomething(store->t_right))
+    return;
+  hoistIntoTemp(fn, store->t_right, hoisted);
+}
+
 void hoistCallingArgs(CgNode *callargs, std::vector<CgNode *> &hoisted) {
   CgSymbol *fn = cg_run.curFunc;
   if (fn == nullptr) return;
-  for (uint32_t i = 0; i < vec_size(callargs->t_list); ++i) {
-    CgNode *store = static_cast<CgNode *>(vec_elementAt(callargs->t_list, i));
-    if (store->t_op != ASSIGN || !callsSomething(store->t_right)) continue;
-    hoistIntoTemp(fn, store->t_right, hoisted);
-  }
+  for (uint32_t i = 0; i < vec_size(callargs->t_list); ++i)
+    hoistCallingStore(fn, static_cast<CgNode *>(vec_elementAt(callargs->t_list, i)), hoisted);
 }
 
 // A call through a pointer whose value itself calls a function: the

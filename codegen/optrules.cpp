@@ -732,6 +732,13 @@ CgNode *modRule(CgNode *node) {
 // ---------------------------------------------------------------------------
 // 6. Shifts
 
+// Whether the constant v has the sign bit of the signed node's type set.
+bool signBitSet(CgNode *node, int64_t v) {
+  uint32_t size = nodeSize(node);
+  if (nodeIsUnsigned(node) || size == 0 || size > 8) return false;
+  return ((static_cast<uint64_t>(v) >> (8 * size - 1)) & 1) != 0;
+}
+
 CgNode *shiftRules(CgNode *node) {
   CgNode *l = node->t_left, *r = node->t_right;
   CgOp op = node->t_op;
@@ -801,7 +808,11 @@ CgNode *shiftRules(CgNode *node) {
       res->t_type = type;
       return res;
     }
-    if (l->t_op == OP_AND && isConst(l->t_right) && l->t_right->t_val >= 0) {
+    // the mask must also be non-negative in the shifted type: a signed
+    // (x & 0x8000) >> 2 fills with copies of the sign bit that the mask
+    // keeps, which (x >> 2) & 0x2000 would clear
+    if (l->t_op == OP_AND && isConst(l->t_right) && l->t_right->t_val >= 0 &&
+        !signBitSet(node, l->t_right->t_val)) {
       CgNode *x = l->t_left, *m = l->t_right;
       CgNode *mshift = nodeNewConst(m->t_val >> (c < 63 ? c : 63));
       mshift->t_type = m->t_type;
