@@ -22,7 +22,9 @@ symbol file.  The host side includes the same source with main renamed and
 prints each global's bytes; structures are packed, as on the target, and
 both sides are little-endian, so the bytes compare directly.  The programs
 use the fixed-width types of <stdint.h>, so that the host's wider int does
-not change the values.
+not change the values.  A plain int bit-field is unsigned on the target
+(its parser makes every bit-field unsigned), so the host builds plain
+int bit-fields unsigned as well.
 
 With --dwarfdump the ELF file of the build (the one zv8-cc writes by
 default; korc18 is asked for it with its default DWARF settings and
@@ -120,7 +122,7 @@ def host_values(source, names, work, cc, std):
                 f.write('  zv_show("%s", &%s, sizeof %s);\n' % (n, n, n))
         f.write('  return 0;\n}\n')
     exe = os.path.join(work, 'host')
-    run([cc, '-std=' + std, '-w', '-fwrapv', '-o', exe, wrapper], work, 'host compile')
+    run([cc, '-std=' + std, '-w', '-fwrapv', '-funsigned-bitfields', '-o', exe, wrapper], work, 'host compile')
     values = {}
     for line in run([exe], work, 'host run').splitlines():
         words = line.split()

@@ -1,9 +1,9 @@
 /* Bit fields in the remaining forms: a field assigned a value computed
-   from itself through FSR0, and a field that straddles a byte boundary
-   (its container is a word).
-Fails until these bit-field trees select code (712).
-XFAIL: *
+   from itself through FSR0, and fields that do not fit in the rest of
+   their byte (a field never straddles a byte boundary: each starts the
+   next byte).
 RUN: %runc %s
+RUN: %runc-O0 %s
 RESULT: out
 */
 #include <stdint.h>
