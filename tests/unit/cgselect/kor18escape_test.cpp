@@ -1,11 +1,17 @@
 // The KOR18 template escapes: constant loads into the allocated register,
 // bit counts and type codes, in-place shifts of a byte, the access form of
-// the parameter bank, and the faults they report.
+// the parameter bank, the table-pointer conditions, the source classes of
+// pointer assignments, and the faults they report.
 #include "select_fixture.h"
 
+#include "chip.h"
+
+#include "cg_point.h"
 #include "cg_varspace.h"
 #include "kor18_md.h"
+#include "kor18_storage.h"
 #include "mach.h"
+#include "ptrflags.h"
 
 namespace {
 
@@ -96,6 +102,191 @@ TEST_F(Kor18Escape, ParameterBankForms) {
   f->s_track |= TR_REENTRANT;
   EXPECT_EQ("^00h,c\n", escape(id(x), 4));
   f->s_track &= ~TR_REENTRANT;
+}
+
+TEST_F(Kor18Escape, TablePointerConditions) {
+  // the texts of escapes 112 to 115 by the mintvg option, the table reads
+  // that make two or three bytes active, and the last program-memory
+  // address
+  const struct {
+    bool mintvg, reads2, reads3;
+    uint32_t romtop;
+    const char *texts[4];
+  } cases[] = {
+      {false,
+       false,
+       false,
+       0x7FFF,
+       {"0\t;There is only one active tblptr byte", "0\t;tblptru may be non-zero",
+        "0\t;tblptru may be non-zero", "0\t;There are less than 3 active tblptr bytes"}},
+      {false,
+       true,
+       false,
+       0x7FFF,
+       {"1\t;There is more than 1 active tblptr byte", "0\t;tblptru may be non-zero",
+        "0\t;tblptru may be non-zero", "0\t;There are less than 3 active tblptr bytes"}},
+      {false,
+       false,
+       true,
+       0x7FFF,
+       {"1\t;There is more than 1 active tblptr byte",
+        "1\t;Program memory is < 0x10000, tblptru is always zero", "0\t;tblptru may be non-zero",
+        "1\t;There are 3 active tblptr bytes"}},
+      {false,
+       false,
+       true,
+       0x1FFFF,
+       {"1\t;There is more than 1 active tblptr byte", "0\t;tblptru may be non-zero",
+        "1\t;Program memory is > 0xFFFF, there are 3 active tblptr bytes",
+        "1\t;There are 3 active tblptr bytes"}},
+      {false,
+       true,
+       false,
+       0x1FFFF,
+       {"1\t;There is more than 1 active tblptr byte", "0\t;tblptru may be non-zero",
+        "0\t;tblptru may be non-zero", "0\t;There are less than 3 active tblptr bytes"}},
+      {true,
+       false,
+       false,
+       0xFFFF,
+       {"1\t;There is more than 1 active tblptr byte", "0\t;tblptru may be non-zero",
+        "1\t;Program memory is > 0xFFFF, there are 3 active tblptr bytes",
+        "1\t;There are 3 active tblptr bytes"}},
+      {true,
+       false,
+       false,
+       0xFFFE,
+       {"1\t;There is more than 1 active tblptr byte",
+        "1\t;Program memory is < 0x10000, tblptru is always zero", "0\t;tblptru may be non-zero",
+        "1\t;There are 3 active tblptr bytes"}},
+  };
+  ASSERT_NE(nullptr, cg_run.chip);
+  uint32_t romtop = cg_run.chip->c_romtop;
+  for (const auto &c : cases) {
+    cg_run.mintvg = c.mintvg ? 1 : 0;
+    kor18_storage.tblReads2 = c.reads2;
+    kor18_storage.tblReads3 = c.reads3;
+    cg_run.chip->c_romtop = c.romtop;
+    for (uint32_t k = 0; k < 4; ++k)
+      EXPECT_EQ(std::string(c.texts[k]) + "\n", escape(id(x), 112 + k))
+          << "escape " << 112 + k << " rom top " << c.romtop << " mintvg " << c.mintvg;
+  }
+  cg_run.chip->c_romtop = romtop;
+  cg_run.mintvg = 0;
+  kor18_storage.tblReads2 = kor18_storage.tblReads3 = false;
+  EXPECT_TRUE(numbers().empty());
+}
+
+TEST_F(Kor18Escape, PointerSourceClasses) {
+  auto sized = [](CgType *t, uint32_t size) {
+    CgType *s = typeNew(T_PTR);
+    *s = *t;
+    s->t_size = size;
+    return s;
+  };
+  auto pointer = [&](uint32_t size, std::initializer_list<uint32_t> flags) {
+    CgNode *n = nodeNew();
+    n->t_op = ID;
+    n->t_type = sized(typeDerive(cg_types.t_uchar, T_PTR), size);
+    n->t_point = pointNew();
+    for (uint32_t fl : flags) pf_set(n->t_point, fl);
+    return n;
+  };
+  uint32_t bank0 = cg_ptrflags.firstBank, bank2 = cg_ptrflags.firstBank + 2;
+  const struct {
+    CgNode *source;
+    uint32_t cls;
+  } cases[] = {
+      {pointer(2, {}), 1},
+      {pointer(2, {PF_NULL}), 1},
+      {pointer(3, {PF_NULL}), 2},
+      {pointer(1, {bank0}), 3},
+      {pointer(1, {bank0, PF_NULL}), 3},
+      {pointer(1, {PF_CODEM}), 4},
+      {pointer(2, {bank2}), 5},
+      {pointer(2, {PF_CODEM, PF_NULL}), 6},
+      {pointer(2, {PF_CODEM, bank2}), 7},
+      {pointer(2, {PF_CODEM, PF_ANYBANK}), 7},
+      {pointer(3, {PF_ABSCONST}), 8},
+      {pointer(3, {PF_CODEM, PF_ACCESS}), 9},
+      {pointer(2, {PF_FUNC}), 10},
+      {pointer(3, {PF_FUNC}), 11},
+      {num(1, cg_types.t_uchar), 12},
+      {num(1, cg_types.t_int), 13},
+      // a pointer of no kind above counts by its size, as an unsigned value
+      {pointer(2, {PF_FAR}), 13},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(c.cls, ptrSourceClass(c.source)) << pf_string(c.source->t_point);
+  // a conversion over the source is looked through
+  CgNode *conv =
+      op("->", pointer(1, {PF_CODEM}), nullptr, sized(typeDerive(cg_types.t_char, T_PTR), 2));
+  EXPECT_EQ(4u, ptrSourceClass(conv));
+}
+
+TEST_F(Kor18Escape, PointerWideningSequences) {
+  // a 2-byte pointer stored into a 3-byte one, by the instructions written
+  // (the operands come with the selected rules, which these trees lack; the
+  // bank selections of unknown banks are left out): a RAM pointer gets the
+  // top byte 020h unless it is null, one that reaches both memories is
+  // tested against __ramtop, one into the constants gets the upper byte of
+  // their psect unless it is null; a constant source is written by parts
+  auto pointerVar = [](const char *name, uint32_t size, std::initializer_list<uint32_t> flags) {
+    CgType *t = typeNew(T_PTR);
+    *t = *typeDerive(cg_types.t_uchar, T_PTR);
+    t->t_size = size;
+    CgNode *n = id(global(name, t));
+    n->t_point = pointNew();
+    for (uint32_t fl : flags) pf_set(n->t_point, fl);
+    return n;
+  };
+  auto mnemonics = [](const std::string &text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      at = end + 1;
+      size_t b = line.find_first_not_of("\t ");
+      if (b == std::string::npos) continue;
+      std::string word = line.substr(b, line.find_first_of("\t ", b) - b);
+      if (word != "movlb") words.push_back(word.back() == ':' ? ":" : word);
+    }
+    return words;
+  };
+  using Words = std::vector<std::string>;
+  CgType *ptr2 = typeNew(T_PTR);
+  *ptr2 = *typeDerive(cg_types.t_uchar, T_PTR);
+  ptr2->t_size = 2;
+  uint32_t bank2 = cg_ptrflags.firstBank + 2;
+  const struct {
+    CgNode *source;
+    uint32_t escapeNumber;
+    Words words;
+    const char *value;  // the upper byte's value
+  } cases[] = {
+      {pointerVar("_d2", 2, {bank2}),
+       100,
+       {"movff", "movff", "movf", "iorwf", "btfss", "movlw", "movwf"},
+       "020h"},
+      {pointerVar("_m2", 2, {PF_CODEM, bank2}),
+       100,
+       {"movff", "movff", "clrf", "movf", "iorwf", "btfsc", "goto", "movlw", "cpfsgt", "goto",
+        "goto", ":", "bsf", ":"},
+       "high __ramtop-1"},
+      {pointerVar("_c2", 2, {PF_CODEM}),
+       100,
+       {"movff", "movff", "movf", "iorwf", "btfss", "movlw", "movwf"},
+       "low highword(__mediumconst)"},
+      {num(0x1234, ptr2), 101, {"movlw", "movwf", "movlw", "movwf", "clrf"}, "high("},
+  };
+  for (const auto &c : cases) {
+    CgNode *dest = pointerVar("_p3", 3, {PF_CODEM, PF_ABSCONST});
+    std::string text = escape(op("=", dest, c.source), c.escapeNumber);
+    EXPECT_EQ(c.words, mnemonics(text)) << text;
+    EXPECT_NE(std::string::npos, text.find(c.value)) << text;
+  }
 }
 
 TEST_F(Kor18Escape, UnknownNumbersAreReported) {
