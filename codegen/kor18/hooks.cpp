@@ -4,6 +4,7 @@
 // starts with, the legacy-section events, the vector use of interrupt
 // functions on chips without a vector table.
 #include <climits>
+#include <iterator>
 
 #include "alert.h"
 #include "bitset.h"
@@ -37,14 +38,70 @@ uint32_t mach_numBanks(void) {
   return bits < 31 ? 1u << bits : 1u;
 }
 
+namespace {
+
+constexpr uint32_t FIRST_BTEMP_CLASS = 91;  // bytes, words, ..., longlongs
+constexpr uint32_t FSR1L_REG = 4, FSR1H_REG = 5;
+
+bool softwareStack(void) {
+  return (cg_run.data_stack_model & (STACK_HYBRID | STACK_REENTRANT)) != 0;
+}
+
+// The classes built on btemp fall back to a temporary of the expression
+// area when their registers are taken.  Under a software stack such a
+// temporary has no address: a reentrant function's values live in its
+// frame, reached through FSR1 only.  There the classes keep their
+// registers alone, so that a tree needing more of them fails selection
+// instead of writing to absolute addresses; under the compiled stack the
+// temporary lies in the function's auto area and stays.
+//
+// The member lists are the machine description's own tables, shared by
+// every program the process compiles: the temporary member of each class
+// and its place in the list are noted as the description built them
+// (member 0: not noted yet), so that a compiled-stack set-up after a
+// software stack puts them back.
+void adaptBtempClasses(void) {
+  struct ClassTemp {
+    uint32_t index;
+    uint32_t member;
+  };
+  static ClassTemp notedTemps[6];
+  bool drop = softwareStack();
+  for (uint32_t i = 0; i < std::size(notedTemps); ++i) {
+    uint32_t cls = FIRST_BTEMP_CLASS + i;
+    uint32_t *members = cg_md.regs->members[cls - CG_CLBASE];
+    ClassTemp &noted = notedTemps[i];
+    if (members == nullptr) continue;
+    for (uint32_t j = 0; members[j] != 0; ++j)
+      if (members[j] >= CG_TEMPREG) {
+        noted.index = j;
+        noted.member = members[j];
+        break;
+      }
+    if (drop)
+      reg_clearClass(cls);
+    else if (noted.member != 0)
+      members[noted.index] = noted.member;
+    cg_regs.hasTemps[cls] = 0;
+  }
+}
+
+}  // namespace
+
 // The registers every function starts with: all of them but those on bytes
-// of "btemp" that the access bank does not reserve.
+// of "btemp" that the access bank does not reserve, and, under a software
+// stack, its pointer FSR1.
 void mach_initRegSets(void) {
+  adaptBtempClasses();
   bitset *base = nullptr;
   bitset_copy(&base, reg_maskSet(cg_md.regs->group[0]));
   bitset *unreserved = kor18_unreservedTempRegs();
   bitset_complement(&base, unreserved);
   bitset_destroy(unreserved);
+  if (softwareStack()) {
+    bitset_complement(&base, reg_classSet(FSR1L_REG));
+    bitset_complement(&base, reg_classSet(FSR1H_REG));
+  }
   bitset_destroy(cg_regs.baseRegs);
   cg_regs.baseRegs = base;
   bitset_copy(&cg_run.funcAvailRegs, base);

@@ -65,6 +65,8 @@ TEST_F(Varspaces, BtempByStackModel) {
       {"software stack and 64-bit types", STACK_REENTRANT, 1, 0, 0, 32, 32},
       {"hybrid stack", STACK_HYBRID, 0, 0, 0, 12, 12},
       {"profiling bytes after btemp", STACK_REENTRANT, 0, RT_FLP, 0, 12, 14},
+      // the classes get their temporaries back after a software stack
+      {"compiled stack again", STACK_COMPILED, 0, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     setup([&] {
@@ -99,6 +101,19 @@ TEST_F(Varspaces, BtempByStackModel) {
     // those inside it are available
     for (uint32_t reg = 13; reg < 13 + c.btemp; ++reg)
       EXPECT_TRUE(bitset_contains(cg_run.funcAvailRegs, reg)) << c.what << " " << reg;
+    // under a software stack FSR1 is its pointer, and the classes built on
+    // btemp (91 bytes to 96 longlongs) lose their temporary of the
+    // expression area, which no frame on the stack holds: with every
+    // register taken nothing is left to choose
+    bool software = c.model != STACK_COMPILED;
+    EXPECT_EQ(!software, bitset_contains(cg_run.funcAvailRegs, 4)) << c.what;  // fsr1l
+    EXPECT_EQ(!software, bitset_contains(cg_run.funcAvailRegs, 5)) << c.what;  // fsr1h
+    bitset *none = bitset_new();
+    for (uint32_t cls = 91; cls <= 96; ++cls) {
+      EXPECT_EQ(software ? 0 : 1, reg_classHasTemps(cls)) << c.what << " " << cls;
+      EXPECT_EQ(!software, reg_choose(none, cls) >= CG_TEMPREG) << c.what << " " << cls;
+    }
+    bitset_destroy(none);
     // a register made of bytes beyond it is not ("wtemp8" is btemp+16 and +17)
     for (uint32_t reg = 56; reg < 91; ++reg) {
       const char *name = cg_md.regs->name[reg];
