@@ -5,13 +5,17 @@
 # compiler (tests/tools/runc.py).  The table gives, per seed, "agree",
 # "DIFFER" (the results differ: a fault of the code generator or the
 # library) or "no build" with the first error message, and the totals.
-#   bench/kor18_differential.sh [build-dir] [first-seed] [last-seed]
-#   (defaults: build 1 200)
+#   bench/kor18_differential.sh [build-dir] [first-seed] [last-seed] [driver-option...]
+#   (defaults: build 1 200; each further argument is passed to the driver,
+#   as --opt=none for the unoptimised build)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 first=${2:-1}
 last=${3:-200}
+shift $(($# < 3 ? $# : 3))
+options=()
+for o in "$@"; do options+=("--driver-option=$o"); done
 build=$(cd "$build" && pwd)
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
 sim="$build/tests/bin/zvsim"
@@ -22,7 +26,7 @@ agree=0 differ=0 nobuild=0
 printf '%-6s %-9s %s\n' seed result detail
 for s in $(seq "$first" "$last"); do
   python3 tests/tools/gendiff.py --seed "$s" --out "$work/p$s.c"
-  out=$(python3 tests/tools/runc.py --kbin="$bin" --sim="$sim" --work="$work/w" "$work/p$s.c" 2>&1)
+  out=$(python3 tests/tools/runc.py --kbin="$bin" --sim="$sim" --work="$work/w" ${options[@]+"${options[@]}"} "$work/p$s.c" 2>&1)
   if [ $? -eq 0 ]; then
     agree=$((agree + 1)); printf '%-6s %-9s\n' "$s" agree
   elif grep -q '^values differ' <<< "$out"; then

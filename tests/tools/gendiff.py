@@ -82,7 +82,8 @@ class Gen:
             elif r.random() < 0.5:
                 divisor = '(%s)((%s & 0x7F) + 1)' % (t, d)
             else:
-                divisor = '(%s)((%s)0 - (%s)((%s & 0x7F) + 1))' % (t, t, t, d)
+                # from -2 down: -1 would overflow the most negative dividend
+                divisor = '(%s)((%s)0 - (%s)((%s & 0x7F) + 2))' % (t, t, t, d)
             return '(%s)(%s %s %s)' % (t, self.expr(t, depth - 1), op, divisor)
         if kind == 'unary':
             u = unsigned_of(t)
