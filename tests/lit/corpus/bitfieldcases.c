@@ -13,6 +13,7 @@
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --driver-option=--stack=reentrant %s
+RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RESULT: out wide narrow cmp n
 */
 #include <stdint.h>
