@@ -22,8 +22,9 @@
      MIXED-24 (3 bytes, a data address marked 020h in the upper byte): the
      same when the constants may lie anywhere (the large model of the
      18F4X128 runs), and a const void * that may also be null on a device
-     with 64K of program memory or more; the mixed pointers are assigned
-     from data, code and two-byte mixed pointers.
+     with 64K of program memory or more (two bytes on the 18F1A32, 32K);
+     the mixed pointers are assigned from near, data, code and two-byte
+     mixed pointers.
    Far pointers point to far objects, which live in external memory; none
    of these devices has any (such an object is error 1250).
 RUN: %runc %s
@@ -36,7 +37,7 @@ RUN: %runc --chip=18F4X128 %s
 RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0xFFE0 %s
 RUN: %runc-O0 --chip=18F4X128 --driver-option=-DFILL=0xFFE0 %s
 RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0xE000 %s
-RESULT: rb rc rd rm rx rs rq
+RESULT: rb rc rd rm rx rs rq rv
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -71,6 +72,7 @@ volatile uint8_t rm[10];   /* MIXED-16 */
 volatile uint8_t rx[10];   /* MIXED-24 */
 volatile uint16_t rs[6];   /* structures, members */
 volatile uint8_t rq[7];    /* pointers to pointers */
+volatile uint8_t rv[10];   /* conversions between the classes */
 
 /* BANK0-8: locals and parameters that point only to near objects */
 static uint8_t nsum(near uint8_t *p, uint8_t n)
@@ -250,6 +252,40 @@ static void ptrptr(void)
     rq[6] = filler[one];
 }
 
+/* pointers of one class assigned to pointers of another: a 1-byte near
+   pointer and a data pointer into a pointer to data, each of them and a
+   pointer to constants into a mixed pointer and into a const void *, a
+   mixed pointer into a const void * */
+static void convs(void)
+{
+    near uint8_t *np = nbuf + one;
+    const uint8_t *cp = ctab + one;
+    uint8_t *dp = rbuf + one;
+    const uint8_t *mp;
+    const void *vp;
+    rv[0] = *dp;
+    dp = k ? (uint8_t *)np : dp;
+    rv[1] = *dp;
+    mp = np;
+    rv[2] = *mp;
+    mp = cp;
+    rv[3] = mp[1];
+    mp = dp;
+    rv[4] = mp[1];
+    vp = np;
+    rv[5] = xbyte(vp, 0);
+    vp = cp;
+    rv[6] = xbyte(vp, 1);
+    vp = dp;
+    rv[7] = xbyte(vp, 2);
+    mp = one ? cp : (const uint8_t *)dp;
+    vp = mp;
+    rv[8] = xbyte(vp, 0);
+    mp = k ? (const uint8_t *)dp : cp;
+    vp = mp;
+    rv[9] = xbyte(vp, 1);
+}
+
 int main(void)
 {
     near8();
@@ -259,5 +295,6 @@ int main(void)
     mixed24();
     structs();
     ptrptr();
+    convs();
     STOP();
 }
