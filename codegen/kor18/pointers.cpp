@@ -292,7 +292,14 @@ uint32_t standardSize(CgPoint *p, CgSymbol *ptr, uint32_t floor) {
     if (!has(p, PF_STACKVAR) && !has(p, PF_INSTRINVAR)) return c;
     return atLeast2(c);
   }
+  // A mix of data and program-memory targets: two bytes tell a data
+  // address from a program-memory one only while every constant lies
+  // below 64K and above the RAM (the small and medium constant models);
+  // with constants beyond that the pointer needs the third byte, as a
+  // pointer to those constants alone would.
   uint32_t d = mach_defaultCodePtrSize();
+  bool constantsAnywhere = s.codem && !kor18_mediumConstModel() && kor18_storage.constMax != 0;
+  if (constantsAnywhere) d = 3;
   return floor > d ? floor : d;
 }
 

@@ -101,6 +101,25 @@ TEST_F(PointerSizes, MixedPointersTakeTheDefaultSize) {
   EXPECT_EQ(2u, pointSize(nullptr));
 }
 
+// Two bytes tell a data address from a constant's only while the
+// constants lie below 64K above the RAM: with more constants than that a
+// mixed pointer takes three bytes, as one to the constants alone does.
+TEST_F(PointerSizes, MixedPointersReachConstantsOfEveryModel) {
+  romTop(0x1FFFF);
+  CgSymbol *text = object("CODE", CONST);
+  text->s_space = cg_spaces.code;
+  struct {
+    uint32_t constants;
+    uint32_t mixed, constOnly;
+  } cases[] = {{200, 2, 1}, {300, 2, 2}, {0xFFF0, 3, 3}};
+  for (const auto &c : cases) {
+    kor18_storage.constMax = 0;
+    cg_globals.stringBytes = c.constants;
+    EXPECT_EQ(c.mixed, pointSize(pointerTo({object("BANK1"), text}))) << c.constants;
+    EXPECT_EQ(c.constOnly, pointSize(pointerTo({text}))) << c.constants;
+  }
+}
+
 TEST_F(PointerSizes, FunctionPointersByRomSize) {
   struct Case {
     uint32_t romTop;
