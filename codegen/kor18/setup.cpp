@@ -35,7 +35,9 @@ constexpr uint32_t MODE_IEEE_FLT = 0x200;
 constexpr uint32_t MODE_IEEE_DBL = 0x400;
 
 // The run-time routines every program may need although no C code calls
-// them: the library scan links the modules that define them.
+// them: the library scan links the modules that define them.  The last,
+// the integer part of a 32-bit float as a 64-bit integer, serves the
+// conversions of float to long long and unsigned long long.
 const char *const runtimeRoutines[] = {
     "___aslmul", "___lmul",    "___tmul",    "___atmod",  "___ltmod",   "___atdiv",   "___ltdiv",
     "___ftoa",   "___lbmul",   "___wmul",    "___bmul",   "___lbmod",   "___lbdiv",   "___abmod",
@@ -46,7 +48,7 @@ const char *const runtimeRoutines[] = {
     "___lwtoft", "___altoft",  "___lltoft",  "___aldiv",  "___almod",   "___llmod",   "___lldiv",
     "___ftge",   "___flge",    "___fleq",    "___attoft", "___lttoft",  "___xxtofl",  "___asomul",
     "___omul",   "___aodiv",   "___aomod",   "___lomod",  "___lodiv",   "___aotoft",  "___lotoft",
-    "___xotofl",
+    "___xotofl", "___fltoo",
 };
 
 bool startsWith(const char *text, const char *prefix, const char **rest) {

@@ -209,12 +209,13 @@ TEST(FloatNegate, ChangesTheSignBitOnly) {
   }
 }
 
-// The integer part modulo 2^32, as the routines define it.
-uint32_t truncated(long double v) {
+// The integer part modulo 2^bits (32 or 64), as the routines define it.
+uint64_t truncated(long double v, int bits = 32) {
   if (!std::isfinite(v)) return 0;
-  long double t = std::fmod(std::trunc(std::fabs(v)), 4294967296.0L);
-  uint32_t u = static_cast<uint32_t>(t);
-  return v < 0 ? 0 - u : u;
+  long double t = std::fmod(std::trunc(std::fabs(v)), std::ldexp(1.0L, bits));
+  uint64_t u = static_cast<uint64_t>(t);
+  if (v < 0) u = 0 - u;
+  return bits == 64 ? u : u & 0xFFFFFFFFu;
 }
 
 TEST(FloatConvert, ToInteger) {
@@ -236,6 +237,22 @@ TEST(FloatConvert, ToInteger) {
   // the values a long and an unsigned long hold convert exactly
   EXPECT_EQ(zvi_fltol(0xCF000000), INT32_MIN);
   EXPECT_EQ(static_cast<uint32_t>(zvi_fltol(0x4F7FFFFF)), 0xFFFFFF00u);
+}
+
+TEST(FloatConvert, ToInteger64) {
+  std::vector<uint32_t> values = specialValues();
+  // 2^63 and -2^63, the largest float below 2^64, 2^64 (0 modulo 2^64),
+  // 2^32 and its neighbours, a fraction below 1 and below -1
+  for (uint32_t v : {0x5F000000u, 0xDF000000u, 0x5F7FFFFFu, 0x5F800000u, 0x4F800000u, 0x4F7FFFFFu,
+                     0xCF800001u, 0x3F7FFFFFu, 0xBFC00000u, 0x6F000000u})
+    values.push_back(v);
+  TestRandom random;
+  for (int i = 0; i < 5000; ++i) values.push_back(randomPattern(random, 0x5E000000, 23));
+  for (uint32_t v : values)
+    EXPECT_EQ(static_cast<uint64_t>(zvi_fltoo(v)), truncated(valueOf(v), 64)) << std::hex << v;
+  // the values a long long and an unsigned long long hold convert exactly
+  EXPECT_EQ(zvi_fltoo(0xDF000000), INT64_MIN);
+  EXPECT_EQ(static_cast<uint64_t>(zvi_fltoo(0x5F7FFFFF)), 0xFFFFFF0000000000ull);
 }
 
 TEST(FloatConvert, FromIntegers) {

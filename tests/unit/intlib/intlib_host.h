@@ -50,6 +50,7 @@ uint32_t zvi_flneg(uint32_t);
 uint8_t zvi_flge(uint32_t, uint32_t);
 uint8_t zvi_fleq(uint32_t, uint32_t);
 int32_t zvi_fltol(uint32_t);
+int64_t zvi_fltoo(uint32_t);
 uint32_t zvi_xxtofl(uint32_t, uint8_t);
 uint32_t zvi_xotofl(uint64_t, uint8_t);
 
