@@ -3,10 +3,11 @@
    unsigned, by name, as parameters and as results of expressions), the
    upper bytes of a 32-bit value narrowed to a byte, and arrays in one bank
    read and written at a byte index (bytes, words, an element one further
-   on, the last element).
+   on, the last element), single bits of each upper byte of a 32-bit value
+   tested set and clear, its lowest bit set, and shifts in place by one.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: wl wr ul ur sr hb sb cp ws sorted last
+RESULT: wl wr ul ur sr hb sb cp ws sorted last lbits lset
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -21,6 +22,8 @@ volatile uint8_t hb[12], sb[12];
 volatile uint8_t src[16], dst[16], cp[16], last;
 volatile uint16_t wsrc[8], ws;
 volatile uint8_t sorted[8];
+volatile uint8_t lbits[3];
+volatile uint32_t lset[3];
 
 uint8_t byteOf(uint32_t v, uint8_t k) {
   if (k == 1) return (uint8_t)(v >> 8);
@@ -71,5 +74,20 @@ int main(void) {
         sorted[j] = sorted[j + 1];
         sorted[j + 1] = t;
       }
+  for (i = 0; i < 3; i++) {
+    u = uv[i];
+    lbits[i] = 0;
+    if (u & 0x100UL) lbits[i] |= 1;
+    if (!(u & 0x4000UL)) lbits[i] |= 2;
+    if (u & 0x10000UL) lbits[i] |= 4;
+    if (!(u & 0x800000UL)) lbits[i] |= 8;
+    if (u & 0x80000000UL) lbits[i] |= 16;
+    if (!(u & 0x1000000UL)) lbits[i] |= 32;
+    u <<= 1;
+    u |= 1;
+    u >>= 1;
+    u >>= 1;
+    lset[i] = u;
+  }
   STOP();
 }

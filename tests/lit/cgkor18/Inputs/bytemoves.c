@@ -17,7 +17,15 @@ void onebit(void) {
   if (c & 0x80) r8 = 1;
 }
 void choose(void) { wi = c ? (unsigned char)(c << 1) : (unsigned char)(c ^ 7); }
+void topbit(void) {
+  if (l & 0x80000000UL) r8 = 2;
+}
+void lowbit(void) { l2 |= 1; }
+void shl1(void) { l2 <<= 1; }
 int main(void) {
+  topbit();
+  lowbit();
+  shl1();
   upper();
   lshift();
   rshift();
