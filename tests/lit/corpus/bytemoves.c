@@ -1,4 +1,4 @@
-/* Shifts by whole bytes and the bytes of wider values taken alone: words
+/* Shifts by whole bytes and by more than a byte, and the bytes of wider values taken alone: words
    and 32-bit values shifted left and right by 8, 16 and 24 (signed and
    unsigned, by name, as parameters and as results of expressions), the
    upper bytes of a 32-bit value narrowed to a byte, and arrays in one bank
@@ -7,7 +7,7 @@
    tested set and clear, its lowest bit set, and shifts in place by one.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: wl wr ul ur sr hb sb cp ws sorted last lbits lset
+RESULT: wl wr ul ur sr hb sb cp ws sorted last lbits lset us
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -24,6 +24,7 @@ volatile uint16_t wsrc[8], ws;
 volatile uint8_t sorted[8];
 volatile uint8_t lbits[3];
 volatile uint32_t lset[3];
+volatile uint32_t us[36];
 
 uint8_t byteOf(uint32_t v, uint8_t k) {
   if (k == 1) return (uint8_t)(v >> 8);
@@ -88,6 +89,21 @@ int main(void) {
     u >>= 1;
     u >>= 1;
     lset[i] = u;
+  }
+  for (i = 0; i < 3; i++) {
+    u = uv[i];
+    us[12 * i] = u >> 9;
+    us[12 * i + 1] = u >> 15;
+    us[12 * i + 2] = u >> 17;
+    us[12 * i + 3] = u >> 23;
+    us[12 * i + 4] = u >> 25;
+    us[12 * i + 5] = u >> 31;
+    us[12 * i + 6] = u << 9;
+    us[12 * i + 7] = u << 12;
+    us[12 * i + 8] = u << 18;
+    us[12 * i + 9] = u << 23;
+    us[12 * i + 10] = u << 26;
+    us[12 * i + 11] = (uint8_t)(u >> 23) + (uint32_t)(uint8_t)(u >> 12);
   }
   STOP();
 }

@@ -22,7 +22,9 @@ void topbit(void) {
 }
 void lowbit(void) { l2 |= 1; }
 void shl1(void) { l2 <<= 1; }
+void shr12(void) { l2 = l >> 12; }
 int main(void) {
+  shr12();
   topbit();
   lowbit();
   shl1();
