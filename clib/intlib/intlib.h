@@ -77,6 +77,15 @@ typedef union {
 /* A value of a type at least as wide as the target's, unchanged. */
 #define ZV_SAME(x) (x)
 
+/* Wraps a variable changed in place to its width by W: only the host
+   build holds a 24-bit value in a wider type; on the target the variable
+   already has its width, and the statement is empty. */
+#ifdef ZV_INTLIB_HOST
+#define ZV_WRAP(W, x) ((x) = W(x))
+#else
+#define ZV_WRAP(W, x)
+#endif
+
 /* The product of a and b in the unsigned type T into p, by shift and
    add; a and b are used up.  W wraps a value to the type's width. */
 #define ZV_UMUL(T, W, a, b, p)            \
@@ -93,19 +102,25 @@ typedef union {
    a becomes the quotient and r the remainder.  After k steps the
    remainder is below 2^k, so its shift never carries out of the type.  A
    divisor of 0 gives the quotient with every bit set and the remainder a,
-   as the inline byte and word divisions of the code generator do. */
-#define ZV_UDIVMOD(T, BITS, W, a, b, r)                     \
-  do {                                                      \
-    zv_u8 zv_n = (BITS);                                    \
-    (r) = 0;                                                \
-    do {                                                    \
-      (r) = W((T)((T)((r) << 1) | (T)((a) >> ((BITS)-1)))); \
-      (a) = W((T)((a) << 1));                               \
-      if ((r) >= (b)) {                                     \
-        (r) = W((T)((r) - (b)));                            \
-        (a) |= 1;                                           \
-      }                                                     \
-    } while (--zv_n);                                       \
+   as the inline byte and word divisions of the code generator do.  The
+   top bit of a moves into r by a test of that bit, not by a shift over
+   the whole width, and every step changes the variables in place. */
+#define ZV_UDIVMOD(T, BITS, W, a, b, r)         \
+  do {                                          \
+    zv_u8 zv_n = (BITS);                        \
+    (r) = 0;                                    \
+    do {                                        \
+      (r) <<= 1;                                \
+      ZV_WRAP(W, r);                            \
+      if ((a) & ((T)1 << ((BITS)-1))) (r) |= 1; \
+      (a) <<= 1;                                \
+      ZV_WRAP(W, a);                            \
+      if ((r) >= (b)) {                         \
+        (r) -= (b);                             \
+        ZV_WRAP(W, r);                          \
+        (a) |= 1;                               \
+      }                                         \
+    } while (--zv_n);                           \
   } while (0)
 
 /* The body of a signed division or remainder in the signed type S over
