@@ -593,9 +593,14 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       expand(n, "\tmovlb\t(~N) >> 8\n", level);
       break;
     case 14:
+      // the parameter area's name is "?" and the function's: the address
+      // just past the arguments
       if (fn != nullptr) {
         CgSymbol *area = funcParamAreaSym(fn);
-        cg_printf("?%s+%u", area != nullptr ? symName(area) : symName(fn), fn->s_argsize);
+        if (area != nullptr)
+          cg_printf("%s+%u", symName(area), fn->s_argsize);
+        else
+          cg_printf("?%s+%u", symName(fn), fn->s_argsize);
       }
       break;
     case 15: {

@@ -7,6 +7,7 @@
 // kind is the source class, decided from the source's type and pointer
 // flags; each class names what every destination byte gets.
 #include <cstdio>
+#include <string>
 
 #include "ptrset.h"
 #include "vector.h"
@@ -289,47 +290,58 @@ void initialiser(CgNode *node, uint32_t level, const PtrSourceClassRow &row, uin
   }
 }
 
-// Byte k of a frame destination (FSR plus W) from the source.
-void indexedCopy(CgNode *node, uint32_t level, uint32_t k, Source src, uint32_t s) {
-  char text[160];
+// Byte k of a frame destination (FSR1 plus W, the offset of byte k of the
+// D-byte destination in W) from the source, through the byte temporary
+// of the rule for a constant.
+std::string indexedCopy(uint32_t k, Source src, uint32_t s, uint32_t d) {
+  char text[192];
   if (src == Source::constant) {
     static const char *const part[] = {"low(R)", "high(R)", "low highword(R)"};
-    snprintf(text, sizeof text, "movlw %s\nmovwf XNE4N\nmovlw L+%u\nmovff XN,plusw~GL", part[k], k);
+    snprintf(text, sizeof text, "movlw %s\nE1Nmovwf (XN)E2N\nmovlw (~%u/%uL)\nmovff (XN),plusw1",
+             part[k], k, d);
   } else if (src == Source::registers) {
-    if (k == 0)
-      snprintf(text, sizeof text, "movlw L+0\nmovff %s,plusw~GL", s >= 2 ? "G0R" : "GR");
-    else
-      snprintf(text, sizeof text, "movlw L+%u\nmovff G%uR,plusw~GL", k, k);
+    snprintf(text, sizeof text, "movlw (~%u/%uL)\nmovff G%uR,plusw1", k, d, k);
   } else if (s == 1) {
-    snprintf(text, sizeof text, "movlw L+0\nmovff R,plusw~GL");
+    snprintf(text, sizeof text, "movlw (~0/%uL)\nmovff (R),plusw1", d);
   } else {
-    snprintf(text, sizeof text, "movlw L+%u\nmovff ~%u/%uR,plusw~GL", k, k, s);
+    snprintf(text, sizeof text, "movlw (~%u/%uL)\nmovff (~%u/%uR),plusw1", k, d, k, s);
   }
-  expand(node, text, level);
+  return text;
 }
 
-// Byte k of the allocated register (a conversion) from the source.
-void forceCopy(CgNode *node, uint32_t level, uint32_t k, Source src, uint32_t s) {
+// Byte k of the allocated register (a conversion) from the source, the
+// conversion's operand L.
+std::string forceCopy(uint32_t k, Source src, uint32_t s) {
   char text[160];
   if (src == Source::constant) {
-    static const char *const part[] = {"low(R)", "high(R)", "low highword(R)"};
-    snprintf(text, sizeof text, "movlw %s\nmovwf X%uNE4N", part[k], k);
+    static const char *const part[] = {"low(L)", "high(L)", "low highword(L)"};
+    snprintf(text, sizeof text, "movlw %s\nE1Nmovwf (X%uN)E2N", part[k], k);
   } else if (src == Source::registers) {
-    snprintf(text, sizeof text, "movff G%uL,X%uN", k, k);
+    snprintf(text, sizeof text, "movff G%uL,(X%uN)", k, k);
   } else if (s == 1) {
-    snprintf(text, sizeof text, "movff L,X0N");
+    snprintf(text, sizeof text, "movff (L),(X0N)");
   } else {
-    snprintf(text, sizeof text, "movff ~%u/%uL,X%uN", k, s, k);
+    snprintf(text, sizeof text, "movff (~%u/%uL),(X%uN)", k, s, k);
   }
-  expand(node, text, level);
+  return text;
 }
 
-// W from the source's bytes with Z set when the source is a null pointer.
-const char *nullTest(Source src, uint32_t s) {
+// W from the source's bytes with Z set when the source is a null pointer
+// (the source is R, or L for a conversion).
+std::string nullTest(Source src, uint32_t s, char side) {
+  char text[128];
   if (src == Source::constant)
-    return s >= 2 ? "movlw low(R)\niorlw high(R)" : "movlw low(R)\niorlw 0";
-  if (src == Source::registers) return s >= 2 ? "movf G0R,w\niorwf G1R,w" : "movf GR,w\niorlw 0";
-  return s >= 2 ? "E1Rmovf (~0/2R)E2R,w\nE1Riorwf (~1/2R)E2R,w" : "E1Rmovf (R)E2R,w";
+    snprintf(text, sizeof text, s >= 2 ? "movlw low(%c)\niorlw high(%c)" : "movlw low(%c)\niorlw 0",
+             side, side);
+  else if (src == Source::registers)
+    snprintf(text, sizeof text, s >= 2 ? "movf G0%c,w\niorwf G1%c,w" : "movf G%c,w\niorlw 0", side,
+             side);
+  else if (s >= 2)
+    snprintf(text, sizeof text, "E1%cmovf (~0/%u%c)E2%c,w\nE1%ciorwf (~1/%u%c)E2%c,w", side, s,
+             side, side, side, s, side, side);
+  else
+    snprintf(text, sizeof text, "E1%cmovf (%c)E2%c,w", side, side, side);
+  return text;
 }
 
 }  // namespace
@@ -403,18 +415,15 @@ void ptrAssignIndexed(CgNode *node, bool fromConst, uint32_t level) {
   Source from = fromConst                ? Source::constant
                 : sourceInRegisters(src) ? Source::registers
                                          : Source::memory;
+  char side = force ? 'L' : 'R';
   bool funcDst = pointsToFunctionType(dst->t_type);
   auto copy = [&](uint32_t k) {
-    if (force)
-      forceCopy(node, level, k, from, s);
-    else
-      indexedCopy(node, level, k, from, s);
+    return force ? forceCopy(k, from, s) : indexedCopy(k, from, s, d);
   };
-  auto line = [&](const char *text) {
-    expand(node, "\n", level);
-    expand(node, text, level);
-  };
-  copy(0);
+  // each further line starts a line of its own in the same expansion, so
+  // that the writer indents it
+  auto line = [&](const std::string &text) { expand(node, ("\n" + text).c_str(), level); };
+  expand(node, copy(0).c_str(), level);
   for (uint32_t k = 1; k < d; ++k) {
     ByteFill fill = defined(k == 1 ? row.byte1 : row.byte2, k, s);
     if (fill == ByteFill::ramTest && from == Source::constant) fill = ByteFill::clear;
@@ -422,33 +431,33 @@ void ptrAssignIndexed(CgNode *node, bool fromConst, uint32_t level) {
     switch (fill) {
       case ByteFill::copy2:
       case ByteFill::copy3:
-        expand(node, "\n", level);
-        copy(k);
+        line(copy(k));
         break;
       case ByteFill::clear:
         if (force)
-          snprintf(text, sizeof text, "clrf X%uNE4N", k);
+          snprintf(text, sizeof text, "E1Nclrf (X%uN)E2N", k);
         else
-          snprintf(text, sizeof text, "movlw L+%u\nclrf plusw~GLE9N", k);
+          snprintf(text, sizeof text, "movlw (~%u/%uL)\nclrf plusw1,c", k, d);
         line(text);
         break;
       case ByteFill::ramUpper:
       case ByteFill::smallHigh:
       case ByteFill::smallUpper:
       case ByteFill::mediumUpper: {
-        const char *value = fill == ByteFill::ramUpper     ? (funcDst ? "0h" : "20h")
+        const char *value = fill == ByteFill::ramUpper     ? (funcDst ? "0" : "020h")
                             : fill == ByteFill::smallHigh  ? "high(__smallconst)"
                             : fill == ByteFill::smallUpper ? "low highword(__smallconst)"
                                                            : "low highword(__mediumconst)";
         // a null source stays null: the value is taken only when the
         // source is not 0
-        line(nullTest(from, s));
+        line(nullTest(from, s, side));
         if (force)
-          snprintf(text, sizeof text, "btfss status,2\nmovlw %s\nmovwf X%uNE4N", value, k);
+          snprintf(text, sizeof text, "btfss status,2\nmovlw %s\nE1Nmovwf (X%uN)E2N", value, k);
         else
           snprintf(text, sizeof text,
-                   "btfss status,2\nmovlw %s\nmovwf XNE4N\nmovlw L+%u\nmovff XN,plusw~GL", value,
-                   k);
+                   "btfss status,2\nmovlw %s\nE1Nmovwf (XN)E2N\nmovlw (~%u/%uL)\nmovff "
+                   "(XN),plusw1",
+                   value, k, d);
         line(text);
         break;
       }
@@ -457,17 +466,21 @@ void ptrAssignIndexed(CgNode *node, bool fromConst, uint32_t level) {
         // that is a RAM address (top byte 020h), above it program memory
         // (top byte 0); a null pointer stays 0.  The byte is cleared
         // before the test, since clearing sets the zero flag.
-        line(force ? "clrf X2NE4N" : "movlw L+2\nclrf plusw~GLE9N");
-        line(nullTest(from, s));
+        line(force ? "E1Nclrf (X2N)E2N" : "movlw (~2/3L)\nclrf plusw1,c");
+        line(nullTest(from, s, side));
         if (force)
           line(
-              "btfsc status,2\ngoto E18uNN6\nmovlw high __ramtop-1\ncpfsgt X1NE4N\ngoto "
-              "E18uNN5\ngoto E18uNN6\n\bE18uNN5:\nbsf X2NE4N,5\n\bE18uNN6:");
+              "btfsc status,2\ngoto E18NuNN6\nmovlw high __ramtop-1\nE1Ncpfsgt (X1N)E2N\ngoto "
+              "E18NuNN5\ngoto E18NuNN6\n\bE18NuNN5:\nE1Nbsf (X2N)E2N,5\n\bE18NuNN6:");
         else
-          line(
-              "btfsc status,2\ngoto E18uNN6\nmovlw L+1\nmovff plusw~GL,XN\nmovlw high "
-              "__ramtop-1\ncpfsgt XNE4N\ngoto E18uNN5\ngoto E18uNN6\n\bE18uNN5:\nmovlw "
-              "L+2\nbsf plusw~GLE9N,5\n\bE18uNN6:");
+          line(from == Source::registers
+                   ? "btfsc status,2\ngoto E18NuNN6\nmovlw high __ramtop-1\ncpfsgt G1R\ngoto "
+                     "E18NuNN5\ngoto E18NuNN6\n\bE18NuNN5:\nmovlw (~2/3L)\nbsf "
+                     "plusw1,5,c\n\bE18NuNN6:"
+                   : "btfsc status,2\ngoto E18NuNN6\nmovlw high __ramtop-1\nE1Rcpfsgt "
+                     "(~1/2R)E2R\ngoto "
+                     "E18NuNN5\ngoto E18NuNN6\n\bE18NuNN5:\nmovlw (~2/3L)\nbsf "
+                     "plusw1,5,c\n\bE18NuNN6:");
         break;
       default:
         break;

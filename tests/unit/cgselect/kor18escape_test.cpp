@@ -96,6 +96,13 @@ TEST_F(Kor18Escape, CountsAndTypeCodes) {
   }
 }
 
+TEST_F(Kor18Escape, ParameterAreaEnd) {
+  // the parameter area of _f is ?_f; its arguments end argsize bytes on
+  f->s_argsize = 3;
+  EXPECT_EQ("?_f+3\n", escape(id(x), 14));
+  f->s_argsize = 0;
+}
+
 TEST_F(Kor18Escape, ParameterBankForms) {
   // the parameter area lies in the access bank
   EXPECT_EQ("^00h,c\n", escape(id(x), 4));

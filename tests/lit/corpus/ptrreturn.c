@@ -1,0 +1,34 @@
+/* A function that returns a pointer to RAM or a one-byte pointer into the
+   small constants: its result is two bytes wide, and the one-byte pointer
+   gets the page of the constants, or stays null, on the way out, in the
+   compiled stack's parameter area and in the software stack's result
+   register.
+RUN: %runc %s
+RUN: %runc --driver-option=--stack=reentrant %s
+RESULT: r
+*/
+#include <stdint.h>
+#include "Inputs/stop.h"
+const uint8_t tab[4] = {1, 2, 3, 4};
+uint8_t big[300] = {7, 8, 9};
+const uint8_t *c1;
+uint8_t *d2;
+volatile uint8_t r[4];
+volatile uint8_t which = 1;
+const uint8_t *choose(uint8_t k)
+{
+    if (k)
+        return d2;
+    return c1;
+}
+int main(void)
+{
+    c1 = which ? tab + 1 : tab + 2;
+    d2 = which ? big + 2 : big;
+    r[0] = *choose(0);
+    r[1] = *choose(1);
+    r[2] = choose(0) == 0;
+    c1 = 0;
+    r[3] = choose(0) == 0;
+    STOP();
+}
