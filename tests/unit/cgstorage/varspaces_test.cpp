@@ -58,15 +58,17 @@ TEST_F(Varspaces, BtempByStackModel) {
     uint32_t runtime;
     uint32_t intlevels;
     uint32_t btemp, start;
+    uint32_t temps;  // btemp's bytes that expressions may use
   } cases[] = {
-      {"compiled stack", STACK_COMPILED, 0, 0, 0, 0, 0},
-      {"compiled stack with interrupts", STACK_COMPILED, 0, 0, 6, 1, 1},
-      {"software stack", STACK_REENTRANT, 0, 0, 0, 12, 12},
-      {"software stack and 64-bit types", STACK_REENTRANT, 1, 0, 0, 32, 32},
-      {"hybrid stack", STACK_HYBRID, 0, 0, 0, 12, 12},
-      {"profiling bytes after btemp", STACK_REENTRANT, 0, RT_FLP, 0, 12, 14},
+      {"compiled stack", STACK_COMPILED, 0, 0, 0, 0, 0, 0},
+      // the one byte is the interrupt-level flag byte, no temporary
+      {"compiled stack with interrupts", STACK_COMPILED, 0, 0, 6, 1, 1, 0},
+      {"software stack", STACK_REENTRANT, 0, 0, 0, 12, 12, 12},
+      {"software stack and 64-bit types", STACK_REENTRANT, 1, 0, 0, 32, 32, 32},
+      {"hybrid stack", STACK_HYBRID, 0, 0, 0, 12, 12, 12},
+      {"profiling bytes after btemp", STACK_REENTRANT, 0, RT_FLP, 0, 12, 14, 12},
       // the classes get their temporaries back after a software stack
-      {"compiled stack again", STACK_COMPILED, 0, 0, 0, 0, 0},
+      {"compiled stack again", STACK_COMPILED, 0, 0, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     setup([&] {
@@ -87,19 +89,19 @@ TEST_F(Varspaces, BtempByStackModel) {
       EXPECT_EQ(c.btemp, kor18_storage.debugByteAddr) << c.what;
     }
 
-    // registers on btemp's bytes beyond the area are never available
+    // registers on btemp's bytes beyond the temporaries are never available
     mach_initRegSets();  // as each input's reading starts
     ASSERT_TRUE(bitset_contains(cg_run.funcAvailRegs, 1)) << c.what;  // W
     std::vector<uint32_t> kept = keptBtemp();
-    EXPECT_EQ(32u - c.btemp, kept.size()) << c.what;
+    EXPECT_EQ(32u - c.temps, kept.size()) << c.what;
     for (uint32_t reg : kept) {
       std::string name = cg_md.regs->name[reg];
       uint32_t offset = name == "btemp" ? 0 : static_cast<uint32_t>(std::stoul(name.substr(6)));
-      EXPECT_GE(offset, c.btemp) << c.what << " " << name;
+      EXPECT_GE(offset, c.temps) << c.what << " " << name;
       EXPECT_FALSE(bitset_contains(cg_run.funcAvailRegs, reg)) << c.what << " " << name;
     }
     // those inside it are available
-    for (uint32_t reg = 13; reg < 13 + c.btemp; ++reg)
+    for (uint32_t reg = 13; reg < 13 + c.temps; ++reg)
       EXPECT_TRUE(bitset_contains(cg_run.funcAvailRegs, reg)) << c.what << " " << reg;
     // under a software stack FSR1 is its pointer, and the classes built on
     // btemp (91 bytes to 96 longlongs) lose their temporary of the
@@ -118,7 +120,7 @@ TEST_F(Varspaces, BtempByStackModel) {
     for (uint32_t reg = 56; reg < 91; ++reg) {
       const char *name = cg_md.regs->name[reg];
       if (name == nullptr || std::string(name) != "wtemp8") continue;
-      EXPECT_EQ(c.btemp >= 18, reg_isAvailable(cg_run.funcAvailRegs, reg)) << c.what;
+      EXPECT_EQ(c.temps >= 18, reg_isAvailable(cg_run.funcAvailRegs, reg)) << c.what;
     }
   }
 }
