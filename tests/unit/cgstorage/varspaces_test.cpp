@@ -4,6 +4,7 @@
 // parts (lowest constant address, highest data address, largest bank), and
 // the compiler's interrupt-level flag bits.
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "bitset.h"
 #include "chip.h"
+#include "intsrc.h"
 #include "lists.h"
 #include "vector.h"
 
@@ -200,6 +202,50 @@ TEST_F(Varspaces, InterruptLevelFlags) {
   });
   EXPECT_FALSE(int_needsFlagByte());
   EXPECT_EQ("", written([] { int_clearAllFlags(); }));
+}
+
+// A chip whose interrupt-status register lies in the access bank keeps the
+// running level in that register's bits: the flag instructions name its
+// equate, written once before the first of them, and the compiler keeps
+// no flag byte of its own to set or clear.
+TEST_F(Varspaces, InterruptStatusRegisterFlags) {
+  struct Case {
+    const char *what;
+    uint32_t address;
+    bool inAccessBank;
+  } cases[] = {
+      {"register in the access bank", 0xFD0, true},
+      {"register outside the access bank", 0x3F5C, false},
+  };
+  for (const Case &c : cases) {
+    setup([&] {
+      cg_int.intlevel_mask = 6;
+      auto *rec = static_cast<intstat_rec *>(calloc(1, sizeof(intstat_rec)));
+      rec->ist_address = c.address;
+      rec->ist_first = 7;   // the high-priority level's bit
+      rec->ist_second = 6;  // the low-priority level's bit
+      cg_run.chip->c_intstat = rec;
+    });
+    EXPECT_EQ(c.inAccessBank, mach_hasIntStat()) << c.what;
+    EXPECT_NE(c.inAccessBank, int_needsFlagByte()) << c.what;
+    if (c.inAccessBank) {
+      EXPECT_EQ(7u, int_levelFlagBit(4)) << c.what;
+      EXPECT_EQ(6u, int_levelFlagBit(2)) << c.what;
+      EXPECT_EQ(
+          "global INTSTAT_ADDR\nINTSTAT_ADDR equ (0xfd0 & 0xff)\n"
+          "\tbtfss INTSTAT_ADDR,7,c\n\tbtfss INTSTAT_ADDR,6,c\n",
+          written([] {
+            cg_printf("\t%s\n", mach_intFlagInsn(FLAG_SKIP_IF_SET, int_levelFlagBit(4)));
+            cg_printf("\t%s\n", mach_intFlagInsn(FLAG_SKIP_IF_SET, int_levelFlagBit(2)));
+          }))
+          << c.what;
+      EXPECT_EQ("", written([] { int_clearAllFlags(); })) << c.what;
+    } else {
+      EXPECT_STREQ("int$flags", int_flagsSymbol()) << c.what;
+    }
+    free(cg_run.chip->c_intstat);
+    cg_run.chip->c_intstat = nullptr;
+  }
 }
 
 }  // namespace
