@@ -36,9 +36,11 @@
 
 namespace {
 
-// The functions written, per interrupt level; a reentrant function serves
-// every level from one copy and is written once.
-std::set<std::pair<CgSymbol *, uint32_t>> written;
+// The functions written.  Each is written once: the copies for further
+// interrupt levels are functions of their own, and a function that serves
+// several levels itself (a reentrant one, or one the interrupt-level
+// pragma allows there) is written at the first and lowest of them.
+std::set<CgSymbol *> written;
 // Code coverage: no block of the function being written has its start
 // label yet (the first is bound to the function's label).
 bool ccovFirstStart = true;
@@ -284,8 +286,7 @@ void funcOptimise(CgSymbol *fn) {
 void funcOutput(CgSymbol *fn, uint32_t depth) {
   (void)depth;
   CgFuncRec *rec = fn->s_funcrec;
-  uint32_t level = (fn->s_track & TR_REENTRANT) ? 0 : cg_run.curIntLevel;
-  if (rec == nullptr || !written.insert({fn, level}).second) return;
+  if (rec == nullptr || !written.insert(fn).second) return;
   if (vec_size(rec->f_blocks) == 0 && vec_size(rec->f_trees) != 0) funcSplitBlocks(fn);
   cg_run.curFunc = fn;
   blockRetarget(fn);

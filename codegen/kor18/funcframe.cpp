@@ -106,19 +106,26 @@ void releaseFrame(CgSymbol *fn) {
 // of every higher level, highest first, and jumps on to that level's copy.
 // The btfss skips the goto when the level's flag is set, so the ljmp then
 // enters that level's copy; otherwise the goto jumps over the ljmp to the
-// next test.
+// next test.  A level that the interrupt-level pragma lets the function
+// itself serve has no copy and no test.
 void writeLevelTrampolines(CgSymbol *fn) {
   if (cg_run.codeOutputOff || !mach_int_hasLevelFlags() || !(fn->s_track & T_ADDR)) return;
   if (!int_isMultiBit(fn->s_ointlevel) || fn->s_copies == nullptr || vec_size(fn->s_copies) == 0)
     return;
   uint32_t low = int_lowestLevel(fn);
   if (low != cg_run.curIntLevel) return;
-  uint32_t high = int_highestLevel(fn);
-  DB_ASSERT(high > low);
+  uint32_t levels = low;
+  for (uint32_t m = int_highestLevel(fn); m > low; m >>= 1) {
+    uint32_t n = int_levelNumber(m);
+    if ((fn->s_ointlevel & m) && n < vec_size(fn->s_copies) &&
+        vec_elementAt(fn->s_copies, n) != nullptr && vec_elementAt(fn->s_copies, n) != fn)
+      levels |= m;
+  }
+  if (levels == low) return;
   const char *name = symCallName(fn);
   uint32_t skipped = 0;  // the level whose flag the last test read
-  for (uint32_t m = high; m >= 1; m >>= 1) {
-    if (!(fn->s_ointlevel & m)) continue;
+  for (uint32_t m = int_highestLevel(fn); m >= 1; m >>= 1) {
+    if (!(levels & m)) continue;
     if (skipped != 0) {
       const char *label = cache_printf("%s$intlevel%u", name, int_levelNumber(m));
       cg_printf("global %s\n\tgoto %s\n\tljmp %s%s\n%s:\n", label, label, int_levelSuffix(skipped),

@@ -268,14 +268,17 @@ bool mach_setupVarspace(CgVarspace *vs, mem_class *cls) {
 // area, so it is never available: the classes fall back to their
 // temporaries of the expression area.  Templates that name such a register
 // outright ("wtemp8", "ttemp5" ...) are equally unsafe there and are used
-// only under a software stack.
+// only under a software stack.  The flag byte itself is no temporary
+// either: the level trampolines read it while the interrupted code's
+// values would be in it.
 bitset *kor18_unreservedTempRegs(void) {
   bitset *set = bitset_new();
   if (cg_md.regs == nullptr) return set;
+  bool softwareStack = (cg_run.data_stack_model & (STACK_REENTRANT | STACK_HYBRID)) != 0;
+  uint32_t usable = softwareStack ? kor18_storage.btempSize : 0;
   for (uint32_t reg = 1; reg < CG_CLBASE; ++reg) {
     int32_t offset = btempOffset(reg);
-    if (offset >= 0 && static_cast<uint32_t>(offset) >= kor18_storage.btempSize)
-      bitset_add(&set, reg);
+    if (offset >= 0 && static_cast<uint32_t>(offset) >= usable) bitset_add(&set, reg);
   }
   return set;
 }

@@ -1,7 +1,10 @@
 /* Calls through function pointers that calls return: the pointer is taken
-before the arguments are stored, and a byte argument survives the jump.
+before the arguments are stored, and a byte argument survives the jump;
+on the compiled and on the software stack.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --driver-option=--stack=reentrant %s
+RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RESULT: r1 r2 r3 r4
 */
 #include <stdint.h>

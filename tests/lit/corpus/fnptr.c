@@ -2,9 +2,12 @@
    pointers indexed in a loop, a pointer passed as an argument and called
    there, a pointer returned by a function, pointers compared with each
    other and with the addresses of functions, and functions of byte, word
-   and 32-bit results and of no result.
+   and 32-bit results and of no result; on the compiled and on the
+   software stack.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --driver-option=--stack=reentrant %s
+RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RESULT: r1 r2 r3 r4 r5 same calls
 */
 #include <stdint.h>

@@ -4,6 +4,7 @@
 // parts (lowest constant address, highest data address, largest bank), and
 // the compiler's interrupt-level flag bits.
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "bitset.h"
 #include "chip.h"
+#include "intsrc.h"
 #include "lists.h"
 #include "vector.h"
 
@@ -58,15 +60,17 @@ TEST_F(Varspaces, BtempByStackModel) {
     uint32_t runtime;
     uint32_t intlevels;
     uint32_t btemp, start;
+    uint32_t temps;  // btemp's bytes that expressions may use
   } cases[] = {
-      {"compiled stack", STACK_COMPILED, 0, 0, 0, 0, 0},
-      {"compiled stack with interrupts", STACK_COMPILED, 0, 0, 6, 1, 1},
-      {"software stack", STACK_REENTRANT, 0, 0, 0, 12, 12},
-      {"software stack and 64-bit types", STACK_REENTRANT, 1, 0, 0, 32, 32},
-      {"hybrid stack", STACK_HYBRID, 0, 0, 0, 12, 12},
-      {"profiling bytes after btemp", STACK_REENTRANT, 0, RT_FLP, 0, 12, 14},
+      {"compiled stack", STACK_COMPILED, 0, 0, 0, 0, 0, 0},
+      // the one byte is the interrupt-level flag byte, no temporary
+      {"compiled stack with interrupts", STACK_COMPILED, 0, 0, 6, 1, 1, 0},
+      {"software stack", STACK_REENTRANT, 0, 0, 0, 12, 12, 12},
+      {"software stack and 64-bit types", STACK_REENTRANT, 1, 0, 0, 32, 32, 32},
+      {"hybrid stack", STACK_HYBRID, 0, 0, 0, 12, 12, 12},
+      {"profiling bytes after btemp", STACK_REENTRANT, 0, RT_FLP, 0, 12, 14, 12},
       // the classes get their temporaries back after a software stack
-      {"compiled stack again", STACK_COMPILED, 0, 0, 0, 0, 0},
+      {"compiled stack again", STACK_COMPILED, 0, 0, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     setup([&] {
@@ -87,19 +91,19 @@ TEST_F(Varspaces, BtempByStackModel) {
       EXPECT_EQ(c.btemp, kor18_storage.debugByteAddr) << c.what;
     }
 
-    // registers on btemp's bytes beyond the area are never available
+    // registers on btemp's bytes beyond the temporaries are never available
     mach_initRegSets();  // as each input's reading starts
     ASSERT_TRUE(bitset_contains(cg_run.funcAvailRegs, 1)) << c.what;  // W
     std::vector<uint32_t> kept = keptBtemp();
-    EXPECT_EQ(32u - c.btemp, kept.size()) << c.what;
+    EXPECT_EQ(32u - c.temps, kept.size()) << c.what;
     for (uint32_t reg : kept) {
       std::string name = cg_md.regs->name[reg];
       uint32_t offset = name == "btemp" ? 0 : static_cast<uint32_t>(std::stoul(name.substr(6)));
-      EXPECT_GE(offset, c.btemp) << c.what << " " << name;
+      EXPECT_GE(offset, c.temps) << c.what << " " << name;
       EXPECT_FALSE(bitset_contains(cg_run.funcAvailRegs, reg)) << c.what << " " << name;
     }
     // those inside it are available
-    for (uint32_t reg = 13; reg < 13 + c.btemp; ++reg)
+    for (uint32_t reg = 13; reg < 13 + c.temps; ++reg)
       EXPECT_TRUE(bitset_contains(cg_run.funcAvailRegs, reg)) << c.what << " " << reg;
     // under a software stack FSR1 is its pointer, and the classes built on
     // btemp (91 bytes to 96 longlongs) lose their temporary of the
@@ -118,7 +122,7 @@ TEST_F(Varspaces, BtempByStackModel) {
     for (uint32_t reg = 56; reg < 91; ++reg) {
       const char *name = cg_md.regs->name[reg];
       if (name == nullptr || std::string(name) != "wtemp8") continue;
-      EXPECT_EQ(c.btemp >= 18, reg_isAvailable(cg_run.funcAvailRegs, reg)) << c.what;
+      EXPECT_EQ(c.temps >= 18, reg_isAvailable(cg_run.funcAvailRegs, reg)) << c.what;
     }
   }
 }
@@ -198,6 +202,50 @@ TEST_F(Varspaces, InterruptLevelFlags) {
   });
   EXPECT_FALSE(int_needsFlagByte());
   EXPECT_EQ("", written([] { int_clearAllFlags(); }));
+}
+
+// A chip whose interrupt-status register lies in the access bank keeps the
+// running level in that register's bits: the flag instructions name its
+// equate, written once before the first of them, and the compiler keeps
+// no flag byte of its own to set or clear.
+TEST_F(Varspaces, InterruptStatusRegisterFlags) {
+  struct Case {
+    const char *what;
+    uint32_t address;
+    bool inAccessBank;
+  } cases[] = {
+      {"register in the access bank", 0xFD0, true},
+      {"register outside the access bank", 0x3F5C, false},
+  };
+  for (const Case &c : cases) {
+    setup([&] {
+      cg_int.intlevel_mask = 6;
+      auto *rec = static_cast<intstat_rec *>(calloc(1, sizeof(intstat_rec)));
+      rec->ist_address = c.address;
+      rec->ist_first = 7;   // the high-priority level's bit
+      rec->ist_second = 6;  // the low-priority level's bit
+      cg_run.chip->c_intstat = rec;
+    });
+    EXPECT_EQ(c.inAccessBank, mach_hasIntStat()) << c.what;
+    EXPECT_NE(c.inAccessBank, int_needsFlagByte()) << c.what;
+    if (c.inAccessBank) {
+      EXPECT_EQ(7u, int_levelFlagBit(4)) << c.what;
+      EXPECT_EQ(6u, int_levelFlagBit(2)) << c.what;
+      EXPECT_EQ(
+          "global INTSTAT_ADDR\nINTSTAT_ADDR equ (0xfd0 & 0xff)\n"
+          "\tbtfss INTSTAT_ADDR,7,c\n\tbtfss INTSTAT_ADDR,6,c\n",
+          written([] {
+            cg_printf("\t%s\n", mach_intFlagInsn(FLAG_SKIP_IF_SET, int_levelFlagBit(4)));
+            cg_printf("\t%s\n", mach_intFlagInsn(FLAG_SKIP_IF_SET, int_levelFlagBit(2)));
+          }))
+          << c.what;
+      EXPECT_EQ("", written([] { int_clearAllFlags(); })) << c.what;
+    } else {
+      EXPECT_STREQ("int$flags", int_flagsSymbol()) << c.what;
+    }
+    free(cg_run.chip->c_intstat);
+    cg_run.chip->c_intstat = nullptr;
+  }
 }
 
 }  // namespace
