@@ -703,7 +703,13 @@ CgNode *divRule(CgNode *node) {
   // round, and -c of the most negative constant has no value in the type.
   if (node->t_op == OP_DIV && l->t_op == OP_NEG && isConst(r) && nodeIsSigned(node) &&
       !nodeIsFloat(node) && negationFits(r->t_val, nodeSize(node))) {
-    node->t_left = l->t_left;
+    // the negated operand may be of the unsigned type of the same size (a
+    // conversion folded into the negation): it is converted to the
+    // division's type, so that the quotient stays a signed one
+    CgNode *x = l->t_left;
+    if (typeArith(x->t_type) != typeArith(node->t_type) || nodeSize(x) != nodeSize(node))
+      x = convertTo(x, typeUnqual(node->t_type));
+    node->t_left = x;
     freeAlone(l);
     r->t_val = static_cast<int64_t>(0 - static_cast<uint64_t>(r->t_val));
     cg_nodes.treeChanged = 1;

@@ -9,6 +9,7 @@
 #include "zvdebug.h"
 
 #include "cg_node.h"
+#include "cg_optim.h"
 #include "cg_point.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
@@ -94,6 +95,28 @@ bool overlapOf(CgNode *node) {
   return false;
 }
 
+// Whether the constants that the walk from top down to the conversion conv
+// passed keep a value of the width of answer (zero-filled) within that
+// width, as the division class needs: the whole value, not only its low
+// bytes, is taken from the narrow operand.  An "|" or "^" with a constant
+// bit above that width sets it ((int)(a | 0x8000) ^ b is no byte value), and
+// a quotient by a negative constant is negative.
+bool constantsKeepWidth(CgNode *top, CgNode *conv, CgNode *answer, uint64_t viaClass) {
+  if (viaClass != DOP_DIVCLASS) return true;
+  uint32_t bits = 8 * nodeSize(answer);
+  for (CgNode *n = top; n != conv; n = n->t_left) {
+    if (!opIsBinary(n->t_op)) continue;
+    uint32_t size = nodeSize(n);
+    if (size == 0 || size > 8) return false;
+    uint64_t mask = size == 8 ? ~0ull : (1ull << (8 * size)) - 1;
+    uint64_t c = static_cast<uint64_t>(n->t_right->t_val) & mask;
+    if ((n->t_op == OP_OR || n->t_op == OP_XOR) && bits < 64 && (c >> bits) != 0) return false;
+    if (n->t_op == OP_DIV && typeArith(n->t_type) == ARITH_SIGNED && ((c >> (8 * size - 1)) & 1))
+      return false;
+  }
+  return true;
+}
+
 CgNode *narrowSource(CgNode *node, uint64_t viaClass) {
   CgNode *n = node;
   while (n != nullptr && n->t_op != CONV) {
@@ -108,7 +131,8 @@ CgNode *narrowSource(CgNode *node, uint64_t viaClass) {
     if (isptr(operand) && nodeSize(operand) < mach_defaultCodePtrSize()) return nullptr;
     if (typeArith(n->t_type) != ARITH_FLOAT && typeArith(operand->t_type) == ARITH_UNSIGNED) {
       CgNode *deeper = narrowSource(operand, viaClass);
-      return deeper != nullptr ? deeper : operand;
+      if (deeper != nullptr && constantsKeepWidth(node, n, deeper, viaClass)) return deeper;
+      return constantsKeepWidth(node, n, operand, viaClass) ? operand : nullptr;
     }
   }
   return nullptr;
