@@ -339,16 +339,19 @@ void saveCallingValue(CgSymbol *fn, CgNode *&value) {
 // overwritten by the other operand's call when it reaches that callee, or
 // a function sharing its frame.  Both are saved because the order of the
 // operands is chosen only when the instructions are selected (and a
-// multiply or divide becomes a run-time routine call only then).
+// multiply or divide becomes a run-time routine call only then).  An
+// assignment whose destination's address and value both call (t[f(i)] =
+// g(j), t[f(i)] += g(j)) has its value saved: the address is formed last,
+// next to the store.
 CgNode *saveFirstCall(CgNode *node) {
   CgOp op = static_cast<CgOp>(node->t_op);
-  if (!opIsBinary(op) || opIsAssign(op) || op == OP_ANDAND || op == OP_OROR || op == OP_COND ||
-      op == COLON || op == COMMA || op == SEQ || callsLike(op))
+  if (!opIsBinary(op) || op == OP_ANDAND || op == OP_OROR || op == OP_COND || op == COLON ||
+      op == COMMA || op == SEQ || callsLike(op))
     return node;
   if (!callsSomething(node->t_left) || !callsSomething(node->t_right)) return node;
   CgSymbol *fn = cg_run.curFunc;
   if (fn == nullptr || (fn->s_track & TR_REENTRANT)) return node;
-  saveCallingValue(fn, node->t_left);
+  if (!opIsAssign(op)) saveCallingValue(fn, node->t_left);
   saveCallingValue(fn, node->t_right);
   return node;
 }

@@ -108,6 +108,9 @@ int main(void)
         conds |= 32;
 
     idx = table[low2(a)] + table[low2(b) + 4];
+    table[low2(b)] = f(a);
+    table[low2(a) + 4] += g(b);
+    idx += table[1] + table[7];
     ptr = *(cursor + low2(a)) + cursor[low2(b)];
 
     acc16 = 1000;
