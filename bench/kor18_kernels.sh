@@ -9,8 +9,14 @@
 # table gives the code bytes of each HEX image, the cycles the simulator
 # counts until the program sleeps (hand-written) or loops on itself at the
 # end of main (compiled; start-up code included), and the ratios compiled / hand-written
-# (the goal is 1.5 or less for both).  Without an installed cgkor18 the
-# compiled columns read "-".
+# (the goal is 1.5 or less for both).  The compiled image also holds the
+# start-up code (the reset vector and the psect "cinit": clearing and
+# copying the data, the jump to main), which a hand-written kernel has no
+# need of: "st B" gives its bytes (from the symbol file the link writes)
+# and "kern x" the ratio of the compiled bytes without it; "st cyc" the
+# cycles until main starts (from the simulator's trace) and "kcyc x" the
+# ratio of the compiled cycles without them.  Without an
+# installed cgkor18 the compiled columns read "-".
 # Options after the build directory go to the compiler (for example -O2,
 # which lets the assembler take the one-word forms of near jumps).
 #   bench/kor18_kernels.sh [build-dir [compiler options...]]   (default: build)
@@ -19,6 +25,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
 ccopts=("$@")
+build=$(cd "$build" && pwd)
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
 sim="$build/tests/bin/zvsim"
 [ -x "$bin/askor18" ] && [ -x "$sim" ] || { echo "no askor18 or zvsim under $build; build first" >&2; exit 1; }
@@ -37,24 +44,46 @@ cycles() {  # the cycles until the image sleeps or loops on itself ("-" when it 
   out=$("$sim" --chip=18F2A64 --max-cycles=10000000 "$1") || { echo -; return; }
   awk '/^cycles:/ { print $2 }' <<< "$out"
 }
+startupBytes() {  # the bytes of the psects reset_vec and cinit in a symbol file
+  local n=0 name lo hi rest
+  while read -r name lo hi rest; do
+    case "$name" in reset_vec | cinit) [ -n "$rest" ] && n=$((n + 16#$hi - 16#$lo + 1)) ;; esac
+  done < "$1"
+  echo "$n"
+}
+startupCycles() {  # the cycles until the image reaches _main (symbol file, HEX file)
+  local main
+  main=$(awk '$1 == "_main" { print $2 }' "$1")
+  [ -n "$main" ] || { echo -; return; }
+  { "$sim" --chip=18F2A64 --max-cycles=10000000 --trace "$2" 2> /dev/null || true; } |
+    awk -v at="$(printf '%06X' $((16#$main)))" '$2 == at { print $1; found = 1; exit } END { if (!found) print "-" }'
+}
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else print a - b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
-printf '%-8s %10s %10s %10s %10s %8s %8s\n' kernel "hand B" "cc B" "hand cyc" "cc cyc" "B x" "cyc x"
+printf '%-8s %8s %8s %6s %9s %9s %7s %7s %7s %7s %7s\n' kernel "hand B" "cc B" "st B" "hand cyc" "cc cyc" "st cyc" \
+  "B x" "kern x" "cyc x" "kcyc x"
 for k in copy sum16 mul8 crc8 bubble mul32 div32 fmac; do
   cp bench/kor18/$k.as bench/kor18/prologue.inc "$work/"
-  (cd "$work" && "$OLDPWD/$bin/askor18" -mcpu=18F2A64 $k.as &&
-    "$OLDPWD/$bin/kelink" -Ptext=0 -O$k.lnk $k.obj && "$OLDPWD/$bin/objhexer" $k.lnk $k.hex) > "$work/$k.log" 2>&1 ||
+  (cd "$work" && "$bin/askor18" -mcpu=18F2A64 $k.as &&
+    "$bin/kelink" -Ptext=0 -O$k.lnk $k.obj && "$bin/objhexer" $k.lnk $k.hex) > "$work/$k.log" 2>&1 ||
     { echo "$k: the hand-written kernel does not assemble:" >&2; cat "$work/$k.log" >&2; exit 1; }
   hb=$(hexBytes "$work/$k.hex")
   hc=$(cycles "$work/$k.hex")
-  cb=- cc=-
+  cb=- cc=- sb=- kb=- sc=-
   if [ -x "$bin/cgkor18" ]; then
     mkdir -p "$work/c$k"
     if "$build"/zv8/v*/bin/zv8-cc -mcpu=18F2A64 -std=c90 ${ccopts[@]+"${ccopts[@]}"} -o "$work/c$k/$k.hex" bench/kor18/$k.c \
         > "$work/c$k/log" 2>&1; then
       cb=$(hexBytes "$work/c$k/$k.hex")
       cc=$(cycles "$work/c$k/$k.hex")
+      if [ -f "$work/c$k/$k.sym" ]; then
+        sb=$(startupBytes "$work/c$k/$k.sym")
+        kb=$((cb - sb))
+        sc=$(startupCycles "$work/c$k/$k.sym" "$work/c$k/$k.hex")
+      fi
     fi
   fi
-  printf '%-8s %10s %10s %10s %10s %8s %8s\n' $k "$hb" "$cb" "$hc" "$cc" "$(ratio "$cb" "$hb")" "$(ratio "$cc" "$hc")"
+  printf '%-8s %8s %8s %6s %9s %9s %7s %7s %7s %7s %7s\n' $k "$hb" "$cb" "$sb" "$hc" "$cc" "$sc" \
+    "$(ratio "$cb" "$hb")" "$(ratio "$kb" "$hb")" "$(ratio "$cc" "$hc")" "$(ratio "$(minus "$cc" "$sc")" "$hc")"
 done

@@ -77,6 +77,11 @@ typedef union {
 /* A value of a type at least as wide as the target's, unchanged. */
 #define ZV_SAME(x) (x)
 
+/* Byte k of an unsigned value, and the 16-bit product of two bytes (one
+   8x8 multiply of the hardware). */
+#define ZV_B(x, k) ((zv_u8)((x) >> (8 * (k))))
+#define ZV_P(x, y) ((zv_u16)((zv_u16)(x) * (y)))
+
 /* Wraps a variable changed in place to its width by W: only the host
    build holds a 24-bit value in a wider type; on the target the variable
    already has its width, and the statement is empty. */

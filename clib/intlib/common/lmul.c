@@ -6,10 +6,6 @@
    the top byte in a byte: what they carry out lies above bit 31. */
 #include "intlib.h"
 
-/* Byte k of a 32-bit value, and the 16-bit product of two bytes. */
-#define ZV_B(x, k) ((zv_u8)((x) >> (8 * (k))))
-#define ZV_P(x, y) ((zv_u16)((zv_u16)(x) * (y)))
-
 zv_u32 __lmul(zv_u32 multiplier, zv_u32 multiplicand) {
   zv_u32 product;
   zv_u16 high;
