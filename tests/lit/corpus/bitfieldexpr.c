@@ -4,8 +4,8 @@
    complemented and shifted by a variable count; a field as a switch
    value, a call argument, a return value, a loop counter and a table
    index; conditions stored into one-bit fields; structures with
-   initialised fields, a structure inside a structure and a union of
-   fields.  The structures' bytes are compared: their fields fill whole
+   initialised fields, a structure inside a structure, a union of fields
+   and structures with fields passed and returned by value.  The structures' bytes are compared: their fields fill whole
    bytes, so the host lays them out as the target does.
 RUN: %runc %s
 RUN: %runc-O0 %s
@@ -129,6 +129,25 @@ static void uses(struct bf *p)
     }
 }
 
+/* structures with fields passed and returned by value */
+static uint8_t byvalue(struct bf s)
+{
+    s.e += 3;
+    s.a = !s.a;
+    return s.b + s.e + s.a;
+}
+
+static struct bf made(uint8_t v)
+{
+    struct bf s;
+    s.a = 1;
+    s.b = v;
+    s.c = v + 1;
+    s.d = 2;
+    s.e = v;
+    return s;
+}
+
 int main(void)
 {
     uint8_t i = 1, j = 2;
@@ -162,5 +181,7 @@ int main(void)
     m.parts.hi = 3;
     r[31] = m.whole;
     r[32] = m.parts.lo;
+    r[33] = byvalue(init);
+    arr[3] = made(11);
     STOP();
 }
