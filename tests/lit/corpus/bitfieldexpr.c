@@ -42,7 +42,7 @@ union mix {
 struct bf arr[4];
 struct bf init = {1, 90, 201, 6, 25};
 struct outer outer = {7, {{3, 12}, {15, 1}}, 1, 40};
-volatile uint8_t r[40];
+volatile uint8_t r[48];
 volatile uint16_t w[4];
 volatile uint8_t k = 2;
 const uint8_t tab[8] = {11, 12, 13, 14, 15, 16, 17, 18};
@@ -88,6 +88,13 @@ static void arith(struct bf *p)
     r[10] = p->b;
     r[11] = p->e;
     r[12] = p->c;
+    /* assignments used as values: the field's value after the store */
+    r[34] = (p->e = 39);
+    r[35] = (p->e |= 3);
+    r[36] = (p->b <<= 1);
+    r[37] = (p->b &= 0x35);
+    r[38] = (p->e += k);
+    r[39] = (p->d = k) + (p->a = 1);
 }
 
 static void uses(struct bf *p)
