@@ -1004,7 +1004,11 @@ CgNode *nodeNegateLogical(CgNode *node) {
     freeAlone(node);
     return x;
   }
-  if (isBoolType(x->t_type)) {
+  // A one-bit _Bool field stays "!" of the field: the comparison with 0
+  // would turn back into "!" (a one-bit field against 0), for ever.
+  bool oneBitField =
+      x->t_op == BITFIELD && x->t_bitfield != nullptr && x->t_bitfield->s_bitwidth == 1;
+  if (isBoolType(x->t_type) && !oneBitField) {
     CgType *t = x->t_type;
     freeAlone(node);
     return buildtree(OP_EQ, x, nodeConstOfType(0, t));

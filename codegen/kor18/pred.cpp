@@ -564,7 +564,10 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
     case KP_TRIPTR_TO_NONPTR:
       return ptrOfSize(l, 3);
     case KP_OK_PTR_CONV:
+      // A byte converted to _Bool is no conversion in place either: every
+      // value other than 0 becomes 1.
       if (l == nullptr || sizeOf(n) != sizeOf(l)) return false;
+      if (isBoolType(n->t_type) && !isBoolType(l->t_type)) return false;
       return !(isFloat(n) && !isFloat(l));
     case KP_SAMESAME: {
       if (l == nullptr || sizeOf(n) != sizeOf(l)) return false;

@@ -6,6 +6,8 @@
    units.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --driver-option=--stack=reentrant %s
+RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RESULT: out cnt
 */
 #include <stdint.h>

@@ -1,7 +1,7 @@
 /* Bit fields of 1 to 8 bits at every place in their byte, reached in each
    way the code generator meets: a global structure, an array element
-   indexed by a variable, a structure through a pointer parameter and a
-   local structure.  One table of operations runs on each: constant and
+   indexed by a variable, a structure through a pointer parameter and
+   local structures of main and of another function.  One table of operations runs on each: constant and
    variable stores, a field assigned a value computed from itself, from
    another field of its byte and from a call, compound assignments with
    constant, variable and field operands, increments and decrements with
@@ -30,7 +30,7 @@ struct bf {
     unsigned char t : 1; /* byte 4, bit 7 */
 };
 
-volatile uint16_t out[200];
+volatile uint16_t out[260];
 volatile uint32_t wide[8];
 volatile uint8_t narrow[8];
 volatile uint8_t cmp[8];
@@ -168,6 +168,15 @@ static void onpointer(struct bf *p)
     READS((*p), 4);
 }
 
+/* a local structure of a function other than main (a frame on the
+   software stack with --stack=reentrant) */
+static void onlocal(void)
+{
+    struct bf s;
+    CASES(s);
+    READS(s, 6);
+}
+
 int main(void)
 {
     struct bf l;
@@ -180,6 +189,8 @@ int main(void)
     CASES(l);
     READS(g, 0);
     READS(l, 2);
+    onlocal();
     put(arr[1].b + arr[2].b + g.b + l.b);
+
     STOP();
 }

@@ -125,7 +125,8 @@ TEST_F(Kor18Pred, FloatingZero) {
 
 TEST_F(Kor18Pred, TypesAndConversions) {
   CgType *uc = cg_types.t_uchar, *sc = cg_types.t_char, *si = cg_types.t_int,
-         *ui = typeFindBasic(2, ARITH_UNSIGNED), *sl = cg_types.t_long;
+         *ui = typeFindBasic(2, ARITH_UNSIGNED), *sl = cg_types.t_long,
+         *boolean = typeFindBasic(1, ARITH_BIT);
   auto conv = [&](CgType *to, CgType *from) {
     return op("->", id(global("_c", from)), nullptr, to);
   };
@@ -153,6 +154,15 @@ TEST_F(Kor18Pred, TypesAndConversions) {
       {KP_UNSCONV, conv(si, uc), true},
       {KP_UNSCONV, conv(uc, si), false},
       {KP_WORD_TO_BYTE, conv(uc, si), true},
+      {KP_WORD_TO_BYTE, conv(boolean, si), false},
+      // a byte keeps its bits when only its type changes, but not when it
+      // becomes a _Bool (2 becomes 1)
+      {KP_OK_PTR_CONV, conv(ui, si), true},
+      {KP_OK_PTR_CONV, conv(uc, sc), true},
+      {KP_OK_PTR_CONV, conv(boolean, uc), false},
+      {KP_OK_PTR_CONV, conv(uc, boolean), true},
+      {KP_OK_PTR_CONV, conv(boolean, boolean), true},
+      {KP_OK_PTR_CONV, conv(uc, si), false},
       {KP_LONG_TO_WORD, conv(si, sl), true},
       {KP_SIGNWORD_TO_LONG, conv(sl, si), true},
       {KP_UNSWORD_TO_LONG, conv(sl, ui), true},
