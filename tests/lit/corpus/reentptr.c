@@ -1,10 +1,6 @@
 /* Pointers held in a frame on the software stack (the locals of a
    reentrant function): a pointer to RAM bytes and one to words, read,
    indexed (a negative index too), incremented and written through.
-XFAIL: *
-Reason: a pointer read from a frame into a temporary is not taken into
-FSR0 (error 712 at every read through p and w); taking it there with a
-chain rule from the word temporary changed the code of other programs.
 RUN: %runc --driver-option=--stack=reentrant %s
 RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RESULT: r
