@@ -2,10 +2,11 @@
    small constants: its result is two bytes wide, and the one-byte pointer
    gets the page of the constants, or stays null, on the way out, in the
    compiled stack's parameter area and in the software stack's result
-   register.
+   register; the same pointer passed as an argument that also takes RAM
+   pointers, stored into the parameter area or pushed.
 RUN: %runc %s
 RUN: %runc --driver-option=--stack=reentrant %s
-RESULT: r
+RESULT: r a
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -13,13 +14,17 @@ const uint8_t tab[4] = {1, 2, 3, 4};
 uint8_t big[300] = {7, 8, 9};
 const uint8_t *c1;
 uint8_t *d2;
-volatile uint8_t r[4];
+volatile uint8_t r[4], a[3];
 volatile uint8_t which = 1;
 const uint8_t *choose(uint8_t k)
 {
     if (k)
         return d2;
     return c1;
+}
+uint8_t first(const uint8_t *p)
+{
+    return p != 0 ? *p : 0x55;
 }
 int main(void)
 {
@@ -30,5 +35,9 @@ int main(void)
     r[2] = choose(0) == 0;
     c1 = 0;
     r[3] = choose(0) == 0;
+    a[0] = first(c1);
+    a[1] = first(d2);
+    c1 = which ? tab + 3 : tab;
+    a[2] = first(c1);
     STOP();
 }
