@@ -16,6 +16,7 @@
 #include "cg_emit.h"
 #include "cg_node.h"
 #include "cg_point.h"
+#include "cg_regs.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
 #include "cg_tree.h"
@@ -193,12 +194,14 @@ void expand(CgNode *node, const char *text, uint32_t level) {
 }
 
 // The source bytes are in registers: the source's last level left it in
-// a register and the current function is reentrant.
+// a register of the machine (a temporary of the expression area is
+// addressed as memory) and the current function is reentrant.
 bool sourceInRegisters(CgNode *src) {
   CgSymbol *fn = cg_run.curFunc;
   if (fn == nullptr || !(fn->s_track & TR_REENTRANT) || src == nullptr || src->t_nlevel == 0)
     return false;
-  return src->t_ret[src->t_nlevel - 1] != 0;
+  uint32_t reg = src->t_ret[src->t_nlevel - 1];
+  return reg != 0 && reg < CG_TEMPREG;
 }
 
 enum class Source : uint8_t { constant, registers, memory };

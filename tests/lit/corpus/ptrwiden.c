@@ -12,13 +12,8 @@ RUN: %runc-O0 --chip=18F4X128 %s
 RESULT: r n
 */
 #include <stdint.h>
+#include "Inputs/absat.h"
 #include "Inputs/stop.h"
-
-#ifdef __ZV8
-#define AT(a) @ a
-#else
-#define AT(a)
-#endif
 
 const uint8_t hi[4] AT(0x12000) = {1, 2, 3, 4};
 const uint8_t tab[4] = {5, 6, 7, 8};

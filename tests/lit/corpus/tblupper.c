@@ -15,15 +15,11 @@ RUN: %runc --chip=18F4X128 --driver-option=-DNOABS %s
 RESULT: a b c w
 */
 #include <stdint.h>
+#include "Inputs/absat.h"
 #include "Inputs/stop.h"
 
 #ifndef HIGH
 #define HIGH 0x12000
-#endif
-#if defined(__ZV8) && !defined(NOABS)
-#define AT(a) @ a
-#else
-#define AT(a)
 #endif
 
 const uint8_t far3[4] AT(HIGH) = {0xf1, 0xf2, 0xf3, 0xf4};

@@ -5,7 +5,9 @@
 #include "select_fixture.h"
 
 #include "chip.h"
+#include "lists.h"
 
+#include "cg_options.h"
 #include "cg_point.h"
 #include "cg_varspace.h"
 #include "kor18_md.h"
@@ -94,6 +96,39 @@ TEST_F(Kor18Escape, CountsAndTypeCodes) {
     CgNode *operand = num(0, c.type);
     EXPECT_EQ(std::string(c.code) + "\n", escape(op("=", operand, num(0, c.type)), 23));
   }
+}
+
+TEST_F(Kor18Escape, VolatileComments) {
+  // escape 12: "volsfr" for an access to an address of the --volsfrs=
+  // ranges, "volatile" for another volatile object, nothing otherwise
+  CgVarspace data{};
+  data.v_space = 1;
+  CgSymbol *sfr = global("_PORTB", typeAddQual(cg_types.t_uchar, QUAL_VOLATILE));
+  sfr->s_flags |= ABSADDR;
+  sfr->s_absaddr = 0xF81;
+  sfr->s_space = &data;
+  CgSymbol *plain = global("_flag", typeAddQual(cg_types.t_uchar, QUAL_VOLATILE));
+  plain->s_space = &data;
+  add_split_range(&cg_opts.volSfrRanges, 0xF80, 0xF8F, 0, 1);
+  const struct {
+    CgNode *node;
+    const char *comment;
+  } cases[] = {{id(sfr), "volsfr"}, {id(plain), "volatile"}, {id(x), nullptr}};
+  for (const auto &c : cases) {
+    cg_emit.pendingComment = nullptr;
+    mach_templateEscape(c.node, 12, 0, 0);
+    if (c.comment == nullptr)
+      EXPECT_EQ(nullptr, cg_emit.pendingComment);
+    else
+      EXPECT_STREQ(c.comment, cg_emit.pendingComment);
+  }
+  free_ranges(cg_opts.volSfrRanges);
+  cg_opts.volSfrRanges = nullptr;
+  cg_emit.pendingComment = nullptr;
+  mach_templateEscape(id(sfr), 12, 0, 0);
+  EXPECT_STREQ("volatile", cg_emit.pendingComment);
+  cg_emit.pendingComment = nullptr;
+  output();
 }
 
 TEST_F(Kor18Escape, ParameterAreaEnd) {

@@ -1,0 +1,31 @@
+/* A pointer that reaches both a RAM array and a constant table at an
+   absolute address above 64K (the 18F4X128), read for each.
+XFAIL: *
+Reason: the pointer reaches RAM and constants, so its size is the default
+code-pointer size, two bytes once the points-to graph is complete; two
+bytes cannot hold the table's address 0x12000, so the read of the table
+takes the byte at 0x2000.  A pointer that reaches RAM and an absolute or
+sectioned constant above 64K needs three bytes (a mixed three-byte
+pointer, whose reads tell RAM from program memory by bit 5 of the top
+byte).
+RUN: %runc --chip=18F4X128 %s
+RESULT: r
+*/
+#include <stdint.h>
+#include "Inputs/absat.h"
+#include "Inputs/stop.h"
+
+const uint8_t hi[4] AT(0x12000) = {1, 2, 3, 4};
+uint8_t ram[4] = {5, 6, 7, 8};
+const uint8_t *mp;
+volatile uint8_t r[2];
+volatile uint8_t which = 1;
+
+int main(void)
+{
+    mp = which ? hi : (const uint8_t *)ram;
+    r[0] = *mp;
+    mp = which ? (const uint8_t *)ram + 1 : hi;
+    r[1] = *mp;
+    STOP();
+}
