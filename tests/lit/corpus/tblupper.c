@@ -2,11 +2,10 @@
    a three-byte pointer to a table at an absolute address (above 64K on
    the 18F4X128, so that each read through it loads a non-zero upper
    byte) alternates with reads of constants by name, by index and through
-   a pointer into the small constants, which must load or clear the upper
-   byte again where it may be non-zero and may leave it where nothing can
-   make it non-zero (the 18F1A32, whose program memory ends below 64K).
-   Without the absolute table (NOABS) no three-byte read is made and the
-   upper byte is cleared before each read.
+   a pointer into the small constants, which must load the upper byte
+   again above 64K or clear it below (on the 18F1A32 and the 18F2A64 the
+   table lies below 64K).  Without the absolute table (NOABS) no
+   three-byte read is made.
 RUN: %runc --chip=18F4X128 %s
 RUN: %runc-O0 --chip=18F4X128 %s
 RUN: %runc --chip=18F1A32 --driver-option=-DHIGH=0x6000 %s
