@@ -1,8 +1,6 @@
-/* 64-bit integers in functions on the software stack: parameters pushed
-   beside narrower ones, autos in the frame, results returned in btemp,
-   values kept in the frame while further calls run, recursion that keeps
-   each level's value in its own frame, and the multiply, divide, modulus
-   and shift routines called from a reentrant function.
+/* 64-bit integers in functions on the software stack (Inputs/reentops.h
+   of the C90 corpus), and narrower values widened to 64 bits as they are
+   passed and returned.
 RUN: %runc --driver-option=-mstack=reentrant %s
 RUN: %runc-O0 --driver-option=-mstack=reentrant %s
 RESULT: d1 d2 m1 m2 t1 k1 f1 q1 q2 r1 h1 h2 x1 x2 w1
@@ -10,72 +8,10 @@ RESULT: d1 d2 m1 m2 t1 k1 f1 q1 q2 r1 h1 h2 x1 x2 w1
 #include <stdint.h>
 #include "../corpus/Inputs/stop.h"
 
-int64_t diff3(int64_t a, int8_t b, int64_t c)
-{
-    int64_t t = a - b;
-    return t - c;
-}
-
-int64_t mul(int64_t a, int64_t b)
-{
-    return a * b;
-}
-
-/* n + (n - d) + (n - 2d) + ..., one level per step */
-uint64_t tri(uint64_t n, uint64_t d)
-{
-    if (n < d)
-        return n;
-    return n + tri(n - d, d);
-}
-
-/* the first call's result kept in the frame while the second call runs */
-int64_t keep(int64_t a, int64_t b)
-{
-    int64_t x = diff3(a, 3, b);
-    int64_t y = mul(b, -3);
-    return x - y;
-}
-
-/* 20! by a 64-bit multiply at each level */
-uint64_t fact(uint8_t n)
-{
-    uint64_t rest;
-    if (n < 2)
-        return 1;
-    rest = fact(n - 1);
-    return rest * n;
-}
-
-int64_t quot(int64_t a, int64_t b)
-{
-    return a / b;
-}
-
-int64_t rem(int64_t a, int64_t b)
-{
-    return a % b;
-}
-
-uint64_t shl(uint64_t v, uint8_t k)
-{
-    return v << k;
-}
-
-int64_t sar(int64_t v, uint8_t k)
-{
-    return v >> k;
-}
-
-/* a value passed down, the shifted value and the level's own byte
-   combined on the way back */
-uint64_t mix(uint64_t v, uint8_t depth)
-{
-    uint64_t local = (v >> 3) ^ 0x5A5A5A5A5A5A5A5AULL;
-    if (depth != 0)
-        local = mix(local, depth - 1) + depth;
-    return local;
-}
+typedef int64_t ws;
+typedef uint64_t wu;
+#define WMASK 0x5A5A5A5A5A5A5A5AULL
+#include "../corpus/Inputs/reentops.h"
 
 /* narrower values widened to 64 bits as they are passed and returned */
 int64_t widen(int16_t w, uint32_t u)

@@ -1,8 +1,5 @@
-/* 24-bit integers in functions on the software stack: parameters pushed
-   beside narrower ones, autos in the frame, results returned in btemp,
-   values kept in the frame while further calls run, recursion that keeps
-   each level's value in its own frame, and the multiply, divide, modulus
-   and shift routines called from a reentrant function.
+/* 24-bit integers in functions on the software stack (Inputs/reentops.h),
+   and word results widened to 24 and 32 bits as they come back.
 RUN: %runc --driver-option=--stack=reentrant %s
 RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RESULT: d1 d2 m1 m2 t1 k1 f1 q1 q2 r1 h1 h2 x1 x2 w1 w2 w3
@@ -10,80 +7,12 @@ RESULT: d1 d2 m1 m2 t1 k1 f1 q1 q2 r1 h1 h2 x1 x2 w1 w2 w3
 #include <stdint.h>
 #include "Inputs/stop.h"
 
-#ifdef __ZV8
-typedef __int24 s24;
-typedef __uint24 u24;
-#else
-typedef int32_t s24;
-typedef uint32_t u24;
-#endif
+#include "Inputs/int24.h"
 
-s24 diff3(s24 a, int8_t b, s24 c)
-{
-    s24 t = a - b;
-    return t - c;
-}
-
-s24 mul(s24 a, s24 b)
-{
-    return a * b;
-}
-
-/* n + (n - 3000) + (n - 6000) + ..., one level per step */
-u24 tri(u24 n)
-{
-    if (n < 3000)
-        return n;
-    return n + tri(n - 3000);
-}
-
-/* the first call's result kept in the frame while the second call runs */
-s24 keep(s24 a, s24 b)
-{
-    s24 x = diff3(a, 3, b);
-    s24 y = mul(b, -3);
-    return x - y;
-}
-
-/* 8! by a 24-bit multiply at each level */
-u24 fact(uint8_t n)
-{
-    u24 rest;
-    if (n < 2)
-        return 1;
-    rest = fact(n - 1);
-    return rest * n;
-}
-
-s24 quot(s24 a, s24 b)
-{
-    return a / b;
-}
-
-s24 rem(s24 a, s24 b)
-{
-    return a % b;
-}
-
-u24 shl(u24 v, uint8_t k)
-{
-    return v << k;
-}
-
-s24 sar(s24 v, uint8_t k)
-{
-    return v >> k;
-}
-
-/* a value and a count passed down, the shifted value and the level's
-   own byte combined on the way back */
-u24 mix(u24 v, uint8_t depth)
-{
-    u24 local = (v >> 1) ^ 0x5A5A5AUL;
-    if (depth != 0)
-        local = mix(local, depth - 1) + depth;
-    return local;
-}
+typedef s24 ws;
+typedef u24 wu;
+#define WMASK 0x5A5A5AUL
+#include "Inputs/reentops.h"
 
 /* word results widened as they come back in btemp: to 24 bits and to
    32, with the sign or zero-filled */
@@ -115,7 +44,7 @@ int main(void)
     d2 = diff3(-8000000L, 100, -12345L);
     m1 = mul(-1234, 5678);
     m2 = mul(4000, 2000);
-    t1 = tri(70000UL);
+    t1 = tri(70000UL, 3000);
     k1 = keep(500000L, -70000L);
     f1 = fact(8);
     q1 = quot(-1000000L, 7);

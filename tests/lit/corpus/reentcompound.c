@@ -1,8 +1,6 @@
 /* Compound assignments on 32- and 24-bit locals and parameters of
-   reentrant functions, which live in the frame on the software stack:
-   each operator with an operand in a temporary, a constant and a shift by
-   one, the multiply through its run-time routine, and the updated value
-   kept across a recursive call.
+   reentrant functions, which live in the frame on the software stack
+   (Inputs/compoundops.h at each width).
 RUN: %runc --driver-option=--stack=reentrant %s
 RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RESULT: a1 a2 a3 a4 t1 t2 t3 t4
@@ -10,70 +8,29 @@ RESULT: a1 a2 a3 a4 t1 t2 t3 t4
 #include <stdint.h>
 #include "Inputs/stop.h"
 
-#ifdef __ZV8
-typedef __int24 s24;
-typedef __uint24 u24;
-#else
-typedef int32_t s24;
-typedef uint32_t u24;
-#endif
+#include "Inputs/int24.h"
 
-int32_t ops32(int32_t l, int32_t x, uint32_t m, int16_t k)
-{
-    uint32_t u = m;
-    l += x;
-    l <<= 1;
-    u |= (uint32_t)l;
-    l -= 123456L;
-    u &= 0xFFF0FFFFUL;
-    u ^= m;
-    l *= k;
-    u >>= 1;
-    l >>= 2;
-    l += 1;
-    l -= 1;
-    return l + (int32_t)u;
-}
+#define OPS ops32
+#define LEVELS levels32
+#define ws int32_t
+#define wu uint32_t
+#define ALLBITS 0xFFFFFFFFUL
+#define TOPBIT 0x80000000UL
+#include "Inputs/compoundops.h"
+#undef OPS
+#undef LEVELS
+#undef ws
+#undef wu
+#undef ALLBITS
+#undef TOPBIT
 
-/* the value updated in place at each level, then combined below */
-uint32_t levels32(uint32_t acc, uint8_t n)
-{
-    uint32_t mine = acc;
-    mine <<= 1;
-    mine += n;
-    mine |= 0x80000000UL;
-    if (n != 0)
-        mine ^= levels32(mine >> 3, n - 1);
-    return mine;
-}
-
-s24 ops24(s24 l, s24 x, u24 m, int16_t k)
-{
-    u24 u = m;
-    l += x;
-    l <<= 1;
-    u |= (u24)l;
-    l -= 12345;
-    u &= 0xF0FFFFUL;
-    u ^= m;
-    l *= k;
-    u >>= 1;
-    l >>= 2;
-    l += 1;
-    l -= 1;
-    return l + (s24)(u & 0x7FFFFF);
-}
-
-u24 levels24(u24 acc, uint8_t n)
-{
-    u24 mine = acc;
-    mine <<= 1;
-    mine += n;
-    mine |= 0x800000UL;
-    if (n != 0)
-        mine ^= levels24(mine >> 3, n - 1);
-    return mine & 0xFFFFFFUL;
-}
+#define OPS ops24
+#define LEVELS levels24
+#define ws s24
+#define wu u24
+#define ALLBITS 0xFFFFFFUL
+#define TOPBIT 0x800000UL
+#include "Inputs/compoundops.h"
 
 volatile int32_t a1, a2, t1, t2;
 volatile uint32_t a3, a4, t3, t4;
