@@ -253,10 +253,18 @@ void writeRegister(CgNode *n, uint32_t lv, CgEscape &e, bool tilde) {
       if (e.regPathLen > 0 && !asIs) cg_printf("+%u", pathByte);
     }
   } else {
+    // A value as wide as base in a register of that width is written by
+    // the part of the selected byte; a value narrower than its register
+    // (a conversion that keeps it where it was, in a register of bytes)
+    // lies in the register's low bytes, the same parts.
     if (e.regPathLen == 0 && cg_emit.base >= 2 && reg >= 1 && reg < CG_CLBASE &&
-        cg_md.regs->width[reg] == cg_emit.base && cg_md.regs->parts[reg] != nullptr &&
-        cg_emit.zero < cg_emit.base)
-      reg = cg_md.regs->parts[reg][cg_emit.zero];
+        cg_md.regs->parts[reg] != nullptr && cg_emit.zero < cg_emit.base) {
+      uint32_t width = cg_md.regs->width[reg];
+      const uint32_t *parts = cg_md.regs->parts[reg];
+      if (width == cg_emit.base || (width > cg_emit.base && parts[cg_emit.zero] < CG_CLBASE &&
+                                    cg_md.regs->width[parts[cg_emit.zero]] == 0))
+        reg = parts[cg_emit.zero];
+    }
     cg_puts(tilde ? mach_regName(reg) : regDescName(reg));
     noteReferenced(reg);
   }

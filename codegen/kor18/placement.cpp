@@ -154,9 +154,15 @@ bool mach_bigramTooBig(CgSymbol *sym, CgVarspace *vs) {
 // ---------------------------------------------------------------------------
 // Return values
 
+// A reentrant function returns up to four bytes, and a value of eight (a
+// 64-bit integer), in btemp, where its callers read them: its parameter
+// area lies in its frame, below the arguments, so an eight-byte value
+// stored there would overwrite the top of the caller's frame whenever the
+// arguments are shorter, and nothing would read it back.
 bool mach_retvalInMemory(CgType *type, CgSymbol *fn) {
-  uint32_t limit = fn != nullptr && (fn->s_track & TR_REENTRANT) ? 4 : 1;
-  return typeSize(type) > limit;
+  uint32_t size = typeSize(type);
+  if (fn != nullptr && (fn->s_track & TR_REENTRANT)) return size > 4 && size != 8;
+  return size > 1;
 }
 
 uint32_t mach_callRetPad(CgNode *call) {

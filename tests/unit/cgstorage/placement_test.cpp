@@ -229,8 +229,21 @@ TEST_F(Placement, PlacementHooks) {
   CgSymbol *plain = global("_plain", typeDerive(two, T_FTN));
   CgSymbol *reent = global("_reent", typeDerive(two, T_FTN));
   reent->s_track |= TR_REENTRANT;
-  EXPECT_TRUE(mach_retvalInMemory(two, plain));
-  EXPECT_FALSE(mach_retvalInMemory(two, reent));
+  // a reentrant function returns up to four bytes and 64-bit integers in
+  // btemp; a compiled-stack one anything beyond a byte in memory
+  CgType *six = typeDerive(cg_types.t_int, T_ARRAY);
+  six->t_dim = 3;
+  struct Case {
+    CgType *type;
+    bool plainInMemory, reentInMemory;
+  } cases[] = {
+      {cg_types.t_char, false, false}, {two, true, false}, {cg_types.t_long, true, false},
+      {cg_types.t_llong, true, false}, {six, true, true},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.plainInMemory, mach_retvalInMemory(c.type, plain)) << typeSize(c.type);
+    EXPECT_EQ(c.reentInMemory, mach_retvalInMemory(c.type, reent)) << typeSize(c.type);
+  }
 }
 
 TEST_F(Placement, StorageSections) {

@@ -30,8 +30,8 @@ void main(void) {
   f = f + g; f = f - g; f = f * g; f = f / g; f = -f;
   d = d + e; d = d - e; d = d * e; d = d / e; d = -d;
   c = f < g; c = f == g; c = d >= e; c = d != e;
-  f = uc; f = u; f = ut; f = l; f = ul;
-  d = uc; d = u; d = ut; d = l; d = ul;
+  f = sc; f = uc; f = i; f = u; f = t; f = ut; f = l; f = ul;
+  d = sc; d = uc; d = i; d = u; d = t; d = ut; d = l; d = ul;
   sc = f; uc = f; i = f; u = f; t = f; ut = f; l = f; ul = f;
   i = d; l = d; ul = d;
   d = f; f = d;
