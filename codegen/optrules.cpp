@@ -572,9 +572,12 @@ CgNode *subRule(CgNode *node) {
       cg_nodes.treeChanged = 1;
       return node;
     }
+    // c - (T)y as (T)~y needs y zero-filled: a signed y (a comparison's
+    // int) widens with its sign, and ~y with it
     if (r->t_op == CONV && nodeIsUnsigned(r) && r->t_left != nullptr) {
       CgNode *y = r->t_left;
-      if (c == typeValueMask(y->t_type) && nodeSize(y) != 0) {
+      if (c == typeValueMask(y->t_type) && nodeSize(y) != 0 &&
+          (typeArith(y->t_type) == ARITH_UNSIGNED || nodeSize(y) >= nodeSize(node))) {
         CgType *type = node->t_type;
         nodeFree(r->t_right);
         freeAlone(r);
