@@ -295,11 +295,14 @@ uint32_t standardSize(CgPoint *p, CgSymbol *ptr, uint32_t floor) {
   // A mix of data and program-memory targets: two bytes tell a data
   // address from a program-memory one only while every constant lies
   // below 64K and above the RAM (the small and medium constant models);
-  // with constants beyond that the pointer needs the third byte, as a
-  // pointer to those constants alone would.
+  // with constants beyond that (more of them, or an absolute one above
+  // 64K) the pointer needs the third byte, as a pointer to those
+  // constants alone would.
   uint32_t d = mach_defaultCodePtrSize();
-  bool constantsAnywhere = s.codem && !kor18_mediumConstModel() && kor18_storage.constMax != 0;
-  if (constantsAnywhere) d = 3;
+  Kor18Storage &k = kor18_storage;
+  bool constantsAnywhere = s.codem && !kor18_mediumConstModel() && k.constMax != 0;
+  bool absoluteAbove64k = has(p, PF_ABSCONST) && k.absConsts && k.absConstTop > 0xFFFF;
+  if (constantsAnywhere || absoluteAbove64k) d = 3;
   return floor > d ? floor : d;
 }
 

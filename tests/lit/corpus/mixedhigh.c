@@ -1,13 +1,6 @@
 /* A pointer that reaches both a RAM array and a constant table at an
-   absolute address above 64K (the 18F4X128), read for each.
-XFAIL: *
-Reason: the pointer reaches RAM and constants, so its size is the default
-code-pointer size, two bytes once the points-to graph is complete; two
-bytes cannot hold the table's address 0x12000, so the read of the table
-takes the byte at 0x2000.  A pointer that reaches RAM and an absolute or
-sectioned constant above 64K needs three bytes (a mixed three-byte
-pointer, whose reads tell RAM from program memory by bit 5 of the top
-byte).
+   absolute address above 64K (the 18F4X128), read for each: the pointer
+   takes three bytes, a data address marked in its upper byte.
 RUN: %runc --chip=18F4X128 %s
 RESULT: r
 */

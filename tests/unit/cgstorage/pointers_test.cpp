@@ -118,6 +118,18 @@ TEST_F(PointerSizes, MixedPointersReachConstantsOfEveryModel) {
     EXPECT_EQ(c.mixed, pointSize(pointerTo({object("BANK1"), text}))) << c.constants;
     EXPECT_EQ(c.constOnly, pointSize(pointerTo({text}))) << c.constants;
   }
+  // an absolute constant above 64K under the medium model
+  kor18_storage.constMax = 0;
+  cg_globals.stringBytes = 300;
+  CgSymbol *high = object("CODE", CONST);
+  high->s_space = cg_spaces.code;
+  high->s_flags |= ABSADDR;
+  high->s_absaddr = 0x12000;
+  kor18_storage.absConsts = true;
+  kor18_storage.absConstTop = 0x12000;
+  EXPECT_EQ(3u, pointSize(pointerTo({object("BANK1"), high})));
+  kor18_storage.absConstTop = 0x8000;
+  EXPECT_EQ(2u, pointSize(pointerTo({object("BANK1"), high})));
 }
 
 TEST_F(PointerSizes, FunctionPointersByRomSize) {
