@@ -23,7 +23,9 @@ void topbit(void) {
 void lowbit(void) { l2 |= 1; }
 void shl1(void) { l2 <<= 1; }
 void shr12(void) { l2 = l >> 12; }
+void expo(void) { r8 = (unsigned char)(l >> 23); }
 int main(void) {
+  expo();
   shr12();
   topbit();
   lowbit();
