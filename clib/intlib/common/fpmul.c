@@ -4,7 +4,8 @@
 #include "intlib.h"
 
 zv_u32 __zv_fpmul(zv_u32 a, zv_u32 b, zv_u8 frac) {
-  zv_u8 ea = (zv_u8)(a >> 23), eb = (zv_u8)(b >> 23), sign = (zv_u8)((a ^ b) >> 31);
+  zv_u8 ea = (zv_u8)(a >> 23), eb = (zv_u8)(b >> 23),
+        sign = (zv_u8)((zv_u8)(ZV_B(a, 3) ^ ZV_B(b, 3)) >> 7);
   zv_u32 ma = a & 0x7FFFFFUL, mb = b & 0x7FFFFFUL, hi, lo, m;
   zv_s16 exp;
   if (ea == 255 || eb == 255) {
