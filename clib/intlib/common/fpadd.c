@@ -43,14 +43,14 @@ zv_u32 __zv_fpadd(zv_u32 a, zv_u32 b, zv_u8 frac) {
   exp = ea;
   if (sa == sb) {
     ma += mb;
-    if (ma >> 30) {
+    if (ma & 0x40000000UL) {
       ma = (ma >> 1) | (ma & 1);
       ++exp;
     }
   } else {
     ma -= mb;
     if (!ma) return 0;
-    while (!(ma >> 29)) {
+    while (!(ma & 0x20000000UL)) {
       ma <<= 1;
       --exp;
     }

@@ -4,7 +4,8 @@
 #include "intlib.h"
 
 zv_u32 __zv_fpmul(zv_u32 a, zv_u32 b, zv_u8 frac) {
-  zv_u8 ea = (zv_u8)(a >> 23), eb = (zv_u8)(b >> 23), sign = (zv_u8)((a ^ b) >> 31);
+  zv_u8 ea = (zv_u8)(a >> 23), eb = (zv_u8)(b >> 23),
+        sign = (zv_u8)((zv_u8)(ZV_B(a, 3) ^ ZV_B(b, 3)) >> 7);
   zv_u32 ma = a & 0x7FFFFFUL, mb = b & 0x7FFFFFUL, hi, lo, m;
   zv_s16 exp;
   if (ea == 255 || eb == 255) {
@@ -34,12 +35,15 @@ zv_u32 __zv_fpmul(zv_u32 a, zv_u32 b, zv_u8 frac) {
   hi = m + ((zv_u32)ZV_P(ZV_B(ma, 2), ZV_B(mb, 2)) << 8);
   /* the product is hi * 2^24 + lo, at least 2^46 and below 2^48 */
   exp = (zv_s16)ea + eb - 127;
+  /* bits 16 to 47 of the product (hi is below 2^24), then the 30 bits
+     from the leading one down */
+  m = (hi << 8) | (lo >> 16);
   if (hi & 0x800000UL) {
-    m = (hi << 6) | (lo >> 18);
+    m >>= 2;
     if (lo & 0x3FFFFUL) m |= 1;
     ++exp;
   } else {
-    m = (hi << 7) | (lo >> 17);
+    m >>= 1;
     if (lo & 0x1FFFFUL) m |= 1;
   }
   return __zv_fpround(sign, exp, m, frac);

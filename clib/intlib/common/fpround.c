@@ -18,5 +18,7 @@ zv_u32 __zv_fpround(zv_u8 sign, zv_s16 exp, zv_u32 m, zv_u8 frac) {
   }
   if (exp >= 255) return result | 0x7F800000UL;
   if (exp <= 0) return result;
-  return result | ((zv_u32)exp << 23) | ((m & (((zv_u32)1 << frac) - 1)) << (23 - frac));
+  /* m is below 2^(frac + 1): its leading one moves to bit 23, where the
+     mask drops it */
+  return result | ((zv_u32)exp << 23) | ((m << (23 - frac)) & 0x7FFFFFUL);
 }

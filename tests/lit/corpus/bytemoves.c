@@ -4,10 +4,11 @@
    upper bytes of a 32-bit value narrowed to a byte, and arrays in one bank
    read and written at a byte index (bytes, words, an element one further
    on, the last element), single bits of each upper byte of a 32-bit value
-   tested set and clear, its lowest bit set, and shifts in place by one.
+   tested set and clear, its lowest bit set, shifts in place by one, and
+   bits 23 to 30 and bit 31 taken as a byte (a float's exponent and sign).
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: wl wr ul ur sr hb sb cp ws sorted last lbits lset us
+RESULT: wl wr ul ur sr hb sb cp ws sorted last lbits lset us ex
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -25,6 +26,7 @@ volatile uint8_t sorted[8];
 volatile uint8_t lbits[3];
 volatile uint32_t lset[3];
 volatile uint32_t us[36];
+volatile uint8_t ex[9];
 
 uint8_t byteOf(uint32_t v, uint8_t k) {
   if (k == 1) return (uint8_t)(v >> 8);
@@ -104,6 +106,10 @@ int main(void) {
     us[12 * i + 9] = u << 23;
     us[12 * i + 10] = u << 26;
     us[12 * i + 11] = (uint8_t)(u >> 23) + (uint32_t)(uint8_t)(u >> 12);
+    ex[3 * i] = (uint8_t)(u >> 23);
+    ex[3 * i + 1] = (uint8_t)(u >> 31);
+    s = sv[i];
+    ex[3 * i + 2] = (uint8_t)(s >> 23);
   }
   STOP();
 }

@@ -23,7 +23,11 @@ void topbit(void) {
 void lowbit(void) { l2 |= 1; }
 void shl1(void) { l2 <<= 1; }
 void shr12(void) { l2 = l >> 12; }
+void expo(void) { r8 = (unsigned char)(l >> 23); }
+void sign(void) { r8 = (unsigned char)(l >> 31); }
 int main(void) {
+  sign();
+  expo();
   shr12();
   topbit();
   lowbit();
