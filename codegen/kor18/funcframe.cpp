@@ -107,37 +107,55 @@ void releaseFrame(CgSymbol *fn) {
 // The btfss skips the goto when the level's flag is set, so the ljmp then
 // enters that level's copy; otherwise the goto jumps over the ljmp to the
 // next test.  A level that the interrupt-level pragma lets the function
-// itself serve has no copy and no test.
+// itself serve has no copy; it is tested too when it lies above a level
+// with a copy: that level's flag stays set while the higher level
+// interrupts it, so the higher level's call, tested first, goes straight
+// to the function's own body instead of into the interrupted level's copy.
 void writeLevelTrampolines(CgSymbol *fn) {
   if (cg_run.codeOutputOff || !mach_int_hasLevelFlags() || !(fn->s_track & T_ADDR)) return;
   if (!int_isMultiBit(fn->s_ointlevel) || fn->s_copies == nullptr || vec_size(fn->s_copies) == 0)
     return;
   uint32_t low = int_lowestLevel(fn);
   if (low != cg_run.curIntLevel) return;
-  uint32_t levels = low;
-  for (uint32_t m = int_highestLevel(fn); m > low; m >>= 1) {
-    uint32_t n = int_levelNumber(m);
-    if ((fn->s_ointlevel & m) && n < vec_size(fn->s_copies) &&
-        vec_elementAt(fn->s_copies, n) != nullptr && vec_elementAt(fn->s_copies, n) != fn)
-      levels |= m;
+  // The levels served by a copy, read from the copies themselves: when the
+  // levels are propagated again after a level the function serves itself
+  // called it, its own level set no longer holds the copies' levels.
+  uint32_t copies = 0;
+  for (uint32_t n = 1; n < vec_size(fn->s_copies) && n <= mach_int_numLevels(); ++n) {
+    CgSymbol *copy = static_cast<CgSymbol *>(vec_elementAt(fn->s_copies, n));
+    if (copy != nullptr && copy != fn && (1u << n) > low) copies |= 1u << n;
   }
-  if (levels == low) return;
+  if (copies == 0) return;
+  uint32_t served = fn->s_ointlevel | copies;
+  uint32_t high = 1u << mach_int_numLevels();
+  while (!(served & high)) high >>= 1;
+  uint32_t lowestCopy = copies & (~copies + 1);
+  // the levels the function serves itself above a level with a copy
+  uint32_t own = served & ~copies & ~((lowestCopy << 1) - 1);
+  uint32_t levels = low | copies | own;
   const char *name = symCallName(fn);
+  const char *body = cache_printf("%s$intlevel%u", name, int_levelNumber(low));
   uint32_t skipped = 0;  // the level whose flag the last test read
-  for (uint32_t m = int_highestLevel(fn); m >= 1; m >>= 1) {
+  for (uint32_t m = high; m >= 1; m >>= 1) {
     if (!(levels & m)) continue;
     if (skipped != 0) {
       const char *label = cache_printf("%s$intlevel%u", name, int_levelNumber(m));
       cg_printf("global %s\n\tgoto %s\n\tljmp %s%s\n%s:\n", label, label, int_levelSuffix(skipped),
                 name, label);
+      skipped = 0;
     }
-    if (m != low) {
-      DB_ASSERT(int_getLevelMask() > 1);
-      DB_ASSERT(!int_isMultiBit(m));
-      cg_printf(";Skip over the trampoline to the duplicate function for level %u\n\t%s\n",
-                int_levelNumber(m), mach_intFlagInsn(FLAG_SKIP_IF_SET, int_levelFlagBit(m)));
-      skipped = m;
+    if (m == low) break;
+    DB_ASSERT(int_getLevelMask() > 1);
+    DB_ASSERT(!int_isMultiBit(m));
+    if (own & m) {
+      cg_printf(";Level %u runs this function itself: skip the trampolines\n\t%s\n\tgoto %s\n",
+                int_levelNumber(m), mach_intFlagInsn(FLAG_SKIP_IF_CLEAR, int_levelFlagBit(m)),
+                body);
+      continue;
     }
+    cg_printf(";Skip over the trampoline to the duplicate function for level %u\n\t%s\n",
+              int_levelNumber(m), mach_intFlagInsn(FLAG_SKIP_IF_SET, int_levelFlagBit(m)));
+    skipped = m;
   }
 }
 

@@ -1,7 +1,7 @@
 // intlevels: the two interrupt priorities of the KOR18 core as interrupt
 // levels (mask 2 the low-priority level, mask 4 the high-priority level,
-// mask 1 ordinary code), the flag bits that tell a function copy under the
-// compiled stack which level it runs at (a byte "int$flags" the compiler
+// mask 1 ordinary code), the flag bits that tell a function copy with a
+// compiled frame which level it runs at (a byte "int$flags" the compiler
 // reserves, or bits of the chip's interrupt-status register), and the
 // checks that make an interrupt function's qualifiers and specifier
 // consistent with the chip and with each other.
@@ -35,10 +35,14 @@ const char *const flagMnemonics[] = {"btfss", "btfsc", "bcf", "bsf"};
 
 uint32_t stackModel(void) { return cg_run.data_stack_model; }
 
-// The conditions under which the flag bits are kept in "int$flags".
+// The conditions under which the flag bits are kept in "int$flags": a
+// stack model with compiled frames (the compiled stack, and the hybrid one
+// for its non-reentrant functions), whose functions get a copy per
+// interrupt level and whose level trampolines test the flags.  A software
+// stack alone makes every function reentrant: no copies, no flags.
 bool flagByteInUse(void) {
-  return stackModel() == STACK_COMPILED && int_getLevelMask() != 0 && mach_int_hasLevelFlags() &&
-         !mach_hasIntStat();
+  return (stackModel() & (STACK_COMPILED | STACK_HYBRID)) != 0 && int_getLevelMask() != 0 &&
+         mach_int_hasLevelFlags() && !mach_hasIntStat();
 }
 
 uint64_t quals(CgSymbol *fn) { return typeQualBits(fn->s_type); }

@@ -110,7 +110,7 @@ bool rowSaved(CgSymbol *fn, size_t index) {
   bool flp = (cg_run.runtime & RT_FLP) != 0;
   // a byte named after btemp that lies beyond its area is no temporary
   // (and may hold the function's own data): it is never saved
-  if (index >= COMPILED_ROWS && index - COMPILED_ROWS >= kor18_storage.btempSize) return false;
+  if (index >= COMPILED_ROWS && index - COMPILED_ROWS >= kor18_btempRegisterBytes()) return false;
   if (!noVectorTable()) return rowUsed(contextRows[index]);
   if (softwareStack()) {
     // the interrupted code's stack pointer, which the function replaces

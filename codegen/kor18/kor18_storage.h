@@ -63,6 +63,7 @@ struct Kor18Storage {
   vector *legacySpaces;               // spaces of the legacy-compatible section classes
   uint32_t btempSize;                 // bytes of the temporary area "btemp"
   uint32_t btempLongLong;             // the part of btemp for 64-bit temporaries (0 or 20)
+  uint32_t btempFlagByte;             // 1 when btemp's last byte holds the interrupt-level flags
   bool btempReserved;                 // btemp was taken from the access bank
   uint32_t debugByteAddr;             // address of ___DCDelay and ___flp_WREG_temp
 
@@ -133,6 +134,9 @@ uint32_t retvalParamBytes(CgSymbol *fn);
 // The registers whose bytes lie in "btemp" beyond the reserved area: they
 // are not available to the code selector.
 bitset *kor18_unreservedTempRegs(void);
+// The bytes at the start of btemp that hold temporaries: all of it but the
+// interrupt-level flag byte, which lies behind them.
+uint32_t kor18_btempRegisterBytes(void);
 
 // ---------------------------------------------------------------------------
 // Pointers and the table pointer

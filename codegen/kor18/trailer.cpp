@@ -115,16 +115,26 @@ void namePart(const char *prefix, uint32_t number, uint32_t offset) {
 }
 
 // The temporary area of the compiler, and the names of its parts that the
-// templates use.  The interrupt-level flag byte is its first byte.
+// templates use.  The interrupt-level flag byte is its last byte: the whole
+// area under the compiled stack, behind the temporaries of a software
+// stack.  A flag byte that the interrupt levels, known only after the
+// area was set up, call for is added here.
 void writeBtemp(void) {
   Kor18Storage &k = kor18_storage;
   bool flagByte = int_needsFlagByte();
   if (!k.btempReserved && !flagByte) return;
-  if (k.btempSize == 0) k.btempSize = 1;
+  if (flagByte && k.btempFlagByte == 0) {
+    k.btempFlagByte = 1;
+    k.btempSize += 1;
+  }
   putf("       psect   temp,common,ovrld,class=COMRAM,space=1\n\tglobal\tbtemp\nbtemp:\n\tds\t%u\n",
        k.btempSize);
-  if (flagByte) putf("\tglobal\t%s\n\t%s\tset btemp\n", int_flagsSymbol(), int_flagsSymbol());
-  uint32_t s = k.btempSize > k.btempLongLong ? k.btempSize - k.btempLongLong : 0;
+  uint32_t registers = kor18_btempRegisterBytes();
+  if (flagByte && registers == 0)
+    putf("\tglobal\t%s\n\t%s\tset btemp\n", int_flagsSymbol(), int_flagsSymbol());
+  else if (flagByte)
+    putf("\tglobal\t%s\n\t%s\tset btemp+%u\n", int_flagsSymbol(), int_flagsSymbol(), registers);
+  uint32_t s = registers > k.btempLongLong ? registers - k.btempLongLong : 0;
   if (s > 1)
     for (uint32_t i = 0; i < s / 2; ++i) namePart("w", i, 2 * i);
   namePart("w", 8, 1);
@@ -134,8 +144,8 @@ void writeBtemp(void) {
   namePart("t", 6, 4);
   namePart("t", 7, 8);
   for (uint32_t i = 0; i < s / 4; ++i) namePart("l", i, 4 * i);
-  if (k.btempSize > 7)
-    for (uint32_t i = 0; i < k.btempSize / 8; ++i) namePart("ll", i, 8 * i);
+  if (registers > 7)
+    for (uint32_t i = 0; i < registers / 8; ++i) namePart("ll", i, 8 * i);
 }
 
 }  // namespace

@@ -115,6 +115,10 @@ void setupAccessBank(CgVarspace *vs) {
   vs->v_index = 0;
   vs->v_bank = -1;
   vs->v_quals = static_cast<uint32_t>(QUAL_NEAR);
+  // The interrupt-level flag byte follows the temporaries of a software
+  // stack (which use btemp's first bytes as registers); under the compiled
+  // stack alone it is the whole area.
+  k.btempFlagByte = int_needsFlagByte() ? 1 : 0;
   if (cg_run.data_stack_model & (STACK_REENTRANT | STACK_HYBRID)) {
     k.btempSize = BTEMP_SOFTWARE_STACK;
     k.btempLongLong = 0;
@@ -122,7 +126,8 @@ void setupAccessBank(CgVarspace *vs) {
       k.btempSize += BTEMP_LONG_LONG;
       k.btempLongLong = BTEMP_LONG_LONG;
     }
-  } else if (int_needsFlagByte()) {
+    k.btempSize += k.btempFlagByte;
+  } else if (k.btempFlagByte != 0) {
     k.btempSize = 1;
   }
   if (k.btempSize != 0) {
@@ -261,6 +266,11 @@ bool mach_setupVarspace(CgVarspace *vs, mem_class *cls) {
 // ---------------------------------------------------------------------------
 // Temporary registers
 
+uint32_t kor18_btempRegisterBytes(void) {
+  const Kor18Storage &k = kor18_storage;
+  return k.btempSize > k.btempFlagByte ? k.btempSize - k.btempFlagByte : 0;
+}
+
 // Under the compiled stack the btemp area is empty (one byte with the
 // interrupt-level flag byte), yet the register block keeps registers on
 // btemp's bytes for the software stack.  A register whose bytes lie beyond
@@ -270,12 +280,13 @@ bool mach_setupVarspace(CgVarspace *vs, mem_class *cls) {
 // outright ("wtemp8", "ttemp5" ...) are equally unsafe there and are used
 // only under a software stack.  The flag byte itself is no temporary
 // either: the level trampolines read it while the interrupted code's
-// values would be in it.
+// values would be in it (under a software stack it lies behind the
+// temporaries).
 bitset *kor18_unreservedTempRegs(void) {
   bitset *set = bitset_new();
   if (cg_md.regs == nullptr) return set;
   bool softwareStack = (cg_run.data_stack_model & (STACK_REENTRANT | STACK_HYBRID)) != 0;
-  uint32_t usable = softwareStack ? kor18_storage.btempSize : 0;
+  uint32_t usable = softwareStack ? kor18_btempRegisterBytes() : 0;
   for (uint32_t reg = 1; reg < CG_CLBASE; ++reg) {
     int32_t offset = btempOffset(reg);
     if (offset >= 0 && static_cast<uint32_t>(offset) >= usable) bitset_add(&set, reg);

@@ -6,6 +6,8 @@
 
 #include "model_test.h"
 
+#include "cg_run.h"
+#include "interrupts.h"
 #include "kor18_storage.h"
 #include "mach.h"
 
@@ -13,10 +15,11 @@ namespace {
 
 class Trailer : public ModelTest {
  protected:
-  static std::string write(uint32_t size, uint32_t longLong) {
-    kor18_storage.btempReserved = true;
+  static std::string write(uint32_t size, uint32_t longLong, uint32_t flagByte = 0) {
+    kor18_storage.btempReserved = size != 0;
     kor18_storage.btempSize = size;
     kor18_storage.btempLongLong = longLong;
+    kor18_storage.btempFlagByte = flagByte;
     testing::internal::CaptureStdout();
     mach_writeTrailer();
     return testing::internal::GetCapturedStdout();
@@ -59,6 +62,35 @@ TEST_F(Trailer, PartsOfTheTemporaryArea) {
     std::string out = write(c.size, c.longLong);
     EXPECT_NE(std::string::npos, out.find("btemp:\n\tds\t" + std::to_string(c.size) + "\n"));
     EXPECT_EQ(c.names, parts(out));
+  }
+}
+
+// The interrupt-level flag byte is btemp's last byte: the whole area under
+// the compiled stack, behind the temporaries of the hybrid stack, and added
+// when the interrupt levels became known only after the area was set up.
+TEST_F(Trailer, FlagByteBehindTheTemporaries) {
+  struct Case {
+    const char *what;
+    uint32_t model;
+    uint32_t size, longLong, flagByte;
+    uint32_t area;
+    const char *flag;
+    size_t names;  // the named parts
+  } cases[] = {
+      {"compiled", STACK_COMPILED, 1, 0, 1, 1, "\tint$flags\tset btemp\n", 4},
+      {"compiled, levels known late", STACK_COMPILED, 0, 0, 0, 1, "\tint$flags\tset btemp\n", 4},
+      {"hybrid", STACK_HYBRID, 13, 0, 1, 13, "\tint$flags\tset btemp+12\n", 18},
+      {"hybrid, levels known late", STACK_HYBRID, 12, 0, 0, 13, "\tint$flags\tset btemp+12\n", 18},
+      {"hybrid with 64-bit types", STACK_HYBRID, 33, 20, 1, 33, "\tint$flags\tset btemp+32\n", 21},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    cg_run.data_stack_model = c.model;
+    int_addLevelMask(6);
+    std::string out = write(c.size, c.longLong, c.flagByte);
+    EXPECT_NE(std::string::npos, out.find("btemp:\n\tds\t" + std::to_string(c.area) + "\n"));
+    EXPECT_NE(std::string::npos, out.find(std::string("\tglobal\tint$flags\n") + c.flag));
+    EXPECT_EQ(c.names, parts(out).size());
   }
 }
 

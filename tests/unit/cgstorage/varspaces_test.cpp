@@ -68,6 +68,12 @@ TEST_F(Varspaces, BtempByStackModel) {
       {"software stack", STACK_REENTRANT, 0, 0, 0, 12, 12, 12},
       {"software stack and 64-bit types", STACK_REENTRANT, 1, 0, 0, 32, 32, 32},
       {"hybrid stack", STACK_HYBRID, 0, 0, 0, 12, 12, 12},
+      // the flag byte follows the temporaries, none of which lies on it
+      {"hybrid stack with interrupts", STACK_HYBRID, 0, 0, 6, 13, 13, 12},
+      {"hybrid stack, 64-bit types and interrupts", STACK_HYBRID, 1, 0, 6, 33, 33, 32},
+      {"stack chosen per function", STACK_HYBRID | STACK_AUTOHYBRID, 0, 0, 6, 13, 13, 12},
+      // every function is reentrant: no copies to tell apart
+      {"software stack with interrupts", STACK_REENTRANT, 0, 0, 6, 12, 12, 12},
       {"profiling bytes after btemp", STACK_REENTRANT, 0, RT_FLP, 0, 12, 14, 12},
       // the classes get their temporaries back after a software stack
       {"compiled stack again", STACK_COMPILED, 0, 0, 0, 0, 0, 0},
@@ -81,7 +87,7 @@ TEST_F(Varspaces, BtempByStackModel) {
     });
     EXPECT_EQ(c.btemp, kor18_storage.btempSize) << c.what;
     EXPECT_EQ(c.btemp != 0, kor18_storage.btempReserved) << c.what;
-    EXPECT_EQ(c.btemp == 32 ? 20u : 0u, kor18_storage.btempLongLong) << c.what;
+    EXPECT_EQ(c.btemp >= 32 ? 20u : 0u, kor18_storage.btempLongLong) << c.what;
     CgVarspace *comram = space("COMRAM");
     EXPECT_EQ(c.start, comram->v_start) << c.what;
     EXPECT_EQ(0x80u - c.start, comram->v_size) << c.what;
@@ -192,16 +198,30 @@ TEST_F(Varspaces, InterruptLevelFlags) {
       "\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n",
       written([] { int_clearAllFlags(); }));
 
-  // no interrupts, or a software stack: no flags
+  // no interrupts, or a software stack alone: no flags
   setup(nullptr);
   EXPECT_FALSE(int_needsFlagByte());
   EXPECT_EQ("", written([] { int_clearAllFlags(); }));
   setup([] {
     cg_int.intlevel_mask = 6;
-    cg_run.data_stack_model = STACK_HYBRID;
+    cg_run.data_stack_model = STACK_REENTRANT;
   });
   EXPECT_FALSE(int_needsFlagByte());
   EXPECT_EQ("", written([] { int_clearAllFlags(); }));
+  // the hybrid stack's non-reentrant functions get level copies, which
+  // the flags tell apart
+  for (uint32_t model : {uint32_t{STACK_HYBRID}, uint32_t{STACK_HYBRID | STACK_AUTOHYBRID}}) {
+    setup([&] {
+      cg_int.intlevel_mask = 6;
+      cg_run.data_stack_model = model;
+    });
+    EXPECT_TRUE(int_needsFlagByte()) << model;
+    EXPECT_EQ(
+        "\tbcf int$flags,0,c ;clear compiler interrupt flag (level 1)\n"
+        "\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n",
+        written([] { int_clearAllFlags(); }))
+        << model;
+  }
 }
 
 // A chip whose interrupt-status register lies in the access bank keeps the
