@@ -87,7 +87,7 @@ int main(void)
     wsar = sw >> low2(a);
     shcall = fw(a) << low2(b);
 
-    cmps = (f(a) < g(b)) | (f(a) == g(b)) << 1 | (g(a) != f(b)) << 3;
+    cmps = (f(a) < g(b)) | (f(a) == g(b)) << 1 | (fw(a) > fw(b)) << 2 | (g(a) != f(b)) << 3;
     cmps |= ((fw(a) > fw(b)) | (fl(a) != fl(b))) << 4;
     cmps |= ((a < b) | (f(a) == b)) << 5;
     cmps |= ((a == 3) == (f(a) == 22)) << 6;
