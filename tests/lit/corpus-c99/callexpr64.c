@@ -14,25 +14,7 @@ volatile int64_t mixed;
 volatile uint8_t cmps, fcmp;
 volatile uint8_t a = 3, b = 5;
 
-static uint8_t f(uint8_t x)
-{
-    return x * 7 + 1;
-}
-
-static uint8_t g(uint8_t x)
-{
-    return x ^ 0x5a;
-}
-
-static uint8_t low2(uint8_t x)
-{
-    return x & 3;
-}
-
-static uint16_t fw(uint16_t x)
-{
-    return x * 3 + 1;
-}
+#include "../corpus/Inputs/callfuncs.h"
 
 static uint64_t f64(uint64_t x)
 {

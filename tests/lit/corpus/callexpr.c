@@ -37,26 +37,7 @@ volatile int8_t sb = -100;
 uint8_t table[8] = {11, 22, 33, 44, 55, 66, 77, 88};
 uint8_t *volatile cursor = table;
 
-static uint8_t f(uint8_t x)
-{
-    return x * 7 + 1;
-}
-
-static uint8_t g(uint8_t x)
-{
-    return x ^ 0x5a;
-}
-
-/* a count of 0 to 3 */
-static uint8_t low2(uint8_t x)
-{
-    return x & 3;
-}
-
-static uint16_t fw(uint16_t x)
-{
-    return x * 3 + 1;
-}
+#include "Inputs/callfuncs.h"
 
 static uint32_t fl(uint32_t x)
 {
