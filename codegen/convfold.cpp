@@ -251,7 +251,12 @@ CgNode *convFold(CgNode *c) {
   if (!readable || floatT || isFloatType(x->t_type) || isBoolType(T))
     return foldUnreadable(c, x, T, S);
   if (x->t_op != OP_HASH) narrowingWarning(x, S);
-  x->t_type = typeSizedForPoint(typeAddQual(T, typeQualBits(x->t_type)), x->t_point);
+  // a sequence is read through the value it ends in: that value is read in
+  // the narrower type too, as the sequence around it is
+  for (CgNode *v = x;; v = v->t_right) {
+    v->t_type = typeSizedForPoint(typeAddQual(T, typeQualBits(v->t_type)), v->t_point);
+    if (v->t_op != SEQ || v->t_right == nullptr) break;
+  }
   return dropConversion(c, x);
 }
 

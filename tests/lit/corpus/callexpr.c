@@ -37,26 +37,7 @@ volatile int8_t sb = -100;
 uint8_t table[8] = {11, 22, 33, 44, 55, 66, 77, 88};
 uint8_t *volatile cursor = table;
 
-static uint8_t f(uint8_t x)
-{
-    return x * 7 + 1;
-}
-
-static uint8_t g(uint8_t x)
-{
-    return x ^ 0x5a;
-}
-
-/* a count of 0 to 3 */
-static uint8_t low2(uint8_t x)
-{
-    return x & 3;
-}
-
-static uint16_t fw(uint16_t x)
-{
-    return x * 3 + 1;
-}
+#include "Inputs/callfuncs.h"
 
 static uint32_t fl(uint32_t x)
 {
@@ -87,7 +68,7 @@ int main(void)
     wsar = sw >> low2(a);
     shcall = fw(a) << low2(b);
 
-    cmps = (f(a) < g(b)) | (f(a) == g(b)) << 1 | (g(a) != f(b)) << 3;
+    cmps = (f(a) < g(b)) | (f(a) == g(b)) << 1 | (fw(a) > fw(b)) << 2 | (g(a) != f(b)) << 3;
     cmps |= ((fw(a) > fw(b)) | (fl(a) != fl(b))) << 4;
     cmps |= ((a < b) | (f(a) == b)) << 5;
     cmps |= ((a == 3) == (f(a) == 22)) << 6;
