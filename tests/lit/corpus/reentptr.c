@@ -4,12 +4,13 @@
    addresses of RAM objects, constants and elements passed as pointer
    arguments, to a pointer that reaches both memories (two bytes, or
    three with the constants pushed above 0xFFFF by FILL bytes of filler on
-   the 18F4X128) and to a const void * that may be null (three bytes).
+   the 18F4X128) and to a const void * that may be null (three bytes);
+   a local pointer to both memories assigned addresses.
 RUN: %runc --driver-option=--stack=reentrant %s
 RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RUN: %runc --chip=18F4X128 --driver-option=--stack=reentrant --driver-option=-DFILL=0xFFE0 %s
 RUN: %runc-O0 --chip=18F4X128 --driver-option=--stack=reentrant --driver-option=-DFILL=0xFFE0 %s
-RESULT: r rw
+RESULT: r rw rs
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -26,6 +27,9 @@ uint16_t wbuf[4] = {100, 200, 300, 400};
 volatile uint8_t k = 2, one = 1;
 volatile uint8_t r[6];
 volatile uint16_t rw[7];
+const char cstr[] = "const";
+char rstr[4] = "ram";
+volatile char rs[3];
 
 static void body(void)
 {
@@ -46,6 +50,18 @@ static void body(void)
     r[5] = rbuf[3];
 }
 
+/* a local pointer that reaches a string constant and a RAM string,
+   assigned their addresses */
+static void body2(void)
+{
+    const char *t;
+    t = one ? cstr : rstr;
+    rs[0] = t[1];
+    t = k == 2 ? rstr : cstr;
+    rs[1] = *t;
+    rs[2] = t[one];
+}
+
 static uint16_t wat(const uint16_t *p, uint8_t i) { return p[i]; }
 static uint16_t wat0(const uint16_t *p) { return *p; }
 static uint16_t vat(const void *p) { return p ? *(const uint16_t *)p : 7; }
@@ -53,6 +69,7 @@ static uint16_t vat(const void *p) { return p ? *(const uint16_t *)p : 7; }
 int main(void)
 {
     body();
+    body2();
     rw[0] = wat(cw, 2);
     rw[1] = wat(rwd, one);
     rw[2] = wat0(cw + 1);
