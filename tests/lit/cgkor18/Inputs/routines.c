@@ -38,7 +38,7 @@ void main(void) {
 #if __STDC_VERSION__ >= 199901L
   ll = ll * ll2; ll = ll / ll2; ll = ll % ll2; ll = ll << uc; ll = ll >> uc;
   ull = ull * ull2; ull = ull / ull2; ull = ull % ull2; ull = ull >> uc;
-  f = ll; f = ull; d = ll; d = ull;
+  f = ll; f = ull; d = ll; d = ull; ll = f; ull = d;
 #endif
   for (;;) continue;
 }
