@@ -10,9 +10,10 @@ zv_u32 __lmul(zv_u32 multiplier, zv_u32 multiplicand) {
   zv_u32 product;
   zv_u16 high;
   zv_u8 top;
-  product = ZV_P(ZV_B(multiplier, 0), ZV_B(multiplicand, 0));
-  product += (zv_u32)ZV_P(ZV_B(multiplier, 0), ZV_B(multiplicand, 1)) << 8;
-  product += (zv_u32)ZV_P(ZV_B(multiplier, 1), ZV_B(multiplicand, 0)) << 8;
+  product = ZV_P(ZV_B(multiplier, 1), ZV_B(multiplicand, 0));
+  product += ZV_P(ZV_B(multiplier, 0), ZV_B(multiplicand, 1));
+  product <<= 8;
+  product += ZV_P(ZV_B(multiplier, 0), ZV_B(multiplicand, 0));
   high = ZV_P(ZV_B(multiplier, 0), ZV_B(multiplicand, 2));
   high += ZV_P(ZV_B(multiplier, 1), ZV_B(multiplicand, 1));
   high += ZV_P(ZV_B(multiplier, 2), ZV_B(multiplicand, 0));

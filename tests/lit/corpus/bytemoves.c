@@ -5,10 +5,11 @@
    read and written at a byte index (bytes, words, an element one further
    on, the last element), single bits of each upper byte of a 32-bit value
    tested set and clear, its lowest bit set, shifts in place by one, and
-   bits 23 to 30 and bit 31 taken as a byte (a float's exponent and sign).
+   bits 23 to 30 and bit 31 taken as a byte (a float's exponent and sign),
+   and 32-bit values shifted in place by whole bytes.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: wl wr ul ur sr hb sb cp ws sorted last lbits lset us ex
+RESULT: wl wr ul ur sr hb sb cp ws sorted last lbits lset us ex inplace
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -27,6 +28,7 @@ volatile uint8_t lbits[3];
 volatile uint32_t lset[3];
 volatile uint32_t us[36];
 volatile uint8_t ex[9];
+volatile uint32_t inplace[12];
 
 uint8_t byteOf(uint32_t v, uint8_t k) {
   if (k == 1) return (uint8_t)(v >> 8);
@@ -110,6 +112,16 @@ int main(void) {
     ex[3 * i + 1] = (uint8_t)(u >> 31);
     s = sv[i];
     ex[3 * i + 2] = (uint8_t)(s >> 23);
+    u <<= 8;
+    inplace[4 * i] = u;
+    u >>= 16;
+    inplace[4 * i + 1] = u;
+    u = uv[i];
+    u <<= 16;
+    inplace[4 * i + 2] = u;
+    u = uv[i];
+    u >>= 8;
+    inplace[4 * i + 3] = u;
   }
   STOP();
 }

@@ -25,7 +25,9 @@ void shl1(void) { l2 <<= 1; }
 void shr12(void) { l2 = l >> 12; }
 void expo(void) { r8 = (unsigned char)(l >> 23); }
 void sign(void) { r8 = (unsigned char)(l >> 31); }
+void inplace8(void) { l2 <<= 8; }
 int main(void) {
+  inplace8();
   sign();
   expo();
   shr12();
