@@ -9,6 +9,8 @@
    bytes, so the host lays them out as the target does.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --driver-option=--stack=reentrant %s
+RUN: %runc-O0 --driver-option=--stack=reentrant %s
 RESULT: r w arr init outer
 */
 #include <stdint.h>

@@ -453,7 +453,7 @@ TEST_F(Kor18Rules, ReentrantDivisionUsesBtemp) {
   for (bool isWord : {false, true}) {
     CgSymbol *a = isWord ? w : x, *b = isWord ? w2 : y;
     std::string text = code(assign(a, op("/", id(a), id(b))));
-    EXPECT_NE(std::string::npos, text.find("btemp+14")) << text;
+    EXPECT_NE(std::string::npos, text.find(isWord ? "btemp+14" : "btemp+9")) << text;
     EXPECT_EQ(std::string::npos, text.find("??_f")) << text;
   }
   f->s_track &= ~TR_REENTRANT;
