@@ -368,22 +368,23 @@ std::string kor18_valueText(const AsmExpr &e) {
 std::string kor18_emasm(const AsmNode *n, int mode) {
   std::string out;
   if (mode != K18_TEXT_COMPARE) {
-    // The C source position, in the -A file and in the listing alike.
-    if (n->op_srcFile && *n->op_srcFile) {
-      if (!kor18_text.lastFile || strcmp(kor18_text.lastFile, n->op_srcFile) != 0) {
-        kor18_text.lastFile = n->op_srcFile;
-        kor18_text.lastLine = 0;
-        if (!kor18_text.listing) {
-          out += cache_printf("\tfile\t\"%s\"\n", n->op_srcFile);
-          if (n->op_srcLine)
-            out += cache_printf("\tline\t%lu\n", static_cast<unsigned long>(n->op_srcLine));
-        }
-        kor18_text.lastLine = n->op_srcLine;
-      } else if (n->op_srcLine && n->op_srcLine != kor18_text.lastLine) {
-        kor18_text.lastLine = n->op_srcLine;
-        if (!kor18_text.listing)
-          out += cache_printf("\tline\t%lu\n", static_cast<unsigned long>(n->op_srcLine));
+    // The C source position of the node, for the -A file only.  The reader
+    // counts a line marked ";#" one source line on, so such a node's
+    // "line" is written one less.
+    if (n->op_srcLine) {
+      const char *file = n->op_srcFile;
+      bool hash = (n->op_flags & ASM_OP_HASH) != 0;
+      bool newFile =
+          file && *file && (!kor18_text.lastFile || strcmp(kor18_text.lastFile, file) != 0);
+      uint64_t expected = newFile ? 0 : kor18_text.lastLine + (hash ? 1 : 0);
+      if (newFile) {
+        kor18_text.lastFile = file;
+        if (!kor18_text.listing) out += cache_printf("\tfile\t\"%s\"\n", file);
       }
+      if (n->op_srcLine != expected && !kor18_text.listing)
+        out += cache_printf("\tline\t%lu\n",
+                            static_cast<unsigned long>(n->op_srcLine - (hash ? 1 : 0)));
+      kor18_text.lastLine = n->op_srcLine;
     }
     // Leading comments go on lines of their own before the node.
     for (const std::string &c : n->op_comment) out += commentLine(c) + "\n";
