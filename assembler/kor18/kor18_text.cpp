@@ -419,7 +419,11 @@ std::string psectDeclaration(const AsmSymbol *ps) {
   if (f & SYM_OVRLD) t += ",ovrld";
   if (f & SYM_BIT) t += ",bit";
   if (f & 0x200) t += ",common";
+  // pure and limit= reach the object file too: without them the text would
+  // not assemble to the same object.
+  if (f & SYM_PURE) t += ",pure";
   if (p.p_size) t += cache_printf(",size=%lu", static_cast<unsigned long>(p.p_size));
+  if (p.p_limit) t += cache_printf(",limit=%lu", static_cast<unsigned long>(p.p_limit));
   if (p.p_reloc) t += cache_printf(",reloc=%lu", static_cast<unsigned long>(p.p_reloc));
   if (p.p_class) t += cache_printf(",class=%s", p.p_class->s_name);
   if (p.p_with) t += cache_printf(",with=%s", p.p_with->s_name);
