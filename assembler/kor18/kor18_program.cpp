@@ -23,6 +23,7 @@
 #include "kor18_listing.h"
 #include "kor18_nodes.h"
 #include "kor18_sfr.h"
+#include "kor18_text.h"
 #include "kor18_tokens.h"
 #include "listing.h"
 #include "msgids.h"
@@ -335,6 +336,22 @@ void writeListing(FILE *listing, FILE *rlf) {
   fclose(listing);
 }
 
+// The -A output: the unit as assembly text, instead of an object file.
+void writeText() {
+  const char *name = askor18.outputName;
+  FILE *out = fopen(name, "w");
+  if (!out) {
+    alert_msg(msg::can_t_create_file_461, "assembly text", name);
+    return;
+  }
+  osdep_removeOnSignal(name);
+  askor18.writing = name;
+  kor18_writeText(out);
+  askor18.writing = nullptr;
+  if (fclose(out) != 0) systemError(name, errno);
+  osdep_keepOnSignal(name);
+}
+
 void buildWorkLists() {
   askor18.codePsects.clear();
   for (AsmSymbol *s : asm_symtab.psects)
@@ -436,7 +453,7 @@ void askor18_assemble() {
 
   // Outputs.
   if (asm_settings.textOutput) {
-    alert_msg(msg::assembly_text_output_a_is_not);
+    writeText();
   } else {
     kor18_prepareOutput();
     if (asm_settings.pageLength >= 1 && asm_settings.pageLength <= 15) asm_settings.pageLength = 66;
