@@ -8,14 +8,7 @@ RESULT: r0 r1 r2 r3 r4 r5
 */
 #include <stdint.h>
 #include "../corpus/Inputs/stop.h"
-
-#ifdef __ZV8
-typedef __int24 s24;
-typedef __uint24 u24;
-#else
-typedef int32_t s24;
-typedef uint32_t u24;
-#endif
+#include "../corpus/Inputs/int24.h"
 
 volatile uint32_t va, vb;
 uint32_t a, b;
