@@ -2,7 +2,7 @@
    address the host build has no use for: there the object is an ordinary
    one); defining NOABS leaves every object where the linker puts it. */
 #if defined(__ZV8) && !defined(NOABS)
-#define AT(a) @ a
+#define AT(a) @a
 #else
 #define AT(a)
 #endif

@@ -5,31 +5,28 @@
    or a constant, the shifts go by one, the multiply goes through its
    run-time routine, and LEVELS keeps the updated value across a
    recursive call. */
-ws OPS(ws l, ws x, wu m, int16_t k)
-{
-    wu u = m;
-    l += x;
-    l <<= 1;
-    u |= (wu)l;
-    l -= 12345L;
-    u &= ALLBITS ^ (TOPBIT >> 4);
-    u ^= m;
-    l *= k;
-    u >>= 1;
-    l >>= 2;
-    l += 1;
-    l -= 1;
-    return l + (ws)(u & (ALLBITS >> 1));
+ws OPS(ws l, ws x, wu m, int16_t k) {
+  wu u = m;
+  l += x;
+  l <<= 1;
+  u |= (wu)l;
+  l -= 12345L;
+  u &= ALLBITS ^ (TOPBIT >> 4);
+  u ^= m;
+  l *= k;
+  u >>= 1;
+  l >>= 2;
+  l += 1;
+  l -= 1;
+  return l + (ws)(u & (ALLBITS >> 1));
 }
 
 /* the value updated in place at each level, then combined below */
-wu LEVELS(wu acc, uint8_t n)
-{
-    wu mine = acc;
-    mine <<= 1;
-    mine += n;
-    mine |= TOPBIT;
-    if (n != 0)
-        mine ^= LEVELS(mine >> 3, n - 1);
-    return mine & ALLBITS;
+wu LEVELS(wu acc, uint8_t n) {
+  wu mine = acc;
+  mine <<= 1;
+  mine += n;
+  mine |= TOPBIT;
+  if (n != 0) mine ^= LEVELS(mine >> 3, n - 1);
+  return mine & ALLBITS;
 }

@@ -6,69 +6,46 @@
    recursion keeps each level's value in its own frame, and the multiply,
    divide, modulus and shift routines are called from a reentrant
    function. */
-ws diff3(ws a, int8_t b, ws c)
-{
-    ws t = a - b;
-    return t - c;
+ws diff3(ws a, int8_t b, ws c) {
+  ws t = a - b;
+  return t - c;
 }
 
-ws mul(ws a, ws b)
-{
-    return a * b;
-}
+ws mul(ws a, ws b) { return a * b; }
 
 /* n + (n - d) + (n - 2d) + ..., one level per step */
-wu tri(wu n, wu d)
-{
-    if (n < d)
-        return n;
-    return n + tri(n - d, d);
+wu tri(wu n, wu d) {
+  if (n < d) return n;
+  return n + tri(n - d, d);
 }
 
 /* the first call's result kept in the frame while the second call runs */
-ws keep(ws a, ws b)
-{
-    ws x = diff3(a, 3, b);
-    ws y = mul(b, -3);
-    return x - y;
+ws keep(ws a, ws b) {
+  ws x = diff3(a, 3, b);
+  ws y = mul(b, -3);
+  return x - y;
 }
 
 /* n! by a multiply of the width at each level */
-wu fact(uint8_t n)
-{
-    wu rest;
-    if (n < 2)
-        return 1;
-    rest = fact(n - 1);
-    return rest * n;
+wu fact(uint8_t n) {
+  wu rest;
+  if (n < 2) return 1;
+  rest = fact(n - 1);
+  return rest * n;
 }
 
-ws quot(ws a, ws b)
-{
-    return a / b;
-}
+ws quot(ws a, ws b) { return a / b; }
 
-ws rem(ws a, ws b)
-{
-    return a % b;
-}
+ws rem(ws a, ws b) { return a % b; }
 
-wu shl(wu v, uint8_t k)
-{
-    return v << k;
-}
+wu shl(wu v, uint8_t k) { return v << k; }
 
-ws sar(ws v, uint8_t k)
-{
-    return v >> k;
-}
+ws sar(ws v, uint8_t k) { return v >> k; }
 
 /* a value passed down, shifted and mixed with the pattern, and the
    level's own count added on the way back */
-wu mix(wu v, uint8_t depth)
-{
-    wu local = (v >> 1) ^ WMASK;
-    if (depth != 0)
-        local = mix(local, depth - 1) + depth;
-    return local;
+wu mix(wu v, uint8_t depth) {
+  wu local = (v >> 1) ^ WMASK;
+  if (depth != 0) local = mix(local, depth - 1) + depth;
+  return local;
 }
