@@ -180,6 +180,12 @@ bool isConstLeaf(const CgNode *node);
 void freeAlone(CgNode *node);
 // The tree converted to a type (nodeConvert through a scratch TYPE node).
 CgNode *convertTo(CgNode *tree, CgType *type);
+// The operand that replaces an identity node (x + 0, x | 0), the node
+// itself freed.  An operand of an operator whose low bytes depend only on
+// low bytes may have another type of the node's size ((unsigned long)c
+// under a long "+"): it takes the node's type, so that the value keeps the
+// signedness the node gave it.
+CgNode *operandAsResult(CgNode *node, CgNode *operand);
 // A CONV node of the tree to the type, built with buildtree.
 CgNode *convNode(CgNode *tree, CgType *type);
 // The value of a CONST node reduced to the width of its type and read with

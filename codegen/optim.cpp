@@ -807,6 +807,17 @@ CgNode *convertTo(CgNode *tree, CgType *type) {
   return r;
 }
 
+CgNode *operandAsResult(CgNode *node, CgNode *operand) {
+  CgType *type = typeUnqual(node->t_type);
+  freeAlone(node);
+  CgType *own = typeUnqual(operand->t_type);
+  if (type == nullptr || own == nullptr || !typeIsIntegral(type) || !typeIsIntegral(own) ||
+      (typeSize(type) == typeSize(own) && typeArith(type) == typeArith(own)))
+    return operand;
+  cg_nodes.treeChanged = 1;
+  return convertTo(operand, type);
+}
+
 CgNode *convNode(CgNode *tree, CgType *type) { return buildtree(CONV, tree, nodeNewType(type)); }
 
 int64_t constValue(const CgNode *node) {
@@ -1256,8 +1267,7 @@ CgNode *treeOptimiser(void *context, CgNode *node, bool conditional, bool contro
   // 2.2 adding or subtracting zero
   if ((op == OP_ADD || op == OP_SUB) && r != nullptr && nodeIsZero(r)) {
     treeFree(r);
-    freeAlone(node);
-    return l;
+    return operandAsResult(node, l);
   }
   // 2.3 writes through pointers to const objects, arithmetic on void pointers
   if (cg_points.pointGraphCompleted) {
@@ -1314,8 +1324,7 @@ CgNode *treeOptimiser(void *context, CgNode *node, bool conditional, bool contro
     if (n < 0 || (size > 1 && n >= 8 * static_cast<int64_t>(size))) {
       alert_msgOnce(msg::undefined_shift_bits, static_cast<long>(n));
       treeFree(r);
-      freeAlone(node);
-      return l;
+      return operandAsResult(node, l);
     }
   }
   // 2.11 whole-byte right shifts of unsigned variables

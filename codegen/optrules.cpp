@@ -107,10 +107,8 @@ CgNode *constantRules(CgNode *node) {
       v &= mask;
     }
     if (v == mask && mask != 0) {
-      CgNode *l = node->t_left;
       treeFree(c);
-      freeAlone(node);
-      return l;
+      return operandAsResult(node, node->t_left);
     }
     CgNode *l = node->t_left;
     if (op == OP_AND && (v & 1) == 0 && l->t_op == CONV && l->t_left != nullptr &&
@@ -214,8 +212,7 @@ CgNode *orRule(CgNode *node) {
   if (static_cast<uint64_t>(r->t_val) != v) constRight(node, static_cast<int64_t>(v));
   if (v == 0) {
     treeFree(r);
-    freeAlone(node);
-    return l;
+    return operandAsResult(node, l);
   }
   if (v == mask && mask != 0) {
     if (node->t_op == ASOR) {
@@ -263,8 +260,7 @@ CgNode *xorRule(CgNode *node) {
   }
   if (r->t_val == 0) {
     treeFree(r);
-    freeAlone(node);
-    return l;
+    return operandAsResult(node, l);
   }
   return node;
 }

@@ -2,12 +2,8 @@
    compared in that type, all values known to the optimiser:
    (long)((unsigned long)m + z) < a with m = -1, z = 0 is -1 < a, and
    (int)(unsigned)(11u + (unsigned)-128) is -117.
-XFAIL: *
-Reason: the known values fold the sum to the constant 4294967295 of type
-unsigned long instead of -1 of type long (65419 of type unsigned instead
-of -117), and the comparison of the two constants is then folded as an
-unsigned one.  With the values read from
-volatile objects the program runs right.
+The optimiser knows every value: the sum is folded to a constant that
+keeps the signed type of the conversion around it.
 RUN: %runc %s
 RESULT: r0 r1
 */

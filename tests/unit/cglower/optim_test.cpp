@@ -252,6 +252,34 @@ TEST_F(Optim, EveryOperatorRuleKeepsItsMeaning) {
   for (const Case &c : RULES) EXPECT_EQ(c.expected, optimise(c)) << c.pcode;
 }
 
+// An operator whose low bytes depend only on low bytes may hold an operand
+// of another type of its size (the lowering drops (long) from (long)u
+// under a long "+"): an identity of the operator (x + 0, x | 0, x ^ 0,
+// x & all ones) leaves the operand with the operator's type, so that the
+// comparison above it stays signed.  The operand is a variable or a known
+// constant.
+TEST_F(Optim, IdentityKeepsTheOperatorsType) {
+  struct Retyped {
+    const char *operation;  // p-code of the operator, read with its operand's type
+    const char *type;       // the type the operator is given
+    const char *other;      // what it is compared with
+  };
+  const Retyped cases[] = {
+      {"+ -> _c `ul -> 0 `ul", "l", "_l"},       {"| -> _c `ul -> 0 `ul", "l", "_l"},
+      {"^ -> _c `ul -> 0 `ul", "l", "_l"},       {"& -> _c `ul -> -1 `ul", "l", "_l"},
+      {"+ -> -> -1 `c `ul -> 0 `ul", "l", "_l"}, {"+ -> -> -128 `c `ul -> 0 `ul", "l", "-> 5 `l"},
+      {"+ -> _c `ui -> 0 `ui", "i", "_a"},       {"+ -> -> -117 `i `ui -> 0 `ui", "i", "_a"},
+  };
+  for (const Retyped &c : cases) {
+    CgNode *t = tree(std::string("< ") + c.operation + " " + c.other);
+    ASSERT_NE(nullptr, t) << c.operation;
+    t->t_left->t_type = typeFromString(c.type);
+    CgNode *original = treeCopy(t);
+    CgNode *r = treeOptimize(t);
+    EXPECT_EQ("", sameMeaning(original, r)) << c.operation << " gave " << treeText(r);
+  }
+}
+
 // The rules of bit values: bit operators become logical ones, and
 // comparisons of bits with constants become the bit or its negation.
 TEST_F(Optim, BitValues) {
