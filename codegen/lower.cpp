@@ -348,8 +348,21 @@ CgNode *saveFirstCall(CgNode *node) {
   if (!opIsBinary(op) || op == OP_ANDAND || op == OP_OROR || op == OP_COND || op == COLON ||
       op == COMMA || op == SEQ || callsLike(op))
     return node;
-  if (!callsSomething(node->t_left) || !callsSomething(node->t_right)) return node;
   CgSymbol *fn = cg_run.curFunc;
+  bool reentrant = fn != nullptr && ((fn->s_track & TR_REENTRANT) ||
+                                     (cg_run.data_stack_model & STACK_REENTRANT) != 0);
+  if (reentrant && op == OP_MUL && nodeSize(node) == 2) {
+    // On the software stack the expression area has no temporaries: a
+    // 16-bit product's rule takes its result register before the operand
+    // is computed, and an operand that calls (a 32-bit run-time routine
+    // narrowed to 16 bits) may destroy every register left.  That operand
+    // is computed first into a temporary of the function's frame.
+    if (callsSomething(node->t_left) && !callsSomething(node->t_right))
+      saveCallingValue(fn, node->t_left);
+    else if (callsSomething(node->t_right) && !callsSomething(node->t_left))
+      saveCallingValue(fn, node->t_right);
+  }
+  if (!callsSomething(node->t_left) || !callsSomething(node->t_right)) return node;
   if (fn == nullptr || (fn->s_track & TR_REENTRANT)) return node;
   if (!opIsAssign(op)) saveCallingValue(fn, node->t_left);
   saveCallingValue(fn, node->t_right);
