@@ -1,0 +1,35 @@
+// cg_split: statements that no rule covers as they stand, split into
+// simpler statements through temporaries of their function before the
+// function's code is selected (split.cpp).
+#ifndef CG_SPLIT_H
+#define CG_SPLIT_H
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+struct vector;
+struct CgNode;
+struct CgSymbol;
+
+// The splitter's state: the temporaries of each function, the next one
+// each function's lowering takes, and counts for the debug trace.
+struct CgSplitState {
+  std::unordered_map<CgSymbol *, std::vector<CgSymbol *>> temps;
+  std::unordered_map<CgSymbol *, uint32_t> next;
+  uint64_t trials;  // statements tried against the machine description
+  uint64_t splits;  // subtrees computed into temporaries
+};
+extern CgSplitState cg_split;
+
+// A lowering of the function's statements begins: it takes its
+// temporaries from the first again.
+void splitBegin(CgSymbol *fn);
+// The statements of `statements` from index `first` on, each replaced by
+// the statements it splits into when the selector cannot cover it as it
+// stands: subtrees computed into temporaries of `fn` first, then the
+// statement reading them, all rewritten by the rewrite rules.  A
+// statement's source text goes with the first of its parts.
+void splitLowered(CgSymbol *fn, vector *statements, uint32_t first);
+
+#endif

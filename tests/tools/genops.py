@@ -1,0 +1,507 @@
+#!/usr/bin/env python3
+"""Write one C program per operator that applies it to every operand width
+and every kind of operand the code generator meets, for the
+compile-and-run harness (runc.py).
+
+The widths are the integers of 1, 2, 3, 4 and 8 bytes, signed and
+unsigned, and the floats of 3 and 4 bytes (float and double of a build
+with -fshort-float).  The kinds of operand are the ways the lowered trees
+reach a value: a constant, an object by name (plain and volatile), an
+element through a pointer register (an array at a variable index, a
+pointer's target), a parameter and a local (frame slots on the software
+stack when the program is built with -mstack=reentrant, named objects on
+the compiled stack), the result of a call, a value computed into a
+temporary, and a bit converted to the operand's type.  Each operator is
+applied to every kind on its left with a plain object on its right, the
+other way round, and to the same kind on both sides (two values through
+the same pointer register, two calls); every result is stored into a
+volatile array that the RESULT line names.
+
+    genops.py --op NAME --out FILE       one operator's program
+    genops.py --list                     the operator names
+
+The values are chosen so that the host (32-bit int, 24-bit types held in
+32 bits, double of 64 bits) computes the same bytes: no signed overflow
+beyond what -fwrapv makes defined, shift counts below the width, divisors
+not zero, 24-bit results masked to their 24 bits before they are
+compared, floats exact where the format allows.
+"""
+
+import argparse
+import re
+import sys
+
+
+class T:
+    """An operand type: C name, size, signedness, float format (or None)."""
+
+    def __init__(self, tag, cname, size, signed, fmt=None):
+        self.tag, self.cname, self.size, self.signed, self.fmt = tag, cname, size, signed, fmt
+
+    @property
+    def isfloat(self):
+        return self.fmt is not None
+
+    @property
+    def is24(self):
+        return self.size == 3 and not self.isfloat
+
+
+TYPES = [
+    T('s8', 'int8_t', 1, True), T('u8', 'uint8_t', 1, False),
+    T('s16', 'int16_t', 2, True), T('u16', 'uint16_t', 2, False),
+    T('s24', 's24', 3, True), T('u24', 'u24', 3, False),
+    T('s32', 'int32_t', 4, True), T('u32', 'uint32_t', 4, False),
+    T('s64', 'int64_t', 8, True), T('u64', 'uint64_t', 8, False),
+    T('f32', 'float', 4, True, 'f32'),
+]
+# The C90 build's float is the 24-bit format (the C99 one has none).
+F24 = T('f24', 'float', 3, True, 'f24')
+INTS = [t for t in TYPES if not t.isfloat]
+BYTE = TYPES[1]
+
+# The two operand values of each type (a on the left, b on the right): a
+# has its top bit set where the type allows it, b is small and positive.
+VALUES = {
+    's8': ('-77', '5'), 'u8': ('0xB3', '0x15'),
+    's16': ('-12345', '123'), 'u16': ('0xB3C5', '0x1234'),
+    's24': ('-1234567', '1234'), 'u24': ('0xB3C5D7', '0x12345'),
+    's32': ('-123456789L', '12345L'), 'u32': ('0xB3C5D7E9UL', '0x1234567UL'),
+    's64': ('-1234567890123LL', '1234567LL'), 'u64': ('0xB3C5D7E9F1234567ULL', '0x123456789ULL'),
+    'f24': ('3.25', '-0.625'), 'f32': ('1234.5', '-0.375'),
+}
+# Shift counts: a variable count below every width.
+COUNT = '3'
+
+# The kinds of operand.  'own' places the value where the kind reaches it.
+KINDS = ['const', 'direct', 'volatile', 'index', 'ptr', 'param', 'local', 'call', 'temp', 'bit']
+
+
+def operand(kind, t, side):
+    """The C text of an operand of type t of a kind; side 'a' or 'b'."""
+    tag = t.tag
+    if kind == 'const':
+        return '((%s)%s)' % (t.cname, VALUES[tag][0 if side == 'a' else 1])
+    if kind == 'direct':
+        return 'g%s_%s' % (side, tag)
+    if kind == 'volatile':
+        return 'v%s_%s' % (side, tag)
+    if kind == 'index':
+        return 'x%s_%s[ix]' % (side, tag)
+    if kind == 'ptr':
+        return '(*p%s_%s)' % (side, tag)
+    if kind == 'param':
+        return side
+    if kind == 'local':
+        return 'l' + side
+    if kind == 'call':
+        return 'f%s_%s()' % (side, tag)
+    if kind == 'temp':
+        if t.isfloat:
+            return '((%s)(g%s_%s * gone_%s))' % (t.cname, side, tag, tag)
+        return '((%s)(g%s_%s ^ gz_%s))' % (t.cname, side, tag, tag)
+    if kind == 'bit':
+        return '((%s)bit_%s)' % (t.cname, side)
+    raise ValueError(kind)
+
+
+def kind_pairs(with_const=True):
+    """Left and right kinds: each kind against a plain object on either
+    side, and each kind on both sides."""
+    pairs = []
+    for k in KINDS:
+        for p in ((k, 'direct'), ('direct', k), (k, k)):
+            if p not in pairs and (with_const or 'const' not in p) and p != ('const', 'const'):
+                pairs.append(p)
+    return pairs
+
+
+# ---------------------------------------------------------------------------
+# The operators: each gives the statements of one type's test function.
+# A statement is (C text with {r} for the result lvalue).
+
+BINARY = {
+    'add': ('+', TYPES), 'sub': ('-', TYPES), 'mul': ('*', TYPES), 'div': ('/', TYPES),
+    'mod': ('%', INTS), 'and': ('&', INTS), 'or': ('|', INTS), 'xor': ('^', INTS),
+}
+SHIFTS = {'shl': '<<', 'shr': '>>'}
+COMPARES = {'eq': '==', 'ne': '!=', 'lt': '<', 'le': '<=', 'gt': '>', 'ge': '>='}
+UNARY = {'neg': ('-', TYPES), 'com': ('~', INTS), 'not': ('!', TYPES)}
+COMPOUND = {
+    'asadd': ('+=', TYPES), 'assub': ('-=', TYPES), 'asmul': ('*=', TYPES),
+    'asdiv': ('/=', TYPES), 'asmod': ('%=', INTS), 'asand': ('&=', INTS),
+    'asor': ('|=', INTS), 'asxor': ('^=', INTS), 'asshl': ('<<=', INTS), 'asshr': ('>>=', INTS),
+}
+# Destinations of assignments: the lvalue kinds.
+DESTS = ['direct', 'volatile', 'index', 'ptr', 'local', 'callptr']
+
+
+def dest(kind, t):
+    if kind == 'callptr':
+        return '(*fp_%s())' % t.tag
+    if kind == 'local':
+        return 'ld'
+    return operand(kind, t, 'd')
+
+
+def binary_cases(op, t):
+    out = []
+    for l, r in kind_pairs():
+        a, b = operand(l, t, 'a'), operand(r, t, 'b')
+        out.append('{r} = %s %s %s;' % (a, op, b))
+    return out
+
+
+def shift_cases(op, t):
+    out = []
+    for l in KINDS:
+        if l != 'const':
+            out.append('{r} = %s %s %s;' % (operand(l, t, 'a'), op, COUNT))
+        # a variable count of every kind (as a byte)
+        for c in KINDS:
+            if c in ('const', 'bit') and l != 'direct':
+                continue
+            out.append('{r} = %s %s %s;' % (operand(l, t, 'a'), op, count_operand(c)))
+    # a count of the operand's own type
+    if t.size > 1:
+        out.append('{r} = %s %s (%s)cnt_u8;' % (operand('direct', t, 'a'), op, t.cname))
+    return out
+
+
+def count_operand(kind):
+    if kind == 'const':
+        return COUNT
+    return operand(kind, BYTE, 'c')
+
+
+def compare_cases(op, t):
+    out = []
+    for l, r in kind_pairs():
+        a, b = operand(l, t, 'a'), operand(r, t, 'b')
+        out.append('{r} = %s %s %s;' % (a, op, b))
+        out.append('if (%s %s %s) {r} = 1; else {r} = 2;' % (a, op, b))
+        # the other way round, so that both outcomes are taken
+        out.append('if (%s %s %s) {r} = 3; else {r} = 4;' % (b, op, a))
+    return out
+
+
+def unary_cases(op, t):
+    out = []
+    for k in KINDS:
+        if k == 'const':
+            continue
+        out.append('{r} = %s%s;' % (op, operand(k, t, 'a')))
+        if op == '!':
+            out.append('if (%s%s) {r} = 1; else {r} = 2;' % (op, operand(k, t, 'a')))
+    return out
+
+
+def logic_cases(op, t):
+    out = []
+    zero = 'gz_%s' % t.tag
+    for l, r in kind_pairs(with_const=False):
+        a, b = operand(l, t, 'a'), operand(r, t, 'b')
+        out.append('{r} = %s %s %s;' % (a, op, b))
+        out.append('if (%s %s %s) {r} = 1; else {r} = 2;' % (a, op, b))
+    # a false operand on either side
+    for k in KINDS:
+        if k != 'const':
+            out.append('{r} = %s %s %s;' % (operand(k, t, 'a'), op, zero))
+            out.append('{r} = %s %s %s;' % (zero, op, operand(k, t, 'b')))
+    return out
+
+
+def cond_cases(t):
+    out = []
+    for l, r in kind_pairs():
+        a, b = operand(l, t, 'a'), operand(r, t, 'b')
+        out.append('{r} = sel ? %s : %s;' % (a, b))
+        out.append('{r} = nsel ? %s : %s;' % (a, b))
+    return out
+
+
+def assign_cases(t):
+    out = []
+    for d in DESTS:
+        for k in KINDS:
+            out.append('%s = %s; {r} = %s;' % (dest(d, t), operand(k, t, 'a'), dest(d, t)))
+        # the value of the assignment itself
+        out.append('{r} = (%s = %s);' % (dest(d, t), operand('direct', t, 'b')))
+        out.append('{r} = (%s = %s);' % (dest(d, t), operand('const', t, 'a')))
+    return out
+
+
+def compound_cases(op, t):
+    """Every destination changed by a plain object, and a plain destination
+    changed by every kind of operand; the value of each destination's
+    change used."""
+    out = []
+    shift = op in ('<<=', '>>=')
+    plain = COUNT if shift else operand('direct', t, 'b')
+    for d in DESTS:
+        x = dest(d, t)
+        out.append('%s = ga_%s; %s %s %s; {r} = %s;' % (x, t.tag, x, op, plain, x))
+        out.append('%s = ga_%s; {r} = (%s %s %s);' % (x, t.tag, x, op, plain))
+    x = dest('direct', t)
+    for k in KINDS:
+        src = count_operand(k) if shift else operand(k, t, 'b')
+        out.append('%s = ga_%s; %s %s %s; {r} = %s;' % (x, t.tag, x, op, src, x))
+    return out
+
+
+def incdec_cases(t):
+    out = []
+    for d in DESTS:
+        x = dest(d, t)
+        for form in ('%s++', '%s--', '++%s', '--%s'):
+            e = form % x
+            out.append('%s = ga_%s; %s; {r} = %s;' % (x, t.tag, e, x))
+            out.append('%s = ga_%s; {r} = %s;' % (x, t.tag, e))
+    return out
+
+
+def convert_cases(t):
+    """Conversions of every kind of t into every type (in the C90 build,
+    whose only float is the 24-bit one, from and to that float)."""
+    out = []
+    for to in ACTIVE:
+        if to is t or (LANG == 'c90' and not t.isfloat and not to.isfloat):
+            continue
+        for k in KINDS:
+            if k == 'const':
+                continue
+            src = operand(k, t, 'a')
+            # the float values are positive; the larger one is brought
+            # within a byte's range
+            if t.isfloat and to.size == 1:
+                src = '(%s / 16)' % src
+            out.append('{c%s} = (%s)%s;' % (to.tag, to.cname, src))
+    return out
+
+
+def switch_cases(t):
+    """A switch on every kind of t, reaching each of its cases."""
+    if t.isfloat:
+        return []
+    a, b = VALUES[t.tag]
+    out = []
+    for k in KINDS:
+        if k in ('const', 'bit'):
+            continue
+        for side in ('a', 'b'):
+            x = operand(k, t, side)
+            out.append('switch (%s) { case %s: {r} = 1; break; case %s: {r} = 2; break; '
+                       'case 0: {r} = 3; break; case 1: {r} = 5; break; default: {r} = 4; }'
+                       % (x, val_case(t, a), val_case(t, b)))
+    return out
+
+
+def val_case(t, v):
+    return '(%s)%s' % (t.cname, v)
+
+
+def call_cases(t):
+    """Arguments of every kind passed, values returned."""
+    out = []
+    for k in KINDS:
+        out.append('{r} = id_%s(%s);' % (t.tag, operand(k, t, 'a')))
+        out.append('{r} = pick_%s(%s, %s);' % (t.tag, operand(k, t, 'a'), operand('direct', t, 'b')))
+        out.append('{r} = pick_%s(%s, %s);' % (t.tag, operand('direct', t, 'b'), operand(k, t, 'a')))
+    return out
+
+
+OPS = {}
+for _n, (_o, _ts) in BINARY.items():
+    OPS[_n] = (_ts, lambda t, o=_o: binary_cases(o, t))
+for _n, _o in SHIFTS.items():
+    OPS[_n] = (INTS, lambda t, o=_o: shift_cases(o, t))
+for _n, _o in COMPARES.items():
+    OPS[_n] = (TYPES, lambda t, o=_o: compare_cases(o, t))
+for _n, (_o, _ts) in UNARY.items():
+    OPS[_n] = (_ts, lambda t, o=_o: unary_cases(o, t))
+OPS['andand'] = (TYPES, lambda t: logic_cases('&&', t))
+OPS['oror'] = (TYPES, lambda t: logic_cases('||', t))
+OPS['cond'] = (TYPES, cond_cases)
+OPS['assign'] = (TYPES, assign_cases)
+for _n, (_o, _ts) in COMPOUND.items():
+    OPS[_n] = (_ts, lambda t, o=_o: compound_cases(o, t))
+OPS['incdec'] = (TYPES, incdec_cases)
+OPS['convert'] = (TYPES, convert_cases)
+OPS['switch'] = (INTS, switch_cases)
+# The operators whose results are truth values (or small case numbers),
+# kept in bytes.
+TRUTH_VALUED = set(COMPARES) | {'not', 'andand', 'oror', 'switch'}
+OPS['call'] = (TYPES, call_cases)
+
+
+# ---------------------------------------------------------------------------
+# The program
+
+HEADER = '''/* Generated by genops.py: the operator "%(op)s" on every operand width
+   and kind.
+RESULT: %(results)s
+*/
+#include <stdint.h>
+#ifdef __ZV8
+typedef __int24 s24;
+typedef __uint24 u24;
+#define STOP() for (;;) ;
+#else
+typedef int32_t s24;
+typedef uint32_t u24;
+#define __bit uint8_t
+#define STOP() return 0
+#endif
+'''
+
+
+def declarations(t):
+    a, b = VALUES[t.tag]
+    c, tag = t.cname, t.tag
+    zero = '0.0' if t.isfloat else '0'
+    lines = [
+        'volatile %s va_%s = %s, vb_%s = %s, vd_%s;' % (c, tag, a, tag, b, tag),
+        '%s ga_%s, gb_%s, gd_%s, gz_%s, gone_%s;' % (c, tag, tag, tag, tag, tag),
+        '%s xa_%s[3], xb_%s[3], xd_%s[3];' % (c, tag, tag, tag),
+        '%s *pa_%s, *pb_%s, *pd_%s;' % (c, tag, tag, tag),
+        '%s fa_%s(void) { return ga_%s; }' % (c, tag, tag),
+        '%s fb_%s(void) { return gb_%s; }' % (c, tag, tag),
+        '%s *fp_%s(void) { return &xd_%s[2]; }' % (c, tag, tag),
+        '%s id_%s(%s x) { return x; }' % (c, tag, c),
+        '%s pick_%s(%s x, %s y) { return sel ? x : y; }' % (c, tag, c, c),
+        'void init_%s(void)' % tag,
+        '{',
+        '    ga_%s = va_%s; gb_%s = vb_%s; gz_%s = %s; gone_%s = 1;' % (tag, tag, tag, tag, tag, zero,
+                                                                   tag),
+        '    xa_%s[1] = va_%s; xb_%s[1] = vb_%s;' % (tag, tag, tag, tag),
+        '    pa_%s = &xa_%s[2]; pb_%s = &xb_%s[0]; pd_%s = &xd_%s[0];' % (tag, tag, tag, tag, tag, tag),
+        '    *pa_%s = va_%s; *pb_%s = vb_%s;' % (tag, tag, tag, tag),
+        '}',
+    ]
+    return lines
+
+
+def result_type(t):
+    """The type results of t are kept in, and how they are copied out."""
+    if t.is24:
+        return 'uint32_t'
+    return t.cname
+
+
+# The language of the program and the types it holds: C99 (every width,
+# the 32-bit float) or C90 (the 24-bit float; the integers of up to 4
+# bytes only where conversions need them).
+LANG = 'c99'
+ACTIVE = TYPES
+
+
+def set_language(lang):
+    global LANG, ACTIVE
+    LANG = lang
+    if lang == 'c90':
+        ACTIVE = [t for t in INTS if t.size <= 4] + [F24]
+    else:
+        ACTIVE = TYPES
+
+
+# Cases per test function: the functions stay small enough for one code
+# page and for the labeller.
+CHUNK = 16
+
+
+def program(name):
+    types, gen = OPS[name]
+    if LANG == 'c90':
+        types = [F24] if (F24 in types or any(t.isfloat for t in types)) else []
+        if name == 'convert':
+            types = ACTIVE
+    arrays = []     # (array name, result type, count)
+    body = []       # the test functions
+    calls = []      # their calls from main
+    for t in types:
+        cases = gen(t)
+        if not cases:
+            continue
+        tag = t.tag
+        # each case names its result: {r} (the operator's result type) or,
+        # for conversions, {c<tag>} (the type converted to)
+        counts = {}
+        placed = []
+        for line in cases:
+            key = re.search(r'\{(r|c\w+)\}', line).group(1)
+            rt = BYTE if name in TRUTH_VALUED else t
+            if key.startswith('c'):
+                rt = [x for x in ACTIVE if x.tag == key[1:]][0]
+            array = 'r_%s_%s' % (tag, rt.tag)
+            k = counts.get(array, 0)
+            counts[array] = k + 1
+            if k == 0:
+                arrays.append([array, rt, 0])
+            placed.append(line.replace('{%s}' % key, '%s[%d]' % (array, k)))
+        for a in arrays:
+            if a[0] in counts:
+                a[2] = counts[a[0]]
+        for chunk in range(0, len(placed), CHUNK):
+            fn = 'test_%s_%d' % (tag, chunk // CHUNK)
+            body.append('void %s(%s a, %s b, uint8_t c)' % (fn, t.cname, t.cname))
+            body.append('{')
+            body.append('    %s la = a, lb = b, ld;' % t.cname)
+            body.append('    uint8_t lc = c;')
+            body.extend('    ' + line for line in placed[chunk:chunk + CHUNK])
+            body.append('}')
+            calls.append('    %s(va_%s, vb_%s, vc_u8);' % (fn, tag, tag))
+    decls, copies, results = [], [], []
+    for array, rt, n in arrays:
+        if rt.is24:
+            # kept in the 24-bit type, compared as its 24 bits in 32
+            decls.append('%s %s[%d];' % (rt.cname, array, n))
+            decls.append('volatile uint32_t out_%s[%d];' % (array, n))
+            copies.append('    for (k = 0; k < %d; k++) out_%s[k] = (uint32_t)%s[k] & 0xFFFFFFUL;'
+                          % (n, array, array))
+            results.append('out_' + array)
+        else:
+            decls.append('volatile %s %s[%d];' % (rt.cname, array, n))
+            results.append('%s[]:%s' % (array, rt.fmt) if rt.isfloat else array)
+    text = HEADER % {'op': name, 'results': ' '.join(results)}
+    text += 'volatile uint8_t ix, cnt_u8, vc_u8 = %s;\n' % COUNT
+    text += 'volatile uint8_t sel, nsel;\n'
+    text += '__bit bit_a, bit_b, bit_c, bit_d, bit_z;\n'
+    # the objects of the types the program uses, and of the byte (counts)
+    used = [t for t in ACTIVE if t in types or t is BYTE]
+    for t in used:
+        text += '\n'.join(declarations(t)) + '\n'
+    text += 'uint8_t gc_u8, xc_u8[3], *pc_u8;\n'
+    text += 'uint8_t fc_u8(void) { return gc_u8; }\n'
+    text += '\n'.join(decls) + '\n'
+    text += '\n'.join(body) + '\n'
+    text += 'int main(void)\n{\n    uint16_t k;\n'
+    text += '    ix = 1; cnt_u8 = %s; gc_u8 = vc_u8; xc_u8[1] = vc_u8; pc_u8 = &xc_u8[0];\n' % COUNT
+    text += '    *pc_u8 = vc_u8; sel = 1; nsel = 0; bit_a = 1; bit_b = 1; bit_c = 1; bit_z = 0;\n'
+    for t in used:
+        text += '    init_%s();\n' % t.tag
+    text += '\n'.join(calls) + '\n'
+    text += '\n'.join(copies) + '\n'
+    text += '    STOP();\n}\n'
+    return text
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--op', help='the operator')
+    ap.add_argument('--out', help='the program to write')
+    ap.add_argument('--lang', choices=['c99', 'c90'], default='c99',
+                    help='the language of the program (c90: the 24-bit float)')
+    ap.add_argument('--list', action='store_true', help='print the operator names')
+    args = ap.parse_args()
+    set_language(args.lang)
+    if args.list:
+        print(' '.join(OPS))
+        return
+    if args.op not in OPS or not args.out:
+        ap.error('--op NAME (one of: %s) and --out FILE' % ' '.join(OPS))
+    with open(args.out, 'w') as f:
+        f.write(program(args.op))
+
+
+if __name__ == '__main__':
+    main()
