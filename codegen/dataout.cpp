@@ -26,6 +26,7 @@
 #include "cg_globals.h"
 #include "cg_node.h"
 #include "cg_passsteps.h"
+#include "cg_optim.h"
 #include "cg_point.h"
 #include "cg_run.h"
 #include "cg_select.h"
@@ -135,7 +136,24 @@ CgNode *needTree(void) {
 }
 
 // The value written by one data tree: "@" over the value, of type `type`.
+// Replaces the sizes taken in a tree by constants; whether there were any.
+bool foldSizes(CgNode *t) {
+  if (t == nullptr) return false;
+  if (t->t_op == OP_HASH) {
+    sizeofToConst(t);
+    return true;
+  }
+  if (opIsLeaf(t->t_op)) return false;
+  bool any = foldSizes(t->t_left);
+  if (opIsBinary(t->t_op) && foldSizes(t->t_right)) any = true;
+  return any;
+}
+
 uint32_t emitValue(CgType *type, CgNode *value) {
+  // The sizes of pointers are known by the time data is written: the
+  // address of an element of a table of pointers (&t[2]), whose offset
+  // counts the size of a pointer, becomes an address plus a constant.
+  if (cg_points.pointGraphCompleted && foldSizes(value)) value = treeOptimize(value);
   CgNode *data = nodeNew();
   data->t_op = INITOP;
   data->t_type = type;
