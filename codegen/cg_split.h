@@ -5,26 +5,25 @@
 #define CG_SPLIT_H
 
 #include <cstdint>
-#include <unordered_map>
+#include <map>
+#include <utility>
 #include <vector>
 
 struct vector;
 struct CgNode;
 struct CgSymbol;
+struct CgType;
 
-// The splitter's state: the temporaries of each function, the next one
-// each function's lowering takes, and counts for the debug trace.
+// The splitter's state: the temporaries of each function by type, how
+// many of each type the statement being split holds, and counts for the
+// debug trace.
 struct CgSplitState {
-  std::unordered_map<CgSymbol *, std::vector<CgSymbol *>> temps;
-  std::unordered_map<CgSymbol *, uint32_t> next;
+  std::map<std::pair<CgSymbol *, CgType *>, std::vector<CgSymbol *>> temps;
+  std::map<CgType *, uint32_t> taken;
   uint64_t trials;  // statements tried against the machine description
   uint64_t splits;  // subtrees computed into temporaries
 };
 extern CgSplitState cg_split;
-
-// A lowering of the function's statements begins: it takes its
-// temporaries from the first again.
-void splitBegin(CgSymbol *fn);
 // The statements of `statements` from index `first` on, each replaced by
 // the statements it splits into when the selector cannot cover it as it
 // stands: subtrees computed into temporaries of `fn` first, then the

@@ -931,7 +931,10 @@ CgNode *assignRule(CgNode *node) {
       cg_nodes.treeChanged = 1;
       return node;
     }
+    // (an integer conversion of the same size over an integer one: not a
+    // float's, which changes every byte)
     if (opt && y->t_op == CONV && y->t_left != nullptr && nodeSize(y) == nodeSize(r) &&
+        !nodeIsFloat(r) && !nodeIsFloat(node) &&
         (typeArith(y->t_type) == ARITH_SIGNED) == (typeArith(y->t_left->t_type) == ARITH_SIGNED) &&
         (nodeIsSigned(y) || nodeIsUnsigned(y)) &&
         (nodeIsSigned(y->t_left) || nodeIsUnsigned(y->t_left))) {

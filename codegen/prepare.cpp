@@ -382,7 +382,6 @@ void funcLowerTrees(CgSymbol *fn) {
   }
   CgSymbol *saved = cg_run.curFunc;
   cg_run.curFunc = fn;
-  splitBegin(fn);
   vector *statements = vec_new();
   for (uint32_t i = 0; i < vec_size(rec->f_trees); ++i) {
     CgNode *tree = static_cast<CgNode *>(vec_elementAt(rec->f_trees, i));

@@ -71,12 +71,13 @@ bool coveredStatement(CgNode *tree, CgNode **plain = nullptr) {
   return covered;
 }
 
-// A temporary of the function for the k-th subtree taken out of its
-// statements in this lowering: each lowering of the same statements takes
-// the same temporaries.
+// A temporary of the function for a subtree taken out of a statement:
+// the k-th of its type that the statement holds.  A statement's
+// temporaries are dead once its parts have run, so every statement (and
+// every lowering of the same statements) takes them from the first again.
 CgSymbol *splitTemp(CgSymbol *fn, CgNode *node) {
-  std::vector<CgSymbol *> &pool = cg_split.temps[fn];
-  uint32_t k = cg_split.next[fn]++;
+  std::vector<CgSymbol *> &pool = cg_split.temps[{fn, node->t_type}];
+  uint32_t k = cg_split.taken[node->t_type]++;
   if (k >= pool.size()) pool.push_back(newNodeTempVar(fn, node, false));
   CgSymbol *temp = pool[k];
   initNodeTempVar(temp, fn, node, false);
@@ -263,7 +264,7 @@ struct Hoist {
   CgNode **slot = nullptr;
   CgNode *original = nullptr;           // the subtree taken out
   std::vector<CgNode *> statements;     // computed before the tree
-  uint32_t tempsBefore = 0;             // the splitter's temporary count before
+  CgType *type = nullptr;               // the type of the temporary it took
 };
 
 // Takes the candidate's subtree out of the tree: a value into a temporary,
@@ -272,7 +273,7 @@ bool hoist(CgSymbol *fn, const Candidate &c, CgNode *tree, Hoist *h) {
   CgNode *n = *c.slot;
   h->slot = c.slot;
   h->original = n;
-  h->tempsBefore = cg_split.next[fn];
+  h->type = n->t_type;
   CgSymbol *temp = splitTemp(fn, n);
   if (!c.assignment) {
     h->statements.push_back(assignTo(temp, n, tree));
@@ -291,7 +292,7 @@ bool hoist(CgSymbol *fn, const Candidate &c, CgNode *tree, Hoist *h) {
       if (!cg_pureAddress(object) || isVolatileType(object->t_type)) {
         nodeFree(store->t_right);
         nodeFree(store);
-        cg_split.next[fn] = h->tempsBefore;
+        --cg_split.taken[h->type];
         return false;
       }
       store->t_right = value;
@@ -308,7 +309,7 @@ bool hoist(CgSymbol *fn, const Candidate &c, CgNode *tree, Hoist *h) {
     // a compound assignment on an object whose address has no side
     // effects: done first, the object read again for its value
     if (!cg_pureAddress(n->t_left)) {
-      cg_split.next[fn] = h->tempsBefore;
+      --cg_split.taken[h->type];
       return false;
     }
     h->statements.push_back(statementLike(n, tree));
@@ -350,7 +351,7 @@ void undo(CgSymbol *fn, const Candidate &c, Hoist *h) {
     treeFree(h->statements[1]);
   }
   h->statements.clear();
-  cg_split.next[fn] = h->tempsBefore;
+  --cg_split.taken[h->type];
 }
 
 void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth);
@@ -411,9 +412,29 @@ void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t dept
   out.push_back(tree);
 }
 
-}  // namespace
+// Splits a statement and rewrites its parts by the rewrite rules, as every
+// statement is rewritten (the optimiser may put a part's operands in
+// another order, an operation may become a call); a part that the
+// rewriting leaves uncovered is split again, a few rounds at most.
+void settle(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t round) {
+  constexpr uint32_t MAX_ROUNDS = 3;
+  std::vector<CgNode *> parts;
+  split(fn, tree, parts, 0);
+  if (parts.size() == 1 && round == 0) {
+    out.push_back(parts[0]);
+    return;
+  }
+  for (CgNode *p : parts) {
+    p = cg_rewrite(p);
+    if (p == nullptr) continue;
+    if (round + 1 < MAX_ROUNDS && !coveredStatement(p))
+      settle(fn, p, out, round + 1);
+    else
+      out.push_back(p);
+  }
+}
 
-void splitBegin(CgSymbol *fn) { cg_split.next[fn] = 0; }
+}  // namespace
 
 void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
   if (fn == nullptr || statements == nullptr || first >= vec_size(statements)) return;
@@ -428,17 +449,15 @@ void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
   std::vector<CgNode *> parts;
   for (CgNode *tree : lowered) {
     parts.clear();
+    cg_split.taken.clear();
     const char *comment = tree->t_comment;
-    split(fn, tree, parts, 0);
+    settle(fn, tree, parts, 0);
     if (parts.size() > 1 && comment != nullptr) {
       // the statement's source text goes with the first of its parts
       for (CgNode *p : parts) p->t_comment = nullptr;
       parts[0]->t_comment = comment;
     }
-    for (CgNode *p : parts) {
-      if (parts.size() > 1) p = cg_rewrite(p);
-      if (p != nullptr) vec_add(statements, p);
-    }
+    for (CgNode *p : parts) vec_add(statements, p);
   }
   cg_run.curFunc = saved;
 }

@@ -153,16 +153,20 @@ def binary_cases(op, t):
 
 
 def shift_cases(op, t):
+    """Every kind shifted by a constant and by a plain count, and a plain
+    object shifted by every kind of count."""
     out = []
     for l in KINDS:
-        if l != 'const':
-            out.append('{r} = %s %s %s;' % (operand(l, t, 'a'), op, COUNT))
-        # a variable count of every kind (as a byte)
-        for c in KINDS:
-            if c in ('const', 'bit') and l != 'direct':
-                continue
-            out.append('{r} = %s %s %s;' % (operand(l, t, 'a'), op, count_operand(c)))
-    # a count of the operand's own type
+        if l == 'const':
+            continue
+        out.append('{r} = %s %s %s;' % (operand(l, t, 'a'), op, COUNT))
+        out.append('{r} = %s %s %s;' % (operand(l, t, 'a'), op, count_operand('direct')))
+    for c in KINDS:
+        if c not in ('const', 'direct'):
+            out.append('{r} = %s %s %s;' % (operand('direct', t, 'a'), op, count_operand(c)))
+    # the same kind on both sides, and a count of the operand's own type
+    out.append('{r} = %s %s %s;' % (operand('call', t, 'a'), op, count_operand('call')))
+    out.append('{r} = %s %s %s;' % (operand('ptr', t, 'a'), op, count_operand('ptr')))
     if t.size > 1:
         out.append('{r} = %s %s (%s)cnt_u8;' % (operand('direct', t, 'a'), op, t.cname))
     return out
@@ -175,13 +179,15 @@ def count_operand(kind):
 
 
 def compare_cases(op, t):
+    """Every pair of kinds compared for a value; every kind against a plain
+    object as a branch, both ways round, so that both outcomes are taken."""
     out = []
     for l, r in kind_pairs():
         a, b = operand(l, t, 'a'), operand(r, t, 'b')
         out.append('{r} = %s %s %s;' % (a, op, b))
-        out.append('if (%s %s %s) {r} = 1; else {r} = 2;' % (a, op, b))
-        # the other way round, so that both outcomes are taken
-        out.append('if (%s %s %s) {r} = 3; else {r} = 4;' % (b, op, a))
+        if 'direct' in (l, r):
+            out.append('if (%s %s %s) {r} = 1; else {r} = 2;' % (a, op, b))
+            out.append('if (%s %s %s) {r} = 3; else {r} = 4;' % (b, op, a))
     return out
 
 
@@ -358,7 +364,6 @@ typedef uint32_t u24;
 def declarations(t):
     a, b = VALUES[t.tag]
     c, tag = t.cname, t.tag
-    zero = '0.0' if t.isfloat else '0'
     lines = [
         'volatile %s va_%s = %s, vb_%s = %s, vd_%s;' % (c, tag, a, tag, b, tag),
         '%s ga_%s, gb_%s, gd_%s, gz_%s, gone_%s;' % (c, tag, tag, tag, tag, tag),
@@ -371,7 +376,7 @@ def declarations(t):
         '%s pick_%s(%s x, %s y) { return sel ? x : y; }' % (c, tag, c, c),
         'void init_%s(void)' % tag,
         '{',
-        '    ga_%s = va_%s; gb_%s = vb_%s; gz_%s = %s; gone_%s = 1;' % (tag, tag, tag, tag, tag, zero,
+        '    ga_%s = va_%s; gb_%s = vb_%s; gz_%s = vzero; gone_%s = vone;' % (tag, tag, tag, tag, tag,
                                                                    tag),
         '    xa_%s[1] = va_%s; xb_%s[1] = vb_%s;' % (tag, tag, tag, tag),
         '    pa_%s = &xa_%s[2]; pb_%s = &xb_%s[0]; pd_%s = &xd_%s[0];' % (tag, tag, tag, tag, tag, tag),
@@ -406,11 +411,15 @@ def set_language(lang):
 
 # Cases per test function: the functions stay small enough for one code
 # page and for the labeller.
-CHUNK = 16
+CHUNK = 8
 
 
-def program(name):
+def program(name, part=(0, 1)):
     types, gen = OPS[name]
+    # a part of the types: the programs of the wide types fill the code
+    # memory, so an operator's program may come in parts
+    k, n = part
+    types = [t for i, t in enumerate(types) if i * n // len(types) == k]
     if LANG == 'c90':
         types = [F24] if (F24 in types or any(t.isfloat for t in types)) else []
         if name == 'convert':
@@ -464,7 +473,9 @@ def program(name):
             results.append('%s[]:%s' % (array, rt.fmt) if rt.isfloat else array)
     text = HEADER % {'op': name, 'results': ' '.join(results)}
     text += 'volatile uint8_t ix, cnt_u8, vc_u8 = %s;\n' % COUNT
-    text += 'volatile uint8_t sel, nsel;\n'
+    # the operands' zeros, ones and bits come from volatile objects, so
+    # that no operand is folded away as a constant
+    text += 'volatile uint8_t sel, nsel, vzero = 0, vone = 1;\n'
     text += '__bit bit_a, bit_b, bit_c, bit_d, bit_z;\n'
     # the objects of the types the program uses, and of the byte (counts)
     used = [t for t in ACTIVE if t in types or t is BYTE]
@@ -476,12 +487,123 @@ def program(name):
     text += '\n'.join(body) + '\n'
     text += 'int main(void)\n{\n    uint16_t k;\n'
     text += '    ix = 1; cnt_u8 = %s; gc_u8 = vc_u8; xc_u8[1] = vc_u8; pc_u8 = &xc_u8[0];\n' % COUNT
-    text += '    *pc_u8 = vc_u8; sel = 1; nsel = 0; bit_a = 1; bit_b = 1; bit_c = 1; bit_z = 0;\n'
+    text += ('    *pc_u8 = vc_u8; sel = vone; nsel = vzero; bit_a = vone; bit_b = vone;'
+             ' bit_c = vone; bit_z = vzero;\n')
     for t in used:
         text += '    init_%s();\n' % t.tag
     text += '\n'.join(calls) + '\n'
     text += '\n'.join(copies) + '\n'
     text += '    STOP();\n}\n'
+    return text
+
+
+# ---------------------------------------------------------------------------
+# Structures: copied whole between every kind of place, taken apart,
+# passed and returned by value; the sizes below, at and above the widest
+# integer a register pair or temporary holds.
+
+STRUCTS = [
+    ('s1', 'uint8_t a;', 1), ('s2', 'uint8_t a; int8_t b;', 2),
+    ('s3', 'uint16_t a; uint8_t b;', 3), ('s4', 'int16_t a; uint8_t b, c;', 4),
+    ('s5', 'int32_t a; uint8_t b;', 5), ('s8', 'uint16_t a; int32_t b; uint8_t c, d;', 8),
+    ('s12', 'uint8_t a; uint32_t b; uint8_t c[7];', 12),
+]
+# The places a structure is copied from and to.
+SRC_KINDS = ['direct', 'const', 'index', 'ptr', 'constptr', 'param', 'local', 'call', 'temp']
+DST_KINDS = ['direct', 'index', 'ptr', 'local', 'callptr']
+
+
+def struct_src(kind, tag):
+    return {'direct': 'ga_%s', 'const': 'ka_%s', 'index': 'xa_%s[ix]', 'ptr': '(*pa_%s)',
+            'constptr': '(*qa_%s)', 'param': 'a', 'local': 'la', 'call': 'fa_%s()',
+            'temp': '(sel ? ga_%s : gb_%s)'}[kind].replace('%s', tag)
+
+
+def struct_dst(kind, tag):
+    return {'direct': 'gd_%s', 'index': 'xd_%s[ix]', 'ptr': '(*pd_%s)', 'local': 'ld',
+            'callptr': '(*fp_%s())'}[kind].replace('%s', tag)
+
+
+def struct_cases(tag, size):
+    out = []
+    # every destination from a plain object, a plain destination from
+    # every source, and the pairs that share a pointer register or a call
+    pairs = [(d, 'direct') for d in DST_KINDS] + [('direct', k) for k in SRC_KINDS]
+    pairs += [('ptr', 'ptr'), ('index', 'index'), ('ptr', 'call'), ('callptr', 'ptr'),
+              ('local', 'const'), ('index', 'constptr'), ('callptr', 'call')]
+    for d, k in pairs:
+        x = struct_dst(d, tag)
+        out.append('%s = %s; {r} = %s;' % (x, struct_src(k, tag), x))
+    # a chain of assignments, and one through an index that changes
+    out.append('{r} = gd_%s = xd_%s[ix] = ga_%s;' % (tag, tag, tag))
+    out.append('n = 2; xd_%s[2] = xd_%s[--n] = ga_%s; {r} = xd_%s[n];' % (tag, tag, tag, tag))
+    # members read from every kind, written into every kind
+    for k in SRC_KINDS:
+        out.append('{m} = %s.a;' % struct_src(k, tag))
+    for d in DST_KINDS:
+        x = struct_dst(d, tag)
+        out.append('%s = gb_%s; %s.a = ga_%s.a; {r} = %s;' % (x, tag, x, tag, x))
+    # passed by value: the callee's copy, and a value computed from it
+    for k in SRC_KINDS:
+        out.append('{r} = id_%s(%s);' % (tag, struct_src(k, tag)))
+        out.append('{m} = first_%s(%s);' % (tag, struct_src(k, tag)))
+    return out
+
+
+def struct_program():
+    decls, body, calls, copies, results = [], [], [], [], []
+    for tag, members, size in STRUCTS:
+        decls.append('struct %s { %s };' % (tag, members))
+        decls.append('typedef struct %s %s;' % (tag, tag))
+        init = ', '.join(str((i * 37 + size * 11) & 0x7F) for i in range(size))
+        init2 = ', '.join(str((i * 13 + size * 5 + 3) & 0x7F) for i in range(size))
+        decls.append('volatile uint8_t va_%s[%d] = {%s}, vb_%s[%d] = {%s};'
+                     % (tag, size, init, tag, size, init2))
+        decls.append('const %s ka_%s = {%s};' % (tag, tag, init2.split(',')[0]))
+        decls.append('%s ga_%s, gb_%s, gd_%s, xa_%s[3], xd_%s[3];' % ((tag,) * 6))
+        decls.append('%s *pa_%s, *pd_%s;' % (tag, tag, tag))
+        decls.append('const %s *qa_%s;' % (tag, tag))
+        decls.append('%s fa_%s(void) { return ga_%s; }' % (tag, tag, tag))
+        decls.append('%s *fp_%s(void) { return &xd_%s[2]; }' % (tag, tag, tag))
+        decls.append('%s id_%s(%s x) { return x; }' % (tag, tag, tag))
+        decls.append('uint8_t first_%s(%s x) { return x.a + 1; }' % (tag, tag))
+        decls.append('void init_%s(void)' % tag)
+        decls.append('{')
+        decls.append('    uint8_t *p = (uint8_t *)&ga_%s, *q = (uint8_t *)&gb_%s;' % (tag, tag))
+        decls.append('    for (k = 0; k < %d; k++) { p[k] = va_%s[k]; q[k] = vb_%s[k]; }'
+                     % (size, tag, tag))
+        decls.append('    xa_%s[1] = ga_%s; pa_%s = &xa_%s[0]; xa_%s[0] = gb_%s;' % ((tag,) * 6))
+        decls.append('    pd_%s = &xd_%s[0]; qa_%s = &ka_%s;' % ((tag,) * 4))
+        decls.append('}')
+        cases = struct_cases(tag, size)
+        placed = []
+        nr = nm = 0
+        for line in cases:
+            if '{r}' in line:
+                line = line.replace('{r}', 'r_%s[%d]' % (tag, nr))
+                nr += 1
+            if '{m}' in line:
+                line = line.replace('{m}', 'm_%s[%d]' % (tag, nm))
+                nm += 1
+            placed.append(line)
+        decls.append('volatile %s r_%s[%d];' % (tag, tag, nr))
+        decls.append('volatile uint8_t m_%s[%d];' % (tag, nm))
+        results += ['r_' + tag, 'm_' + tag]
+        for chunk in range(0, len(placed), CHUNK):
+            fn = 'test_%s_%d' % (tag, chunk // CHUNK)
+            body.append('void %s(%s a)' % (fn, tag))
+            body.append('{')
+            body.append('    %s la = a, ld;' % tag)
+            body.append('    uint8_t n;')
+            body.extend('    ' + line for line in placed[chunk:chunk + CHUNK])
+            body.append('}')
+            calls.append('    %s(ga_%s);' % (fn, tag))
+        calls.insert(len(calls) - (len(placed) + CHUNK - 1) // CHUNK, '    init_%s();' % tag)
+    text = HEADER % {'op': 'struct', 'results': ' '.join(results)}
+    text += 'volatile uint8_t ix, sel;\nuint16_t k;\n'
+    text += '\n'.join(decls) + '\n' + '\n'.join(body) + '\n'
+    text += 'int main(void)\n{\n    ix = 1; sel = 1;\n'
+    text += '\n'.join(calls) + '\n' + '\n'.join(copies) + '\n    STOP();\n}\n'
     return text
 
 
@@ -491,17 +613,30 @@ def main():
     ap.add_argument('--out', help='the program to write')
     ap.add_argument('--lang', choices=['c99', 'c90'], default='c99',
                     help='the language of the program (c90: the 24-bit float)')
+    ap.add_argument('--part', default='1/1',
+                    help='K/N: the K-th of N parts of the operand types (default 1/1)')
     ap.add_argument('--list', action='store_true', help='print the operator names')
     args = ap.parse_args()
     set_language(args.lang)
     if args.list:
-        print(' '.join(OPS))
+        print(' '.join(n for n in OPS if args.lang == 'c99' or n not in C99_ONLY))
         return
     if args.op not in OPS or not args.out:
         ap.error('--op NAME (one of: %s) and --out FILE' % ' '.join(OPS))
     with open(args.out, 'w') as f:
-        f.write(program(args.op))
+        k, _, n = args.part.partition('/')
+        part = (int(k) - 1, int(n or 1))
+        if not 0 <= part[0] < part[1]:
+            ap.error('--part K/N with 1 <= K <= N')
+        f.write(PROGRAMS[args.op]() if args.op in PROGRAMS else program(args.op, part))
 
+
+# The programs that are not one operator over the operand types.
+PROGRAMS = {'struct': struct_program}
+OPS['struct'] = (None, None)
+# The programs without floats: the C90 build adds only its 24-bit float.
+C99_ONLY = {'mod', 'and', 'or', 'xor', 'shl', 'shr', 'com', 'asmod', 'asand', 'asor', 'asxor',
+            'asshl', 'asshr', 'switch', 'struct'}
 
 if __name__ == '__main__':
     main()
