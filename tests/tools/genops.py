@@ -18,7 +18,8 @@ the same pointer register, two calls); every result is stored into a
 volatile array that the RESULT line names.
 
     genops.py --op NAME --out FILE       one operator's program
-    genops.py --list                     the operator names
+    genops.py --list [--lang L]          the operator names, each with its
+                                         number of parts (--part K/N)
 
 The values are chosen so that the host (32-bit int, 24-bit types held in
 32 bits, double of 64 bits) computes the same bytes: no signed overflow
@@ -607,6 +608,207 @@ def struct_program():
     return text
 
 
+# ---------------------------------------------------------------------------
+# Programs of a shape of their own: statements over a prelude of objects,
+# each statement storing into the next element of a result array.  A
+# case's text names its result {r} (a byte), {w} (a word) or {l} (a long).
+
+
+def shaped_program(name, prelude, cases, setup=''):
+    arrays = {'r': ('uint8_t', []), 'w': ('uint16_t', []), 'l': ('uint32_t', [])}
+    placed = []
+    for line in cases:
+        for key, (ctype, used) in arrays.items():
+            while '{%s}' % key in line:
+                line = line.replace('{%s}' % key, 'res_%s[%d]' % (key, len(used)), 1)
+                used.append(1)
+        placed.append(line)
+    decls = ['volatile %s res_%s[%d];' % (ctype, key, len(used))
+             for key, (ctype, used) in arrays.items() if used]
+    body, calls = [], []
+    for chunk in range(0, len(placed), CHUNK):
+        fn = 'test_%d' % (chunk // CHUNK)
+        body.append('void %s(uint8_t a, int16_t b, uint32_t c)' % fn)
+        body.append('{')
+        body.append('    uint8_t la = a; int16_t lb = b; uint32_t lc = c;')
+        body.extend('    ' + line for line in placed[chunk:chunk + CHUNK])
+        body.append('}')
+        calls.append('    %s(va, vb, vc);' % fn)
+    results = ['res_' + key for key, (_, used) in arrays.items() if used]
+    text = HEADER % {'op': name, 'results': ' '.join(results)}
+    text += 'volatile uint8_t va = 0xB3, ix, sel, nsel, vzero = 0, vone = 1;\n'
+    text += 'volatile int16_t vb = -12345;\nvolatile uint32_t vc = 0x12345678UL;\n'
+    text += prelude + '\n' + '\n'.join(decls) + '\n' + '\n'.join(body) + '\n'
+    text += 'int main(void)\n{\n    uint16_t k;\n    ix = vone; sel = vone; nsel = vzero;\n' + setup
+    text += '\n'.join(calls) + '\n    STOP();\n}\n'
+    return text
+
+
+POINTER_PRELUDE = '''uint8_t b8[4] = {1, 2, 3, 4};
+int16_t b16[4] = {-100, 200, -300, 400};
+uint32_t b32[4] = {0x11111111UL, 0x22222222UL, 0x33333333UL, 0x44444444UL};
+const uint8_t c8[4] = {5, 6, 7, 8};
+const int16_t c16[4] = {-5, 6, -7, 8};
+const uint32_t c32[4] = {0x55555555UL, 0x66666666UL, 0x77777777UL, 0x88888888UL};
+uint8_t *p8; int16_t *p16; uint32_t *p32;
+const uint8_t *q8; const int16_t *q16; const uint32_t *q32;
+uint8_t **pp8; int16_t **pp16; uint32_t **pp32;
+uint8_t *t8[2]; int16_t *t16[2]; uint32_t *t32[2];
+uint8_t *const k8[2] = {&b8[1], &b8[2]};
+int16_t *const k16[2] = {&b16[1], &b16[2]};
+const uint8_t *m8;   /* a pointer to data or to program memory */
+uint8_t *f8(void) { return &b8[2]; }
+int16_t *f16(void) { return &b16[2]; }
+uint32_t *f32(void) { return &b32[2]; }
+struct node { struct node *next; uint8_t v; int16_t w; } pool[4];
+struct node *head;
+struct node *fnode(uint8_t n) { return &pool[n]; }
+'''
+
+POINTER_SETUP = '''    p8 = &b8[1]; p16 = &b16[1]; p32 = &b32[1];
+    q8 = &c8[1]; q16 = &c16[1]; q32 = &c32[1];
+    pp8 = &p8; pp16 = &p16; pp32 = &p32;
+    t8[1] = &b8[3]; t16[1] = &b16[3]; t32[1] = &b32[3];
+    m8 = sel ? c8 : b8;
+    for (k = 0; k < 3; k++) { pool[k].next = &pool[k + 1]; pool[k].v = k + 10; pool[k].w = -k; }
+    head = &pool[0];
+'''
+
+
+def pointer_cases():
+    out = []
+    for w, key, kind in (('8', 'r', 'uint8_t'), ('16', 'w', 'int16_t'), ('32', 'l', 'uint32_t')):
+        r = '{%s}' % key
+        reads = ['*p%s' % w, 'p%s[ix]' % w, '*(p%s + 1)' % w, '*(p%s - 1)' % w, '**pp%s' % w,
+                 '*f%s()' % w, 'f%s()[-1]' % w, '*t%s[ix]' % w, 'q%s[ix]' % w, 'c%s[ix + 1]' % w,
+                 '*(sel ? p%s : &b%s[0])' % (w, w), 'b%s[ix * 2]' % w]
+        if w != '32':
+            reads.append('*k%s[ix]' % w)
+        for e in reads:
+            out.append('%s = %s;' % (r, e))
+        writes = ['*p%s' % w, 'p%s[ix]' % w, '**pp%s' % w, '*f%s()' % w, '*t%s[ix]' % w,
+                  '*(sel ? p%s : &b%s[0])' % (w, w)]
+        for d in writes:
+            out.append('%s = (%s)(lc + 3); %s = %s;' % (d, kind, r, d))
+            out.append('%s += (%s)la; %s = %s;' % (d, kind, r, d))
+        # arithmetic on pointers, their differences and comparisons
+        out.append('{w} = (uint16_t)(&b%s[3] - p%s);' % (w, w))
+        out.append('{r} = p%s < &b%s[2];' % (w, w))
+        out.append('{r} = p%s == t%s[1];' % (w, w))
+        out.append('{r} = p%s != 0;' % w)
+        out.append('{r} = !pp%s;' % w)
+        out.append('p%s++; %s = *p%s; p%s--;' % (w, r, w, w))
+        out.append('%s = *p%s++; p%s--;' % (r, w, w))
+        out.append('%s = *++p%s; --p%s;' % (r, w, w))
+        out.append('*pp%s = &b%s[0]; %s = *p%s; *pp%s = &b%s[1];' % (w, w, r, w, w, w))
+        out.append('*pp%s = 0; {r} = (p%s == 0); p%s = &b%s[1];' % (w, w, w, w))
+    # a pointer to data or program memory, read at an index
+    out.append('{r} = m8[ix];')
+    out.append('{r} = *m8;')
+    # linked structures: members through pointers, the next element's address
+    out.append('{r} = head->next->v;')
+    out.append('{w} = (uint16_t)head->next->next->w;')
+    out.append('{r} = (head->next == &pool[1]);')
+    out.append('pool[ix].next = &pool[ix + 1]; {r} = pool[ix].next->v;')
+    out.append('fnode(ix)->v ^= 0x05; {r} = pool[1].v;')
+    out.append('fnode(ix)->w <<= 2; {w} = (uint16_t)pool[1].w;')
+    out.append('{r} = fnode(2)->next->v;')
+    out.append('{r} = (fnode(ix)->next == &pool[2]);')
+    return out
+
+
+FNPTR_PRELUDE = '''typedef int16_t (*binop)(int16_t, int16_t);
+typedef uint8_t (*byteop)(uint8_t);
+typedef uint32_t (*longop)(uint32_t, uint8_t);
+int16_t add(int16_t x, int16_t y) { return x + y; }
+int16_t sub(int16_t x, int16_t y) { return x - y; }
+uint8_t inc(uint8_t x) { return x + 1; }
+uint8_t dbl(uint8_t x) { return x * 2; }
+uint32_t shl(uint32_t x, uint8_t n) { return x << n; }
+const binop ops[2] = {add, sub};
+byteop bops[2] = {inc, dbl};
+longop lop = shl;
+struct handler { uint8_t code; binop fn; } handlers[2] = {{1, add}, {2, sub}};
+binop pick(char c) { switch (c) { case '+': return add; case '-': return sub; } return 0; }
+byteop pickb(uint8_t n) { return bops[n & 1]; }
+'''
+
+
+def fnptr_cases():
+    return [
+        '{w} = (uint16_t)ops[ix](7, 2);',
+        '{w} = (uint16_t)ops[0](lb, 3);',
+        '{r} = bops[ix](la);',
+        '{r} = bops[0](bops[1](la));',
+        '{l} = lop(lc, 4);',
+        '{l} = (*lop)(vc, ix);',
+        '{w} = (uint16_t)handlers[ix].fn(lb, 1);',
+        '{w} = (uint16_t)pick(\'+\')(7, 2);',
+        '{w} = (uint16_t)pick(\'-\')(lb, 2);',
+        '{r} = pick(\'*\') == 0;',
+        '{r} = pickb(ix)(la);',
+        'binop f = pick(\'+\'); {w} = (uint16_t)f(lb, 5);',
+        'byteop g = sel ? inc : dbl; {r} = g(3);',
+        '{r} = (ops[ix] == sub);',
+        '{r} = (lop != 0);',
+    ]
+
+
+BITFIELD_PRELUDE = '''struct bits { unsigned a : 1; unsigned b : 3; unsigned c : 4; unsigned d : 5; unsigned e : 2; };
+struct bits gb, xb[3], *pb, gz;
+const struct bits kb = {1, 5, 9, 17, 2};
+struct bits fbits(void) { return gb; }
+struct bits *fpb(void) { return &xb[2]; }
+'''
+
+BITFIELD_SETUP = '''    gb.a = 1; gb.b = 6; gb.c = 11; gb.d = 21; gb.e = 3;
+    xb[1] = gb; pb = &xb[1];
+'''
+
+
+def bitfield_cases():
+    out = []
+    fields = ('a', 'b', 'c', 'd', 'e')
+    places = ['gb', 'xb[ix]', '(*pb)', 'kb', 'fbits()', '(*fpb())']
+    for f in fields:
+        for pl in places:
+            out.append('{r} = %s.%s;' % (pl, f))
+        for pl in ('gz', 'xb[ix]', '(*pb)', '(*fpb())'):
+            out.append('%s.%s = la; {r} = %s.%s;' % (pl, f, pl, f))
+            out.append('%s.%s += 3; {r} = %s.%s;' % (pl, f, pl, f))
+            out.append('{r} = %s.%s++;' % (pl, f))
+            out.append('{r} = (%s.%s = 5);' % (pl, f))
+        out.append('if (gb.%s) {r} = 1; else {r} = 2;' % f)
+        out.append('{r} = gb.%s == pb->%s;' % (f, f))
+    return out
+
+
+UNION_PRELUDE = '''union u { uint8_t b[4]; uint16_t w[2]; uint32_t l; int8_t s; };
+union u gu, xu[3], *pu;
+const union u ku = {{1, 2, 3, 4}};
+union u fu(void) { return gu; }
+'''
+
+UNION_SETUP = '''    gu.l = vc; xu[1] = gu; pu = &xu[1];
+'''
+
+
+def union_cases():
+    out = []
+    places = ['gu', 'xu[ix]', '(*pu)', 'ku', 'fu()']
+    for pl in places:
+        out.append('{r} = %s.b[ix];' % pl)
+        out.append('{w} = %s.w[1];' % pl)
+        out.append('{l} = %s.l;' % pl)
+        out.append('{r} = (uint8_t)%s.s;' % pl)
+    for pl in ('gu', 'xu[ix]', '(*pu)'):
+        out.append('%s.b[ix] = la; {l} = %s.l;' % (pl, pl))
+        out.append('%s.w[0] = (uint16_t)lb; {l} = %s.l;' % (pl, pl))
+        out.append('%s.l ^= lc; {w} = %s.w[ix];' % (pl, pl))
+        out.append('%s = ku; {l} = %s.l;' % (pl, pl))
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--op', help='the operator')
@@ -619,7 +821,8 @@ def main():
     args = ap.parse_args()
     set_language(args.lang)
     if args.list:
-        print(' '.join(n for n in OPS if args.lang == 'c99' or n not in C99_ONLY))
+        names = [n for n in OPS if args.lang == 'c99' or n not in C99_ONLY]
+        print(' '.join('%s:%d' % (n, parts(n, args.lang)) for n in names))
         return
     if args.op not in OPS or not args.out:
         ap.error('--op NAME (one of: %s) and --out FILE' % ' '.join(OPS))
@@ -632,11 +835,32 @@ def main():
 
 
 # The programs that are not one operator over the operand types.
-PROGRAMS = {'struct': struct_program}
-OPS['struct'] = (None, None)
+PROGRAMS = {
+    'struct': struct_program,
+    'pointer': lambda: shaped_program('pointer', POINTER_PRELUDE, pointer_cases(),
+                                      POINTER_SETUP),
+    'fnptr': lambda: shaped_program('fnptr', FNPTR_PRELUDE, fnptr_cases()),
+    'bitfield': lambda: shaped_program('bitfield', BITFIELD_PRELUDE, bitfield_cases(),
+                                       BITFIELD_SETUP),
+    'union': lambda: shaped_program('union', UNION_PRELUDE, union_cases(), UNION_SETUP),
+}
+for _n in PROGRAMS:
+    OPS[_n] = (None, None)
+# The parts (of their operand types) that the programs of the C99 build
+# come in, to fit the code and data memory under the software stack, whose
+# code is the larger; the C90 programs (the 24-bit float) and the programs
+# of a shape of their own come whole.
+PARTS = {'assign': 3, 'andand': 3, 'oror': 3, 'cond': 3, 'incdec': 3, 'eq': 3, 'ne': 3, 'lt': 3,
+         'le': 3, 'gt': 3, 'ge': 3}
+
+
+def parts(name, lang):
+    if lang == 'c90' or name in PROGRAMS:
+        return 1
+    return PARTS.get(name, 2)
 # The programs without floats: the C90 build adds only its 24-bit float.
 C99_ONLY = {'mod', 'and', 'or', 'xor', 'shl', 'shr', 'com', 'asmod', 'asand', 'asor', 'asxor',
-            'asshl', 'asshr', 'switch', 'struct'}
+            'asshl', 'asshr', 'switch', 'struct', 'pointer', 'fnptr', 'bitfield', 'union'}
 
 if __name__ == '__main__':
     main()
