@@ -71,6 +71,8 @@ bool cg_pureAddress(CgNode *target);
 // once and written once either way, which keeps a volatile one right.
 // False when the tree is not such a statement.
 bool cg_toPlainAssignment(CgNode *tree);
+// Writes a tree to the debug trace, one node a line indented by depth.
+void cg_traceTree(const CgNode *n, int depth);
 
 // Selects and writes the code of one tree (message 712 when no code can be
 // selected).

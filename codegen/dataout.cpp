@@ -154,6 +154,17 @@ uint32_t emitValue(CgType *type, CgNode *value) {
   // address of an element of a table of pointers (&t[2]), whose offset
   // counts the size of a pointer, becomes an address plus a constant.
   if (cg_points.pointGraphCompleted && foldSizes(value)) value = treeOptimize(value);
+  // A conversion from one pointer type to another made before the pointer
+  // sizes were known (to the size every pointer had then): the value is
+  // written in the kind of the initialised pointer from its own kind.
+  while (value != nullptr && value->t_op == CONV && value->t_left != nullptr &&
+         typeIsKind(type, T_PTR) && typeIsKind(value->t_type, T_PTR) &&
+         typeIsKind(value->t_left->t_type, T_PTR) && nodeSize(value) != typeSize(type)) {
+    CgNode *inner = value->t_left;
+    value->t_left = nullptr;
+    treeFree(value);
+    value = inner;
+  }
   CgNode *data = nodeNew();
   data->t_op = INITOP;
   data->t_type = type;

@@ -1073,11 +1073,9 @@ bool cg_toPlainAssignment(CgNode *tree) {
   return true;
 }
 
-namespace {
-
-// The trace of a tree no rule covers: one node a line, indented by depth,
-// with its operator, type and what it names.
-void traceTree(const CgNode *n, int depth) {
+// The trace of a tree: one node a line, indented by depth, with its
+// operator, type and what it names.
+void cg_traceTree(const CgNode *n, int depth) {
   if (n == nullptr) return;
   std::string line(static_cast<size_t>(depth) * 2, ' ');
   line += n->t_op < OP_COUNT ? PcodeTokenTable[n->t_op] : "?";
@@ -1096,13 +1094,11 @@ void traceTree(const CgNode *n, int depth) {
   zvdebug_puts(line.c_str());
   if (n->t_list != nullptr)
     for (uint32_t i = 0; i < vec_size(n->t_list); ++i)
-      traceTree(static_cast<const CgNode *>(vec_elementAt(n->t_list, i)), depth + 1);
+      cg_traceTree(static_cast<const CgNode *>(vec_elementAt(n->t_list, i)), depth + 1);
   if (opIsLeaf(n->t_op)) return;
-  traceTree(n->t_left, depth + 1);
-  if (opIsBinary(n->t_op)) traceTree(n->t_right, depth + 1);
+  cg_traceTree(n->t_left, depth + 1);
+  if (opIsBinary(n->t_op)) cg_traceTree(n->t_right, depth + 1);
 }
-
-}  // namespace
 
 void cg_genTree(CgNode *tree) {
   if (tree == nullptr || tree->t_op == EMPTY) return;
@@ -1113,7 +1109,7 @@ void cg_genTree(CgNode *tree) {
     if (ZVDEBUG_TRACING()) {
       zvdebug_printf("no rule covers this tree (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
                      static_cast<unsigned>(tree->t_line));
-      traceTree(tree, 1);
+      cg_traceTree(tree, 1);
     }
     return;
   }

@@ -21,22 +21,32 @@
 // of operators that decide whether or in which order their operands run
 // (",", ";", "&&", "||", "?", ":"), and nothing changes how often an object
 // is read or written.
+//
+// Two pointers of different kinds compared (a one-byte pointer into the
+// access RAM against a two-byte one into any bank: their sizes follow what
+// each may point to) are compared as pointers of one kind: the narrower is
+// assigned to a temporary of the kind that reaches both target sets, which
+// rebuilds its upper bytes from its own kind.
 #include "cg_split.h"
 
 #include <vector>
 
+#include "ptrset.h"
 #include "vector.h"
+#include "zvdebug.h"
 
 #include "cg_func.h"
 #include "cg_md.h"
 #include "cg_node.h"
 #include "cg_optim.h"
+#include "cg_point.h"
 #include "cg_run.h"
 #include "cg_select.h"
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
 #include "mach.h"
+#include "ptrflags.h"
 
 CgSplitState cg_split;
 
@@ -85,6 +95,37 @@ CgSymbol *splitTemp(CgSymbol *fn, CgNode *node) {
   return temp;
 }
 
+bool isPointerNode(const CgNode *n) {
+  return n != nullptr && n->t_type != nullptr && typeIsKind(n->t_type, T_PTR) && n->t_point != nullptr;
+}
+
+// A comparison of two pointers of different sizes.
+bool mixedPointerComparison(const CgNode *n) {
+  return n != nullptr && opIsComparison(n->t_op) && isPointerNode(n->t_left) &&
+         isPointerNode(n->t_right) && nodeSize(n->t_left) != nodeSize(n->t_right);
+}
+
+// The temporary that an operand of a mixed comparison is widened into: a
+// pointer of the other operand's type that may point to the targets of
+// both, sized for them.  Its flags are its own, not the operand's.
+CgSymbol *widenTemp(CgSymbol *fn, CgNode *operand, CgNode *peer) {
+  CgNode *wider = nodeSize(peer) > nodeSize(operand) ? peer : operand;
+  CgSymbol *temp = splitTemp(fn, wider);
+  CgPoint *tp = symPoint(temp);
+  tp->p_flags = pf_copy(wider->t_point);
+  CgNode *other = wider == peer ? operand : peer;
+  if (other->t_point->p_targets != nullptr)
+    pointMergeTargets(tp, other->t_point->p_targets, "widenTemp");
+  uint32_t size = pointSize(tp);
+  CgType *level = typeFtnArrayBase(temp->s_type);
+  if (level != nullptr && level->t_item == T_PTR && size != level->t_size) {
+    temp->s_type = typeRederive(temp->s_type);
+    level = typeFtnArrayBase(temp->s_type);
+    if (level != nullptr && level->t_item == T_PTR) level->t_size = size;
+  }
+  return temp;
+}
+
 bool isVolatileType(CgType *t) { return (typeQualBits(t) & QUAL_VOLATILE) != 0; }
 
 // What a subtree's place asks of it.
@@ -96,7 +137,8 @@ enum class Place {
 
 struct Candidate {
   CgNode **slot;
-  bool assignment;  // the value of an assignment, kept in the temporary
+  bool assignment;         // the value of an assignment, kept in the temporary
+  CgNode *peer = nullptr;  // a pointer compared with a pointer of another size
 };
 
 // A value of a type a temporary can hold: not a bit (its temporary would
@@ -119,18 +161,36 @@ bool isCallNode(const CgNode *n) { return n->t_op == CALL || n->t_op == CALLZAP;
 
 void collect(CgNode **slot, Place place, bool root, std::vector<Candidate> &out);
 
+// The operands of a mixed comparison, the narrower first, each widened to
+// what both may point to.
+void collectWidening(CgNode *cmp, std::vector<Candidate> &out) {
+  if (!mixedPointerComparison(cmp)) return;
+  bool leftNarrower = nodeSize(cmp->t_left) < nodeSize(cmp->t_right);
+  CgNode **narrow = leftNarrower ? &cmp->t_left : &cmp->t_right;
+  CgNode **wide = leftNarrower ? &cmp->t_right : &cmp->t_left;
+  out.push_back({narrow, false, *wide});
+  out.push_back({wide, false, *narrow});
+}
+
 // The operand slots of a call's argument list: the values stored into the
 // parameters or pushed.
+// An argument store that the lowering split into a sequence (the
+// parameter set, then changed by a compound assignment): only the first
+// store, which runs before the rest, gives candidates.
+void collectArgument(CgNode *e, std::vector<Candidate> &out) {
+  if (e == nullptr) return;
+  if (e->t_op == ASSIGN)
+    collect(&e->t_right, Place::value, false, out);
+  else if (e->t_op == OP_PUSH || e->t_op == OP_PUSHSP)
+    collect(&e->t_left, Place::value, false, out);
+  else if (e->t_op == SEQ)
+    collectArgument(e->t_left, out);
+}
+
 void collectArguments(CgNode *args, std::vector<Candidate> &out) {
   if (args == nullptr || args->t_list == nullptr) return;
-  for (uint32_t i = 0; i < vec_size(args->t_list); ++i) {
-    CgNode *e = static_cast<CgNode *>(vec_elementAt(args->t_list, i));
-    if (e == nullptr) continue;
-    if (e->t_op == ASSIGN)
-      collect(&e->t_right, Place::value, false, out);
-    else if (e->t_op == OP_PUSH || e->t_op == OP_PUSHSP)
-      collect(&e->t_left, Place::value, false, out);
-  }
+  for (uint32_t i = 0; i < vec_size(args->t_list); ++i)
+    collectArgument(static_cast<CgNode *>(vec_elementAt(args->t_list, i)), out);
 }
 
 void collect(CgNode **slot, Place place, bool root, std::vector<Candidate> &out) {
@@ -190,6 +250,7 @@ void collect(CgNode **slot, Place place, bool root, std::vector<Candidate> &out)
         if (c->t_op == OP_NOT) {
           collect(&c->t_left, Place::value, false, out);
         } else if (opIsComparison(c->t_op)) {
+          collectWidening(c, out);
           collect(&c->t_left, Place::value, false, out);
           collect(&c->t_right, Place::value, false, out);
         } else {
@@ -222,6 +283,7 @@ void collect(CgNode **slot, Place place, bool root, std::vector<Candidate> &out)
   }
   if (place == Place::object) return;
   if (valueHere) out.push_back({slot, false});
+  collectWidening(n, out);
   if (n->t_left != nullptr) collect(&n->t_left, Place::value, false, out);
   if (opIsBinary(op) && n->t_right != nullptr && n->t_right->t_op != TYPE)
     collect(&n->t_right, Place::value, false, out);
@@ -274,6 +336,22 @@ bool hoist(CgSymbol *fn, const Candidate &c, CgNode *tree, Hoist *h) {
   h->slot = c.slot;
   h->original = n;
   h->type = n->t_type;
+  if (c.peer != nullptr) {
+    // an operand of a mixed comparison, converted into the common kind
+    h->type = nodeSize(c.peer) > nodeSize(n) ? c.peer->t_type : n->t_type;
+    CgSymbol *temp = widenTemp(fn, n, c.peer);
+    if (nodeSize(n) == typeSize(temp->s_type)) {
+      --cg_split.taken[h->type];
+      return false;
+    }
+    h->statements.push_back(assignTo(temp, n, tree));
+    h->statements.back()->t_left->t_type = temp->s_type;
+    h->statements.back()->t_type = temp->s_type;
+    CgNode *id = nodeNewId(temp);
+    id->t_type = temp->s_type;
+    *c.slot = id;
+    return true;
+  }
   CgSymbol *temp = splitTemp(fn, n);
   if (!c.assignment) {
     h->statements.push_back(assignTo(temp, n, tree));
@@ -373,9 +451,27 @@ void place(CgNode *tree, std::vector<CgNode *> &out) {
   out.push_back(tree);
 }
 
+// A statement that only reads a value (a structure with a volatile member
+// read for its effect): the value read into a temporary.
+CgNode *readInto(CgSymbol *fn, CgNode *tree) {
+  CgOp op = tree->t_op;
+  if ((op != STAR && op != ID && op != MEMBER) || !holdable(tree)) return nullptr;
+  CgNode *a = assignTo(splitTemp(fn, tree), tree, tree);
+  if (coveredStatement(a)) return a;
+  a->t_right = nullptr;
+  treeFree(a);
+  --cg_split.taken[tree->t_type];
+  return nullptr;
+}
+
 void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth) {
   if (depth > MAX_SPLIT_DEPTH || coveredStatement(tree)) {
     place(tree, out);
+    return;
+  }
+  if (CgNode *read = readInto(fn, tree)) {
+    ++cg_split.splits;
+    place(read, out);
     return;
   }
   std::vector<Candidate> cands = candidates(tree);
@@ -434,6 +530,22 @@ void settle(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t rou
   }
 }
 
+// The lowering leaves trees that the optimiser simplifies further when the
+// blocks are optimised (a conversion of a read folded into the read): a
+// statement that is covered in that form takes it now rather than being
+// split.
+CgNode *optimisedIfCovered(CgNode *tree) {
+  if (coveredStatement(tree)) return tree;
+  CgNode *opt = treeRewrite(treeOptimize(treeCopy(tree)));
+  if (opt != nullptr && opt->t_op != EMPTY && coveredStatement(opt)) {
+    opt->t_comment = tree->t_comment;
+    treeFree(tree);
+    return opt;
+  }
+  if (opt != nullptr) treeFree(opt);
+  return tree;
+}
+
 }  // namespace
 
 void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
@@ -450,7 +562,13 @@ void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
   for (CgNode *tree : lowered) {
     parts.clear();
     cg_split.taken.clear();
+    tree = optimisedIfCovered(tree);
     const char *comment = tree->t_comment;
+    if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {
+      zvdebug_printf("split (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
+                     static_cast<unsigned>(tree->t_line));
+      cg_traceTree(tree, 1);
+    }
     settle(fn, tree, parts, 0);
     if (parts.size() > 1 && comment != nullptr) {
       // the statement's source text goes with the first of its parts
