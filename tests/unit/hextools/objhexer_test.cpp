@@ -213,10 +213,12 @@ TEST(ObjhexerRun, UbFieldsFollowTheOutputOrder) {
   std::string spec = "ident\ntext 12345 t AA\nstart 0\nend\n";
   std::string plain = convert(spec, {"-UB"});
   std::string reversed = convert(spec, {"-UB", "-V"});
-  size_t q = plain.find("Q\x01");
+  // The records follow the header, whose date bytes can hold the same pair
+  // of bytes: look behind the output's name.
+  size_t q = plain.find("Q\x01", plain.find("UbFieldsFollowTheOutputOrder"));
   ASSERT_NE(q, std::string::npos);
   EXPECT_EQ(plain.substr(q + 2, 4), std::string("\x45\x23\x01\x00", 4));
-  size_t r = reversed.find("Q\x01");
+  size_t r = reversed.find("Q\x01", reversed.find("UbFieldsFollowTheOutputOrder"));
   ASSERT_NE(r, std::string::npos);
   EXPECT_EQ(reversed.substr(r + 2, 4), std::string("\x00\x01\x23\x45", 4));
 }
