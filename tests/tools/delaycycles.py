@@ -33,7 +33,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from runc import driver_with_intlib, fail, run  # noqa: E402
+from runc import add_build_options, driver_with_intlib, fail, run  # noqa: E402
 
 
 def read_table(path):
@@ -99,12 +99,7 @@ class Sim:
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    ap.add_argument('--kbin', required=True, help='the installation\'s kor/bin')
-    ap.add_argument('--sim', required=True, help='the test simulator')
-    ap.add_argument('--chip', default='18F2A64')
-    ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
-    ap.add_argument('--driver-option', action='append', default=[],
-                    help='one more option for the driver')
+    add_build_options(ap)
     ap.add_argument('table')
     args = ap.parse_args()
 
