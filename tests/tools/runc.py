@@ -206,18 +206,24 @@ def target_values(source, names, sizes, work, args):
     return values
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+def add_build_options(ap):
+    """The options of a KOR18 build with the installed driver that runs in
+    the test simulator."""
     ap.add_argument('--kbin', required=True, help='the installation\'s kor/bin')
     ap.add_argument('--sim', required=True, help='the test simulator')
     ap.add_argument('--chip', default='18F2A64')
     ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
+    ap.add_argument('--driver-option', action='append', default=[],
+                    help='one more option for the driver')
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    add_build_options(ap)
     ap.add_argument('--cc', default='cc', help='the host C compiler')
     ap.add_argument('--max-cycles', type=int, default=2000000)
     ap.add_argument('--zv8cc', help='build through this zv8-cc in its default language, C99')
     ap.add_argument('--dwarfdump', help='check the ELF file of the build with this llvm-dwarfdump')
-    ap.add_argument('--driver-option', action='append', default=[],
-                    help='one more option for the driver')
     ap.add_argument('source')
     args = ap.parse_args()
 
