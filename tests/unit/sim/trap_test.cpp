@@ -21,21 +21,25 @@ SimChipSection chipSection(const char *chip) {
   return sections[chip];
 }
 
+// How a case sets the device up: the model alone, with the unimplemented
+// SFR addresses of the chip information, or with the extended set on.
+enum class Mode { Plain, ChipInfo, Extended };
+
 class Traps : public SimFixture {
  protected:
-  // Loads the code on a device whose registers come from the chip
-  // information.
-  void startWithChipInfo(const char *chip, const Code &code) {
+  // Loads the words and a sleep after them, and resets.
+  void startIn(Mode mode, const char *chip, const std::vector<uint16_t> &words) {
     device(chip);
-    sim_useChipInfo(sim, chipSection(chip));
-    load(code);
+    if (mode == Mode::ChipInfo) sim_useChipInfo(sim, chipSection(chip));
+    sim.s_xinstSet = mode == Mode::Extended;
+    load(Code() << words << SLEEP);
   }
 };
 
 struct TrapCase {
   const char *name;
   const char *chip;
-  bool chipInfo;  // the unimplemented SFR addresses of the chip information
+  Mode mode;
   std::vector<uint16_t> words;
   uint32_t pc;  // of the faulting instruction
   SimStop stop;
@@ -56,7 +60,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
   const TrapCase cases[] = {
       {"banked read beyond RAM",
        "18F1A32",
-       false,
+       Mode::Plain,
        {lit(MOVLB, 7), fda(MOVF, 0x00, W, BANKED)},
        2,
        SimStop::BadRead,
@@ -64,7 +68,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "read of unimplemented data address 0x700 at 0x000002"},
       {"banked write beyond RAM",
        "18F1A32",
-       false,
+       Mode::Plain,
        {lit(MOVLB, 6), fa(MOVWF, 0x00, BANKED)},
        2,
        SimStop::BadWrite,
@@ -72,7 +76,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "write to unimplemented data address 0x600 at 0x000002"},
       {"bit set is a read first",
        "18F1A32",
-       false,
+       Mode::Plain,
        {lit(MOVLB, 0xF), fba(BSF, 0x7F, 3, BANKED)},
        2,
        SimStop::BadRead,
@@ -80,7 +84,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "read of unimplemented data address 0xF7F at 0x000002"},
       {"the last RAM byte and the next through POSTINC0",
        "18F1A32",
-       false,
+       Mode::Plain,
        {lfsr(0, 0x5FF)[0], lfsr(0, 0x5FF)[1], fda(MOVF, 0xEE, W), fda(MOVF, 0xEE, W)},
        6,
        SimStop::BadRead,
@@ -88,7 +92,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "read of unimplemented data address 0x600 at 0x000006"},
       {"through PLUSW1 with a negative W",
        "18F1A32",
-       false,
+       Mode::Plain,
        {lfsr(1, 0xF81)[0], lfsr(1, 0xF81)[1], lit(MOVLW, 0xF0), fa(CLRF, 0xE3)},
        6,
        SimStop::BadWrite,
@@ -96,7 +100,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "write to unimplemented data address 0xF71 at 0x000006"},
       {"movff source",
        "18F1A32",
-       false,
+       Mode::Plain,
        {movff(0x700, 0x020)[0], movff(0x700, 0x020)[1]},
        0,
        SimStop::BadRead,
@@ -104,7 +108,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "read of unimplemented data address 0x700 at 0x000000"},
       {"movff destination through INDF2",
        "18F1A32",
-       false,
+       Mode::Plain,
        {lfsr(2, 0xA00)[0], lfsr(2, 0xA00)[1], movff(0x020, 0xFDF)[0], movff(0x020, 0xFDF)[1]},
        4,
        SimStop::BadWrite,
@@ -112,7 +116,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "write to unimplemented data address 0xA00 at 0x000004"},
       {"a gap of the SFR area in the access bank",
        "18F2A64",
-       true,
+       Mode::ChipInfo,
        {fa(MOVWF, 0x85)},
        0,
        SimStop::BadWrite,
@@ -120,7 +124,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "write to unimplemented data address 0xF85 at 0x000000"},
       {"an SFR gap read through FSR0",
        "18F2A64",
-       true,
+       Mode::ChipInfo,
        {lfsr(0, 0xFD4)[0], lfsr(0, 0xFD4)[1], fda(MOVF, 0xEF, W)},
        4,
        SimStop::BadRead,
@@ -128,7 +132,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "read of unimplemented data address 0xFD4 at 0x000004"},
       {"a gap below the access SFRs, banked",
        "18F3K64",
-       true,
+       Mode::ChipInfo,
        {lit(MOVLB, 0xF), fda(INCF, 0x3B, F, BANKED)},
        2,
        SimStop::BadRead,
@@ -136,7 +140,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
        "read of unimplemented data address 0xF3B at 0x000002"},
       {"extended data memory",
        "18F4X128",
-       true,
+       Mode::ChipInfo,
        {movffl(0x020, 0x2000)[0], movffl(0x020, 0x2000)[1], movffl(0x020, 0x2000)[2]},
        0,
        SimStop::BadWrite,
@@ -145,12 +149,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
   };
   for (const TrapCase &c : cases) {
     SCOPED_TRACE(c.name);
-    Code code;
-    code << c.words << SLEEP;
-    if (c.chipInfo)
-      startWithChipInfo(c.chip, code);
-    else
-      start(c.chip, code);
+    startIn(c.mode, c.chip, c.words);
     const std::vector<uint8_t> before = sim.s_data;
     // sim_step alone, and sim_run with its fast path, stop alike.
     SimStop stepped = SimStop::None;
@@ -198,56 +197,58 @@ TEST_F(Traps, OutsideAccessesOfAnUnimplementedAddressDoNotStop) {
 }
 
 TEST_F(Traps, ReturnStack) {
-  // 31 levels are there; the 32nd push faults, whatever pushes.
-  auto nested = [](Code &c, unsigned levels) {
-    for (unsigned i = 0; i < levels; i++) c << rcall(0);
-  };
+  // 31 levels are there; the 32nd push faults, whatever pushes.  Each case
+  // runs after `levels` nested rcalls, one word each.
   struct Case {
     const char *name;
-    unsigned levels;  // rcalls before the faulting instruction
+    Mode mode;
+    unsigned levels;
     std::vector<uint16_t> words;
+    uint32_t pc;  // of the faulting instruction
     SimStop stop;
     uint32_t addr;
     const char *text;
   } cases[] = {
       {"call",
+       Mode::Plain,
        31,
        call(0x200),
+       0x3E,
        SimStop::StackOverflow,
        0x42,
        "return stack overflow (31 levels in use) pushing 0x000042 at 0x00003E"},
-      {"rcall", 31, {rcall(5)}, SimStop::StackOverflow, 0x40, nullptr},
-      {"push", 31, {PUSH}, SimStop::StackOverflow, 0x40, nullptr},
-      {"callw", 31, {CALLW}, SimStop::StackOverflow, 0x40, nullptr},
-      {"31 levels are fine", 30, {rcall(0), SLEEP}, SimStop::Sleep, 0, nullptr},
+      {"rcall", Mode::Plain, 31, {rcall(5)}, 0x3E, SimStop::StackOverflow, 0x40, nullptr},
+      {"push", Mode::Plain, 31, {PUSH}, 0x3E, SimStop::StackOverflow, 0x40, nullptr},
+      {"callw", Mode::Extended, 31, {CALLW}, 0x3E, SimStop::StackOverflow, 0x40, nullptr},
+      {"31 levels are fine", Mode::Plain, 30, {rcall(0)}, 0x3E, SimStop::Sleep, 0, nullptr},
       {"pop",
+       Mode::Plain,
        0,
        {POP},
+       0,
        SimStop::StackUnderflow,
        0,
        "return stack underflow: pop with the stack empty at 0x000000"},
       {"retfie",
+       Mode::Plain,
        0,
        {retfie(true)},
+       0,
        SimStop::StackUnderflow,
        0,
        "return stack underflow: retfie with the stack empty at 0x000000"},
-      {"a pop below the last level", 1, {POP, POP}, SimStop::StackUnderflow, 0, nullptr},
+      {"a pop below the last level", Mode::Plain, 1, {POP, POP}, 4, SimStop::StackUnderflow, 0,
+       nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Code code;
-    nested(code, c.levels);
-    const uint32_t at = code.here() + (c.levels == 1 ? 2 : 0);
-    code << c.words;
-    if (std::string(c.name) == "callw")
-      startExtended("18F2A64", code);
-    else
-      start("18F2A64", code);
+    std::vector<uint16_t> words(c.levels, rcall(0));
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    startIn(c.mode, "18F2A64", words);
     EXPECT_EQ(run(), c.stop);
+    EXPECT_EQ(sim.s_stopPc, c.pc);
     if (c.stop == SimStop::Sleep) continue;
-    EXPECT_EQ(sim.s_stopPc, at);
-    EXPECT_EQ(sim.s_pc, at);
+    EXPECT_EQ(sim.s_pc, c.pc);
     EXPECT_EQ(sim.s_stopAddr, c.addr);
     if (c.text) {
       EXPECT_EQ(sim_stopText(sim), c.text);
@@ -279,7 +280,7 @@ TEST_F(Traps, MovesToThePcOrTheTopOfTheStack) {
   struct Case {
     const char *name;
     const char *chip;
-    bool extended;
+    Mode mode;
     std::vector<uint16_t> words;
     uint32_t pc;
     SimStop stop;
@@ -287,48 +288,40 @@ TEST_F(Traps, MovesToThePcOrTheTopOfTheStack) {
     const char *text;
   } cases[] = {
       {"movff to PCL",
-       "18F2A64",
-       false,
+       "18F2A64", Mode::Plain,
        movff(0x020, 0xFF9),
        0,
        SimStop::MoveToPc,
        0xFF9,
        "movff to PCL (0xFF9), which a move cannot write, at 0x000000"},
-      {"movff to TOSL", "18F2A64", false, movff(0x020, 0xFFD), 0, SimStop::MoveToPc, 0xFFD,
+      {"movff to TOSL", "18F2A64", Mode::Plain, movff(0x020, 0xFFD), 0, SimStop::MoveToPc, 0xFFD,
        "movff to TOSL (0xFFD), which a move cannot write, at 0x000000"},
-      {"movff to TOSH", "18F2A64", false, movff(0x020, 0xFFE), 0, SimStop::MoveToPc, 0xFFE, nullptr},
-      {"movff to TOSU", "18F2A64", false, movff(0x020, 0xFFF), 0, SimStop::MoveToPc, 0xFFF, nullptr},
+      {"movff to TOSH", "18F2A64", Mode::Plain, movff(0x020, 0xFFE), 0, SimStop::MoveToPc, 0xFFE, nullptr},
+      {"movff to TOSU", "18F2A64", Mode::Plain, movff(0x020, 0xFFF), 0, SimStop::MoveToPc, 0xFFF, nullptr},
       {"movff to TOSL through POSTDEC1",
-       "18F2A64",
-       false,
+       "18F2A64", Mode::Plain,
        {lfsr(1, 0xFFD)[0], lfsr(1, 0xFFD)[1], movff(0x020, 0xFE5)[0], movff(0x020, 0xFE5)[1]},
        4,
        SimStop::MoveToPc,
        0xFFD,
        nullptr},
       {"movffl to TOSU",
-       "18F4X128",
-       false,
+       "18F4X128", Mode::Plain,
        movffl(0x020, 0x3FFF),
        0,
        SimStop::MoveToPc,
        0x3FFF,
        "movffl to TOSU (0x3FFF), which a move cannot write, at 0x000000"},
-      {"movsf to PCL", "18F2A64", true, movsf(1, 0xFF9), 0, SimStop::MoveToPc, 0xFF9,
+      {"movsf to PCL", "18F2A64", Mode::Extended, movsf(1, 0xFF9), 0, SimStop::MoveToPc, 0xFF9,
        "movsf to PCL (0xFF9), which a move cannot write, at 0x000000"},
       // Moves that may: PCLATH, STKPTR, and PCL and TOS as the source.
-      {"movff to PCLATH", "18F2A64", false, movff(0x020, 0xFFA), 4, SimStop::Sleep, 0, nullptr},
-      {"movff to STKPTR", "18F2A64", false, movff(0x020, 0xFFC), 4, SimStop::Sleep, 0, nullptr},
-      {"movff from TOSL", "18F2A64", false, movff(0xFFD, 0x021), 4, SimStop::Sleep, 0, nullptr},
+      {"movff to PCLATH", "18F2A64", Mode::Plain, movff(0x020, 0xFFA), 4, SimStop::Sleep, 0, nullptr},
+      {"movff to STKPTR", "18F2A64", Mode::Plain, movff(0x020, 0xFFC), 4, SimStop::Sleep, 0, nullptr},
+      {"movff from TOSL", "18F2A64", Mode::Plain, movff(0xFFD, 0x021), 4, SimStop::Sleep, 0, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Code code;
-    code << c.words << SLEEP;
-    if (c.extended)
-      startExtended(c.chip, code);
-    else
-      start(c.chip, code);
+    startIn(c.mode, c.chip, c.words);
     poke(0x020, 0);
     const uint8_t before = peek(c.addr);
     EXPECT_EQ(run(), c.stop);
