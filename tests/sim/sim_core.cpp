@@ -688,8 +688,10 @@ void Core::execute(const OpDesc &op, const Words &wd) {
 
   // A result goes to W or to the file register.  When the file register is
   // STATUS and the instruction sets flags, the write to the five flag bits
-  // is disabled and the flags alone decide them.
+  // is disabled and the flags alone decide them.  An instruction whose
+  // operand faulted stores nothing.
   auto store = [&](uint32_t fa, bool file, Alu res) {
+    if (s.s_stop != SimStop::None) return;
     if (!file)
       setW(res.r);
     else if (!(fa == sfr(R_STATUS) && op.o_status))
@@ -769,6 +771,7 @@ void Core::execute(const OpDesc &op, const Words &wd) {
     case O::Mulwf:
     case O::Mullw: {
       unsigned p = unsigned(w()) * (op.o_op == O::Mulwf ? read(fileAddr(f, banked)) : k);
+      if (s.s_stop != SimStop::None) return;
       reg(R_PRODL) = uint8_t(p);
       reg(R_PRODH) = uint8_t(p >> 8);
       return;

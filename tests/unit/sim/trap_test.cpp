@@ -85,7 +85,7 @@ TEST_F(Traps, UnimplementedDataAddresses) {
       {"the last RAM byte and the next through POSTINC0",
        "18F1A32",
        Mode::Plain,
-       {lfsr(0, 0x5FF)[0], lfsr(0, 0x5FF)[1], fda(MOVF, 0xEE, W), fda(MOVF, 0xEE, W)},
+       {lfsr(0, 0x5FF)[0], lfsr(0, 0x5FF)[1], fa(CPFSEQ, 0xEE), fda(MOVF, 0xEE, W)},
        6,
        SimStop::BadRead,
        0x600,
@@ -150,18 +150,23 @@ TEST_F(Traps, UnimplementedDataAddresses) {
   for (const TrapCase &c : cases) {
     SCOPED_TRACE(c.name);
     startIn(c.mode, c.chip, c.words);
-    const std::vector<uint8_t> before = sim.s_data;
+    auto prime = [&]() {
+      poke("WREG", 0xC3);
+      poke("STATUS", 0x00);
+    };
     // sim_step alone, and sim_run with its fast path, stop alike.
+    prime();
     SimStop stepped = SimStop::None;
     while (stepped == SimStop::None) stepped = sim_step(sim);
     checkTrap(sim, c, stepped);
     const uint64_t cycles = sim.s_cycles;
     sim_reset(sim);
+    prime();
     checkTrap(sim, c, run());
     EXPECT_EQ(sim.s_cycles, cycles);
     if (c.stop == SimStop::BadRead) {
-      EXPECT_EQ(sim.s_data[sim.s_dev->d_sfrBank | 0xE8], before[sim.s_dev->d_sfrBank | 0xE8])
-          << "W is unchanged";
+      EXPECT_EQ(w(), 0xC3) << "the faulting read stores no result";
+      EXPECT_EQ(status(), 0x00);
     }
   }
 }
