@@ -1092,7 +1092,7 @@ const std::vector<uint8_t> &attributesOf(const SimDevice &d) {
     attr.assign(d.d_dataSize, 0);
     for (uint32_t a = d.d_ramLast + 1; a < d.d_sfrFirst; a++) attr[a] = DA_Unimplemented;
     static const uint32_t special[] = {
-        R_STATUS, R_BSR,    R_FSR0H, R_FSR1H, R_FSR2H, R_TBLPTRU,
+        R_STATUS, R_BSR,    R_FSR0H,  R_FSR1H, R_FSR2H, R_TBLPTRU,
         R_PCL,    R_PCLATU, R_STKPTR, R_TOSL,  R_TOSH,  R_TOSU,
     };
     for (uint32_t off : special) attr[d.d_sfrBank | off] |= DA_Special;

@@ -209,7 +209,8 @@ void sim_useChipInfo(Sim &sim, const SimChipSection &section) {
   if (section.cs_sfrBytes.empty()) return;
   const SimDevice &d = *sim.s_dev;
   std::vector<bool> core(d.d_dataSize, false);
-  for (unsigned i = 0; i < sim_coreNameCount; i++) core[d.d_sfrBank | sim_coreNames[i].cn_offset] = true;
+  for (unsigned i = 0; i < sim_coreNameCount; i++)
+    core[d.d_sfrBank | sim_coreNames[i].cn_offset] = true;
   for (const SimReg &r : d.d_regs) core[r.rg_addr & (d.d_dataSize - 1)] = true;
   for (uint32_t a = d.d_sfrFirst; a < d.d_dataSize; a++)
     if (!core[a] && !section.cs_sfrBytes.count(a)) sim.s_dataAttr[a] |= DA_Unimplemented;

@@ -214,13 +214,7 @@ TEST_F(Traps, ReturnStack) {
     uint32_t addr;
     const char *text;
   } cases[] = {
-      {"call",
-       Mode::Plain,
-       31,
-       call(0x200),
-       0x3E,
-       SimStop::StackOverflow,
-       0x42,
+      {"call", Mode::Plain, 31, call(0x200), 0x3E, SimStop::StackOverflow, 0x42,
        "return stack overflow (31 levels in use) pushing 0x000042 at 0x00003E"},
       {"rcall", Mode::Plain, 31, {rcall(5)}, 0x3E, SimStop::StackOverflow, 0x40, nullptr},
       {"push", Mode::Plain, 31, {PUSH}, 0x3E, SimStop::StackOverflow, 0x40, nullptr},
@@ -242,7 +236,13 @@ TEST_F(Traps, ReturnStack) {
        SimStop::StackUnderflow,
        0,
        "return stack underflow: retfie with the stack empty at 0x000000"},
-      {"a pop below the last level", Mode::Plain, 1, {POP, POP}, 4, SimStop::StackUnderflow, 0,
+      {"a pop below the last level",
+       Mode::Plain,
+       1,
+       {POP, POP},
+       4,
+       SimStop::StackUnderflow,
+       0,
        nullptr},
   };
   for (const Case &c : cases) {
@@ -292,37 +292,33 @@ TEST_F(Traps, MovesToThePcOrTheTopOfTheStack) {
     uint32_t addr;
     const char *text;
   } cases[] = {
-      {"movff to PCL",
-       "18F2A64", Mode::Plain,
-       movff(0x020, 0xFF9),
-       0,
-       SimStop::MoveToPc,
-       0xFF9,
+      {"movff to PCL", "18F2A64", Mode::Plain, movff(0x020, 0xFF9), 0, SimStop::MoveToPc, 0xFF9,
        "movff to PCL (0xFF9), which a move cannot write, at 0x000000"},
       {"movff to TOSL", "18F2A64", Mode::Plain, movff(0x020, 0xFFD), 0, SimStop::MoveToPc, 0xFFD,
        "movff to TOSL (0xFFD), which a move cannot write, at 0x000000"},
-      {"movff to TOSH", "18F2A64", Mode::Plain, movff(0x020, 0xFFE), 0, SimStop::MoveToPc, 0xFFE, nullptr},
-      {"movff to TOSU", "18F2A64", Mode::Plain, movff(0x020, 0xFFF), 0, SimStop::MoveToPc, 0xFFF, nullptr},
+      {"movff to TOSH", "18F2A64", Mode::Plain, movff(0x020, 0xFFE), 0, SimStop::MoveToPc, 0xFFE,
+       nullptr},
+      {"movff to TOSU", "18F2A64", Mode::Plain, movff(0x020, 0xFFF), 0, SimStop::MoveToPc, 0xFFF,
+       nullptr},
       {"movff to TOSL through POSTDEC1",
-       "18F2A64", Mode::Plain,
+       "18F2A64",
+       Mode::Plain,
        {lfsr(1, 0xFFD)[0], lfsr(1, 0xFFD)[1], movff(0x020, 0xFE5)[0], movff(0x020, 0xFE5)[1]},
        4,
        SimStop::MoveToPc,
        0xFFD,
        nullptr},
-      {"movffl to TOSU",
-       "18F4X128", Mode::Plain,
-       movffl(0x020, 0x3FFF),
-       0,
-       SimStop::MoveToPc,
-       0x3FFF,
-       "movffl to TOSU (0x3FFF), which a move cannot write, at 0x000000"},
+      {"movffl to TOSU", "18F4X128", Mode::Plain, movffl(0x020, 0x3FFF), 0, SimStop::MoveToPc,
+       0x3FFF, "movffl to TOSU (0x3FFF), which a move cannot write, at 0x000000"},
       {"movsf to PCL", "18F2A64", Mode::Extended, movsf(1, 0xFF9), 0, SimStop::MoveToPc, 0xFF9,
        "movsf to PCL (0xFF9), which a move cannot write, at 0x000000"},
       // Moves that may: PCLATH, STKPTR, and PCL and TOS as the source.
-      {"movff to PCLATH", "18F2A64", Mode::Plain, movff(0x020, 0xFFA), 4, SimStop::Sleep, 0, nullptr},
-      {"movff to STKPTR", "18F2A64", Mode::Plain, movff(0x020, 0xFFC), 4, SimStop::Sleep, 0, nullptr},
-      {"movff from TOSL", "18F2A64", Mode::Plain, movff(0xFFD, 0x021), 4, SimStop::Sleep, 0, nullptr},
+      {"movff to PCLATH", "18F2A64", Mode::Plain, movff(0x020, 0xFFA), 4, SimStop::Sleep, 0,
+       nullptr},
+      {"movff to STKPTR", "18F2A64", Mode::Plain, movff(0x020, 0xFFC), 4, SimStop::Sleep, 0,
+       nullptr},
+      {"movff from TOSL", "18F2A64", Mode::Plain, movff(0xFFD, 0x021), 4, SimStop::Sleep, 0,
+       nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,7 +409,8 @@ TEST_F(Traps, ChipInformationRegistersOccupyTheirWidth) {
   sim_useChipInfo(sim, sections["18F2A64"]);
   for (uint32_t a : {0xFCDu, 0xFCEu, 0xFCFu, 0xFE8u})
     EXPECT_FALSE(sim.s_dataAttr[a] & DA_Unimplemented) << a;
-  for (uint32_t a : {0xF80u, 0xFCCu, 0xFD1u}) EXPECT_TRUE(sim.s_dataAttr[a] & DA_Unimplemented) << a;
+  for (uint32_t a : {0xF80u, 0xFCCu, 0xFD1u})
+    EXPECT_TRUE(sim.s_dataAttr[a] & DA_Unimplemented) << a;
   device("18F1A32");
   sim_useChipInfo(sim, sections["18F1A32"]);
   EXPECT_FALSE(sim.s_dataAttr[0xF85] & DA_Unimplemented);
