@@ -23,6 +23,7 @@ class Kor18Machine : public SimMachine {
   void raiseAt(uint64_t cycle, uint32_t addr, unsigned bit) override {
     sim_raiseAt(mc_sim, cycle, addr, bit);
   }
+  void setRamFill(uint8_t fill) override { mc_sim.s_ramFill = fill; }
   void reset() override { sim_reset(mc_sim); }
   void setTrace(std::ostream *out) override { mc_sim.s_trace = out; }
   SimStop run(uint64_t maxCycles) override { return sim_run(mc_sim, maxCycles); }

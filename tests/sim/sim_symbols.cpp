@@ -13,6 +13,7 @@
 #include "sim_file.h"
 #include "sim_regs.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <fstream>
@@ -129,9 +130,17 @@ void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSec
     std::string key = upper(trim(line.substr(0, eq))), value = trim(line.substr(eq + 1));
     if (key == "SFR") {
       size_t c1 = value.find(','), c2 = value.find(',', c1 + 1);
-      uint32_t addr;
-      if (c1 != std::string::npos && parseHex(value.substr(c1 + 1, c2 - c1 - 1), addr))
-        cur->cs_sfrs.emplace(upper(value.substr(0, c1)), addr);
+      uint32_t addr, width = 8;
+      if (c1 == std::string::npos || !parseHex(value.substr(c1 + 1, c2 - c1 - 1), addr)) continue;
+      cur->cs_sfrs.emplace(upper(value.substr(0, c1)), addr);
+      // the width in bits, in decimal (fields after it are ignored); a
+      // register without a readable one counts as a byte
+      if (c2 != std::string::npos) {
+        std::string w = trim(value.substr(c2 + 1, value.find(',', c2 + 1) - c2 - 1));
+        if (!w.empty() && w.size() < 4 && w.find_first_not_of("0123456789") == std::string::npos)
+          width = std::max<uint32_t>(8, uint32_t(std::stoul(w)));
+      }
+      for (uint32_t i = 0; i < (width + 7) / 8; i++) cur->cs_sfrBytes.insert(addr + i);
     } else {
       cur->cs_keys.emplace(key, value);
     }
@@ -192,4 +201,17 @@ std::string sim_checkChipInfo(const SimDevice &dev, const SimChipSection &sectio
   return "";
 }
 
-void sim_useChipInfo(Sim &sim, const SimChipSection &section) { sim.s_chipRegs = section.cs_sfrs; }
+void sim_useChipInfo(Sim &sim, const SimChipSection &section) {
+  sim.s_chipRegs = section.cs_sfrs;
+  // The file lists every register of the device: an address of the SFR
+  // area that none of them occupies is not implemented.  The core's own
+  // registers are there on every device.
+  if (section.cs_sfrBytes.empty()) return;
+  const SimDevice &d = *sim.s_dev;
+  std::vector<bool> core(d.d_dataSize, false);
+  for (unsigned i = 0; i < sim_coreNameCount; i++)
+    core[d.d_sfrBank | sim_coreNames[i].cn_offset] = true;
+  for (const SimReg &r : d.d_regs) core[r.rg_addr & (d.d_dataSize - 1)] = true;
+  for (uint32_t a = d.d_sfrFirst; a < d.d_dataSize; a++)
+    if (!core[a] && !section.cs_sfrBytes.count(a)) sim.s_dataAttr[a] |= DA_Unimplemented;
+}

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 enum class SimStop {
@@ -22,10 +23,13 @@ enum class SimStop {
   ReturnFromTop,   // a return while the return stack was empty
   ResetInstr,      // a reset instruction
   StackOverflow,   // a push onto a full return stack
-  StackUnderflow,  // a pop from an empty return stack
+  StackUnderflow,  // a pop, or a retfie, from an empty return stack
   BadInstruction,  // an instruction word that decodes to nothing
   Unsupported,     // an instruction the simulator does not model
   NeedsExtended,   // an extended instruction in standard mode
+  BadRead,         // a read of an unimplemented data address
+  BadWrite,        // a write to an unimplemented data address
+  MoveToPc,        // a move whose destination is PCL, TOSL, TOSH or TOSU
   NoVector,        // an interrupt through the table from a source without entry
   PcOutOfRange,    // execution left program memory
   Timeout,         // the cycle limit was reached
@@ -49,11 +53,13 @@ void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &
 // Chip information of the installation
 
 // One device section of a chip information file (korc-18.ini): the first
-// value of each key, and the special function registers by name (names in
-// upper case).
+// value of each key, the special function registers by name (names in
+// upper case), and every data address a register of the file occupies (a
+// register of width w takes w / 8 bytes from its address).
 struct SimChipSection {
   std::map<std::string, std::string> cs_keys;
   std::map<std::string, uint32_t> cs_sfrs;
+  std::set<uint32_t> cs_sfrBytes;
 };
 
 // Reads every device section of a chip information file, by device name in
@@ -81,6 +87,8 @@ class SimMachine {
   virtual std::optional<uint32_t> regAddress(const std::string &name) const = 0;
   // Schedules the setting of a flag bit at a cycle.
   virtual void raiseAt(uint64_t cycle, uint32_t addr, unsigned bit) = 0;
+  // The byte general-purpose RAM holds after the next reset.
+  virtual void setRamFill(uint8_t fill) = 0;
   // Power-on reset; scheduled requests stay.
   virtual void reset() = 0;
   // One line per instruction to out while running (nullptr: none).
