@@ -295,8 +295,8 @@ bool is_lvalue(const tree_node *t) {
       return t->tn_sym && (t->tn_sym->sy_flags & TYPED) && t->tn_sym->sy_sclass != ENMEM &&
              !is_array(&t->tn_type) && !is_function(&t->tn_type) && !is_basic(&t->tn_type, TVOID);
     case OP_MEMBER:
-      return !is_array(&t->tn_type) && !is_function(&t->tn_type) &&
-             !is_basic(&t->tn_type, TVOID) && is_lvalue(t->tn_left);
+      return !is_array(&t->tn_type) && !is_function(&t->tn_type) && !is_basic(&t->tn_type, TVOID) &&
+             is_lvalue(t->tn_left);
     default:
       return false;
   }
