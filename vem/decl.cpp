@@ -325,7 +325,8 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
     }
     if (sclass) *sclass = cls;
   }
-  decl_implicit_int = !s.basic_words && !s.shorts && !s.longs && !s.is_unsigned &&
+  // "signed" and "unsigned" alone name int as fully as "int" does.
+  decl_implicit_int = !s.basic_words && !s.shorts && !s.longs && !s.is_signed && !s.is_unsigned &&
                       !is_param_class(decl_default_class);
   return flags;
 }

@@ -2,11 +2,12 @@
    void of any operand (side effects kept, values discarded), functions
    returning const and volatile values, functions defined with their name in
    parentheses, pointers initialised with the address of a member of an
-   array element, and calls nested fifty deep.  Built as C90 here and as
-   C99 by corpus-c99/cforms.test.
+   array element, calls nested fifty deep, "signed" alone as a type, and
+   structures between "pack(push)" and "pack(pop)".  Built as C90 here and
+   as C99 by corpus-c99/cforms.test.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: a b c d e f g h n r v w x y z
+RESULT: a b c d e f g h n r v w x y z ps pc
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -20,7 +21,17 @@ struct T {
     struct S in[3];
 };
 
+#pragma pack(push)
+#pragma pack(1)
+struct P {
+    signed s;
+    unsigned char c;
+    volatile signed v;
+};
+#pragma pack(pop)
+
 struct S tab[3];
+struct P pk = {-3, 7, 1000};
 struct T outer;
 int16_t *pm = &tab[1].m;
 int16_t *pm0 = &tab[0].m;
@@ -28,7 +39,7 @@ char *pa = &tab[2].a;
 int16_t *pn = &outer.in[2].m;
 int16_t *ptrs[2] = {&tab[0].m, &outer.in[1].m};
 
-volatile int16_t a, b, c, d, e, f, g, h, n, r, v, w, x, y, z;
+volatile int16_t a, b, c, d, e, f, g, h, n, r, v, w, x, y, z, ps, pc;
 static int16_t k;
 static uint8_t bumps;
 
@@ -105,5 +116,8 @@ int main(void)
     x = *pret();
     y = *ptrs[0];
     z = k;
+    pk.v += pk.s;
+    ps = pk.v;
+    pc = pk.c + (signed)sizeof pk.c;
     STOP();
 }

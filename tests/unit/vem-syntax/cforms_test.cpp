@@ -1,7 +1,8 @@
 // Forms of valid C that user code and generated programs hold: void casts of
 // any operand, qualified return types, parenthesised names of defined
 // functions, addresses of members of array elements as initialisers, the
-// types of C99's wide integer constants and deeply nested calls.  Each is
+// types of C99's wide integer constants, "signed" alone and deeply nested
+// calls.  Each is
 // parsed in C90 and in C99 (where it is valid there) without a message, and
 // its record is checked; the errors that stay are checked beside them.
 #include "fixture.h"
@@ -148,6 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         form_case{"40000U and 0x80000000L stay 32 bits", IN_C99,
                   "unsigned long w = 40000U + 0x80000000L;\n",
                   "[i _w\n+ -> -> 40000 `ui `ul -> 2147483648 `ul\n]", nullptr},
+        // "signed" alone names int, as "unsigned" alone names unsigned
+        // int: no basic type is missing.
+        form_case{"signed alone", IN_BOTH,
+                  "signed s;\nstruct B { signed m; volatile signed v; } b;\n",
+                  "[v _s `i ~T0 @X0 1 e ]", nullptr},
         // Calls nested 50 deep (generated code nests deeply).
         form_case{"calls nested 50 deep", IN_BOTH, kNestedCalls50, "", nullptr},
     })));
@@ -183,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"int a, i;\nvoid t(void)\n{\na = i == (void)0;\n}\n", {206}},
         refused_case{"int i;\nint *p;\nvoid t(void)\n{\np = &(void)i;\n}\n", {201}},
         refused_case{"int i;\nvoid t(void)\n{\n(void)i = 1;\n}\n", {202, 182}},
+        // No type word at all is still implicit int.
+        refused_case{"int f(void)\n{\nconst x = 2;\nreturn x;\n}\n", {374}},
         // Qualifiers of a function type itself.
         refused_case{"typedef int F(void);\nconst F f;\n", {290}},
         // The address of a member of an element chosen at run time.
