@@ -397,6 +397,12 @@ static bool current_return_type(type_record *rt) {
 // conversion node reaches the code generator; true when handled.
 static bool void_conversion(uint32_t code, tree_node *L, tree_node *R, tree_node **result) {
   if (code != OP_CONV || !L || !R || !is_basic(&R->tn_type, TVOID)) return false;
+  if (L->tn_op == OP_SIZEOF || L->tn_op == OP_SIZEOFT || L->tn_op == OP_FCONST) {
+    // These constants spell their type in the p-code, as a conversion: the
+    // value they stand for is discarded, so the void constant 0 does.
+    tree_free(L);
+    L = int_leaf(0, TINT);
+  }
   L->tn_type = R->tn_type;
   tree_free(R);
   *result = L;

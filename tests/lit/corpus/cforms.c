@@ -92,6 +92,8 @@ int main(void)
     (void)k++;
     (void)(b = 9);
     (void)bump();
+    a ? (void)1.5 : (void)bump();
+    (void)sizeof bumps;
     (void)s;
     (void)tab;
     a = k;

@@ -80,6 +80,8 @@ const char *const kVoidCasts =
     "a = 3;\na ? (void)0 : (void)k;\n"
     "a = 4;\n(void)k++;\n"
     "a = 5;\n(void)(a ? (void)0 : (void)k);\n"
+    "a = 6;\n(void)sizeof k;\n"
+    "a = 7;\na ? (void)1.5 : (void)i;\n"
     "}\n";
 
 const char *const kNestedCalls50 =
@@ -100,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         form_case{"(void)k++", IN_BOTH, kVoidCasts, "++ _k -> 1 `i", "[e = _a -> 4 `i ]"},
         form_case{"(void) of a void conditional", IN_BOTH, kVoidCasts, "? != _a -> 0 `i : 0  _k",
                   "[e = _a -> 5 `i ]"},
+        // Constants that spell their type (sizeof, floating constants)
+        // become the void constant 0.
+        form_case{"(void)sizeof k", IN_BOTH, kVoidCasts, "0 ", "[e = _a -> 6 `i ]"},
+        form_case{"(void)1.5", IN_BOTH, kVoidCasts, "? != _a -> 0 `i : 0  _i", "[e = _a -> 7 `i ]"},
         form_case{"the compiler check's (void)argv", IN_BOTH,
                   "int main(int argc, char *argv[]) { (void)argv; return argc - 1; }\n",
                   "[e _argv ]", nullptr},
