@@ -66,10 +66,11 @@ TEST_P(CForms, ParseWithoutMessages) {
   const char *std_name = standard == IN_C99 ? " (C99)" : " (C90)";
   EXPECT_TRUE(numbers().empty()) << c.what << std_name << ": "
                                  << (messages().empty() ? "" : messages().front());
-  if (c.marker)
+  if (c.marker) {
     EXPECT_EQ(expression_after(pcode, c.marker), c.record) << c.what << std_name;
-  else if (c.record[0])
+  } else if (c.record[0]) {
     EXPECT_NE(pcode.find(c.record), std::string::npos) << c.what << std_name << "\n" << pcode;
+  }
 }
 
 const char *const kVoidCasts =
