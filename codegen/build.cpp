@@ -371,8 +371,8 @@ bool isConstQualified(CgType *t) {
   return t != nullptr && t->t_item == T_QUAL && (t->t_qual & cg_target.constQual);
 }
 
-// A copy of an initial value standing for a read of its object.
-CgNode *valueCopy(CgNode *value, bool rebuild) {
+// A copy of an initial value standing for `read`, a read of its object.
+CgNode *valueCopy(CgNode *value, bool rebuild, const CgNode *read) {
   CgNode *copy = treeCopy(value);
   if (copy->t_op == OP_ADDROF && copy->t_left != nullptr && copy->t_left->t_op == ID) {
     if (rebuild) {
@@ -383,6 +383,13 @@ CgNode *valueCopy(CgNode *value, bool rebuild) {
     }
     copy->t_point = symAddrPoint(copy->t_left->t_sym);
     copy->t_pdeg = 0;
+    adapt(copy);
+  } else if (cg_points.pointGraphCompleted && read->t_point != nullptr && isptr(copy)) {
+    // Any other address (&a[1], &s[1].m) was built when the initialiser
+    // was read, before the points-to graph was complete, and holds the
+    // points of that time: the value is what the object holds, so it
+    // takes the read's point, whose targets the initialiser recorded.
+    takePoint(copy, read);
     adapt(copy);
   }
   return copy;
@@ -601,13 +608,18 @@ CgNode *nodeSubstRead(CgNode *node) {
   bool addressTaken = (sym->s_track & T_ADDR) != 0;
   if (addressTaken && (!constant || value == nullptr)) return node;
   if (!addressTaken || completed) {
-    // A pointer with a single target reads as that target's address.
+    // A pointer with a single target reads as that target's address.  The
+    // target is a whole object, so only a pointer to the object's own type
+    // must hold its start: one to another type may hold the address of a
+    // member or an element inside it (&s.in[2].m).
     if (completed && isptr(node) && node->t_point != nullptr &&
         ptrset_size(node->t_point->p_targets) == 1) {
       CgPoint *only = static_cast<CgPoint *>(ptrset_anyMember(node->t_point->p_targets));
       CgSymbol *target = only != nullptr ? only->p_sym : nullptr;
       CgType *tt = target != nullptr ? typeUnqual(target->s_type) : nullptr;
-      if (tt != nullptr && tt->t_item != T_ARRAY && symGetSpace(target) != cg_spaces.null) {
+      CgType *to = typeUnqual(typeSub(node->t_type));
+      if (tt != nullptr && tt->t_item != T_ARRAY && symGetSpace(target) != cg_spaces.null &&
+          to != nullptr && typeCompatible(to, tt)) {
         sym->s_flags |= SF_VALUE_FOLDED;
         CgNode *typeNode = nodeCopy(node);
         nodeFree(node);
@@ -633,8 +645,9 @@ CgNode *nodeSubstRead(CgNode *node) {
         return zero;
       }
       if (sym->s_classlist == GL_INITIALISED && value != nullptr) {
+        CgNode *copy = valueCopy(value, true, node);
         nodeFree(node);
-        return valueCopy(value, true);
+        return copy;
       }
       return node;
     }
@@ -642,7 +655,8 @@ CgNode *nodeSubstRead(CgNode *node) {
   // The first element of an array or structure (a read at constant index 0)
   // finds the opening of the object's list there, not a value.
   if (value == nullptr || value->t_op == LABEL) return node;
+  CgNode *copy = valueCopy(value, false, node);
   nodeFree(node);
   sym->s_flags |= SF_VALUE_FOLDED;
-  return valueCopy(value, false);
+  return copy;
 }

@@ -325,7 +325,8 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
     }
     if (sclass) *sclass = cls;
   }
-  decl_implicit_int = !s.basic_words && !s.shorts && !s.longs && !s.is_unsigned &&
+  // "signed" and "unsigned" alone name int as fully as "int" does.
+  decl_implicit_int = !s.basic_words && !s.shorts && !s.longs && !s.is_signed && !s.is_unsigned &&
                       !is_param_class(decl_default_class);
   return flags;
 }
@@ -561,6 +562,9 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
     st.sym = sub.sym;
     st.named = sub.named;
     st.name_quals |= sub.name_quals;
+    // A name in parentheses ("(f)", "((f))") is the name itself: the
+    // suffixes that follow are on the name, as without the parentheses.
+    suffix_on_name = sub.named && sub.steps.empty();
     inner = std::move(sub.steps);
     t = next_token();
     if (t != OP_RPAREN) {
@@ -613,6 +617,10 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
   for (auto &d : inner) st.steps.push_back(d);
 }
 
+// The qualifiers of a value, as against those of a function or a memory
+// space.
+static const uint64_t kValueQualifiers = QUAL_CONST | QUAL_VOLATILE;
+
 // Applies the steps to the base record.
 static type_record apply_steps(const type_record *base, const std::vector<deriv> &steps,
                                bool lexical) {
@@ -658,6 +666,17 @@ static type_record apply_steps(const type_record *base, const std::vector<deriv>
             alert_msg(282);
           else if (lt->ty_modif == MFUNC && !lexical)
             alert_msg(281);
+        }
+        if (r.ty_modif == MNORM && r.ty_ref == 0 && (r.ty_qualif & kValueQualifiers)) {
+          // Const and volatile here qualify the value returned, not the
+          // function (a function record's own qualifiers are the
+          // function's): the return type moves into a typedef of its own
+          // that keeps them.
+          type_record ret = r;
+          ret.ty_qualif &= kValueQualifiers;
+          uint64_t own = r.ty_qualif & ~kValueQualifiers;
+          r = link_to_fake(&ret);
+          r.ty_qualif = own;
         }
         r.ty_modif = MFUNC;
         r.ty_params = lexical ? (d.lexparams ? copy_param_list(d.lexparams) : nullptr)
@@ -758,14 +777,18 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   }
   decl_implicit_int = false;
 
-  // A function record with qualifiers of its own is a qualified link.
+  // A function record with qualifiers of its own is a qualified link.  A
+  // function type may carry no const or volatile (a typedef of one named
+  // with them: "const F f;").
   if (tp.ty_modif == MFUNC && tp.ty_ref == 0 && tp.ty_qualif) {
     uint64_t q = tp.ty_qualif;
-    if (q & (QUAL_CONST | QUAL_VOLATILE)) alert_msg(290);
+    if (q & kValueQualifiers) alert_msg(290);
     type_record inner = tp;
     inner.ty_qualif = 0;
     tp = link_to_fake(&inner);
     tp.ty_qualif = q;
+  } else if (is_qualified_link(&tp) && (tp.ty_qualif & kValueQualifiers) && is_function(&tp)) {
+    alert_msg(290);
   }
 
   // "reentrant" may follow a function declarator; it qualifies the

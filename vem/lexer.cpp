@@ -221,6 +221,25 @@ uint32_t integer_type(uint64_t v, bool decimal, bool u_suffix, int l_count) {
   return fits(v, TS_LONG) ? TLONG : tounsign(TLONG);
 }
 
+// C99: the first type of the constant's list that holds its value.  The
+// list starts at int, at long after "L" and at long long after "LL"; a
+// constant without "U" may take each signed type, and an octal,
+// hexadecimal or binary one also its unsigned form after it; a "U"
+// constant takes the unsigned forms only.
+uint32_t integer_type_c99(uint64_t v, bool decimal, bool u_suffix, int l_count) {
+  static const struct {
+    uint32_t code;
+    int slot;
+  } ranks[] = {{TINT, TS_INT}, {TLONG, TS_LONG}, {TLONGLONG, TS_LONGLONG}};
+  for (int i = l_count; i < 3; ++i) {
+    if (ranks[i].code == TLONGLONG && !opt_long_long) break;
+    if (!u_suffix && fits(v, ranks[i].slot)) return ranks[i].code;
+    if ((u_suffix || !decimal) && fits(v / 2, ranks[i].slot)) return tounsign(ranks[i].code);
+  }
+  // Too large for every type of its list: the widest unsigned type.
+  return tounsign(opt_long_long ? TLONGLONG : TLONG);
+}
+
 // The exponent of a floating constant after its letter, written into
 // `text` as `mark`, the sign and the digits (220 without digits); returns
 // the character after it.
@@ -351,7 +370,8 @@ int number(int first) {
   }
   if (c != LEX_EOF) ungetc_line();
   lex_ival = static_cast<int64_t>(v);
-  lex_itype = integer_type(v, radix == 10, u_suffix, l_count);
+  lex_itype = cstd_c99() ? integer_type_c99(v, radix == 10, u_suffix, l_count)
+                         : integer_type(v, radix == 10, u_suffix, l_count);
   return TK_ICONST;
 }
 

@@ -594,10 +594,20 @@ bool one_pragma(size_t index) {
   if (is_named(name, "pack") && !iar) {
     long n;
     const char *w = take_word();
-    if (!w || !read_number(w, &n))
+    if (w && (std::strcmp(w, "push") == 0 || std::strcmp(w, "pop") == 0)) {
+      // "pack(push)", "pack(push, n)" and "pack(pop)": structure members
+      // are never padded, whatever packing is in force, so only the
+      // number of a push is passed on.
+      bool push = std::strcmp(w, "push") == 0;
+      if (push && more_words() && read_number(words[cursor].w_text.c_str(), &n)) {
+        cursor++;
+        pragma_emit(pcode_body, "p %ld", n);
+      }
+    } else if (!w || !read_number(w, &n)) {
       alert_msg(212);
-    else
+    } else {
       pragma_emit(pcode_body, "p %ld", n);
+    }
     return true;
   }
   if (is_named(name, "return_offset")) {

@@ -289,11 +289,14 @@ bool is_lvalue(const tree_node *t) {
   switch (t->tn_op) {
     case OP_INDIR:
       return true;
+    // An identifier or a member of void type is an operand converted to
+    // void: a value, no longer the object.
     case OP_IDENT:
       return t->tn_sym && (t->tn_sym->sy_flags & TYPED) && t->tn_sym->sy_sclass != ENMEM &&
-             !is_array(&t->tn_type) && !is_function(&t->tn_type);
+             !is_array(&t->tn_type) && !is_function(&t->tn_type) && !is_basic(&t->tn_type, TVOID);
     case OP_MEMBER:
-      return !is_array(&t->tn_type) && !is_function(&t->tn_type) && is_lvalue(t->tn_left);
+      return !is_array(&t->tn_type) && !is_function(&t->tn_type) && !is_basic(&t->tn_type, TVOID) &&
+             is_lvalue(t->tn_left);
     default:
       return false;
   }
@@ -389,10 +392,17 @@ static bool current_return_type(type_record *rt) {
   return true;
 }
 
-// Step 15's treatment of a conversion of a call to void; true when handled.
-static bool void_call_conversion(uint32_t code, tree_node *L, tree_node *R, tree_node **result) {
-  if (code != OP_CONV || !L || !R || L->tn_op != OP_CALL || !is_basic(&R->tn_type, TVOID))
-    return false;
+// Step 15's treatment of a conversion to void: the operand itself takes the
+// void type (its value is discarded, its side effects stay), so that no
+// conversion node reaches the code generator; true when handled.
+static bool void_conversion(uint32_t code, tree_node *L, tree_node *R, tree_node **result) {
+  if (code != OP_CONV || !L || !R || !is_basic(&R->tn_type, TVOID)) return false;
+  if (L->tn_op == OP_SIZEOF || L->tn_op == OP_SIZEOFT || L->tn_op == OP_FCONST) {
+    // These constants spell their type in the p-code, as a conversion: the
+    // value they stand for is discarded, so the void constant 0 does.
+    tree_free(L);
+    L = int_leaf(0, TINT);
+  }
   L->tn_type = R->tn_type;
   tree_free(R);
   *result = L;
@@ -674,13 +684,13 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
                 report_type_pair(&L->tn_type, &R->tn_type, nullptr);
             }
           }
-        } else if (void_call_conversion(code, L, R, &result)) {
+        } else if (void_conversion(code, L, R, &result)) {
           return result;
         } else if (!(code == OP_COLON && lvoid && rvoid)) {
           alert_msg(206);
         }
       } else if (!(check & NOCONFLICT)) {
-        if (void_call_conversion(code, L, R, &result)) return result;
+        if (void_conversion(code, L, R, &result)) return result;
         if (alert_msg(209) && warning_level() < 0)
           report_type_pair(&L->tn_type, binary ? &R->tn_type : &L->tn_type, nullptr);
       }
