@@ -172,10 +172,12 @@ bool formats_given(void) {
 }
 
 // Runs `stage` with the words `words` (the program name first) in a child
-// process in C99 mode and returns its exit status.
+// process in C99 mode and returns its exit status.  A terminating signal
+// meanwhile goes to the stage, which removes its own output, and then ends
+// this program too.
 int run_stage(int (*stage)(int, char **), const std::vector<std::string> &words) {
   std::fflush(nullptr);
-  pid_t pid = fork();
+  pid_t pid = osdep_forkChild(false);
   if (pid < 0) {
     alert_plain("can't start the %s: %s", words[0].c_str(), std::strerror(errno));
     return 1;
@@ -190,8 +192,7 @@ int run_stage(int (*stage)(int, char **), const std::vector<std::string> &words)
     _exit(status);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return 1;
+  if (osdep_waitChild(pid, &status) != 0) return 1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGINT ? STATUS_INTERRUPTED : 1;
 }
