@@ -116,6 +116,12 @@ void removeOutputs() {
 }
 
 const int kHandledSignals[] = {SIGINT, SIGHUP, SIGTERM};
+// A crash removes the outputs and temporary files too, and then ends the
+// program by the same signal with its default action.
+const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The crash handler runs on a stack of its own, so that a stack overflow
+// still reaches it.
+alignas(16) char crashStack[1 << 16];
 
 void interruptedExit() {
   if (sigclean.note) writeAll(2, sigclean.note);
@@ -132,6 +138,14 @@ void handler(int sig) {
     return;
   }
   interruptedExit();
+}
+
+// Installed with SA_RESETHAND and SA_NODEFER: the signal raised again is
+// delivered at once with its default action.
+void crashHandler(int sig) {
+  removeOutputs();
+  osdep_forEachTempPath(removePath);
+  raise(sig);
 }
 
 char *copyPath(const char *path) {
@@ -155,6 +169,24 @@ void osdep_catchSignals(int status, const char *note) {
     memset(&act, 0, sizeof act);
     act.sa_handler = handler;
     sigfillset(&act.sa_mask);  // one clean-up at a time
+    sigaction(sig, &act, nullptr);
+  }
+  // Crash signals that nothing else handles (a sanitizer may have its own).
+  stack_t alt;
+  memset(&alt, 0, sizeof alt);
+  alt.ss_sp = crashStack;
+  alt.ss_size = sizeof crashStack;
+  bool haveStack = sigaltstack(&alt, nullptr) == 0;
+  for (int sig : kCrashSignals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+        (old.sa_flags & SA_SIGINFO))
+      continue;
+    struct sigaction act;
+    memset(&act, 0, sizeof act);
+    act.sa_handler = crashHandler;
+    act.sa_flags = SA_RESETHAND | SA_NODEFER | (haveStack ? SA_ONSTACK : 0);
+    sigfillset(&act.sa_mask);
     sigaction(sig, &act, nullptr);
   }
 }

@@ -19,7 +19,9 @@
 #include <string>
 
 // Installs the handler for SIGINT, SIGHUP and SIGTERM; a signal that was
-// ignored when the program started stays ignored.  `status` is the exit
+// ignored when the program started stays ignored.  A crash (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT) that nothing else handles removes the same files
+// and then ends the program by that signal, as it would have ended.  `status` is the exit
 // status of an interrupted run; `note` (may be NULL) is written to standard
 // error first, as it stands.  Calling it again replaces status and note.
 void osdep_catchSignals(int status, const char *note);

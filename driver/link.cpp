@@ -178,6 +178,9 @@ const char *generated_assembly_name(const char *output_base) {
   const char *path = cache_concat(output_base, ext_asm());
   // -S asks for this very file; --runtime=keep only keeps a copy.
   if (dopt.asm_only && !(dopt.opt & 0xFF)) return path;
+  // With -S the assembler writes that file from this one, which must be
+  // another: an assembler never writes over its source.
+  if (dopt.asm_only) return temp_new_ext(ext_asm());
   if (!osdep_exists(path) && !isInput(path)) return path;
   return temp_new_ext(ext_asm());
 }

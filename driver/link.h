@@ -33,7 +33,8 @@ void write_startup_source(FILE *f, bool prelink);
 // with the same extension in the private temporary directory.
 const char *kept_file_name(const char *path, const char *extension);
 // The code generator's assembly file of the output base with --runtime=keep
-// or -S.
+// or -S; with -S while the assembler runs on it (and writes the output base's
+// assembly file), a temporary one.
 const char *generated_assembly_name(const char *output_base);
 
 // The names the link step uses, fixed before it runs.

@@ -390,6 +390,9 @@ bool lv_safeExtractName(const std::string &name) {
 }
 
 void extract_module(const std::string &name) {
+  // A module named like the library would empty the library being read.
+  if (osdep_sameFile(name.c_str(), libvor.libraryName.c_str()))
+    alert_fatal(msg::can_t_write_file_it_is, "output", name.c_str());
   // Registered first, so that an interrupt never leaves half a module.
   osdep_removeOnSignal(name.c_str());
   libvor.extractName = name;

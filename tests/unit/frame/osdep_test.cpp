@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -540,6 +541,28 @@ TEST(Sigclean, AFailedOrAbandonedOutputLeavesTheOldFile) {
   EXPECT_EQ(-1, osdep_finishBeside(out, file));
   EXPECT_TRUE(osdep_isDir(target.c_str()));
   EXPECT_EQ(std::vector<std::string>{"out.hex"}, entries(dir));
+}
+
+// A crash removes the registered outputs and still ends the program by the
+// signal of the crash.
+TEST(Sigclean, ACrashTakesTheOutputsWithIt) {
+  ScratchDir dir;
+  std::string output = dir.file("out.sdb");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    osdep_catchSignals(7, nullptr);
+    writeFile(output, "partial");
+    osdep_removeOnSignal(output.c_str());
+    abort();
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SIGABRT, WTERMSIG(status));
+  EXPECT_FALSE(fileExists(output));
 }
 
 // A program that catches signals and runs a child passes SIGTERM on to the
