@@ -293,6 +293,13 @@ int run(int argc, char **argv) {
   osdep_mainArgs(&argc, &argv, "clang");
   read_arguments(argc, argv);
   if (fe.bad) return 1;
+  // The parser reads a private copy of the preprocessed text, so it cannot
+  // tell that its output is the source: checked here, before any stage.
+  const std::pair<const std::string *, const char *> outputs[] = {{&fe.output, "output"},
+                                                                  {&fe.depfile, "dependency"}};
+  for (const auto &[name, kind] : outputs)
+    if (!name->empty() && !fe.source.empty() && osdep_sameFile(name->c_str(), fe.source.c_str()))
+      alert_fatal(msg::can_t_write_file_it_is, kind, name->c_str());
   if (fe.deps && !fe.depfile.empty()) {
     int status = run_stage(cprep_run, prep_words(fe.depfile, true));
     if (status != 0) return status;

@@ -530,7 +530,7 @@ int tarv_main(int argc, char **argv) {
     alert_fatal(msg::no_output_file_format_specified);
   if (s.inputs.empty()) alert_fatal(msg::no_input_files_specified);
   read_inputs();
-  if (s.identifyOnly) cleanup(0);
+  if (s.identifyOnly) cleanup(alert_errorsOccurred() ? 1 : 0);
   finish_model();
   write_outputs();
   finish_package();
