@@ -7,6 +7,7 @@
 #include "cfgdata.h"
 #include "chipinfo.h"
 #include "compile.h"
+#include "dirlock.h"
 #include "driver.h"
 #include "inputs.h"
 #include "interrupts.h"
@@ -128,8 +129,13 @@ bool flagValue(const std::vector<std::string> &w) { return w.size() > 1 && w[1][
 bool compilePrintf() {
   const char *source = reg_mkpath(REG_SOURCES, "common/doprnt.c");
   if (!source) return false;
+  // Its p-code and dependency file have the same names for every build in
+  // the object directory: held from their writing until the library holds
+  // the p-code.
+  const char *pcode = object_file_name(source, "vem");
+  DirLock shared(pcode);
   if (!compile_c_source(source)) return false;
-  return run_librarian(object_file_name(source, "vem"));
+  return run_librarian(pcode);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "chip.h"
 #include "compile.h"
 #include "config.h"
+#include "dirlock.h"
 #include "driver.h"
 #include "inputs.h"
 #include "lists.h"
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 LinkNames link_names;
@@ -224,6 +226,10 @@ bool link_program(void) {
   } else {
     base = temp_new_ext("");
   }
+  // The kept start-up files have the same names for every build in the
+  // directory: the links, which write and read them, take turns.
+  std::optional<DirLock> shared;
+  if (dopt.runtime & RUNTIME_KEEP) shared.emplace(base);
   if (withStartup() && !run_linker(true, base)) return false;
   if (!run_linker(false, base)) return false;
   symt_init();
