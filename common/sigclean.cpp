@@ -345,11 +345,17 @@ int osdep_waitChild(pid_t pid, int *status) {
     if (info.si_pid == pid) break;
     waitpid(info.si_pid, nullptr, 0);
   }
+  // From here a signal ends the program at once; the child is collected
+  // first, so that no ended child is left behind.
   sigclean.child.store(0);
-  if (sigclean.passedOn) interruptedExit();
+  int result = 0;
   while (waitpid(pid, status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return 0;
+    if (errno != EINTR) {
+      result = -1;
+      break;
+    }
+  if (sigclean.passedOn) interruptedExit();
+  return result;
 }
 
 void osdep_signalExit(int status) {

@@ -183,6 +183,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     if (dopt.maxikor) arglist_add(list, "--maxikor");
   } else {
     arglist_addf(list, "-D%ssdb", output_base);
+    build_output(cache_concat(output_base, "sdb"));
     if (feature_summary.duplicates) arglist_add(list, "--duplicates");
     if (feature_summary.indir_calls) arglist_add(list, "--indir_calls");
     arglist_addf(list, "--interrupts=%u", feature_summary.interrupt_levels);
@@ -223,6 +224,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     assembly = drv.feature_summary;
   }
   arglist_addf(list, "-A%s", assembly);
+  build_output(assembly);
   arglist_addf(list, "--funcdat=%s", drv.function_data);
 
   if ((dopt.addrqual == 0 || dopt.addrqual == ADDRQUAL_IGNORE) && feature_summary.addrqual)

@@ -158,6 +158,10 @@ const char *runtimeLibrary(const char *name) {
 
 }  // namespace
 
+void build_output(const char *path) {
+  if (path && !isInput(path)) osdep_removeOnSignal(path);
+}
+
 void link_fix_names(void) {
   link_names.sym = dopt.symbol_name ? dopt.symbol_name : output_file_name("sym");
   link_names.tmf = output_file_name("tmf");
@@ -262,6 +266,8 @@ bool run_linker(bool prelink, const char *base) {
   }
   if (drv.chip) arglist_addf(list, "-Q%s", drv.chip->c_name);
   arglist_addf(list, "-o%s", drv.linked_object);
+  for (const char *out : {link_names.sym, link_names.tmf, link_names.map, drv.linked_object})
+    build_output(out);
   bool userVersion = false;
   for (uint32_t i = 0; i < vec_size(drv.user_linker_options); ++i) {
     const char *o = static_cast<const char *>(vec_elementAt(drv.user_linker_options, i));
@@ -286,6 +292,7 @@ bool run_linker(bool prelink, const char *base) {
     tgt_linker_psect_options(list);
   } else {
     const char *source = cache_concat(base, ext_asm());
+    build_output(source);
     FILE *f = fopen(source, "w");
     if (!f) alert_fatal(msg::can_t_open_file_141, "runtime startup", source);
     write_startup_source(f, prelink);
@@ -351,7 +358,7 @@ bool run_objhexer(const char *output, uint64_t format) {
   tgt_objhexer_options(list, format);
   arglist_add(list, drv.linked_object);
   arglist_add(list, output);
-  osdep_removeOnSignal(output);
+  build_output(output);
   bool ok = app_run(list);
   packageAdd(output);
   if (!ok) {
@@ -371,6 +378,7 @@ bool run_hexweave(const char *hex, uint64_t format) {
   if (drv.format_mode) arglist_add(list, "-E1");
   arglist_addf(list, "-O%s", hex);
   arglist_addf(list, "-logfile=%s", output_file_name("hxl"));
+  build_output(output_file_name("hxl"));
   if (format & 0x800000) arglist_add(list, "-format=INHX032");
   arglist_addf(list, "-addressing=%u", 1u);
   if (dopt.serial) arglist_addf(list, "-serial=%s", dopt.serial);
@@ -494,6 +502,7 @@ bool run_debugconv(const char *hex, const char *tmf, uint64_t format) {
   arglist_add(list, hex);
   arglist_add(list, tmf);
   arglist_addf(list, "-o%s", key);
+  build_output(replace_ext(hex, coff ? "cof" : "elf"));
   if (drv.format_mode) arglist_add(list, "-E1");
   for (uint32_t i = 0; i < vec_size(drv.user_debugconv_options); ++i)
     arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_debugconv_options, i)));

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <vector>
 
+// A file this build writes: an interrupted build removes it (never one of
+// the build's inputs), so that it leaves none of its outputs.
+void build_output(const char *path);
+
 bool link_program(void);
 bool run_linker(bool prelink, const char *startup_base);
 bool run_objhexer(const char *output, uint64_t format);
