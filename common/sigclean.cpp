@@ -319,8 +319,7 @@ pid_t osdep_forkChild(bool forExec) {
     if (forExec)
       for (int sig : kHandledSignals) {
         struct sigaction now;
-        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == handler)
-          signal(sig, SIG_DFL);
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == handler) signal(sig, SIG_DFL);
       }
   } else if (pid > 0) {
     sigclean.child.store(pid);

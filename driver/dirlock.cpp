@@ -33,8 +33,7 @@ DirLock::DirLock(const char *path) {
       close(fd);
       return;
     }
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
   dirlock.held.push_back({device_, inode_, fd, 1});
 }
 

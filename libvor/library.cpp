@@ -31,8 +31,7 @@ void lv_cleanup(int status) {
   if (libvor.bodyReader) std::fclose(libvor.bodyReader);
   libvor.dirReader = libvor.bodyReader = nullptr;
   if (libvor.temp) {
-    if (!libvor.replacement.path.empty())
-      zvdebug_packageAddFile(libvor.replacement.path.c_str());
+    if (!libvor.replacement.path.empty()) zvdebug_packageAddFile(libvor.replacement.path.c_str());
     osdep_discardBeside(libvor.temp, libvor.replacement);
     libvor.temp = nullptr;
     libvor.replacement = {};

@@ -514,8 +514,8 @@ TEST(Sigclean, ReplacingFollowsLinksAndReplacesOnlyRegularFiles) {
   EXPECT_EQ(-2, replaceWith(dir.file("none/x.lib"), "eight", &file));
   EXPECT_EQ(0u, file.path.find(dir.file("none/part")));
 
-  EXPECT_EQ((std::vector<std::string>{"dangling.lib", "hop.lib", "link.lib", "new.lib",
-                                      "null.lib", "old.lib", "pipe.lib", "sub"}),
+  EXPECT_EQ((std::vector<std::string>{"dangling.lib", "hop.lib", "link.lib", "new.lib", "null.lib",
+                                      "old.lib", "pipe.lib", "sub"}),
             entries(dir));
 }
 
