@@ -80,12 +80,8 @@ bool sameFile(const std::string &a, const std::string &b) {
 
 // Creates an output file, registered for removal until it is complete.
 FILE *createOutput(const std::string &name) {
-  osdep_removeOnSignal(name.c_str());
-  FILE *f = std::fopen(name.c_str(), "w");
-  if (!f) {
-    osdep_keepOnSignal(name.c_str());
-    return nullptr;
-  }
+  FILE *f = osdep_createOutput(name.c_str(), "w");
+  if (!f) return nullptr;
   annolist.outputName = name;
   annolist.output = f;
   return f;

@@ -111,12 +111,8 @@ void openFuncdat(void) {
   const char *name = cg_opts.funcdatName;
   if (name == nullptr) return;
   refuseInput("function data", name, inputFiles());
-  osdep_removeOnSignal(name);
-  cg_opts.funcdat = std::fopen(name, "w");
-  if (cg_opts.funcdat == nullptr) {
-    osdep_keepOnSignal(name);
-    alert_fatal(msg::can_t_create_file_378, "function data", name);
-  }
+  cg_opts.funcdat = osdep_createOutput(name, "w");
+  if (cg_opts.funcdat == nullptr) alert_fatal(msg::can_t_create_file_378, "function data", name);
   cg_mainState.funcdatPath = name;
 }
 

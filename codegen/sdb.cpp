@@ -314,10 +314,8 @@ void writeCollected(void) {
 void sdb_open(const char *name) {
   if (sdb.on || cg_run.featurePass || name == nullptr || name[0] == '\0') return;
   // An interrupted run takes the unfinished file with it.
-  osdep_removeOnSignal(name);
-  FILE *f = std::fopen(name, "w");
+  FILE *f = osdep_createOutput(name, "w");
   if (f == nullptr) {
-    osdep_keepOnSignal(name);
     alert_msg(msg::can_t_create_file_461, "symbol (SDB)", name);
     return;
   }

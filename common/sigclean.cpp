@@ -206,6 +206,17 @@ void osdep_keepOnSignal(const char *path) {
     if (r->live.load() && !strcmp(r->path, path)) r->live.store(false);
 }
 
+FILE *osdep_createOutput(const char *path, const char *mode) {
+  osdep_removeOnSignal(path);
+  FILE *f = std::fopen(path, mode);
+  if (!f) {
+    int error = errno;
+    osdep_keepOnSignal(path);
+    errno = error;
+  }
+  return f;
+}
+
 namespace {
 
 // Follows the symbolic links of `path` to the name of the file they finally

@@ -32,6 +32,11 @@ void osdep_catchSignals(int status, const char *note);
 void osdep_removeOnSignal(const char *path);
 void osdep_keepOnSignal(const char *path);
 
+// Opens an output file with fopen's `mode`, registered for removal on a
+// signal from before it exists; NULL (errno set, nothing registered) when
+// it cannot be opened.
+FILE *osdep_createOutput(const char *path, const char *mode);
+
 // An output that replaces a file once it is complete, begun by
 // osdep_createBeside.
 struct BesideFile {

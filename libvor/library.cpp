@@ -392,15 +392,11 @@ void extract_module(const std::string &name) {
   // A module named like the library would empty the library being read.
   if (osdep_sameFile(name.c_str(), libvor.libraryName.c_str()))
     alert_fatal(msg::can_t_write_file_it_is, "output", name.c_str());
-  // Registered first, so that an interrupt never leaves half a module.
-  osdep_removeOnSignal(name.c_str());
+  // Registered from before it exists, so that an interrupt never leaves
+  // half a module.
+  libvor.extractFile = osdep_createOutput(name.c_str(), "wb");
+  if (!libvor.extractFile) lv_fail(LV_CANT_OPEN, "Can't open %s", name.c_str());
   libvor.extractName = name;
-  libvor.extractFile = std::fopen(name.c_str(), "wb");
-  if (!libvor.extractFile) {
-    osdep_keepOnSignal(name.c_str());
-    libvor.extractName.clear();
-    lv_fail(LV_CANT_OPEN, "Can't open %s", name.c_str());
-  }
   uint8_t block[LV_COPY_BLOCK];
   uint32_t left = libvor.entry.moduleSize;
   while (left > 0) {

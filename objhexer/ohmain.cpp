@@ -67,6 +67,13 @@ FILE *open_or_fail(const std::string &name, const char *mode, const char *kind) 
   return f;
 }
 
+// An output file, removed again by an interrupt until the run ends.
+FILE *create_or_fail(const std::string &name, const char *mode, const char *kind) {
+  FILE *f = osdep_createOutput(name.c_str(), mode);
+  if (!f) alert_fatal(msg::can_t_open_file_141, kind, name.c_str());
+  return f;
+}
+
 void close_output(void) {
   FILE *f = oh_output.file;
   oh_output.file = nullptr;
@@ -112,22 +119,12 @@ int objhexer_run(int argc, char **argv) {
     }
   }
   if (!oh_opts.symbolFile.empty()) {
-    osdep_removeOnSignal(oh_opts.symbolFile.c_str());
-    oh_object.symbolFile = fopen(oh_opts.symbolFile.c_str(), "w");
-    if (!oh_object.symbolFile) {
-      osdep_keepOnSignal(oh_opts.symbolFile.c_str());
-      alert_fatal(msg::can_t_open_file_141, "symbol", oh_opts.symbolFile.c_str());
-    }
+    oh_object.symbolFile = create_or_fail(oh_opts.symbolFile, "w", "symbol");
     run_files.symbolsCreated = true;
   }
   run_files.input = open_or_fail(oh_opts.objectFile, "rb", "input");
   oh_output.name = oh_opts.outputFile;
-  osdep_removeOnSignal(oh_output.name.c_str());
-  oh_output.file = fopen(oh_output.name.c_str(), "wb");
-  if (!oh_output.file) {
-    osdep_keepOnSignal(oh_output.name.c_str());
-    alert_fatal(msg::can_t_open_file_141, "output", oh_output.name.c_str());
-  }
+  oh_output.file = create_or_fail(oh_output.name, "wb", "output");
   run_files.outputCreated = true;
   oh_output.now = time(nullptr);
 

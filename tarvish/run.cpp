@@ -457,8 +457,7 @@ void write_outputs() {
     for (const char *in : s.inputs)
       if (osdep_sameFile(name, in)) alert_fatal(msg::can_t_write_file_it_is, "output", name);
     s.outputNames.push_back(name);
-    osdep_removeOnSignal(name);
-    FILE *out = std::fopen(name, f.binary ? "wb" : "w");
+    FILE *out = osdep_createOutput(name, f.binary ? "wb" : "w");
     if (!out) alert_fatal(msg::can_t_create_file_378, "output", name);
     s.outputInProgress = name;
     verbose_writing(name, f.description);
