@@ -180,7 +180,10 @@ char *str_vprintf(const char *format, va_list args) __attribute__((format(printf
 // element 0 set by the caller) and the current environment; waits for it.
 // Returns its exit status 0..255, or -1 when no process could be created,
 // the program could not be started, or it ended by a signal (then
-// "<path>: signal <n> [- Core dumped]" is written to standard error).
+// "<path>: signal <n> [- Core dumped]" is written to standard error).  A
+// program that catches signals (sigclean.h) passes a terminating signal on
+// to the running program, waits for it and then ends with its own
+// interrupt status.
 int osdep_execute(const char *path, char *const argv[]);
 
 // Runs the program at `path` with the arguments that follow (ended by a

@@ -7,6 +7,7 @@
 #include "cfgdata.h"
 #include "chipinfo.h"
 #include "compile.h"
+#include "dirlock.h"
 #include "driver.h"
 #include "inputs.h"
 #include "interrupts.h"
@@ -128,8 +129,13 @@ bool flagValue(const std::vector<std::string> &w) { return w.size() > 1 && w[1][
 bool compilePrintf() {
   const char *source = reg_mkpath(REG_SOURCES, "common/doprnt.c");
   if (!source) return false;
+  // Its p-code and dependency file have the same names for every build in
+  // the object directory: held from their writing until the library holds
+  // the p-code.
+  const char *pcode = object_file_name(source, "vem");
+  DirLock shared(pcode);
   if (!compile_c_source(source)) return false;
-  return run_librarian(object_file_name(source, "vem"));
+  return run_librarian(pcode);
 }
 
 }  // namespace
@@ -177,6 +183,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     if (dopt.maxikor) arglist_add(list, "--maxikor");
   } else {
     arglist_addf(list, "-D%ssdb", output_base);
+    build_output(cache_concat(output_base, "sdb"));
     if (feature_summary.duplicates) arglist_add(list, "--duplicates");
     if (feature_summary.indir_calls) arglist_add(list, "--indir_calls");
     arglist_addf(list, "--interrupts=%u", feature_summary.interrupt_levels);
@@ -217,6 +224,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     assembly = drv.feature_summary;
   }
   arglist_addf(list, "-A%s", assembly);
+  build_output(assembly);
   arglist_addf(list, "--funcdat=%s", drv.function_data);
 
   if ((dopt.addrqual == 0 || dopt.addrqual == ADDRQUAL_IGNORE) && feature_summary.addrqual)

@@ -8,6 +8,7 @@
 #include "chip.h"
 #include "driver.h"
 #include "inputs.h"
+#include "link.h"
 #include "interrupts.h"
 #include "msgids.h"
 #include "mvopt.h"
@@ -267,7 +268,9 @@ ArgList *run_preprocessor(int tool, const char *base, const char *source, unsign
       }
     } else {
       arglist_add(list, (dopt.dep & DEP_SYS) ? "-MD" : "-MMD");
-      arglist_addf(list, "-MF%s", dopt.depfile ? dopt.depfile : object_file_name(source, "d"));
+      const char *depfile = dopt.depfile ? dopt.depfile : object_file_name(source, "d");
+      arglist_addf(list, "-MF%s", depfile);
+      build_output(depfile);
     }
   }
   if (cprep) {
@@ -298,6 +301,7 @@ ArgList *run_preprocessor(int tool, const char *base, const char *source, unsign
       arglist_add(list, output);
     else
       arglist_addf(list, "-o%s", output);
+    build_output(output);
     packageAdd(output);
   }
   if (!asmSource) arglist_add(list, "--include=language_support.h");
@@ -363,6 +367,7 @@ bool run_parser(const char *base) {
   arglist_add(list, baseWith(base, ext_pre()));
   const char *output = object_file_name(base, tgt_parser_output_ext());
   arglist_add(list, output);
+  build_output(output);
   const char *work = temp_new();
   arglist_add(list, work);
   bool ok = app_run(list);
@@ -403,6 +408,11 @@ bool run_assembler(const char *base, const char *source, unsigned flags) {
   tgt_assembler_options(list, (flags & ASM_COMPILER_OUTPUT) != 0, (flags & ASM_STARTUP) != 0);
   const char *output = baseWith(base, dopt.asm_only ? ext_asm() : ext_obj());
   arglist_addf(list, "-o%s", output);
+  build_output(output);
+  if (dopt.asmlist) {
+    build_output(baseWith(base, "lst"));
+    build_output(baseWith(base, "rlf"));
+  }
   arglist_add(list, source);
   bool ok = app_run(list);
   packageAdd(output);

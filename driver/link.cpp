@@ -7,6 +7,7 @@
 #include "chip.h"
 #include "compile.h"
 #include "config.h"
+#include "dirlock.h"
 #include "driver.h"
 #include "inputs.h"
 #include "lists.h"
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 LinkNames link_names;
@@ -156,6 +158,10 @@ const char *runtimeLibrary(const char *name) {
 
 }  // namespace
 
+void build_output(const char *path) {
+  if (path && !isInput(path)) osdep_removeOnSignal(path);
+}
+
 void link_fix_names(void) {
   link_names.sym = dopt.symbol_name ? dopt.symbol_name : output_file_name("sym");
   link_names.tmf = output_file_name("tmf");
@@ -178,6 +184,9 @@ const char *generated_assembly_name(const char *output_base) {
   const char *path = cache_concat(output_base, ext_asm());
   // -S asks for this very file; --runtime=keep only keeps a copy.
   if (dopt.asm_only && !(dopt.opt & 0xFF)) return path;
+  // With -S the assembler writes that file from this one, which must be
+  // another: an assembler never writes over its source.
+  if (dopt.asm_only) return temp_new_ext(ext_asm());
   if (!osdep_exists(path) && !isInput(path)) return path;
   return temp_new_ext(ext_asm());
 }
@@ -221,6 +230,10 @@ bool link_program(void) {
   } else {
     base = temp_new_ext("");
   }
+  // The kept start-up files have the same names for every build in the
+  // directory: the links, which write and read them, take turns.
+  std::optional<DirLock> shared;
+  if (dopt.runtime & RUNTIME_KEEP) shared.emplace(base);
   if (withStartup() && !run_linker(true, base)) return false;
   if (!run_linker(false, base)) return false;
   symt_init();
@@ -253,6 +266,8 @@ bool run_linker(bool prelink, const char *base) {
   }
   if (drv.chip) arglist_addf(list, "-Q%s", drv.chip->c_name);
   arglist_addf(list, "-o%s", drv.linked_object);
+  for (const char *out : {link_names.sym, link_names.tmf, link_names.map, drv.linked_object})
+    build_output(out);
   bool userVersion = false;
   for (uint32_t i = 0; i < vec_size(drv.user_linker_options); ++i) {
     const char *o = static_cast<const char *>(vec_elementAt(drv.user_linker_options, i));
@@ -277,6 +292,7 @@ bool run_linker(bool prelink, const char *base) {
     tgt_linker_psect_options(list);
   } else {
     const char *source = cache_concat(base, ext_asm());
+    build_output(source);
     FILE *f = fopen(source, "w");
     if (!f) alert_fatal(msg::can_t_open_file_141, "runtime startup", source);
     write_startup_source(f, prelink);
@@ -342,7 +358,7 @@ bool run_objhexer(const char *output, uint64_t format) {
   tgt_objhexer_options(list, format);
   arglist_add(list, drv.linked_object);
   arglist_add(list, output);
-  osdep_removeOnSignal(output);
+  build_output(output);
   bool ok = app_run(list);
   packageAdd(output);
   if (!ok) {
@@ -362,6 +378,7 @@ bool run_hexweave(const char *hex, uint64_t format) {
   if (drv.format_mode) arglist_add(list, "-E1");
   arglist_addf(list, "-O%s", hex);
   arglist_addf(list, "-logfile=%s", output_file_name("hxl"));
+  build_output(output_file_name("hxl"));
   if (format & 0x800000) arglist_add(list, "-format=INHX032");
   arglist_addf(list, "-addressing=%u", 1u);
   if (dopt.serial) arglist_addf(list, "-serial=%s", dopt.serial);
@@ -485,6 +502,7 @@ bool run_debugconv(const char *hex, const char *tmf, uint64_t format) {
   arglist_add(list, hex);
   arglist_add(list, tmf);
   arglist_addf(list, "-o%s", key);
+  build_output(replace_ext(hex, coff ? "cof" : "elf"));
   if (drv.format_mode) arglist_add(list, "-E1");
   for (uint32_t i = 0; i < vec_size(drv.user_debugconv_options); ++i)
     arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_debugconv_options, i)));

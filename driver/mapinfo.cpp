@@ -3,6 +3,7 @@
 #include "mapinfo.h"
 
 #include "alert.h"
+#include "dirlock.h"
 #include "driver.h"
 #include "inputs.h"
 #include "lists.h"
@@ -371,6 +372,8 @@ void write_memory_xml(mem_space *spaces, uint64_t selection) {
   if (dopt.summarydir)
     path = osdep_isDir(dopt.summarydir) ? std::string(dopt.summarydir) + "/memory.xml"
                                         : std::string(dopt.summarydir);
+  // Every build in the directory writes this name: one at a time.
+  DirLock shared(path.c_str());
   if (FILE *f = fopen(path.c_str(), "w")) {
     uxml_write(project, f);
     fclose(f);

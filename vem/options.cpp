@@ -47,9 +47,7 @@ void error_file_option(const char *name) {
 void prototype_option(const char *name, bool old_style) {
   if (!name[0]) return;
   protos_old_style = old_style;
-  if (protos_file) std::fclose(protos_file);
-  protos_file = std::fopen(name, "w");
-  if (!protos_file) std::perror(name);  // the run goes on without the listing
+  protos_name = cache_string(name);
 }
 
 void disable_list(const char *list) {

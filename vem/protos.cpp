@@ -18,6 +18,14 @@
 
 FILE *protos_file = nullptr;
 bool protos_old_style = false;
+const char *protos_name = nullptr;
+
+void protos_open(void) {
+  if (!protos_name) return;
+  if (protos_file) std::fclose(protos_file);
+  protos_file = std::fopen(protos_name, "w");
+  if (!protos_file) std::perror(protos_name);  // the run goes on without the listing
+}
 
 int current_warning_level(void) {
   int level = alert_setWarningLevel(0);

@@ -22,6 +22,7 @@
 #include "osdep.h"
 #include "pcode.h"
 #include "pragma.h"
+#include "protos.h"
 #include "registry.h"
 #include "run.h"
 #include "settings.h"
@@ -152,6 +153,9 @@ int vem_run(int argc, char **argv) {
   // Interrupts end the run with status 4 (step 11), taking the output and
   // the temporary files with them: caught before the output exists.
   osdep_catchSignals(VEM_STATUS_INTERRUPTED, nullptr);
+  // The prototype listing (opened below) never goes over the input either.
+  if (protos_name && vem_args.vf_input && osdep_sameFile(vem_args.vf_input, protos_name))
+    alert_fatal(msg::can_t_write_file_it_is, "prototype", protos_name);
   if (vem_args.vf_output) {
     // Writing the output over the input would destroy it.
     if (vem_args.vf_input && osdep_sameFile(vem_args.vf_input, vem_args.vf_output))
@@ -170,6 +174,8 @@ int vem_run(int argc, char **argv) {
 
   // 10. The cross-reference file.
   if (vem_args.vf_xref) open_xref();
+
+  protos_open();
 
   // 12. The string file and the body file.
   if (vem_args.vf_strings && vem_args.vf_input &&

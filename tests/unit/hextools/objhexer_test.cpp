@@ -195,17 +195,34 @@ std::string convert(const std::string &spec, std::vector<std::string> args) {
 }
 
 // The checksum list sums the range into the object's byte order: a 16-bit
-// sum of 0..0xFF at 0x100 in a big-endian object is high byte first.
+// sum of 0..3 at 0x10 in a big-endian object is high byte first; a
+// "+initial" value is added to the sum.
 TEST(ObjhexerRun, ChecksumInTheObjectsOrder) {
+  struct {
+    const char *list, *ident, *record;
+  } cases[] = {
+      {"0 -3 10 -11\n", "ident\n", ":020010000A00E4"},
+      {"0 -3 10 -11\n", "ident big\n", ":02001000000AE4"},
+      {"0 -3 10 -11 +5\n", "ident\n", ":020010000F00DF"},
+      {"0 -3 10 -11 +5\n", "ident big\n", ":02001000000FDF"},
+  };
   std::string list = test_file(".ck");
-  {
-    std::ofstream f(list);
-    f << "0 -3 10 -11\n";
+  for (const auto &c : cases) {
+    {
+      std::ofstream f(list);
+      f << c.list;
+    }
+    std::string hex = convert(std::string(c.ident) + "text 0 t 01020304\nend\n", {"-C" + list});
+    EXPECT_NE(hex.find(c.record), std::string::npos) << c.list << c.ident << hex;
   }
-  std::string little = convert("ident\ntext 0 t 01020304\nend\n", {"-C" + list});
-  EXPECT_NE(little.find(":020010000A00E4"), std::string::npos) << little;
-  std::string big = convert("ident big\ntext 0 t 01020304\nend\n", {"-C" + list});
-  EXPECT_NE(big.find(":02001000000AE4"), std::string::npos) << big;
+}
+
+// The offset of the -UB address record ("Q", 1, u32, then the data
+// record "9"), found past the header, whose time stamp may hold any bytes.
+size_t ubAddressRecord(const std::string &out) {
+  for (size_t q = out.find("Q\x01"); q != std::string::npos; q = out.find("Q\x01", q + 1))
+    if (q + 6 < out.size() && out[q + 6] == '9') return q;
+  return std::string::npos;
 }
 
 // -V reverses the fields of the -UB records: the address record's u32.
@@ -213,12 +230,10 @@ TEST(ObjhexerRun, UbFieldsFollowTheOutputOrder) {
   std::string spec = "ident\ntext 12345 t AA\nstart 0\nend\n";
   std::string plain = convert(spec, {"-UB"});
   std::string reversed = convert(spec, {"-UB", "-V"});
-  // The records follow the header, whose date bytes can hold the same pair
-  // of bytes: look behind the output's name.
-  size_t q = plain.find("Q\x01", plain.find("UbFieldsFollowTheOutputOrder"));
+  size_t q = ubAddressRecord(plain);
   ASSERT_NE(q, std::string::npos);
   EXPECT_EQ(plain.substr(q + 2, 4), std::string("\x45\x23\x01\x00", 4));
-  size_t r = reversed.find("Q\x01", reversed.find("UbFieldsFollowTheOutputOrder"));
+  size_t r = ubAddressRecord(reversed);
   ASSERT_NE(r, std::string::npos);
   EXPECT_EQ(reversed.substr(r + 2, 4), std::string("\x00\x01\x23\x45", 4));
 }
