@@ -114,7 +114,8 @@ bool osdep_isDir(const char *path);
 // Whether two paths name the same existing file (the same device and inode,
 // links followed): false when either cannot be looked up.  A program that
 // writes a file it was also told to read refuses to, rather than destroy
-// its input.
+// its input.  A character device is never the same file: writing it
+// destroys nothing.
 bool osdep_sameFile(const char *a, const char *b);
 bool osdep_canRead(const char *path);
 int osdep_mkdirs(const char *path);  // 0 on success or when it exists

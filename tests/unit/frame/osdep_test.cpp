@@ -124,6 +124,20 @@ TEST(OsLayer, FileTests) {
   EXPECT_FALSE(osdep_isAbsolute(nullptr));
 }
 
+// An output that names an input is the same file through a link too; a
+// character device is never, so /dev/null can be read and written at once.
+TEST(OsLayer, SameFile) {
+  ScratchDir dir;
+  writeFile(dir.file("f"), "x");
+  writeFile(dir.file("g"), "x");
+  ASSERT_EQ(symlink(dir.file("f").c_str(), dir.file("l").c_str()), 0);
+  EXPECT_TRUE(osdep_sameFile(dir.file("f").c_str(), dir.file("f").c_str()));
+  EXPECT_TRUE(osdep_sameFile(dir.file("l").c_str(), dir.file("f").c_str()));
+  EXPECT_FALSE(osdep_sameFile(dir.file("f").c_str(), dir.file("g").c_str()));
+  EXPECT_FALSE(osdep_sameFile(dir.file("f").c_str(), dir.file("missing").c_str()));
+  EXPECT_FALSE(osdep_sameFile("/dev/null", "/dev/null"));
+}
+
 TEST(OsLayer, MakeAndRemoveTrees) {
   ScratchDir dir;
   std::string deep = dir.file("a/b/c");
