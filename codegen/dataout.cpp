@@ -167,6 +167,21 @@ const CgNode *constantUnder(const CgNode *tree) {
   return tree != nullptr && tree->t_op == CONST ? tree : nullptr;
 }
 
+// A data pointer's value under its casts to other data pointer types (a
+// cast that changes only what is pointed to, or its qualifiers): the
+// address stays the same, and the data operator above it takes the size
+// the pointer analysis gave the object.  The casts stay in the list.
+CgNode *belowPointerCasts(CgNode *value) {
+  auto dataPointer = [](CgType *t) {
+    CgType *u = typeUnqual(t);
+    return u != nullptr && u->t_item == T_PTR && !typeIsKind(u->t_sub, T_FTN);
+  };
+  while (value->t_op == CONV && value->t_left != nullptr && dataPointer(value->t_type) &&
+         dataPointer(value->t_left->t_type))
+    value = value->t_left;
+  return value;
+}
+
 uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) {
   if (emit && typeIsBit(type)) {
     alert_msg(msg::initialization_of_bit_types_is_illegal);
@@ -190,6 +205,8 @@ uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) 
       // the declaration; the element it fills has the size the pointer
       // analysis gave the object.
       value = constantOf(type, constantUnder(value)->t_val);
+    else if (pointer)
+      value = belowPointerCasts(value);
     size = emitValue(type, value == tree ? tree : value);
   } else if (object != nullptr && tree->t_point != nullptr) {
     pointArc(symPoint(object), 1, tree->t_point, tree->t_pdeg);
@@ -263,6 +280,10 @@ uint32_t convertStruct(CgType *type, CgNode *open, bool emit, bool nested, CgSym
     uint32_t aligned = (count + mask) & ~mask;
     if (emit && aligned > count) mach_emitSpace(aligned - count);
     count = aligned;
+    // A zero-width bit-field only closes the byte of the fields before it
+    // (done above, as it lies at the next offset): the value the list
+    // holds for it is no data of its own.
+    if (m->s_isbitfield && m->s_bitwidth == 0) continue;
     if (m->s_isbitfield) {
       addBits(bits, m, t, emit);
       continue;
