@@ -604,13 +604,19 @@ CgNode *nodeSubstRead(CgNode *node) {
   bool addressTaken = (sym->s_track & T_ADDR) != 0;
   if (addressTaken && (!constant || value == nullptr)) return node;
   if (!addressTaken || completed) {
-    // A pointer with a single target reads as that target's address.
+    // A pointer with a single target reads as that target's address.  The
+    // graph does not know where in its target a pointer points: only a
+    // pointer to the target's own type cannot point into its middle (a
+    // byte pointer to a member of a structure, or into a wider object,
+    // can).
     if (completed && isptr(node) && node->t_point != nullptr &&
         ptrset_size(node->t_point->p_targets) == 1) {
       CgPoint *only = static_cast<CgPoint *>(ptrset_anyMember(node->t_point->p_targets));
       CgSymbol *target = only != nullptr ? only->p_sym : nullptr;
       CgType *tt = target != nullptr ? typeUnqual(target->s_type) : nullptr;
-      if (tt != nullptr && tt->t_item != T_ARRAY && symGetSpace(target) != cg_spaces.null) {
+      CgType *pointee = typeUnqual(typeSub(node->t_type));
+      if (tt != nullptr && tt->t_item != T_ARRAY && symGetSpace(target) != cg_spaces.null &&
+          pointee != nullptr && typeCompatible(pointee, tt)) {
         sym->s_flags |= SF_VALUE_FOLDED;
         CgNode *typeNode = nodeCopy(node);
         nodeFree(node);

@@ -288,7 +288,7 @@ uint32_t convertStruct(CgType *type, CgNode *open, bool emit, bool nested, CgSym
       addBits(bits, m, t, emit);
       continue;
     }
-    CgSymbol *inst = object != nullptr ? symMemberInstance(object, m, 0) : nullptr;
+    CgSymbol *inst = symMemberCounterpart(object, m, 0);
     // A member is converted as a value of its own (a structure member
     // takes its own opening from the list), an array element as a nested
     // one.

@@ -564,6 +564,11 @@ void wholeProgramPass(void) {
   classifyGlobals();
   vec_destroy(pointUpdatePtrSizes());
   allocateStacks();
+  // The frames just placed are what the first rebuild of the allocation
+  // loop sizes its pointers by: the pointer objects take the same sizes,
+  // so that the loop's test for changed sizes compares with what the
+  // trees were built with.
+  vec_destroy(pointUpdatePtrSizes());
   cg_pass.tracking = skiplist_new(nullptr, nullptr, nullptr);
   recordTracking(all);
   if (cg_pass.rebuildSet == nullptr) cg_pass.rebuildSet = ptrset_new(symCompare);
