@@ -20,11 +20,13 @@
 #include "msgids.h"
 #include "vector.h"
 
+#include "cg_build.h"
 #include "cg_data.h"
 #include "cg_emit.h"
 #include "cg_funcrec.h"
 #include "cg_globals.h"
 #include "cg_node.h"
+#include "cg_optim.h"
 #include "cg_passsteps.h"
 #include "cg_point.h"
 #include "cg_run.h"
@@ -182,6 +184,29 @@ CgNode *belowPointerCasts(CgNode *value) {
   return value;
 }
 
+bool hasSizeof(const CgNode *t) {
+  if (t == nullptr) return false;
+  if (t->t_op == OP_HASH) return true;
+  if (opIsLeaf(t->t_op)) return false;
+  return hasSizeof(t->t_left) || (opIsBinary(t->t_op) && hasSizeof(t->t_right));
+}
+
+CgNode *sizeofFolded(void *, CgNode *node, bool, bool, bool) {
+  return node->t_op == OP_HASH ? sizeofToConst(node) : node;
+}
+
+// A value that measures objects (the address of an element of an array
+// of pointers: the element's size is a pointer's) was read before the
+// pointer analysis gave the pointers their sizes: it is built anew with
+// the final sizes and folded to an address and an offset.
+CgNode *withFinalSizes(CgNode *value) {
+  if (!hasSizeof(value)) return value;
+  CgNode *rebuilt = treeRebuild(value);
+  if (rebuilt == nullptr) return value;
+  rebuilt = treeWalk(WALK_POST_RL, nullptr, rebuilt, sizeofFolded, false, false, true);
+  return treeFoldConstants(rebuilt);
+}
+
 uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) {
   if (emit && typeIsBit(type)) {
     alert_msg(msg::initialization_of_bit_types_is_illegal);
@@ -196,18 +221,19 @@ uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) 
   if (fn != nullptr && fnPointer) fn->s_track |= T_ADDR;
   if (emit) {
     CgNode *value = tree;
-    if (fn != nullptr && (fn->s_track & TR_UNREFERENCED))
+    if (fn != nullptr && (fn->s_track & TR_UNREFERENCED)) {
       value = constantOf(type, 0);
-    else if (value->t_op == CONST && !pointer)
-      value->t_type = type;
-    else if (pointer && nodeSize(value) != size && constantUnder(value) != nullptr)
-      // A constant pointer (a null pointer) still has the pointer type of
-      // the declaration; the element it fills has the size the pointer
-      // analysis gave the object.
-      value = constantOf(type, constantUnder(value)->t_val);
-    else if (pointer)
-      value = belowPointerCasts(value);
-    size = emitValue(type, value == tree ? tree : value);
+    } else {
+      value = withFinalSizes(pointer ? belowPointerCasts(value) : value);
+      if (value->t_op == CONST && !pointer)
+        value->t_type = type;
+      else if (pointer && nodeSize(value) != size && constantUnder(value) != nullptr)
+        // A constant pointer (a null pointer) still has the pointer type of
+        // the declaration; the element it fills has the size the pointer
+        // analysis gave the object.
+        value = constantOf(type, constantUnder(value)->t_val);
+    }
+    size = emitValue(type, value);
   } else if (object != nullptr && tree->t_point != nullptr) {
     pointArc(symPoint(object), 1, tree->t_point, tree->t_pdeg);
     if (fn != nullptr && fnPointer) addFptrTarget(fn, object);

@@ -54,8 +54,12 @@ CgNode *dropPlainConversion(CgNode *c) {
   return x;
 }
 
+// The size of a pointer, or of an array or structure that holds pointers,
+// is known once the points-to graph has given the pointers their sizes.
 CgNode *sizeofExpression(CgNode *node) {
-  if (isptr(node->t_left) && !cg_points.pointGraphCompleted) return node;
+  CgType *t = typeUnqual(node->t_left->t_type);
+  bool holdsPointers = isptr(node->t_left) || (t != nullptr && (t->t_bits & TF_HAS_PTR));
+  if (holdsPointers && !cg_points.pointGraphCompleted) return node;
   return sizeofToConst(node);
 }
 
