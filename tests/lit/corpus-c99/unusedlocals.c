@@ -3,9 +3,10 @@
    never reads its variable part, called with different argument counts.
    Without optimisation the stores stay and need the locals' memory; with
    it the allocation must settle although the calls pass different byte
-   counts.
+   counts, and on the software stack each call removes what it pushed.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --driver-option=-mstack=reentrant %s
 RESULT: done
 */
 #include <stdint.h>
@@ -42,9 +43,11 @@ int main(void)
     arr();
     member();
     ptrs();
-    np(0);
-    np(1, 0);
-    np(2, 0, 0L);
-    done = (uint8_t)(done + 0xA0);
+    for (uint8_t i = 0; i < 40; i++) {
+        np(0);
+        np(1, 0);
+        np(2, 0, 0L);
+    }
+    done = (uint8_t)(done + 0x20);
     STOP();
 }

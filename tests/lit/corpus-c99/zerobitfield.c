@@ -1,9 +1,11 @@
 /* Zero-width bit-fields: at the end of a structure, between fields, after
    a byte member, and two in a row.  Each closes the byte of the fields
    before it and takes no byte or initial value of its own; the values
-   around it are read back and changed.
+   around it are read back and changed.  The program is C90 as well, for
+   the C90 parser's structures and initial values.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --driver-option=-std=c90 %s
 RESULT: out
 */
 #include <stdint.h>
@@ -43,6 +45,7 @@ volatile uint8_t out[14];
 int main(void)
 {
     uint8_t n = 0;
+    struct mid local = {2, 1, 5, 9};
     out[n++] = (uint8_t)g.f;
     out[n++] = (uint8_t)(t.a + 10 * t.b);
     out[n++] = (uint8_t)t.c;
@@ -59,7 +62,6 @@ int main(void)
     out[n++] = t.d;
     out[n++] = (uint8_t)(v.a * 16 + v.b);
     out[n++] = (uint8_t)g.f;
-    struct mid local = {2, 1, 5, 9};
     local.a++;
     out[n++] = (uint8_t)(local.a + local.b * 10 + local.c * 50);
     out[n++] = local.d;
