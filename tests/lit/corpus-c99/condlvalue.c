@@ -2,7 +2,8 @@
    plain store through (c ? &x : &y), and a local pointer chosen the same
    way; the locals lie in the access bank, where one-byte pointers reach
    them.  Also a store through a local pointer whose own address and the
-   address of that are taken.
+   address of that are taken, and the address of a local that is only
+   compared with a global's.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RESULT: out wide g
@@ -14,6 +15,14 @@ volatile uint8_t flag = 1, zero = 0;
 volatile uint16_t out[8];
 volatile uint32_t wide[2];
 int16_t g;
+int32_t g4;
+
+static uint8_t compared(void)
+{
+    int32_t l2;
+    l2 = 1;
+    return &l2 == &g4;
+}
 
 static void pointers(void)
 {
@@ -49,5 +58,6 @@ int main(void)
     wide[1] = v;
     pointers();
     out[6] = (uint16_t)g;
+    out[7] = compared();
     STOP();
 }

@@ -1,5 +1,6 @@
 /* Locals that are written and never read: an array, a structure member,
-   an array of pointers to a local array, and a variadic function that
+   an array of pointers to a local array, a volatile scalar, and a
+   variadic function that
    never reads its variable part, called with different argument counts.
    Without optimisation the stores stay and need the locals' memory; with
    it the allocation must settle although the calls pass different byte
@@ -38,9 +39,16 @@ static void ptrs(void)
     g[1] = &f[1];
 }
 
+static void vol(void)
+{
+    volatile int32_t v = 1;
+    v = 2;
+}
+
 int main(void)
 {
     arr();
+    vol();
     member();
     ptrs();
     for (uint8_t i = 0; i < 40; i++) {
