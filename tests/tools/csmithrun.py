@@ -8,7 +8,8 @@ makes int16_t and uint16_t the 32-bit types on both builds, see
 tests/tools/csmith/csmith.h).  The host builds it with gcc and clang at -O0
 and -O2 with the undefined-behaviour sanitizer, as a 32-bit program (long
 is 32 bits wide there, as on the device); a program on which the four
-disagree, or on which the sanitizer reports, is dropped.  Otherwise zv8-cc
+disagree, or on which the sanitizer reports, or which gcc -Wpedantic finds
+not clean C of the language asked for, is dropped.  Otherwise zv8-cc
 builds it for the device, the test simulator runs it, and the checksum it
 leaves in csmith_checksum is compared with the host's.
 
@@ -81,6 +82,13 @@ def host_reference(source, work, args):
                 '#include <stdio.h>\nint main(void)\n{\n    csmith_program_main();\n'
                 '    printf("%%08lX\\n", (unsigned long)csmith_checksum);\n    return 0;\n}\n'
                 % os.path.abspath(source))
+    # only clean C of the language asked for: csmith's C90 programs
+    # initialise automatic arrays with addresses of automatic objects, which
+    # C90 does not allow
+    status, out = run(['gcc', '-m32', '-std=' + args.std, '-Wpedantic', '-Werror=pedantic',
+                       '-fsyntax-only', '-I', args.header_dir, source], work, BUILD_TIMEOUT)
+    if status != 0:
+        return None, 'not clean %s: %s' % (args.std.upper(), first_error(out))
     values = set()
     for cc, opt in HOST_COMPILERS:
         exe = os.path.join(work, 'host-%s%s' % (cc, opt))
@@ -98,6 +106,13 @@ def host_reference(source, work, args):
     if len(values) != 1:
         return None, 'host builds disagree: ' + ' '.join(sorted(values))
     return values.pop(), ''
+
+
+def first_error(text):
+    for line in text.splitlines():
+        if 'error:' in line:
+            return line.strip()
+    return first_line(text)
 
 
 def first_line(text):
