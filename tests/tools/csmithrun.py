@@ -27,8 +27,8 @@ build stopped; the detail starts with the message numbers of its errors),
 simulator stopped on a fault, or at its cycle limit) and "dropped" (no
 reference on the host).  With --save, the program and the log of every seed
 that neither agreed nor was dropped are kept there as csmith-SEED.c and
-csmith-SEED.log.  Exit status 0 when every seed agreed or was dropped, 1
-otherwise.
+csmith-SEED.log.  Exit status 0 when every seed agreed or was dropped (with
+--no-drop: agreed), 1 otherwise.
 """
 
 import argparse
@@ -49,7 +49,7 @@ CSMITH_SETTINGS = ['--no-int8', '--no-uint8', '--no-argc', '--no-packed-struct',
                    '--max-struct-fields', '4', '--max-union-fields', '4', '--max-block-depth', '3',
                    '--max-expr-complexity', '6', '--max-pointer-depth', '2']
 
-HOST_COMPILERS = [('gcc', '-O0'), ('gcc', '-O2'), ('clang', '-O0'), ('clang', '-O2')]
+HOST_LEVELS = ['-O0', '-O2']
 HOST_TIMEOUT = 2
 BUILD_TIMEOUT = 300
 
@@ -85,18 +85,18 @@ def host_reference(source, work, args):
     # only clean C of the language asked for: csmith's C90 programs
     # initialise automatic arrays with addresses of automatic objects, which
     # C90 does not allow
-    status, out = run(['gcc', '-m32', '-std=' + args.std, '-Wpedantic', '-Werror=pedantic',
+    status, out = run([args.gcc, '-m32', '-std=' + args.std, '-Wpedantic', '-Werror=pedantic', '-Wno-pointer-sign',
                        '-fsyntax-only', '-I', args.header_dir, source], work, BUILD_TIMEOUT)
     if status != 0:
         return None, 'not clean %s: %s' % (args.std.upper(), first_error(out))
     values = set()
-    for cc, opt in HOST_COMPILERS:
-        exe = os.path.join(work, 'host-%s%s' % (cc, opt))
+    for cc, opt in [(cc, opt) for cc in (args.gcc, args.clang) for opt in HOST_LEVELS]:
+        exe = os.path.join(work, 'host-%s%s' % (os.path.basename(cc), opt))
         status, out = run([cc, '-m32', '-std=' + args.std, '-w', opt, '-fsanitize=undefined',
                            '-fno-sanitize-recover=undefined', '-I', args.header_dir, '-o', exe,
                            wrapper], work, BUILD_TIMEOUT)
         if status != 0:
-            return None, 'host build %s %s: %s' % (cc, opt, first_line(out))
+            return None, 'host build %s %s: %s' % (cc, opt, first_error(out))
         status, out = run([exe], work, HOST_TIMEOUT)
         if status is None:
             return None, 'host run %s %s: no end in %d s' % (cc, opt, HOST_TIMEOUT)
@@ -225,6 +225,12 @@ def main():
     ap.add_argument('--save', help='keep the programs that neither agree nor were dropped here')
     ap.add_argument('--keep', action='store_true', help='keep each seed\'s work folder')
     ap.add_argument('--csmith', default='csmith')
+    # the host's own compilers: the installation's kor/bin, which may come
+    # first in PATH, holds a clang of its own (the C99 front end)
+    ap.add_argument('--gcc', default='/usr/bin/gcc')
+    ap.add_argument('--clang', default='/usr/bin/clang')
+    ap.add_argument('--no-drop', action='store_true',
+                    help='count a dropped seed as a failure (for a fixed set of seeds)')
     ap.add_argument('--header-dir', default=HEADER_DIR, help='where csmith.h lies')
     args = ap.parse_args()
     args.work = os.path.abspath(args.work)
@@ -241,7 +247,7 @@ def main():
         for seed, result, detail in pool.map(lambda s: one_seed(s, args), seed_list(args.seed)):
             sys.stdout.write('%-6d %-9s %s\n' % (seed, result, detail))
             sys.stdout.flush()
-            bad += result not in ('agree', 'dropped')
+            bad += result != 'agree' and (result != 'dropped' or args.no_drop)
     sys.exit(1 if bad else 0)
 
 
