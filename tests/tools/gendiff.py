@@ -545,7 +545,8 @@ class Shapes:
         s.append('        un_g.l = %s;' % const('uint32_t', self.value('uint32_t')))
         s.append('        un_word = un_g.w[%d];' % r.randint(0, 1))
         s.append('        un_g.b[k] ^= %d;' % self.value('uint8_t'))
-        s.append('        un_g.s.mid = (int16_t)(un_g.s.mid + %s);' % const('int16_t', self.value('int16_t')))
+        s.append('        un_g.s.mid = (int16_t)(uint16_t)((uint16_t)un_g.s.mid + (uint16_t)%s);' % const(
+            'int16_t', self.value('int16_t')))
         s.append('        un_arr[%d] = un_g;' % r.randint(0, 1))
         s.append('        un_arr[1] = un_swap(un_arr[%d]);' % r.randint(0, 1))
         s.append('        un_long = un_arr[1].l ^ un_g.l;')
