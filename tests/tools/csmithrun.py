@@ -85,8 +85,9 @@ def host_reference(source, work, args):
     # only clean C of the language asked for: csmith's C90 programs
     # initialise automatic arrays with addresses of automatic objects, which
     # C90 does not allow
-    status, out = run([args.gcc, '-m32', '-std=' + args.std, '-Wpedantic', '-Werror=pedantic', '-Wno-pointer-sign',
-                       '-fsyntax-only', '-I', args.header_dir, source], work, BUILD_TIMEOUT)
+    status, out = run([args.gcc, '-m32', '-std=' + args.std, '-Wpedantic', '-Werror=pedantic',
+                       '-Wno-pointer-sign', '-fsyntax-only', '-I', args.header_dir, source],
+                      work, BUILD_TIMEOUT)
     if status != 0:
         return None, 'not clean %s: %s' % (args.std.upper(), first_error(out))
     values = set()
