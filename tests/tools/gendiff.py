@@ -386,7 +386,8 @@ class Shapes:
         p.result(t, 'cl_glob')
         s = p.stmts
         s.append('    {')
-        s.append('        %s x = %s, y = %s;' % (t, const(t, self.value(t)), const(t, self.value(t))))
+        s.append('        %s x = %s, y = %s;' % (t, const(t, self.value(t)),
+                                                 const(t, self.value(t))))
         s.append('        uint8_t j = %d;' % r.randrange(3))
         s.append('        cl_g[0] = %s; cl_g[1] = %s; cl_g[2] = %s;' % tuple(
             const(t, self.value(t)) for _ in range(3)))
@@ -512,14 +513,16 @@ class Shapes:
             src = r.choice(named)[0]
             op = r.choice(['+=', '-=', '^=', '|=', '&=', '='])
             s.append('        for (i = 0; i < 2; i++)')
-            s.append('            %s %s (uint8_t)(bf_g.%s + %d);' % (target, op, src, r.randint(0, 9)))
+            s.append('            %s %s (uint8_t)(bf_g.%s + %d);' % (target, op, src,
+                                                                     r.randint(0, 9)))
         n = r.choice(named)[0]
         s.append('        for (i = 0; i < 20 && bf_g.%s != 0; i++) {' % n)
         s.append('            bf_g.%s--;' % n)
         s.append('            cnt++;')
         s.append('        }')
         for n, _ in named:
-            s.append('        sum = (uint16_t)(sum * 5u + bf_g.%s + q->%s + bf_arr[0].%s);' % (n, n, n))
+            s.append('        sum = (uint16_t)(sum * 5u + bf_g.%s + q->%s + bf_arr[0].%s);'
+                     % (n, n, n))
         s.append('        bf_sum = sum;')
         s.append('        bf_cnt = cnt;')
         s.append('    }')
@@ -545,8 +548,8 @@ class Shapes:
         s.append('        un_g.l = %s;' % const('uint32_t', self.value('uint32_t')))
         s.append('        un_word = un_g.w[%d];' % r.randint(0, 1))
         s.append('        un_g.b[k] ^= %d;' % self.value('uint8_t'))
-        s.append('        un_g.s.mid = (int16_t)(uint16_t)((uint16_t)un_g.s.mid + (uint16_t)%s);' % const(
-            'int16_t', self.value('int16_t')))
+        s.append('        un_g.s.mid = (int16_t)(uint16_t)((uint16_t)un_g.s.mid + (uint16_t)%s);'
+                 % const('int16_t', self.value('int16_t')))
         s.append('        un_arr[%d] = un_g;' % r.randint(0, 1))
         s.append('        un_arr[1] = un_swap(un_arr[%d]);' % r.randint(0, 1))
         s.append('        un_long = un_arr[1].l ^ un_g.l;')
