@@ -15,7 +15,10 @@ leaves in csmith_checksum is compared with the host's.
 
     csmithrun.py --zv8cc ZV8CC --sim ZVSIM --work DIR --seed N[,N|N-M...]
                  [--std c99|c90] [--opt -O2] [--bitfields] [--no-longlong]
-                 [--jobs J] [--save DIR] [--header-dir DIR]
+                 [--jobs J] [--save DIR] [--no-drop] [--header-dir DIR] ...
+
+(--help lists the rest).  The host side needs csmith, gcc, clang and 32-bit
+C libraries (the Debian packages csmith, clang and gcc-multilib).
 
 One line per seed, in seed order:
 
