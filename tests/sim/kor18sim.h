@@ -42,18 +42,6 @@ struct SimIrqSource {
   int iq_irq = -1;             // entry of the vector table, -1 for none
 };
 
-// A named data-memory register of a device.
-struct SimReg {
-  const char *rg_name;
-  uint32_t rg_addr;
-};
-
-// An address range of the program space (both ends included).
-struct SimRange {
-  uint32_t rn_lo;
-  uint32_t rn_hi;
-};
-
 // One device of the built-in table.
 struct SimDevice {
   const char *d_name;
