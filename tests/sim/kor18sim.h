@@ -79,14 +79,6 @@ std::string sim_deviceNames();
 // ---------------------------------------------------------------------------
 // Simulation state
 
-// A scheduled interrupt request: at cycle e_cycle the bit e_bit of the
-// register at e_addr is set.
-struct SimEvent {
-  uint64_t e_cycle;
-  uint32_t e_addr;
-  uint8_t e_bit;
-};
-
 // W, STATUS and BSR as saved by an interrupt or a fast call; on a device
 // with a vector table an interrupt also saves the registers of
 // sim_contextRegs, in that order.

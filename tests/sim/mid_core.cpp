@@ -244,11 +244,7 @@ int32_t signExtend(uint32_t v, unsigned bits) {
   return int32_t((v & ((1u << bits) - 1)) ^ m) - int32_t(m);
 }
 
-std::string hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
-  return buf;
-}
+std::string hex(uint32_t v, int digits) { return sim_hex(v, digits); }
 
 // ---------------------------------------------------------------------------
 // Arithmetic
@@ -1043,7 +1039,7 @@ bool mid_loadHexText(MidSim &sim, const std::string &text, std::string &error) {
         } else if (sim_inRanges(d.md_otherMem, word)) {
           sim.m_otherMem[addr] = byte;
         } else {
-          return "address " + sim_hexAddress(addr) + " (word " + hex(word, 4) +
+          return "address " + sim_hex(addr, 6) + " (word " + hex(word, 4) +
                  ") outside the memory of the " + d.md_name;
         }
         return "";
@@ -1052,11 +1048,9 @@ bool mid_loadHexText(MidSim &sim, const std::string &text, std::string &error) {
 }
 
 bool mid_loadHexFile(MidSim &sim, const std::string &path, std::string &error) {
-  std::string text;
-  if (!sim_readFile(path, text, error)) return false;
-  if (mid_loadHexText(sim, text, error)) return true;
-  error = path + ": " + error;
-  return false;
+  return sim_loadHexFileWith(
+      path, [&](const std::string &text, std::string &e) { return mid_loadHexText(sim, text, e); },
+      error);
 }
 
 void mid_reset(MidSim &sim) {
@@ -1084,10 +1078,10 @@ void mid_reset(MidSim &sim) {
 SimStop mid_step(MidSim &sim) {
   Core core(sim);
   sim.m_stop = SimStop::None;
-  while (!sim.m_events.empty() && sim.m_events.front().me_cycle <= sim.m_cycles) {
-    const MidEvent &e = sim.m_events.front();
-    uint16_t home = core.homeOf(e.me_addr);
-    if (home != midNoHome) sim.m_data[home] |= uint8_t(1u << e.me_bit);
+  while (!sim.m_events.empty() && sim.m_events.front().e_cycle <= sim.m_cycles) {
+    const SimEvent &e = sim.m_events.front();
+    uint16_t home = core.homeOf(e.e_addr);
+    if (home != midNoHome) sim.m_data[home] |= uint8_t(1u << e.e_bit);
     sim.m_irqDirty = true;
     sim.m_events.erase(sim.m_events.begin());
   }
@@ -1177,19 +1171,11 @@ std::optional<uint32_t> mid_regAddress(const MidSim &sim, const std::string &nam
     if (strcasecmp(r.rg_name, name.c_str()) == 0) return r.rg_addr;
   for (const SimReg &r : sim.m_dev->md_regs)
     if (strcasecmp(r.rg_name, name.c_str()) == 0) return r.rg_addr;
-  std::string key = name;
-  for (char &c : key) c = char(toupper(static_cast<unsigned char>(c)));
-  auto it = sim.m_chipRegs.find(key);
-  if (it != sim.m_chipRegs.end() && it->second < mid_dataSize(*sim.m_dev)) return it->second;
-  return std::nullopt;
+  return sim_chipReg(sim.m_chipRegs, name, mid_dataSize(*sim.m_dev));
 }
 
 void mid_raiseAt(MidSim &sim, uint64_t cycle, uint32_t addr, unsigned bit) {
-  MidEvent e{cycle, addr, uint8_t(bit & 7)};
-  auto pos =
-      std::upper_bound(sim.m_events.begin(), sim.m_events.end(), e,
-                       [](const MidEvent &a, const MidEvent &b) { return a.me_cycle < b.me_cycle; });
-  sim.m_events.insert(pos, e);
+  sim_schedule(sim.m_events, {cycle, addr, uint8_t(bit & 7)});
 }
 
 std::string mid_disassemble(const MidSim &sim, uint32_t addr) {

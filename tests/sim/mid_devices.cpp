@@ -5,7 +5,6 @@
 #include "midsim.h"
 #include "sim_file.h"
 
-#include <sstream>
 #include <strings.h>
 
 namespace {
@@ -89,12 +88,12 @@ MidDevice dev16F2A08() {
   d.md_aliases.push_back({0x181, 0x181, 0x81});  // OPTION_REG
   d.md_aliases.push_back({0x186, 0x186, 0x86});  // TRISB
   d.md_otherMem = {{0x2000, 0x2003}, {0x2006, 0x2007}, {0x2100, 0x21FF}};
-  d.md_regs = {{"TMR0", 0x01},  {"PORTA", 0x05}, {"PORTB", 0x06}, {"PORTC", 0x07},
-               {"PORTD", 0x08}, {"PORTE", 0x09}, {"PIR1", 0x0C},  {"PIR2", 0x0D},
+  d.md_regs = {{"TMR0", 0x01},       {"PORTA", 0x05}, {"PORTB", 0x06}, {"PORTC", 0x07},
+               {"PORTD", 0x08},      {"PORTE", 0x09}, {"PIR1", 0x0C},  {"PIR2", 0x0D},
                {"OPTION_REG", 0x81}, {"TRISA", 0x85}, {"TRISB", 0x86}, {"TRISC", 0x87},
-               {"TRISD", 0x88}, {"TRISE", 0x89}, {"PIE1", 0x8C},  {"PIE2", 0x8D}};
-  d.md_resetValues = {{0x81, 0xFF}, {0x85, 0x3F}, {0x86, 0xFF}, {0x87, 0xFF},
-                      {0x88, 0xFF}, {0x89, 0x07}};
+               {"TRISD", 0x88},      {"TRISE", 0x89}, {"PIE1", 0x8C},  {"PIE2", 0x8D}};
+  d.md_resetValues = {{0x81, 0xFF}, {0x85, 0x3F}, {0x86, 0xFF},
+                      {0x87, 0xFF}, {0x88, 0xFF}, {0x89, 0x07}};
   d.md_sources = intconSources("RB");
   peripheralSources(d, "PIR1", 0x0C, 0x8C);
   peripheralSources(d, "PIR2", 0x0D, 0x8D);
@@ -206,11 +205,7 @@ const char *archName(MidArch arch) {
   return "?";
 }
 
-std::string hexText(uint32_t v) {
-  std::ostringstream o;
-  o << "0x" << std::uppercase << std::hex << v;
-  return o.str();
-}
+std::string hexText(uint32_t v) { return sim_hex(v, 1); }
 
 }  // namespace
 
@@ -246,8 +241,8 @@ std::vector<SimReg> coreRegs(MidArch arch) {
   if (mid_isBaseline(arch))
     return {{"INDF", MR_INDF}, {"PCL", MR_PCL}, {"STATUS", MR_STATUS}, {"FSR", MR_FSR}};
   if (!mid_isEnhanced(arch))
-    return {{"INDF", MR_INDF},     {"PCL", MR_PCL},        {"STATUS", MR_STATUS},
-            {"FSR", MR_FSR},       {"PCLATH", MR_PCLATH},  {"INTCON", MR_INTCON}};
+    return {{"INDF", MR_INDF}, {"PCL", MR_PCL},       {"STATUS", MR_STATUS},
+            {"FSR", MR_FSR},   {"PCLATH", MR_PCLATH}, {"INTCON", MR_INTCON}};
   return {{"INDF0", MR_INDF},
           {"INDF1", MR_INDF1},
           {"PCL", MR_PCL},
@@ -329,7 +324,8 @@ std::string mid_checkChipInfo(const MidDevice &dev, const SimChipSection &sectio
   }
   for (uint32_t a : section.cs_sfrBytes)
     if (a >= probe.m_home.size() || probe.m_home[a] == midNoHome)
-      return "a register at " + hexText(a) + " lies on an address the simulator leaves unimplemented";
+      return "a register at " + hexText(a) +
+             " lies on an address the simulator leaves unimplemented";
   return "";
 }
 

@@ -74,8 +74,8 @@ struct MidDevice {
   // Word addresses beyond program memory that a HEX file may fill: ID
   // locations, device ID, configuration words, EEPROM image.
   std::vector<SimRange> md_otherMem;
-  uint32_t md_linearBase;  // start of linear data memory (enhanced), or 0
-  uint8_t md_statusMask;   // the STATUS bits the core implements
+  uint32_t md_linearBase;       // start of linear data memory (enhanced), or 0
+  uint8_t md_statusMask;        // the STATUS bits the core implements
   std::vector<SimReg> md_regs;  // named registers beyond the core registers
   std::vector<MidResetValue> md_resetValues;
   std::vector<MidIrqSource> md_sources;
@@ -136,14 +136,6 @@ enum : uint8_t {
 // ---------------------------------------------------------------------------
 // Simulation state
 
-// A scheduled interrupt request: at cycle me_cycle the bit me_bit of the
-// register at me_addr is set.
-struct MidEvent {
-  uint64_t me_cycle;
-  uint32_t me_addr;
-  uint8_t me_bit;
-};
-
 // An instruction of program memory decoded once (index of the decoder's
 // row, or none), again after the program changes.
 struct MidInst {
@@ -152,27 +144,27 @@ struct MidInst {
 
 struct MidSim {
   const MidDevice *m_dev = nullptr;
-  std::vector<uint16_t> m_prog;             // program memory, words
-  std::map<uint32_t, uint8_t> m_otherMem;   // HEX bytes beyond program memory, by byte address
-  std::vector<uint8_t> m_data;              // data memory by home address
-  std::vector<uint16_t> m_home;             // banked address -> home address, or noHome
-  std::vector<uint8_t> m_attr;              // MidDataAttr bits by home address
+  std::vector<uint16_t> m_prog;            // program memory, words
+  std::map<uint32_t, uint8_t> m_otherMem;  // HEX bytes beyond program memory, by byte address
+  std::vector<uint8_t> m_data;             // data memory by home address
+  std::vector<uint16_t> m_home;            // banked address -> home address, or noHome
+  std::vector<uint8_t> m_attr;             // MidDataAttr bits by home address
   const std::vector<uint8_t> *m_decode = nullptr;  // word -> decoder row
-  std::vector<MidInst> m_code;              // program memory decoded
+  std::vector<MidInst> m_code;                     // program memory decoded
   bool m_codeStale = true;
-  uint32_t m_pc = 0;                        // word address of the next instruction
+  uint32_t m_pc = 0;  // word address of the next instruction
   uint8_t m_w = 0;
-  uint8_t m_bsr = 0;                        // enhanced cores and KOR12E, KOR12IE
-  uint8_t m_option = 0xFF;                  // baseline OPTION (no data address)
-  uint8_t m_tris = 0xFF;                    // baseline TRIS of the port
-  std::vector<uint32_t> m_stack;            // return stack, m_stack[1..depth]
-  unsigned m_sp = 0;                        // levels in use
+  uint8_t m_bsr = 0;              // enhanced cores and KOR12E, KOR12IE
+  uint8_t m_option = 0xFF;        // baseline OPTION (no data address)
+  uint8_t m_tris = 0xFF;          // baseline TRIS of the port
+  std::vector<uint32_t> m_stack;  // return stack, m_stack[1..depth]
+  unsigned m_sp = 0;              // levels in use
   uint64_t m_cycles = 0;
-  std::vector<MidEvent> m_events;           // pending requests, by cycle
-  bool m_irqDirty = true;                   // a register that decides interrupts changed
-  const MidIrqSource *m_irqOpen = nullptr;  // the request an interrupt would be taken for
+  std::vector<SimEvent> m_events;              // pending requests, by cycle
+  bool m_irqDirty = true;                      // a register that decides interrupts changed
+  const MidIrqSource *m_irqOpen = nullptr;     // the request an interrupt would be taken for
   std::map<std::string, uint32_t> m_chipRegs;  // SFRs of the chip information, by name
-  uint8_t m_ramFill = 0x5A;                 // RAM after reset
+  uint8_t m_ramFill = 0x5A;                    // RAM after reset
   std::ostream *m_trace = nullptr;
   SimStop m_stop = SimStop::None;
   uint32_t m_stopPc = 0;

@@ -5,6 +5,7 @@
 // Behaviour that the instruction layouts leave open follows the family the
 // mnemonics name; each such choice is noted where it is made.
 #include "kor18sim.h"
+#include "sim_file.h"
 #include "sim_regs.h"
 
 #include <algorithm>
@@ -1351,11 +1352,7 @@ leave:
 // ---------------------------------------------------------------------------
 // Disassembly
 
-std::string hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
-  return buf;
-}
+std::string hex(uint32_t v, int digits) { return sim_hex(v, digits); }
 
 std::string operands(const Sim &sim, const OpDesc &op, uint32_t at, const Words &wd) {
   const uint16_t w = wd.w1;
@@ -1601,19 +1598,11 @@ std::optional<uint32_t> sim_regAddress(const Sim &sim, const std::string &name) 
       return sim.s_dev->d_sfrBank | sim_coreNames[i].cn_offset;
   for (const SimReg &r : sim.s_dev->d_regs)
     if (strcasecmp(r.rg_name, name.c_str()) == 0) return r.rg_addr;
-  std::string key = name;
-  for (char &c : key) c = char(toupper(static_cast<unsigned char>(c)));
-  auto it = sim.s_chipRegs.find(key);
-  if (it != sim.s_chipRegs.end() && it->second < sim.s_dev->d_dataSize) return it->second;
-  return std::nullopt;
+  return sim_chipReg(sim.s_chipRegs, name, sim.s_dev->d_dataSize);
 }
 
 void sim_raiseAt(Sim &sim, uint64_t cycle, uint32_t addr, unsigned bit) {
-  SimEvent e{cycle, addr, uint8_t(bit & 7)};
-  auto pos =
-      std::upper_bound(sim.s_events.begin(), sim.s_events.end(), e,
-                       [](const SimEvent &a, const SimEvent &b) { return a.e_cycle < b.e_cycle; });
-  sim.s_events.insert(pos, e);
+  sim_schedule(sim.s_events, {cycle, addr, uint8_t(bit & 7)});
 }
 
 std::string sim_disassemble(const Sim &sim, uint32_t addr) {

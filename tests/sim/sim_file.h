@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,20 @@ bool sim_readHexRecords(const std::string &text,
 // Whether an address lies in one of the ranges.
 bool sim_inRanges(const std::vector<SimRange> &ranges, uint32_t addr);
 
-// "0x%06X" of a program-space address, for the loaders' messages.
-std::string sim_hexAddress(uint32_t addr);
+// "0x" and at least `digits` upper-case hexadecimal digits.
+std::string sim_hex(uint32_t v, int digits);
+
+// A register of the chip information by name (any case), when it lies
+// below limit.
+std::optional<uint32_t> sim_chipReg(const std::map<std::string, uint32_t> &regs,
+                                    const std::string &name, uint32_t limit);
+
+// Reads a HEX file and hands its text to load; an error of load is
+// prefixed with the path.
+bool sim_loadHexFileWith(
+    const std::string &path,
+    const std::function<bool(const std::string &text, std::string &error)> &load,
+    std::string &error);
 
 // A hexadecimal number of at most 8 digits, without prefix.
 bool sim_parseHex(const std::string &text, uint32_t &value);

@@ -25,9 +25,9 @@ bool sim_inRanges(const std::vector<SimRange> &ranges, uint32_t addr) {
   return false;
 }
 
-std::string sim_hexAddress(uint32_t v) {
+std::string sim_hex(uint32_t v, int digits) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%06X", v);
+  std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
   return buf;
 }
 
@@ -102,18 +102,26 @@ bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
         } else if (sim_inRanges(sim.s_dev->d_otherMem, addr)) {
           sim.s_otherMem[addr] = byte;
         } else {
-          return "address " + sim_hexAddress(addr) + " outside the memory of the " +
-                 sim.s_dev->d_name;
+          return "address " + sim_hex(addr, 6) + " outside the memory of the " + sim.s_dev->d_name;
         }
         return "";
       },
       error);
 }
 
-bool sim_loadHexFile(Sim &sim, const std::string &path, std::string &error) {
+bool sim_loadHexFileWith(
+    const std::string &path,
+    const std::function<bool(const std::string &text, std::string &error)> &load,
+    std::string &error) {
   std::string text;
   if (!sim_readFile(path, text, error)) return false;
-  if (sim_loadHexText(sim, text, error)) return true;
+  if (load(text, error)) return true;
   error = path + ": " + error;
   return false;
+}
+
+bool sim_loadHexFile(Sim &sim, const std::string &path, std::string &error) {
+  return sim_loadHexFileWith(
+      path, [&](const std::string &text, std::string &e) { return sim_loadHexText(sim, text, e); },
+      error);
 }

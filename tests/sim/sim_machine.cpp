@@ -3,6 +3,8 @@
 #include "kor18sim.h"
 #include "midsim.h"
 
+#include <algorithm>
+
 namespace {
 
 class Kor18Machine : public SimMachine {
@@ -69,6 +71,13 @@ class MidMachine : public SimMachine {
 
 }  // namespace
 
+void sim_schedule(std::vector<SimEvent> &events, const SimEvent &e) {
+  auto pos =
+      std::upper_bound(events.begin(), events.end(), e,
+                       [](const SimEvent &a, const SimEvent &b) { return a.e_cycle < b.e_cycle; });
+  events.insert(pos, e);
+}
+
 std::string sim_describeStop(const SimStopFacts &f) {
   const std::string at = " at " + f.sf_at;
   switch (f.sf_stop) {
@@ -92,7 +101,8 @@ std::string sim_describeStop(const SimStopFacts &f) {
     case SimStop::BadWrite:
       return "write to unimplemented data address " + f.sf_data + at;
     case SimStop::MoveToPc:
-      return f.sf_name + " to " + f.sf_reg + " (" + f.sf_data + "), which a move cannot write," + at;
+      return f.sf_name + " to " + f.sf_reg + " (" + f.sf_data + "), which a move cannot write," +
+             at;
     case SimStop::BadInstruction:
       return "invalid instruction " + f.sf_word + at;
     case SimStop::Unsupported:

@@ -149,7 +149,8 @@ void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSec
     if (key == "SFR") {
       size_t c1 = value.find(','), c2 = value.find(',', c1 + 1);
       uint32_t addr, width = 8;
-      if (c1 == std::string::npos || !sim_parseHex(value.substr(c1 + 1, c2 - c1 - 1), addr)) continue;
+      if (c1 == std::string::npos || !sim_parseHex(value.substr(c1 + 1, c2 - c1 - 1), addr))
+        continue;
       cur->cs_sfrs.emplace(upper(value.substr(0, c1)), addr);
       // the width in bits, in decimal (fields after it are ignored); a
       // register without a readable one counts as a byte
@@ -165,6 +166,13 @@ void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSec
   }
 }
 
+std::optional<uint32_t> sim_chipReg(const std::map<std::string, uint32_t> &regs,
+                                    const std::string &name, uint32_t limit) {
+  auto it = regs.find(upper(name));
+  if (it != regs.end() && it->second < limit) return it->second;
+  return std::nullopt;
+}
+
 bool sim_readChipInfo(const std::string &path, std::map<std::string, SimChipSection> &sections,
                       std::string &error) {
   std::string text;
@@ -178,11 +186,7 @@ std::string sim_checkChipInfo(const SimDevice &dev, const SimChipSection &sectio
     auto it = section.cs_keys.find(k);
     return it == section.cs_keys.end() ? std::string() : it->second;
   };
-  auto hexText = [](uint32_t v) {
-    std::ostringstream o;
-    o << "0x" << std::uppercase << std::hex << v;
-    return o.str();
-  };
+  auto hexText = [](uint32_t v) { return sim_hex(v, 1); };
   auto differs = [&](const char *what, uint32_t file, uint32_t model) {
     return std::string(what) + " is " + hexText(file) + " in the chip information, " +
            hexText(model) + " in the simulator";

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 enum class SimStop {
   None,            // still running
@@ -55,6 +56,18 @@ struct SimStopFacts {
 
 // The stop as one line ("sleep at 0x000016").
 std::string sim_describeStop(const SimStopFacts &facts);
+
+// A scheduled interrupt request: at cycle e_cycle the bit e_bit of the
+// register at e_addr is set.
+struct SimEvent {
+  uint64_t e_cycle;
+  uint32_t e_addr;
+  uint8_t e_bit;
+};
+
+// Puts a request into a list kept in cycle order (after those of the
+// same cycle).
+void sim_schedule(std::vector<SimEvent> &events, const SimEvent &event);
 
 // A named data-memory register of a device.
 struct SimReg {

@@ -87,13 +87,16 @@ TEST_F(MidInput, ChipInformationDifferences) {
   const MidDevice &dev = *mid_findDevice("16F2A08");
   SimChipSection s = all["16F2A08"];
   s.cs_keys["STACKDEPTH"] = "10";
-  EXPECT_EQ(mid_checkChipInfo(dev, s), "STACKDEPTH is 0x10 in the chip information, 0x8 in the simulator");
+  EXPECT_EQ(mid_checkChipInfo(dev, s),
+            "STACKDEPTH is 0x10 in the chip information, 0x8 in the simulator");
   s = all["16F2A08"];
   s.cs_keys["ARCH"] = "KOR14E";
-  EXPECT_EQ(mid_checkChipInfo(dev, s), "ARCH is KOR14E in the chip information, KOR14 in the simulator");
+  EXPECT_EQ(mid_checkChipInfo(dev, s),
+            "ARCH is KOR14E in the chip information, KOR14 in the simulator");
   s = all["16F2A08"];
   s.cs_sfrs["STATUS"] = 0x83;
-  EXPECT_EQ(mid_checkChipInfo(dev, s), "STATUS is 0x83 in the chip information, 0x3 in the simulator");
+  EXPECT_EQ(mid_checkChipInfo(dev, s),
+            "STATUS is 0x83 in the chip information, 0x3 in the simulator");
   s = all["16F2A08"];
   s.cs_keys["RAMBANK"] = "20-7F,A0-FF,110-17F,190-1FF,8F-8F";
   EXPECT_EQ(mid_checkChipInfo(dev, s), "RAMBANK names 0x8F, which is no RAM in the simulator");

@@ -14,8 +14,9 @@ class MidInterrupts : public MidFixture {};
 // 0: clrf 0x20 / bsf INTCON,4 / bsf INTCON,7 / goto 3; the handler at 4
 // counts in 0x20, clears INTF and returns.
 const std::vector<uint16_t> intProgram = {
-    w14::clrf(0x20),     w14::bsf(MR_INTCON, 4), w14::bsf(MR_INTCON, 7), w14::goto_(3),
-    w14::fd(INCF, 0x20), w14::bcf(MR_INTCON, 1), w14::RETFIE};
+    w14::clrf(0x20), w14::bsf(MR_INTCON, 4), w14::bsf(MR_INTCON, 7),
+    w14::goto_(3),   w14::fd(INCF, 0x20),    w14::bcf(MR_INTCON, 1),
+    w14::RETFIE};
 
 TEST_F(MidInterrupts, ExternalInterruptThroughGie) {
   for (const char *chip : {"16F84A", "16F2A08", "16F1E20"}) {
@@ -33,8 +34,8 @@ TEST_F(MidInterrupts, ExternalInterruptThroughGie) {
     EXPECT_EQ(sim.m_cycles, 59u);
   }
   // GIE off: the request waits, the run ends in the loop.
-  start("16F2A08", {w14::bsf(MR_INTCON, 4), w14::goto_(1), w14::NOP, w14::NOP,
-                    w14::fd(INCF, 0x70), w14::RETFIE});
+  start("16F2A08", {w14::bsf(MR_INTCON, 4), w14::goto_(1), w14::NOP, w14::NOP, w14::fd(INCF, 0x70),
+                    w14::RETFIE});
   sim.m_data[0x70] = 0;
   mid_raiseAt(sim, 5, MR_INTCON, 1);
   EXPECT_EQ(run(), SimStop::SelfLoop);
@@ -45,12 +46,21 @@ TEST_F(MidInterrupts, ExternalInterruptThroughGie) {
 TEST_F(MidInterrupts, PeripheralSourceNeedsPeie) {
   for (bool peie : {false, true}) {
     SCOPED_TRACE(peie ? "PEIE set" : "PEIE clear");
-    std::vector<uint16_t> words = {w14::goto_(8), w14::NOP, w14::NOP, w14::NOP,
-                                   w14::fd(INCF, 0x70), w14::bcf(0x0C, 0), w14::RETFIE, w14::NOP,
-                                   w14::clrf(0x70), w14::bsf(MR_STATUS, 5), w14::bsf(0x0C, 0),
+    std::vector<uint16_t> words = {w14::goto_(8),
+                                   w14::NOP,
+                                   w14::NOP,
+                                   w14::NOP,
+                                   w14::fd(INCF, 0x70),
+                                   w14::bcf(0x0C, 0),
+                                   w14::RETFIE,
+                                   w14::NOP,
+                                   w14::clrf(0x70),
+                                   w14::bsf(MR_STATUS, 5),
+                                   w14::bsf(0x0C, 0),
                                    w14::bcf(MR_STATUS, 5),
                                    peie ? w14::bsf(MR_INTCON, 6) : w14::NOP,
-                                   w14::bsf(MR_INTCON, 7), w14::goto_(14)};
+                                   w14::bsf(MR_INTCON, 7),
+                                   w14::goto_(14)};
     start("16F2A08", words);
     mid_raiseAt(sim, 20, 0x0C, 0);
     EXPECT_EQ(run(), SimStop::SelfLoop);
@@ -76,13 +86,21 @@ TEST_F(MidInterrupts, EepromSourceOf16F84A) {
 TEST_F(MidInterrupts, EnhancedContextSave) {
   std::vector<uint16_t> words(0x30, w14::NOP);
   words[0] = w14::goto_(0x20);
-  const std::vector<uint16_t> handler = {
-      w14::movlw(0x00),        w14::movlb(0),           w14::movlp(0),
-      w14::clrf(MR_FSR),       w14::clrf(MR_FSR1H),     w14::bcf(MR_STATUS, 0),
-      w14::bcf(MR_INTCON, 1),  w14::movlb(31),          w14::fd(MOVF, MR_STATUS_SHAD & 0x7F, W),
-      w14::movwf(0x70),        w14::fd(MOVF, MR_WREG_SHAD & 0x7F, W),
-      w14::movwf(0x71),        w14::fd(MOVF, MR_BSR_SHAD & 0x7F, W),
-      w14::movwf(0x72),        w14::RETFIE};
+  const std::vector<uint16_t> handler = {w14::movlw(0x00),
+                                         w14::movlb(0),
+                                         w14::movlp(0),
+                                         w14::clrf(MR_FSR),
+                                         w14::clrf(MR_FSR1H),
+                                         w14::bcf(MR_STATUS, 0),
+                                         w14::bcf(MR_INTCON, 1),
+                                         w14::movlb(31),
+                                         w14::fd(MOVF, MR_STATUS_SHAD & 0x7F, W),
+                                         w14::movwf(0x70),
+                                         w14::fd(MOVF, MR_WREG_SHAD & 0x7F, W),
+                                         w14::movwf(0x71),
+                                         w14::fd(MOVF, MR_BSR_SHAD & 0x7F, W),
+                                         w14::movwf(0x72),
+                                         w14::RETFIE};
   const std::vector<uint16_t> main = {
       w14::bsf(MR_INTCON, 4), w14::bsf(MR_INTCON, 7), w14::movlw(0x12), w14::movwf(MR_FSR),
       w14::movlw(0x34),       w14::movwf(MR_FSR0H),   w14::movlw(0x56), w14::movwf(MR_FSR1L),
@@ -112,10 +130,10 @@ TEST_F(MidInterrupts, EnhancedContextSave) {
 // An interrupt entry pushes the PC: on a full stack it faults, naming the
 // return address, at the instruction it would have interrupted.
 TEST_F(MidInterrupts, EntryWithTheStackFull) {
-  start("16F84A", {w14::goto_(8), w14::NOP, w14::NOP, w14::NOP, w14::RETFIE, w14::NOP, w14::NOP,
-                   w14::NOP, w14::bsf(MR_INTCON, 4), w14::bsf(MR_INTCON, 7), w14::movlw(8),
-                   w14::movwf(0x20), w14::call(14), w14::SLEEP, w14::fd(DECFSZ, 0x20),
-                   w14::call(14), w14::goto_(16)});
+  start("16F84A",
+        {w14::goto_(8), w14::NOP, w14::NOP, w14::NOP, w14::RETFIE, w14::NOP, w14::NOP, w14::NOP,
+         w14::bsf(MR_INTCON, 4), w14::bsf(MR_INTCON, 7), w14::movlw(8), w14::movwf(0x20),
+         w14::call(14), w14::SLEEP, w14::fd(DECFSZ, 0x20), w14::call(14), w14::goto_(16)});
   mid_raiseAt(sim, 200, MR_INTCON, 1);
   EXPECT_EQ(run(), SimStop::StackOverflow);
   EXPECT_EQ(mid_stopText(sim), "return stack overflow (8 levels in use) pushing 0x0010 at 0x0010");

@@ -215,10 +215,10 @@ TEST_F(MidTraps, NoResultAfterAFault) {
 // 0x20 = n, nests n levels.
 std::vector<uint16_t> nested(bool base, uint8_t n) {
   if (base)
-    return {w12::movlw(n), w12::movwf(0x10), w12::call(4), w12::SLEEP,
-            w12::fd(DECFSZ, 0x10, F), w12::call(4), w12::retlw(0)};
-  return {w14::movlw(n), w14::movwf(0x20), w14::call(4), w14::SLEEP,
-          w14::fd(DECFSZ, 0x20, F), w14::call(4), w14::RETURN};
+    return {w12::movlw(n), w12::movwf(0x10), w12::call(4), w12::SLEEP, w12::fd(DECFSZ, 0x10, F),
+            w12::call(4),  w12::retlw(0)};
+  return {w14::movlw(n), w14::movwf(0x20), w14::call(4), w14::SLEEP, w14::fd(DECFSZ, 0x20, F),
+          w14::call(4),  w14::RETURN};
 }
 
 TEST_F(MidTraps, ReturnStackDepth) {

@@ -61,8 +61,8 @@ inline uint16_t sublw(uint8_t k) { return uint16_t(0x3C00 | k); }
 inline uint16_t addlw(uint8_t k) { return uint16_t(0x3E00 | k); }
 inline uint16_t call(uint16_t k) { return uint16_t(0x2000 | (k & 0x7FF)); }
 inline uint16_t goto_(uint16_t k) { return uint16_t(0x2800 | (k & 0x7FF)); }
-constexpr uint16_t NOP = 0x0000, RETURN = 0x0008, RETFIE = 0x0009, SLEEP = 0x0063,
-                   CLRWDT = 0x0064, CLRW = 0x0103, OPTION = 0x0062, TRAP = 0x0003;
+constexpr uint16_t NOP = 0x0000, RETURN = 0x0008, RETFIE = 0x0009, SLEEP = 0x0063, CLRWDT = 0x0064,
+                   CLRW = 0x0103, OPTION = 0x0062, TRAP = 0x0003;
 // enhanced mid-range only
 inline uint16_t movlb(uint8_t k) { return uint16_t(0x0020 | (k & 0x1F)); }
 inline uint16_t movlp(uint8_t k) { return uint16_t(0x3180 | (k & 0x7F)); }
