@@ -655,9 +655,10 @@ void Core::restoreShadows() {
 }
 
 // A source requests when its flag and enable bits are set; GIE lets every
-// request through, and a peripheral request needs PEIE as well.
+// request through, and a peripheral request needs PEIE as well.  The
+// 12-bit cores have no interrupt sources in the model.
 const MidIrqSource *Core::openRequest() const {
-  if (base && arch != MidArch::Kor12IE) return nullptr;
+  if (base) return nullptr;
   const uint8_t intcon = s.m_data[MR_INTCON];
   if (!(intcon & MI_GIE)) return nullptr;
   auto bit = [&](uint32_t a, uint8_t b) {
@@ -829,6 +830,8 @@ void Core::execute(const OpDesc &op, uint16_t word) {
         return;
       }
       s.m_pc = s.m_stack[s.m_sp--];
+      // On the 12-bit core (KOR12IE) only the return is modelled.
+      if (base) return;
       s.m_data[MR_INTCON] |= MI_GIE;
       s.m_irqDirty = true;
       if (enhanced) restoreShadows();

@@ -208,6 +208,24 @@ TEST_F(MidControl, OptionAndTris) {
   EXPECT_EQ(peek(0x86), 0x0F);
 }
 
+// The enhanced baselines: KOR12IE's return and retfie come back from a
+// call (retfie touches no RAM: the model has no INTCON there).
+TEST_F(MidControl, ReturnsOfTheEnhancedBaseline) {
+  for (uint16_t back : {w12::RETURN, w12::RETFIE}) {
+    SCOPED_TRACE(back);
+    deviceAs("12F1B10", MidArch::Kor12IE);
+    load({w12::call(3), w12::movwf(0x10), w12::SLEEP, w12::movlw(0x22), back});
+    ASSERT_EQ(run(), SimStop::Sleep) << mid_stopText(sim);
+    EXPECT_EQ(peek(0x10), 0x22);
+    EXPECT_EQ(peek(0x0B), 0x5A);
+    EXPECT_EQ(sim.m_cycles, 1u + 2 + 1 + 2 + 1 + 1);
+  }
+  // KOR12E has no return instruction of its own.
+  deviceAs("12F1B10", MidArch::Kor12E);
+  load({w12::RETURN});
+  EXPECT_EQ(run(), SimStop::BadInstruction);
+}
+
 // The disassembly of the trace.
 TEST_F(MidControl, Disassembly) {
   struct Case {
