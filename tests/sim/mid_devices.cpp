@@ -224,12 +224,6 @@ std::string mid_deviceNames() {
   return names;
 }
 
-bool mid_isBaseline(MidArch arch) {
-  return arch == MidArch::Kor12 || arch == MidArch::Kor12E || arch == MidArch::Kor12IE;
-}
-
-bool mid_isEnhanced(MidArch arch) { return arch == MidArch::Kor14E || arch == MidArch::Kor14EX; }
-
 // ---------------------------------------------------------------------------
 // Chip information
 

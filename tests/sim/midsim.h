@@ -86,9 +86,13 @@ const MidDevice *mid_findDevice(const std::string &name);
 // The names of all built-in devices, separated by blanks.
 std::string mid_deviceNames();
 
-// Which family a core belongs to.
-bool mid_isBaseline(MidArch arch);  // 12-bit words
-bool mid_isEnhanced(MidArch arch);  // KOR14E, KOR14EX
+// Which family a core belongs to: 12-bit words; the enhanced 14-bit cores.
+inline bool mid_isBaseline(MidArch arch) {
+  return arch == MidArch::Kor12 || arch == MidArch::Kor12E || arch == MidArch::Kor12IE;
+}
+inline bool mid_isEnhanced(MidArch arch) {
+  return arch == MidArch::Kor14E || arch == MidArch::Kor14EX;
+}
 
 // Core register addresses (bank 0 copies).
 enum MidCoreReg : uint32_t {
