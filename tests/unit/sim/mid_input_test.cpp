@@ -41,6 +41,19 @@ TEST_F(MidInput, HexWordsAtTwiceTheirAddress) {
   EXPECT_EQ(run(), SimStop::Sleep);
   EXPECT_EQ(sim.m_w, 5);
 
+  // 16F1E20: CONFIG1 at 0x8007 and the EEPROM at 0xF000, past 64K bytes.
+  device("16F1E20");
+  ASSERT_TRUE(mid_loadHexText(sim,
+                              ":020000040001F9\n"
+                              ":02000E00E43FCD\n"
+                              ":02E00000AB0073\n"
+                              ":00000001FF\n",
+                              error))
+      << error;
+  EXPECT_EQ(sim.m_otherMem[0x1000E], 0xE4);
+  EXPECT_EQ(sim.m_otherMem[0x1000F], 0x3F);
+  EXPECT_EQ(sim.m_otherMem[0x1E000], 0xAB);
+
   // A byte beyond the device's memories.
   device("16F84A");
   EXPECT_FALSE(mid_loadHexText(sim, ":02080000AA004C\n:00000001FF\n", error));
