@@ -32,7 +32,7 @@
 
 enum class MidArch : uint8_t { Kor12, Kor12E, Kor12IE, Kor14, Kor14E, Kor14EX };
 
-// Data addresses md_lo..md_hi are the same bytes as those from ma_home on
+// Data addresses ma_lo..ma_hi are the same bytes as those from ma_home on
 // (mirrored SFRs, common RAM).
 struct MidAlias {
   uint32_t ma_lo;
@@ -146,12 +146,14 @@ struct MidInst {
   uint8_t mi_row;
 };
 
+// One simulated device: its memories, registers, return stack, cycle count
+// and how the last step ended.
 struct MidSim {
   const MidDevice *m_dev = nullptr;
   std::vector<uint16_t> m_prog;            // program memory, words
   std::map<uint32_t, uint8_t> m_otherMem;  // HEX bytes beyond program memory, by byte address
   std::vector<uint8_t> m_data;             // data memory by home address
-  std::vector<uint16_t> m_home;            // banked address -> home address, or noHome
+  std::vector<uint16_t> m_home;            // banked address -> home address, or midNoHome
   std::vector<uint8_t> m_attr;             // MidDataAttr bits by home address
   const std::vector<uint8_t> *m_decode = nullptr;  // word -> decoder row
   std::vector<MidInst> m_code;                     // program memory decoded
