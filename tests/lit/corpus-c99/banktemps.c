@@ -42,6 +42,21 @@ struct {
     uint8_t pad[150];
 } a64;
 
+/* The operations each width runs, on its structure's members, the result
+   brought to the width of the results (24-bit values kept in 32-bit
+   results on both builds). */
+#define SIX(r, a, FIT)                       \
+    r[0] = FIT((a.i + a.j) - a.k);           \
+    r[1] = FIT((a.i ^ a.k) | a.j);           \
+    r[2] = FIT((a.i - a.k) & a.j);           \
+    r[3] = FIT(~(a.i + a.k) + a.j);          \
+    r[4] = FIT(-(a.i ^ a.j) - a.k);          \
+    r[5] = FIT(((a.i + a.k) << 3) + a.j)
+#define FIT16(x) ((int16_t)(x))
+#define FIT24(x) ((uint32_t)(x) & 0xFFFFFF)
+#define FIT32(x) ((int32_t)(x))
+#define FIT64(x) ((int64_t)(x))
+
 static void scratch(void)
 {
     volatile uint8_t buf[110];
@@ -68,39 +83,19 @@ int main(void)
     a24.j = 3;
     a24.k = 0x0F0F0F;
 
-    r16[0] = (int16_t)((a16.i + a16.j) - a16.k);
-    r16[1] = (int16_t)((a16.i ^ a16.k) | a16.j);
-    r16[2] = (int16_t)((a16.i - a16.k) & a16.j);
-    r16[3] = (int16_t)(~(a16.i + a16.k) + a16.j);
-    r16[4] = (int16_t)(-(a16.i ^ a16.j) - a16.k);
-    r16[5] = (int16_t)(((a16.i + a16.k) << 3) + a16.j);
+    SIX(r16, a16, FIT16);
     r16[6] = (int16_t)((a16.i / a16.j) + (a16.k % a16.i) * a16.j);
     r16[7] = (int16_t)(((uint16_t)(a16.i - a16.k) >> j) ^ a16.j);
 
-    r24[0] = (uint32_t)((u24)(a24.i + a24.j) - a24.k) & 0xFFFFFF;
-    r24[1] = (uint32_t)((u24)(a24.i ^ a24.k) | a24.j) & 0xFFFFFF;
-    r24[2] = (uint32_t)((u24)(a24.i - a24.k) & a24.j) & 0xFFFFFF;
-    r24[3] = (uint32_t)((u24)(~(a24.i + a24.k)) + a24.j) & 0xFFFFFF;
-    r24[4] = (uint32_t)((u24)(-(a24.i ^ a24.j)) - a24.k) & 0xFFFFFF;
-    r24[5] = (uint32_t)((u24)((a24.i + a24.k) << 3) + a24.j) & 0xFFFFFF;
-    r24[6] = (uint32_t)((u24)(a24.i / a24.j) + (u24)(a24.k % a24.i) * a24.j) & 0xFFFFFF;
-    r24[7] = (uint32_t)((u24)((u24)(a24.i - a24.j) >> j) ^ a24.k) & 0xFFFFFF;
+    SIX(r24, a24, FIT24);
+    r24[6] = FIT24(a24.i / a24.j + (u24)(a24.k % a24.i) * a24.j);
+    r24[7] = FIT24((u24)((u24)(a24.i - a24.j) >> j) ^ a24.k);
 
-    r32[0] = (a32.i + a32.j) - a32.k;
-    r32[1] = (a32.i ^ a32.k) | a32.j;
-    r32[2] = (a32.i - a32.k) & a32.j;
-    r32[3] = ~(a32.i + a32.k) + a32.j;
-    r32[4] = -(a32.i ^ a32.j) - a32.k;
-    r32[5] = ((a32.i + a32.k) << 3) + a32.j;
+    SIX(r32, a32, FIT32);
     r32[6] = a32.i / a32.j * (a32.k % 1000) + a32.i / 3;
     r32[7] = (int32_t)((uint32_t)(a32.i - a32.k) >> j) ^ a32.j;
 
-    r64[0] = (a64.i + a64.j) - a64.k;
-    r64[1] = (a64.i ^ a64.k) | a64.j;
-    r64[2] = (a64.i - a64.k) & a64.j;
-    r64[3] = ~(a64.i + a64.k) + a64.j;
-    r64[4] = -(a64.i ^ a64.j) - a64.k;
-    r64[5] = ((a64.i + a64.k) << 3) + a64.j;
+    SIX(r64, a64, FIT64);
     r64[6] = a64.i / 1000 * a64.j + (a64.k % 12345) - (a64.i >> 3);
     r64[7] = (int64_t)((uint64_t)(a64.i - a64.k) >> j) ^ a64.j;
     STOP();

@@ -179,8 +179,11 @@ TEST_F(Varspaces, SpacesPastTheShortMoveReach) {
     EXPECT_NE(nullptr, strstr(space(name)->v_bss->pd_flags, ",lowdata")) << name;
   for (const char *name : {"BIGRAM", "SFR"}) {
     CgVarspace *vs = space(name);
-    for (CgPsect *p : {vs->v_bss, vs->v_data, vs->v_nv})
-      if (p != nullptr) EXPECT_EQ(nullptr, strstr(p->pd_flags, "lowdata")) << name;
+    for (CgPsect *p : {vs->v_bss, vs->v_data, vs->v_nv}) {
+      if (p != nullptr) {
+        EXPECT_EQ(nullptr, strstr(p->pd_flags, "lowdata")) << name;
+      }
+    }
   }
   EXPECT_TRUE(takeNumbers().empty());
 }
