@@ -671,6 +671,21 @@ static void includeFile(int kind) {
   parse_advance();
 }
 
+// CALLSTACK n, as a directive and as an OPT control: the call depth the
+// following code may use.
+static void callStackDepth() {
+  parse_advance();
+  asm_parse.callStack = static_cast<uint32_t>(expectInteger());
+}
+
+// PAGELENGTH n and PAGEWIDTH n, as directives and as OPT controls: the
+// listing's page length or width.
+static void pageSize(AsmSym control) {
+  parse_advance();
+  int v = static_cast<int>(expectInteger());
+  (control == S_PAGELENGTH ? asm_settings.pageLength : asm_settings.pageWidth) = v;
+}
+
 static void titleText(AsmSym sym, int kind) {
   parse_advance();
   const char *text = parse_stringOperand();
@@ -736,16 +751,12 @@ static void optControls() {
         includeFile(kind);
         break;
       case S_CALLSTACK:
-        parse_advance();
-        P.callStack = static_cast<uint32_t>(expectInteger());
+        callStackDepth();
         break;
       case S_PAGELENGTH:
-      case S_PAGEWIDTH: {
-        parse_advance();
-        int v = static_cast<int>(expectInteger());
-        (control == S_PAGELENGTH ? asm_settings.pageLength : asm_settings.pageWidth) = v;
+      case S_PAGEWIDTH:
+        pageSize(control);
         break;
-      }
       case S_OPT_ASMOPT:
         asmoptWord(value ? S_ASMOPT_ON : S_ASMOPT_OFF);
         parse_advance();
@@ -1144,8 +1155,7 @@ static bool listingStatement() {
       parse_advance();
       break;
     case S_CALLSTACK:
-      parse_advance();
-      P.callStack = static_cast<uint32_t>(expectInteger());
+      callStackDepth();
       break;
     case S_ASMOPT:
       setMode(LEX_ASMOPT);
@@ -1156,12 +1166,9 @@ static bool listingStatement() {
       parse_advance();
       break;
     case S_PAGELENGTH:
-    case S_PAGEWIDTH: {
-      parse_advance();
-      int v = static_cast<int>(expectInteger());
-      (s == S_PAGELENGTH ? asm_settings.pageLength : asm_settings.pageWidth) = v;
+    case S_PAGEWIDTH:
+      pageSize(s);
       break;
-    }
     case S_INCLUDE:
       parse_advance();
       includeFile(kind);
