@@ -569,7 +569,7 @@ void returnFrom(Instr &in) {
 
 // An instruction without operands; `check` false leaves out the
 // processor check.
-void noOperands(Instr &in, bool check = true) {
+void noOperands(const Instr &in, bool check = true) {
   if (check) archCheck(in);
   makeNode(in);
 }

@@ -236,20 +236,17 @@ TEST_F(Formats, TransfersOfControl) {
       EXPECT_EQ(target, nullptr) << c.line;
     }
   }
-  // push and pop as well, given a label operand by the passes.
-  AsmResult r;
-  AsmNode *n = firstNode("\tpush\n", {}, r);
-  ASSERT_NE(n, nullptr);
-  AsmNode *label = node_first(psect("text")->s_psect->p_list);
-  n->op_kind1 = ASM_OPND_CODE;
-  n->op_expr1 = expr_symbolRef(label->op_label);
-  EXPECT_EQ(kor18_jumpTarget(n), label);
-  n = firstNode("\ttret\n", {}, r);
-  ASSERT_NE(n, nullptr);
-  label = node_first(psect("text")->s_psect->p_list);
-  n->op_kind1 = ASM_OPND_CODE;
-  n->op_expr1 = expr_symbolRef(label->op_label);
-  EXPECT_EQ(kor18_jumpTarget(n), nullptr);
+  // push and pop as well, given a label operand by the passes; the other
+  // instructions without operands not.
+  for (const char *line : {"push", "tret"}) {
+    AsmResult r;
+    AsmNode *n = firstNode(std::string("\t") + line + "\n", {}, r);
+    ASSERT_NE(n, nullptr) << line;
+    AsmNode *label = node_first(psect("text")->s_psect->p_list);
+    n->op_kind1 = ASM_OPND_CODE;
+    n->op_expr1 = expr_symbolRef(label->op_label);
+    EXPECT_EQ(kor18_jumpTarget(n), strcmp(line, "push") == 0 ? label : nullptr) << line;
+  }
 }
 
 // The computed-jump mark: a write with the destination F to the constant
