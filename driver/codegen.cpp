@@ -19,6 +19,7 @@
 #include "registry.h"
 #include "stringcache.h"
 #include "target.h"
+#include "tgt_build.h"
 #include "toolrun.h"
 #include "vector.h"
 #include "zvdebug.h"
@@ -261,8 +262,8 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     for (uint32_t i = 0; i < vec_size(drv.codegen_library_names); ++i)
       libraries.push_back(library_file_names(
           static_cast<const char *>(vec_elementAt(drv.codegen_library_names, i))));
-    libraries.push_back(library_file_names("kor18-intlib"));
-    if (withClib()) libraries.push_back(library_file_names("kor18-stdlib"));
+    libraries.push_back(library_file_names(TGT_INTLIB_NAME));
+    if (withClib()) libraries.push_back(library_file_names(TGT_STDLIB_NAME));
     for (const char *lib : libraries) {
       if (!lib || !osdep_exists(lib)) {
         errno = ENOENT;
@@ -270,6 +271,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
       }
       arglist_add(list, lib);
     }
+    tgt_codegen_extra(list);
   }
 
   bool ok = app_run(list);

@@ -4,7 +4,24 @@
 #ifndef ZV_DRIVER_COMPILE_H
 #define ZV_DRIVER_COMPILE_H
 
+#include <cstdint>
+
 struct ArgList;
+
+// One row of the qualifier definitions the parser and the C99 front end
+// receive ("-Q<letter><flags>,<message>,<name>"): the compatibility modes it
+// is sent in, whether it names an address space (not sent with
+// --addrqual=reject), and for the rows of letter 'E' whether it is the row of
+// a device with EEPROM.  The target's keyword filter has the last word.
+struct KeywordEntry {
+  const char *name;
+  char letter;
+  const char *flags;
+  unsigned message;
+  uint64_t modes;
+  bool address_space;
+  bool eeprom_device;
+};
 
 // Flags of an assembler run.
 enum : unsigned {

@@ -407,23 +407,6 @@ void hChecksum(MvOption *r, const char *arg) {
   }
 }
 
-void hCodeoffset(MvOption *r, uint32_t offset) {
-  if (drv.linker_script_named && tgt_orlo_mode()) {
-    alert_msg(msg::codeoffset_option_ignored, "linker script in use");
-    return;
-  }
-  drv.rom_saved = true;
-  drv.rom_saved_lo = drv.rom_lo;
-  drv.rom_saved_hi = drv.rom_hi;
-  if (offset > drv.rom_lo)
-    tgt_rom_ram_option(r, drv.rom_lo, offset - 1);
-  else
-    alert_msg(msg::codeoffset_option_ignored, "duplicate or conflicting option");
-  dopt.codeoffset = offset;
-  dopt.codeoffset_given = true;
-  drv.rom_lo = offset < drv.rom_hi ? offset : drv.rom_hi;
-}
-
 void hLkrmac(MvOption *, const char *arg) {
   vec_add(drv.lkr_macros,
           strchr(arg, '=') ? cache_printf("-D%s", arg) : cache_printf("-D%s=0", arg));
@@ -961,7 +944,7 @@ void buildTables() {
   codeoffset.order = 1000;
   codeoffset.argflags = REQ;
   codeoffset.kind = MVOPT_HEX;
-  codeoffset.number_handler = hCodeoffset;
+  codeoffset.number_handler = tgt_codeoffset_option;
   codeoffset.help = HELP("Specify ROM address", "Moves the program to start at the address.");
   t.table.insert(t.table.end() - 1, codeoffset);
 }

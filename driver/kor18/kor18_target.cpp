@@ -8,6 +8,7 @@
 #include "info.h"
 #include "inputs.h"
 #include "codegen.h"
+#include "compile.h"
 #include "kor18_link.h"
 #include "kor18_memory.h"
 #include "lists.h"
@@ -227,6 +228,28 @@ void tgt_rom_ram_option(MvOption *record, uint32_t lo, uint32_t hi) {
   }
 }
 
+// The chip's program memory is kept as it was (the range of the on-chip
+// program memory kind); the offset is its new low address, and the part
+// below it is reserved.
+void tgt_codeoffset_option(MvOption *r, uint32_t offset) {
+  if (drv.linker_script_named && tgt_orlo_mode()) {
+    alert_msg(msg::codeoffset_option_ignored, "linker script in use");
+    return;
+  }
+  drv.rom_saved = true;
+  drv.rom_saved_lo = drv.rom_lo;
+  drv.rom_saved_hi = drv.rom_hi;
+  if (offset > drv.rom_lo)
+    tgt_rom_ram_option(r, drv.rom_lo, offset - 1);
+  else
+    alert_msg(msg::codeoffset_option_ignored, "duplicate or conflicting option");
+  dopt.codeoffset = offset;
+  dopt.codeoffset_given = true;
+  drv.rom_lo = offset < drv.rom_hi ? offset : drv.rom_hi;
+}
+
+void tgt_check_c99_library_core(void) {}
+
 void tgt_configure(void) {
   if (is_c99()) drv.long_long = true;
   if ((dopt.runtime & RUNTIME_FLP) && (dopt.stack & (STACK_HYBRID | STACK_SOFTWARE)))
@@ -308,6 +331,13 @@ void tgt_parser_options(ArgList *list) {
       if (const char *name = chip_irqName(ci, irq)) arglist_addf(list, "--irq=%u,%s", irq, name);
   }
   if (ci->c_ivtbase) arglist_addf(list, "--ivtbase=%u", chip_ivtBase(ci));
+}
+
+// The eeprom rows: the one of a device with EEPROM, or the other.
+bool tgt_keyword_filter(const KeywordEntry *entry) {
+  if (entry->letter != 'E') return true;
+  bool eeprom = drv.chip && chip_hasEEPROM(drv.chip);
+  return entry->eeprom_device == eeprom;
 }
 
 void tgt_assembler_options(ArgList *list, bool, bool) {
