@@ -53,6 +53,7 @@ enum : uint64_t {
   UNDEFINTS_SWBP = 0x4,
   UNDEFINTS_SELFJMP = 0x8,
   // --summary
+  SUMMARY_MEM = 0x2,
   SUMMARY_FILE = 0x8,
   SUMMARY_XML = 0x20,
   SUMMARY_XMLFULL = 0x40,
@@ -65,6 +66,7 @@ enum : uint64_t {
   INFO_CONF = 0x20,
   // --output
   OUTPUT_INTEL = 0x1,
+  OUTPUT_BINARY = 0x20,
   OUTPUT_COFF = 0x1000,
   OUTPUT_ELF = 0x4000,
   OUTPUT_LIB = 0x200000,
@@ -83,6 +85,11 @@ enum : uint64_t {
   RUNTIME_C90LIB = 0x400,
   RUNTIME_CLINK = 0x800,
   RUNTIME_CMACROS = 0x1000,
+  RUNTIME_OSCCAL = 0x10000,
+  RUNTIME_RESETBITS = 0x20000,
+  RUNTIME_STACKWARN = 0x80000,
+  RUNTIME_STACKCALL = 0x100000,
+  RUNTIME_OSCVAL = 0x200000,
   RUNTIME_PLIB = 0x400000,
   RUNTIME_RAMTEST = 0x800000,
   RUNTIME_IVT = 0x1000000,
@@ -122,6 +129,8 @@ enum : uint64_t {
   // --errata
   ERRATA_4000 = 0x1,
   ERRATA_LFSR = 0x4,
+  ERRATA_CLOCKSW = 0x8000,
+  ERRATA_BRANCH = 0x10000,
 };
 
 // Option numbers (the id of each record of the option table; handlers
