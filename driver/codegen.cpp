@@ -195,11 +195,14 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     arglist_addf(list, "-C%s", chip_INI_path(drv.chip->c_name));
     arglist_addf(list, "-PKOR%s", drv.chip->c_name);
   }
+  // A class with nothing free left (all of it reserved or common) has no
+  // ranges to give: the option would hold no class text at all.
   for (mem_space *s = drv.spaces; s; s = s->ms_next)
     for (mem_class *c = s->ms_classes; c; c = c->cl_next) {
-      if (!c->cl_ranges) continue;
+      const char *ranges = c->cl_ranges ? class_range_spec(c, "", c->cl_name) : "";
+      if (!*ranges) continue;
       arglist_addf(list, "-PMS%d:%s:%" PRIX64 "@%s", static_cast<int>(s->ms_id), s->ms_name,
-                   c->cl_attr, class_range_spec(c, "", c->cl_name));
+                   c->cl_attr, ranges);
     }
   if (cfg_load_enabled()) {
     arglist_addf(list, "--cfgdata=%s", config_cfgdata_path(nullptr));

@@ -13,6 +13,9 @@
 #define TGT_CHIP_DATABASE "korc-18.ini"
 // The addressing unit of the program space (2: bytes).
 #define TGT_CODE_SPACE_UNIT 2
+// The addresses of the word spaces (config) count bytes: the summaries
+// divide by 2 for words.
+#define TGT_WORD_DIVISOR 2
 // The base names of the run-time library and of the C library that the
 // code generator reads (tgt_std_libraries adds the options' suffixes).
 #define TGT_INTLIB_NAME "kor18-intlib"

@@ -50,6 +50,8 @@ struct MidMemory {
   // The chip's debugger ranges, by list.
   std::vector<MidRange> proba2_ram, proba2_rom, proba3_ram, proba3_rom;
   uint32_t opt_copy = 0;  // the low 32 bits of --opt, after the configuration
+  // The classes the summaries leave out, kept for the run.
+  std::vector<mem_class *> removed;
 };
 extern MidMemory mid_mem;
 

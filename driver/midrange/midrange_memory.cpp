@@ -580,10 +580,14 @@ bool tgt_obj_psect(ObjScanPsect *psect) {
 
 void tgt_summary_classes(void) {
   if (mem_space *data = spaceNamed("data")) {
-    for (uint32_t n = 0; n < banks(); ++n)
-      if (mem_class *sfr = find_class(data, ("SFR" + std::to_string(n)).c_str()))
-        remove_class(data, sfr);
-    if (mem_class *bigram = find_class(data, "BIGRAM")) remove_class(data, bigram);
+    auto drop = [data](const std::string &name) {
+      if (mem_class *c = find_class(data, name.c_str())) {
+        remove_class(data, c);
+        mid_mem.removed.push_back(c);
+      }
+    };
+    for (uint32_t n = 0; n < banks(); ++n) drop("SFR" + std::to_string(n));
+    drop("BIGRAM");
   }
   mem_space *stack = spaceNamed("stack");
   if (stack && !feature_summary.reentrant && !(dopt.stack & (STACK_HYBRID | STACK_SOFTWARE)))

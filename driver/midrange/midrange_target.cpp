@@ -265,6 +265,12 @@ void tgt_config_layout(cfg_register *) {}
 void tgt_irq_table_page(const chip_info *) {}
 
 void midrange_reset(void) {
+  for (mem_class *c : mid_mem.removed) {
+    mem_space holder{};
+    holder.ms_classes = c;
+    c->cl_next = nullptr;
+    free_space_classes(&holder);
+  }
   mid_mem = MidMemory{};
   mid_start = MidStartup{};
   mid_link = MidLink{};

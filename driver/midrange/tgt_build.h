@@ -14,6 +14,9 @@
 #define TGT_CHIP_DATABASE "korc.ini"
 // The addressing unit of the program space (3: words).
 #define TGT_CODE_SPACE_UNIT 3
+// The addresses of the word spaces (code, config) count words: the
+// summaries count one address a word.
+#define TGT_WORD_DIVISOR 1
 // The base names of the run-time library and of the C library that the
 // code generator reads (tgt_std_libraries adds the options' suffixes).
 #define TGT_INTLIB_NAME "kor-intlib"

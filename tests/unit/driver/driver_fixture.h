@@ -12,6 +12,11 @@ struct vector;
 // Resets every module of the driver and makes the staged installation the
 // installation of this process.
 void resetDriver();
+// The target's part of it (kor18_fixture.cpp, midrange_fixture.cpp): what
+// the target's modules keep for the run is released before the driver's
+// state goes, and the modules are reset after it.
+void releaseTargetState();
+void resetTargetState();
 
 // The option steps of the driver on the words (the program name is added):
 // returns the stop flag.  Messages of these steps are written to the file
