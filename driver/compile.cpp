@@ -7,6 +7,7 @@
 #include "cfgdata.h"
 #include "chip.h"
 #include "driver.h"
+#include "info.h"
 #include "inputs.h"
 #include "link.h"
 #include "interrupts.h"
@@ -188,6 +189,48 @@ void cmacroDefines(ArgList *list) {
 }  // namespace
 
 void compile_reset(void) { compileState = CompileState{}; }
+
+void size_macros(ArgList *list, int float_bytes, int double_bytes, bool long_long_64) {
+  if (isC99())
+    for (const char *u : {"-U__SIZEOF_CHAR__", "-U__SIZEOF_SHORT__", "-U__SIZEOF_INT__",
+                          "-U__SIZEOF_SHORT_LONG__", "-U__SIZEOF__INT24__", "-U__SIZEOF___INT24__",
+                          "-U__SIZEOF_LONG__", "-U__SIZEOF_LONG_LONG__", "-U__SIZEOF_FLOAT__",
+                          "-U__SIZEOF_DOUBLE__", "-U__SIZEOF_LONG_DOUBLE__"})
+      arglist_add(list, u);
+  const struct {
+    const char *macro;
+    int bytes;
+  } sizes[] = {
+      {"__SIZEOF_CHAR__", 1},
+      {"__SIZEOF_SHORT__", 2},
+      {"__SIZEOF_INT__", 2},
+      {"__SIZEOF_SHORT_LONG__", 3},
+      {"__SIZEOF_INT24__", 3},
+      {"__SIZEOF___INT24__", 3},
+      {"__SIZEOF_LONG__", 4},
+      {"__SIZEOF_LONG_LONG__", long_long_64 ? 8 : 4},
+      {"__SIZEOF_FLOAT__", float_bytes},
+      {"__SIZEOF_DOUBLE__", double_bytes},
+      {"__SIZEOF_LONG_DOUBLE__", double_bytes},
+  };
+  for (const auto &s : sizes) arglist_add_define(list, s.macro, cache_printf("%d", s.bytes));
+}
+
+void debugger_macros(void) {
+  static const struct {
+    uint64_t debugger;
+    const char *macro;
+  } kDebuggerMacros[] = {
+      {DEBUGGER_PROBA2, "__TAVLO_PROBA2__"},   {DEBUGGER_PROBA3, "__TAVLO_PROBA3__"},
+      {DEBUGGER_KITTLE2, "__TAVLO_KITTLE2__"}, {DEBUGGER_KITTLE3, "__TAVLO_KITTLE3__"},
+      {DEBUGGER_VOLTRIX, "__TAVLO_VOLTRIX__"},
+  };
+  for (const auto &m : kDebuggerMacros) {
+    if (!(dopt.debugger & m.debugger)) continue;
+    vec_add(drv.prep_options, cache_printf("-D%s=1", m.macro));
+    info_add_macro(m.macro, "1");
+  }
+}
 
 const char *cmode_option(void) {
   const char *&text = compileState.cmodeOption;

@@ -45,6 +45,14 @@ bool run_parser(const char *base);
 bool run_assembler(const char *base, const char *source, unsigned flags);
 bool run_annolist(const char *first, const char *second);
 
+// The macros of the sizes of the basic types (predefined with
+// --runtime=cmacros): in C99 the C99 front end's own are undefined first;
+// float and double by their sizes in bytes, long long 8 or 4.
+void size_macros(ArgList *list, int float_bytes, int double_bytes, bool long_long_64);
+// The macro of each selected debugger ("__TAVLO_PROBA2__" ... as 1), for
+// every preprocessor run and for --info.
+void debugger_macros(void);
+
 // "--cmode=<first name of the --ccmode value>", formed once.
 const char *cmode_option(void);
 // Forgets the formed texts.  For tests.

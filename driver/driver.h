@@ -371,5 +371,8 @@ const char *ext_asm(void);  // "as" or "s"
 const char *ext_pre(void);  // "pre" or "i"
 
 bool is_c99(void);
+// The presets of float and double by the standard (before the options):
+// 32 bits in C99, else 24 bits, and the standard C90.
+void preset_float_sizes(void);
 
 #endif

@@ -431,19 +431,8 @@ void hookStartup(MvOption *, const char *) {
   drv.feature_summary = temp_new_ext(ext_asm());
   drv.function_data = temp_new();
   drv.linked_object = temp_new();
-  mem_space code{};
-  code.ms_name = "code";
-  code.ms_desc = "Program space";
-  code.ms_id = 0;
-  code.ms_unit = TGT_CODE_SPACE_UNIT;
-  drv.code_space = add_memory_space(&drv.spaces, &code);
-  mem_space data{};
-  data.ms_name = "data";
-  data.ms_desc = "Data space";
-  data.ms_id = 1;
-  data.ms_unit = 2;
-  data.ms_flag1 = 1;
-  drv.data_space = add_memory_space(&drv.spaces, &data);
+  drv.code_space = driver_space("code", "Program space", 0, TGT_CODE_SPACE_UNIT, false);
+  drv.data_space = driver_space("data", "Data space", 1, 2, true);
   tgt_add_extra_space();
 }
 
@@ -979,6 +968,17 @@ void driver_after_option(int32_t id) {
       if (colon == std::string::npos) break;
       start = colon + 1;
     }
+  }
+}
+
+void preset_float_sizes(void) {
+  if (dopt.std == STD_C99) {
+    setValue(OPTID_FLOAT, SIZE_32);
+    setValue(OPTID_DOUBLE, SIZE_32);
+  } else {
+    setValue(OPTID_FLOAT, SIZE_24);
+    setValue(OPTID_DOUBLE, SIZE_24);
+    setValue(OPTID_STD, STD_C90);
   }
 }
 

@@ -6,15 +6,19 @@
    an EEPROM address, __Xtoee stores a value there and returns it. */
 #include "__eeregs.h"
 
-/* One byte, read at once. */
-static unsigned char __ee_read(__eeaddr address) {
-  while (__ee_con1 & __EE_WR)
-    continue;
+/* Waits for a write under way, then selects the data EEPROM byte. */
+static void __ee_select(__eeaddr address) {
+  while (__ee_con1 & __EE_WR) continue;
   __ee_adr = (unsigned char)address;
 #ifdef __EE_HAS_ADRH
   __ee_adrh = (unsigned char)(address >> 8);
 #endif
   __ee_con1 &= __EE_DATA_ONLY;
+}
+
+/* One byte, read at once. */
+static unsigned char __ee_read(__eeaddr address) {
+  __ee_select(address);
   __ee_con1 |= __EE_RD;
   return __ee_dat;
 }
@@ -23,34 +27,38 @@ static unsigned char __ee_read(__eeaddr address) {
    it.  Interrupts are held off during the unlock sequence. */
 static void __ee_write(__eeaddr address, unsigned char value) {
   unsigned char interrupts;
-  while (__ee_con1 & __EE_WR)
-    continue;
-  __ee_adr = (unsigned char)address;
-#ifdef __EE_HAS_ADRH
-  __ee_adrh = (unsigned char)(address >> 8);
-#endif
+  __ee_select(address);
   __ee_dat = value;
-  __ee_con1 &= __EE_DATA_ONLY;
   __ee_con1 |= __EE_WREN;
   interrupts = __ee_intcon & __EE_GIE;
   __ee_intcon &= (unsigned char)~__EE_GIE;
   __ee_con2 = 0x55;
   __ee_con2 = 0xAA;
   __ee_con1 |= __EE_WR;
-  if (interrupts)
-    __ee_intcon |= __EE_GIE;
+  if (interrupts) __ee_intcon |= __EE_GIE;
   __ee_con1 &= (unsigned char)~__EE_WREN;
 }
 
 void __eecpymem(volatile unsigned char *to, __eeaddr from, unsigned char size) {
-  while (size--)
-    *to++ = __ee_read(from++);
+  while (size--) *to++ = __ee_read(from++);
 }
 
 void __memcpyee(__eeaddr to, const volatile unsigned char *from, unsigned char size) {
-  while (size--)
-    __ee_write(to++, *from++);
+  while (size--) __ee_write(to++, *from++);
 }
+
+/* The routines of one width: __eetoX reads a value of type T at an EEPROM
+   address, __Xtoee stores one there and returns it. */
+#define __EE_ROUTINES(T, X)                                                    \
+  T __eeto##X(__eeaddr address) {                                              \
+    T value;                                                                   \
+    __eecpymem((volatile unsigned char *)&value, address, sizeof value);       \
+    return value;                                                              \
+  }                                                                            \
+  T __##X##toee(__eeaddr address, T value) {                                   \
+    __memcpyee(address, (const volatile unsigned char *)&value, sizeof value); \
+    return value;                                                              \
+  }
 
 unsigned char __eetoc(__eeaddr address) { return __ee_read(address); }
 
@@ -59,88 +67,23 @@ unsigned char __ctoee(__eeaddr address, unsigned char value) {
   return value;
 }
 
-unsigned int __eetoi(__eeaddr address) {
-  unsigned int value;
-  __eecpymem((volatile unsigned char *)&value, address, sizeof value);
-  return value;
-}
-
-unsigned int __itoee(__eeaddr address, unsigned int value) {
-  __memcpyee(address, (const volatile unsigned char *)&value, sizeof value);
-  return value;
-}
-
-__uint24 __eetom(__eeaddr address) {
-  __uint24 value;
-  __eecpymem((volatile unsigned char *)&value, address, sizeof value);
-  return value;
-}
-
-__uint24 __mtoee(__eeaddr address, __uint24 value) {
-  __memcpyee(address, (const volatile unsigned char *)&value, sizeof value);
-  return value;
-}
-
-unsigned long __eetol(__eeaddr address) {
-  unsigned long value;
-  __eecpymem((volatile unsigned char *)&value, address, sizeof value);
-  return value;
-}
-
-unsigned long __ltoee(__eeaddr address, unsigned long value) {
-  __memcpyee(address, (const volatile unsigned char *)&value, sizeof value);
-  return value;
-}
+__EE_ROUTINES(unsigned int, i)
+__EE_ROUTINES(__uint24, m)
+__EE_ROUTINES(unsigned long, l)
 
 /* The floating types by their widths: the driver predefines the sizes of
    float and double (3 or 4 bytes); a width no type has needs no routine.
    The 64-bit routines exist where long long has 64 bits. */
 #if __SIZEOF_FLOAT__ == 3
-#define __EE_FT float
+__EE_ROUTINES(float, ft)
 #elif __SIZEOF_DOUBLE__ == 3
-#define __EE_FT double
+__EE_ROUTINES(double, ft)
 #endif
 #if __SIZEOF_FLOAT__ == 4
-#define __EE_FL float
+__EE_ROUTINES(float, fl)
 #elif __SIZEOF_DOUBLE__ == 4
-#define __EE_FL double
+__EE_ROUTINES(double, fl)
 #endif
-
-#ifdef __EE_FT
-__EE_FT __eetoft(__eeaddr address) {
-  __EE_FT value;
-  __eecpymem((volatile unsigned char *)&value, address, sizeof value);
-  return value;
-}
-
-__EE_FT __fttoee(__eeaddr address, __EE_FT value) {
-  __memcpyee(address, (const volatile unsigned char *)&value, sizeof value);
-  return value;
-}
-#endif
-
-#ifdef __EE_FL
-__EE_FL __eetofl(__eeaddr address) {
-  __EE_FL value;
-  __eecpymem((volatile unsigned char *)&value, address, sizeof value);
-  return value;
-}
-
-__EE_FL __fltoee(__eeaddr address, __EE_FL value) {
-  __memcpyee(address, (const volatile unsigned char *)&value, sizeof value);
-  return value;
-}
-#endif
-
 #if __SIZEOF_LONG_LONG__ == 8
-unsigned long long __eetoo(__eeaddr address) {
-  unsigned long long value;
-  __eecpymem((volatile unsigned char *)&value, address, sizeof value);
-  return value;
-}
-
-unsigned long long __otoee(__eeaddr address, unsigned long long value) {
-  __memcpyee(address, (const volatile unsigned char *)&value, sizeof value);
-  return value;
-}
+__EE_ROUTINES(unsigned long long, o)
 #endif

@@ -17,33 +17,33 @@
 #ifndef __ZV_EEREGS_H
 #define __ZV_EEREGS_H
 
-#define __EE_BANK(offset) ((__DATABANK) * 0x80 + (offset))
+#define __EE_BANK(offset) ((__DATABANK)*0x80 + (offset))
 
 #if defined(_KOR14E) || defined(_KOR14EX)
-extern volatile unsigned char __ee_adr @ __EE_BANK(0x11);
-extern volatile unsigned char __ee_adrh @ __EE_BANK(0x12);
-extern volatile unsigned char __ee_dat @ __EE_BANK(0x13);
-extern volatile unsigned char __ee_con1 @ __EE_BANK(0x15);
-extern volatile unsigned char __ee_con2 @ __EE_BANK(0x16);
+extern volatile unsigned char __ee_adr @__EE_BANK(0x11);
+extern volatile unsigned char __ee_adrh @__EE_BANK(0x12);
+extern volatile unsigned char __ee_dat @__EE_BANK(0x13);
+extern volatile unsigned char __ee_con1 @__EE_BANK(0x15);
+extern volatile unsigned char __ee_con2 @__EE_BANK(0x16);
 #define __EE_HAS_ADRH 1
 #elif defined(_KOR14) && __DATABANK == 0
-extern volatile unsigned char __ee_dat @ 0x08;
-extern volatile unsigned char __ee_adr @ 0x09;
-extern volatile unsigned char __ee_con1 @ 0x88;
-extern volatile unsigned char __ee_con2 @ 0x89;
+extern volatile unsigned char __ee_dat @0x08;
+extern volatile unsigned char __ee_adr @0x09;
+extern volatile unsigned char __ee_con1 @0x88;
+extern volatile unsigned char __ee_con2 @0x89;
 #elif defined(_KOR14)
-extern volatile unsigned char __ee_dat @ __EE_BANK(0x0C);
-extern volatile unsigned char __ee_adr @ __EE_BANK(0x0D);
-extern volatile unsigned char __ee_adrh @ __EE_BANK(0x0F);
-extern volatile unsigned char __ee_con1 @ __EE_BANK(0x8C);
-extern volatile unsigned char __ee_con2 @ __EE_BANK(0x8D);
+extern volatile unsigned char __ee_dat @__EE_BANK(0x0C);
+extern volatile unsigned char __ee_adr @__EE_BANK(0x0D);
+extern volatile unsigned char __ee_adrh @__EE_BANK(0x0F);
+extern volatile unsigned char __ee_con1 @__EE_BANK(0x8C);
+extern volatile unsigned char __ee_con2 @__EE_BANK(0x8D);
 #define __EE_HAS_ADRH 1
 #else
 #error "__eeregs.h: the selected device has no data EEPROM registers"
 #endif
 
 /* INTCON, at the same address in every bank of every mid-range core. */
-extern volatile unsigned char __ee_intcon @ 0x0B;
+extern volatile unsigned char __ee_intcon @0x0B;
 
 #define __EE_RD 0x01
 #define __EE_WR 0x02

@@ -104,9 +104,9 @@ void select_bank(FILE *f, uint32_t bank, bool force);
 
 // The links (midrange_link.cpp).
 struct MidLink {
-  bool abs_called = false;  // tgt_linker_abs_options ran once (the prelink)
+  bool abs_called = false;                         // tgt_linker_abs_options ran once (the prelink)
   bool eeprom_read = false, eeprom_write = false;  // from the feature pass
-  bool stack_known = false;  // the software stack of the enhanced cores
+  bool stack_known = false;                        // the software stack of the enhanced cores
   uint32_t stack_lo = 0, stack_hi = 0;
 };
 extern MidLink mid_link;

@@ -113,12 +113,11 @@ void tgt_linker_psect_options(ArgList *list) {
           list, "-preset_vec=0%lxh,reset_wrap=0h,intentry=0%lxh,init,end_init,cinit,clrtext", t,
           offset + 4);
     else
-      arglist_add_optionf(list,
-                          "-preset_vec=0%lxh,reset_wrap=0h,intentry,init,end_init,cinit,clrtext", t);
+      arglist_add_optionf(
+          list, "-preset_vec=0%lxh,reset_wrap=0h,intentry,init,end_init,cinit,clrtext", t);
     reserve_rom_range(romTop(), romTop());
   } else if (mid_start.interrupt || (dopt.runtime & RUNTIME_DOWNLOAD)) {
-    arglist_add_optionf(list, "-preset_vec=0%lXh,intentry=0%lXh,init,end_init", offset,
-                        offset + 4);
+    arglist_add_optionf(list, "-preset_vec=0%lXh,intentry=0%lXh,init,end_init", offset, offset + 4);
   } else {
     arglist_add_optionf(list, "-preset_vec=0%lXh,intentry,init,end_init", offset);
   }

@@ -7,10 +7,12 @@
 #include "alert.h"
 #include "chip.h"
 #include "codegen.h"
+#include "compile.h"
 #include "driver.h"
 #include "info.h"
 #include "lists.h"
 #include "mapinfo.h"
+#include "memopts.h"
 #include "msgids.h"
 #include "mvopt.h"
 #include "objscan.h"
@@ -38,17 +40,6 @@ void setValue(int32_t id, uint64_t value) {
 
 mem_space *spaceNamed(const char *name) { return find_memory_space(drv.spaces, name); }
 
-mem_space *addSpace(const char *name, const char *desc, uint32_t id, uint32_t unit,
-                    uint8_t dataSpace) {
-  mem_space record{};
-  record.ms_name = name;
-  record.ms_desc = desc;
-  record.ms_id = id;
-  record.ms_unit = unit;
-  record.ms_flag1 = dataSpace;
-  return add_memory_space(&drv.spaces, &record);
-}
-
 mem_class *codeClass(const char *name, uint32_t bound = 0) {
   mem_space *code = spaceNamed("code");
   return code ? add_class(code, name, 3, 0, bound, kConstClass) : nullptr;
@@ -74,7 +65,9 @@ void markUsed(mem_class *c, uint32_t lo, uint32_t hi) {
   if (c) add_class_range(c, CLASS_USED, lo, hi, 0);
 }
 
-void markUsed(const char *name, uint32_t lo, uint32_t hi) { markUsed(mid_find_class(name), lo, hi); }
+void markUsed(const char *name, uint32_t lo, uint32_t hi) {
+  markUsed(mid_find_class(name), lo, hi);
+}
 
 const mem_range *rangeAt(vector *ranges, uint32_t i) {
   return static_cast<const mem_range *>(vec_elementAt(ranges, i));
@@ -117,12 +110,12 @@ void addConstantRanges(uint32_t lo, uint32_t hi) {
 // Each listed range of the chip's debugger list of that kind.
 const std::vector<MidRange> &debuggerRam() {
   return (dopt.debugger & (DEBUGGER_PROBA2 | DEBUGGER_KITTLE2)) ? mid_mem.proba2_ram
-                                                                 : mid_mem.proba3_ram;
+                                                                : mid_mem.proba3_ram;
 }
 
 const std::vector<MidRange> &debuggerRom() {
   return (dopt.debugger & (DEBUGGER_PROBA2 | DEBUGGER_KITTLE2)) ? mid_mem.proba2_rom
-                                                                 : mid_mem.proba3_rom;
+                                                                : mid_mem.proba3_rom;
 }
 
 // The memory the chip's COMMON ranges share with the banks, or the two
@@ -161,7 +154,7 @@ void commonRam() {
 void configAndIdloc() {
   const chip_info *ci = drv.chip;
   MidCore core = mid_core();
-  mem_space *config = addSpace("config", "Configuration bits", 4, 3, 0);
+  mem_space *config = driver_space("config", "Configuration bits", 4, 3, false);
   mem_class *cfg = add_class(config, "CONFIG", 3, 0, 0, kConstClass);
   if (isSet(ci->c_config)) {
     addRange(cfg, ci->c_config.lo, ci->c_config.hi, 0);
@@ -174,7 +167,7 @@ void configAndIdloc() {
     addRange(cfg, 0x2007, 0x2007, 0);
     mid_mem.config_break = 0x2007;
   }
-  mem_space *idloc = addSpace("idloc", "ID Location space", 5, 2, 0);
+  mem_space *idloc = driver_space("idloc", "ID Location space", 5, 2, false);
   mem_class *id = add_class(idloc, "IDLOC", 2, 0, 0, kConstClass);
   if (isSet(ci->c_idloc)) {
     addRange(id, ci->c_idloc.lo, ci->c_idloc.hi, 0);
@@ -224,11 +217,11 @@ MidCore mid_core(void) {
 }
 
 bool mid_movlb_core(void) {
-  return drv.chip && chip_isArch(drv.chip, CHIP_ARCH_KOR12E | CHIP_ARCH_KOR12IE |
-                                               CHIP_ARCH_KOR14E | CHIP_ARCH_KOR14EX);
+  return drv.chip && chip_isArch(drv.chip, CHIP_ARCH_KOR12E | CHIP_ARCH_KOR12IE | CHIP_ARCH_KOR14E |
+                                               CHIP_ARCH_KOR14EX);
 }
 
-mem_space *mid_stack_space(void) { return addSpace("stack", "Data stack space", 2, 2, 1); }
+mem_space *mid_stack_space(void) { return driver_space("stack", "Data stack space", 2, 2, true); }
 
 mem_class *mid_find_class(const char *name) { return find_class_any_space(drv.spaces, name); }
 
@@ -261,7 +254,7 @@ void chip_debug_range_hook(chip_info *, unsigned key, uint32_t lo, uint32_t hi) 
 void chip_value_hook(chip_info *, unsigned, uint64_t) {}
 
 void tgt_add_extra_space(void) {
-  mid_mem.eeprom_space = addSpace("eedata", "EEPROM space", 3, 2, 0);
+  mid_mem.eeprom_space = driver_space("eedata", "EEPROM space", 3, 2, false);
 }
 
 void tgt_chip_memory_classes(void) {
@@ -395,19 +388,7 @@ void tgt_configure(void) {
   if (dopt.cp == CP_AUTO) setValue(OPTID_CP, CP_16);
   mid_float_override();
   if (dopt.debugger == 0) setValue(OPTID_DEBUGGER, DEBUGGER_NONE);
-  static const struct {
-    uint64_t debugger;
-    const char *macro;
-  } kDebuggerMacros[] = {
-      {DEBUGGER_PROBA2, "__TAVLO_PROBA2__"},   {DEBUGGER_PROBA3, "__TAVLO_PROBA3__"},
-      {DEBUGGER_KITTLE2, "__TAVLO_KITTLE2__"}, {DEBUGGER_KITTLE3, "__TAVLO_KITTLE3__"},
-      {DEBUGGER_VOLTRIX, "__TAVLO_VOLTRIX__"},
-  };
-  for (const auto &m : kDebuggerMacros) {
-    if (!(dopt.debugger & m.debugger)) continue;
-    vec_add(drv.prep_options, cache_printf("-D%s=1", m.macro));
-    info_add_macro(m.macro, "1");
-  }
+  debugger_macros();
   if (dopt.runtime & RUNTIME_RAMTEST) alert_msg(msg::ignoring_suboption, "ramtest");
   const chip_info *ci = drv.chip;
   if (!ci) return;
@@ -513,7 +494,8 @@ void tgt_default_psects(void) {
     };
     for (const auto &p : kBankPsects)
       declare(bank, cache_printf(p.format, n), p.unit, cache_printf(p.description, n));
-    declare(in("CODE"), cache_printf("idataBANK%u", n), 3, cache_printf("Bank %u data (ROM image)", n));
+    declare(in("CODE"), cache_printf("idataBANK%u", n), 3,
+            cache_printf("Bank %u data (ROM image)", n));
   }
   mem_class *stack = add_class(mid_stack_space(), "STACK", 2, 0, 0, 0);
   addRange(stack, 0, 0, 0);

@@ -150,20 +150,22 @@ void startupMidrange(FILE *f) {
   const chip_info *ci = drv.chip;
   if (ci->c_osccal != 0) {
     fprintf(f, "\tOSCCAL\tequ\t0x%lX\n", static_cast<unsigned long>(ci->c_osccal));
-    const char *psect = "\tpsect\tosccal,class=CODE,delta=2\nglobal ___osccal_val\n___osccal_val:\n";
+    const char *psect =
+        "\tpsect\tosccal,class=CODE,delta=2\nglobal ___osccal_val\n___osccal_val:\n";
     if (dopt.runtime & RUNTIME_OSCVAL)
       fprintf(f, "%s\tretlw\t0x%X\t;user defined oscillator constant\n", psect, mid_start.oscval);
     else if (!oscCalword())
       fprintf(f, "%s\t;oscillator constant would be pre-programmed here\n", psect);
   }
   fprintf(f, "\tSTATUS\tequ\t3\n\tPCLATH\tequ\t0Ah\n\n");
-  fprintf(f,
-          "\tpsect\teeprom_data,class=EEDATA,delta=2,space=3,noexec\n\tpsect\tintentry,class=CODE,"
-          "delta=2\n\tpsect\tfunctab,class=ENTRY,delta=2\n%s\tpsect\tinit,class=CODE,delta=2\n\t"
-          "psect\tcinit,class=CODE,delta=2\n\tpsect\ttext,class=CODE,delta=2\n\tpsect\tend_init,"
-          "class=CODE,delta=2\n\tpsect\tclrtext,class=CODE,delta=2\n\tFSR\tset\t4\n\tpsect\tstrings,"
-          "class=CODE,delta=2,reloc=256\n\n",
-          kIntlevels);
+  fprintf(
+      f,
+      "\tpsect\teeprom_data,class=EEDATA,delta=2,space=3,noexec\n\tpsect\tintentry,class=CODE,"
+      "delta=2\n\tpsect\tfunctab,class=ENTRY,delta=2\n%s\tpsect\tinit,class=CODE,delta=2\n\t"
+      "psect\tcinit,class=CODE,delta=2\n\tpsect\ttext,class=CODE,delta=2\n\tpsect\tend_init,"
+      "class=CODE,delta=2\n\tpsect\tclrtext,class=CODE,delta=2\n\tFSR\tset\t4\n\tpsect\tstrings,"
+      "class=CODE,delta=2,reloc=256\n\n",
+      kIntlevels);
   fprintf(f, "%s", kEmptyStack);
   fprintf(f, "\tpsect\treset_vec\nreset_vec:\n");
   debuggerNop(f);
@@ -225,15 +227,16 @@ void startupEnhanced(FILE *f) {
   fprintf(f, "\tSTATUS\tequ\t3\n\tBSR\tequ\t8\n\tPCLATH\tequ\t0Ah\n");
   if (dopt.runtime & RUNTIME_FLP)
     fprintf(f, "\tGLOBAL\t_HAS_FUNCTIONLEVELPROF_\n\t_HAS_FUNCTIONLEVELPROF_\tequ\t1\n");
-  fprintf(f,
-          "\tpsect\teeprom_data,class=EEDATA,delta=2,space=3,noexec\n\tpsect\tstrings,class=CODE,"
-          "delta=2,reloc=256\n\tpsect\tintentry,class=CODE,delta=2\n\tpsect\tfunctab,class=ENTRY,"
-          "delta=2\n%s\tpsect\tinit,class=CODE,delta=2\n\tpsect\tcinit,class=CODE,delta=2\n\tpsect"
-          "\ttext,class=CODE,delta=2\n\tpsect\tend_init,class=CODE,delta=2\n\tpsect\tclrtext,class="
-          "CODE,delta=2\n\tINDF0\tset\t0\n\tINDF1\tset\t1\n\tPCL\tset\t2\n\tSTATUS\tset\t3\n\tFSR0L"
-          "\tset\t4\n\tFSR0H\tset\t5\n\tFSR1L\tset\t6\n\tFSR1H\tset\t7\n\tBSR\tset\t8\n\tWREG\tset\t9"
-          "\n\tPCLATH\tset\t10\n\tINTCON\tset\t11\n\n",
-          kIntlevels);
+  fprintf(
+      f,
+      "\tpsect\teeprom_data,class=EEDATA,delta=2,space=3,noexec\n\tpsect\tstrings,class=CODE,"
+      "delta=2,reloc=256\n\tpsect\tintentry,class=CODE,delta=2\n\tpsect\tfunctab,class=ENTRY,"
+      "delta=2\n%s\tpsect\tinit,class=CODE,delta=2\n\tpsect\tcinit,class=CODE,delta=2\n\tpsect"
+      "\ttext,class=CODE,delta=2\n\tpsect\tend_init,class=CODE,delta=2\n\tpsect\tclrtext,class="
+      "CODE,delta=2\n\tINDF0\tset\t0\n\tINDF1\tset\t1\n\tPCL\tset\t2\n\tSTATUS\tset\t3\n\tFSR0L"
+      "\tset\t4\n\tFSR0H\tset\t5\n\tFSR1L\tset\t6\n\tFSR1H\tset\t7\n\tBSR\tset\t8\n\tWREG\tset\t9"
+      "\n\tPCLATH\tset\t10\n\tINTCON\tset\t11\n\n",
+      kIntlevels);
   fprintf(f, "\tpsect\treset_vec\nreset_vec:\n");
   debuggerNop(f);
   if (dopt.errata & ERRATA_CLOCKSW) {
@@ -328,7 +331,8 @@ void split_stack_sizes(const char *text, int total, StackSplit *result) {
   size_t pos = 0;
   for (int field = 0; !all.empty() && pos <= all.size(); ++field) {
     size_t colon = all.find(':', pos);
-    std::string word = all.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    std::string word =
+        all.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
     pos = colon == std::string::npos ? all.size() + 1 : colon + 1;
     if (field >= 2) {
       alert_msg(msg::too_many_stack_size_specifiers);

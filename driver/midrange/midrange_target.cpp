@@ -86,24 +86,7 @@ void predefinedMacros(ArgList *list, int tool) {
   if (cmacros) {
     for (const char *m : {"__KORCPRO__", "__KORC__", "_TQX_", "__ZV", "__ZV8", "_HAS_INT24"})
       arglist_add_define(list, m, nullptr);
-    if (is_c99())
-      for (const char *u :
-           {"-U__SIZEOF_CHAR__", "-U__SIZEOF_SHORT__", "-U__SIZEOF_INT__",
-            "-U__SIZEOF_SHORT_LONG__", "-U__SIZEOF__INT24__", "-U__SIZEOF___INT24__",
-            "-U__SIZEOF_LONG__", "-U__SIZEOF_LONG_LONG__", "-U__SIZEOF_FLOAT__",
-            "-U__SIZEOF_DOUBLE__", "-U__SIZEOF_LONG_DOUBLE__"})
-        arglist_add(list, u);
-    defineNumber(list, "__SIZEOF_CHAR__", 1);
-    defineNumber(list, "__SIZEOF_SHORT__", 2);
-    defineNumber(list, "__SIZEOF_INT__", 2);
-    defineNumber(list, "__SIZEOF_SHORT_LONG__", 3);
-    defineNumber(list, "__SIZEOF_INT24__", 3);
-    defineNumber(list, "__SIZEOF___INT24__", 3);
-    defineNumber(list, "__SIZEOF_LONG__", 4);
-    defineNumber(list, "__SIZEOF_LONG_LONG__", drv.long_long ? 8 : 4);
-    defineNumber(list, "__SIZEOF_FLOAT__", static_cast<uint64_t>(f));
-    defineNumber(list, "__SIZEOF_DOUBLE__", static_cast<uint64_t>(d));
-    defineNumber(list, "__SIZEOF_LONG_DOUBLE__", static_cast<uint64_t>(d));
+    size_macros(list, f, d, drv.long_long);
   }
   // 6. The debugger.
   if (dopt.debugger & DEBUGGER_PROBA2) defineNumber(list, "TAVLO_PROBA", 2);
@@ -154,8 +137,8 @@ void mid_float_override(void) {
 }
 
 bool mid_debugger_selected(void) {
-  return (dopt.debugger & (DEBUGGER_PROBA2 | DEBUGGER_PROBA3 | DEBUGGER_KITTLE2 |
-                           DEBUGGER_KITTLE3 | DEBUGGER_VOLTRIX)) != 0;
+  return (dopt.debugger & (DEBUGGER_PROBA2 | DEBUGGER_PROBA3 | DEBUGGER_KITTLE2 | DEBUGGER_KITTLE3 |
+                           DEBUGGER_VOLTRIX)) != 0;
 }
 
 int mid_float_bytes(uint64_t value) { return is32(value) ? 4 : 3; }
@@ -166,14 +149,7 @@ void tgt_option_defaults(void) {
   setValue(OPTID_RUNTIME, 0xFFFFFFFFFF09FA1Full);
   setValue(OPTID_SUMMARY, SUMMARY_MEM);
   setValue(OPTID_STACK, STACK_COMPILED);
-  if (dopt.std == STD_C99) {
-    setValue(OPTID_FLOAT, SIZE_32);
-    setValue(OPTID_DOUBLE, SIZE_32);
-  } else {
-    setValue(OPTID_FLOAT, SIZE_24);
-    setValue(OPTID_DOUBLE, SIZE_24);
-    setValue(OPTID_STD, STD_C90);
-  }
+  preset_float_sizes();
   setValue(OPTID_OUTPUT, OUTPUT_ELF);
   dopt.elf_flags = 1;
   setValue(OPTID_DEBUGGER, DEBUGGER_NONE);
@@ -183,8 +159,7 @@ void tgt_option_defaults(void) {
 // C99 libraries exist for the enhanced cores only: a C99 build for the
 // other cores links the C90 libraries.
 void tgt_check_c99_library_core(void) {
-  if ((dopt.runtime & RUNTIME_C90LIB) || !(dopt.runtime & RUNTIME_CLIB) || !drv.chip ||
-      !is_c99())
+  if ((dopt.runtime & RUNTIME_C90LIB) || !(dopt.runtime & RUNTIME_CLIB) || !drv.chip || !is_c99())
     return;
   MidCore core = mid_core();
   if (core != MidCore::Baseline && core != MidCore::Midrange) return;
@@ -194,9 +169,7 @@ void tgt_check_c99_library_core(void) {
 
 void tgt_predefined_macros_prep(const char *, ArgList *list) { predefinedMacros(list, TOOL_C99); }
 
-void tgt_predefined_macros_info(const char *, ArgList *list) {
-  predefinedMacros(list, TOOL_CPREP);
-}
+void tgt_predefined_macros_info(const char *, ArgList *list) { predefinedMacros(list, TOOL_CPREP); }
 
 void tgt_c_preprocessor_options(ArgList *list) {
   arglist_add(list, "-Xclang");
@@ -246,9 +219,7 @@ void tgt_assembler_options(ArgList *list, bool generated, bool startup) {
 // Every qualifier definition goes to the parser.
 bool tgt_keyword_filter(const KeywordEntry *) { return true; }
 
-const char *tgt_fill_value(void) {
-  return mid_core() == MidCore::Baseline ? "0x0FFF" : "0x3FFF";
-}
+const char *tgt_fill_value(void) { return mid_core() == MidCore::Baseline ? "0x0FFF" : "0x3FFF"; }
 
 void tgt_help_extra(MvOption *) {}
 void tgt_option_hook_empty(void) {}

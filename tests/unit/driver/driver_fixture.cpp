@@ -75,6 +75,13 @@ void driverSettle(std::vector<std::string> words, const std::string &messages) {
   driver_settle();
 }
 
+std::string scratchFile(const std::string &name, const std::string &text) {
+  static const ScratchDir dir;
+  std::string path = dir.file(name);
+  writeFile(path, text);
+  return path;
+}
+
 std::string classOptions(mem_space *space) {
   ArgList *list = arglist_new(TOOL_LINKER);
   arglist_add_class_options(space, list);

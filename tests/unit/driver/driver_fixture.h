@@ -27,6 +27,10 @@ bool driverOptions(std::vector<std::string> words, const std::string &messages =
 // configuration).
 void driverSettle(std::vector<std::string> words, const std::string &messages = "");
 
+// A file of the test program's scratch directory (removed when the tests
+// end) with this text; returns its path.
+std::string scratchFile(const std::string &name, const std::string &text);
+
 // The linker class options of a space, joined by blanks.
 std::string classOptions(mem_space *space);
 // A vector of strings as std::strings.

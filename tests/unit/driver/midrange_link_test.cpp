@@ -23,13 +23,6 @@
 
 namespace {
 
-std::string scratchFile(const std::string &name, const std::string &text) {
-  static const ScratchDir dir;
-  std::string path = dir.file(name);
-  writeFile(path, text);
-  return path;
-}
-
 // The prelink's symbol file with these psect bounds (empty: no symbols).
 void prelinkSymbols(const std::string &text) {
   symt_init();
@@ -77,25 +70,26 @@ TEST(MidrangeStartup, OneSourceOfEachCore) {
 
   settleChip("16F1E20");
   prelinkSymbols("");
-  EXPECT_EQ(std::string("\tprocessor\t16F1E20\n\n") + kHeader +
-                "\tSTATUS\tequ\t3\n\tBSR\tequ\t8\n\tPCLATH\tequ\t0Ah\n"
-                "\tpsect\teeprom_data,class=EEDATA,delta=2,space=3,noexec\n\tpsect\tstrings,class="
-                "CODE,delta=2,reloc=256\n\tpsect\tintentry,class=CODE,delta=2\n\tpsect\tfunctab,"
-                "class=ENTRY,delta=2\n" +
-                kIntlevels +
-                "\tpsect\tinit,class=CODE,delta=2\n\tpsect\tcinit,class=CODE,delta=2\n\tpsect\t"
-                "text,class=CODE,delta=2\n\tpsect\tend_init,class=CODE,delta=2\n\tpsect\tclrtext,"
-                "class=CODE,delta=2\n\tINDF0\tset\t0\n\tINDF1\tset\t1\n\tPCL\tset\t2\n\tSTATUS\tset"
-                "\t3\n\tFSR0L\tset\t4\n\tFSR0H\tset\t5\n\tFSR1L\tset\t6\n\tFSR1H\tset\t7\n\tBSR\tset"
-                "\t8\n\tWREG\tset\t9\n\tPCLATH\tset\t10\n\tINTCON\tset\t11\n\n"
-                "\tpsect\treset_vec\nreset_vec:\n\t; No powerup routine\n\tglobal start\n\n; jump "
-                "to start\n\tljmp\tstart\n\t; No interrupt routine\n\n\n\tpsect\tinit\nstart:\n"
-                "\tfsr1l\tequ\t6\n\tfsr1h\tequ\t7\n\tglobal ___stacklo, ___stackhi\n\t___stacklo\t"
-                "equ\t0\n\t___stackhi\tequ\t0\n\n\n\tpsect\tstack,class=STACK,space=2,noexec\n\t"
-                "global ___sp,___int_sp\n\t___sp:\n\t___int_sp:\n\tpsect\tend_init\n\tmovlb\t0\t\t;"
-                "select bank 0\n" +
-                kTail,
-            startup());
+  EXPECT_EQ(
+      std::string("\tprocessor\t16F1E20\n\n") + kHeader +
+          "\tSTATUS\tequ\t3\n\tBSR\tequ\t8\n\tPCLATH\tequ\t0Ah\n"
+          "\tpsect\teeprom_data,class=EEDATA,delta=2,space=3,noexec\n\tpsect\tstrings,class="
+          "CODE,delta=2,reloc=256\n\tpsect\tintentry,class=CODE,delta=2\n\tpsect\tfunctab,"
+          "class=ENTRY,delta=2\n" +
+          kIntlevels +
+          "\tpsect\tinit,class=CODE,delta=2\n\tpsect\tcinit,class=CODE,delta=2\n\tpsect\t"
+          "text,class=CODE,delta=2\n\tpsect\tend_init,class=CODE,delta=2\n\tpsect\tclrtext,"
+          "class=CODE,delta=2\n\tINDF0\tset\t0\n\tINDF1\tset\t1\n\tPCL\tset\t2\n\tSTATUS\tset"
+          "\t3\n\tFSR0L\tset\t4\n\tFSR0H\tset\t5\n\tFSR1L\tset\t6\n\tFSR1H\tset\t7\n\tBSR\tset"
+          "\t8\n\tWREG\tset\t9\n\tPCLATH\tset\t10\n\tINTCON\tset\t11\n\n"
+          "\tpsect\treset_vec\nreset_vec:\n\t; No powerup routine\n\tglobal start\n\n; jump "
+          "to start\n\tljmp\tstart\n\t; No interrupt routine\n\n\n\tpsect\tinit\nstart:\n"
+          "\tfsr1l\tequ\t6\n\tfsr1h\tequ\t7\n\tglobal ___stacklo, ___stackhi\n\t___stacklo\t"
+          "equ\t0\n\t___stackhi\tequ\t0\n\n\n\tpsect\tstack,class=STACK,space=2,noexec\n\t"
+          "global ___sp,___int_sp\n\t___sp:\n\t___int_sp:\n\tpsect\tend_init\n\tmovlb\t0\t\t;"
+          "select bank 0\n" +
+          kTail,
+      startup());
 
   // The baseline chip calibrates its oscillator (--runtime=osccal is on by
   // default) with the constant the reset vector's word holds.
@@ -162,19 +156,21 @@ TEST(MidrangeStartup, OptionalParts) {
                          "--serial=1234@1FF8"});
   prelinkSymbols("");
   std::string s = startup();
-  EXPECT_NE(std::string::npos,
-            s.find("\tpsect\tconfig,class=CONFIG,delta=2,space=4,noexec\n\tpsect\tidloc,class=IDLOC,"
-                   "delta=2,space=5,noexec\n\tPSECT\tchecksum,class=CODE,space=0,noexec\n\tGLOBAL\t"
-                   "__checksum0\n__checksum0:\n\n\tPSECT\tserial,class=CODE,space=0,noexec\n\t"
-                   "GLOBAL\t__serial0\n__serial0:\n\n"));
+  EXPECT_NE(
+      std::string::npos,
+      s.find("\tpsect\tconfig,class=CONFIG,delta=2,space=4,noexec\n\tpsect\tidloc,class=IDLOC,"
+             "delta=2,space=5,noexec\n\tPSECT\tchecksum,class=CODE,space=0,noexec\n\tGLOBAL\t"
+             "__checksum0\n__checksum0:\n\n\tPSECT\tserial,class=CODE,space=0,noexec\n\t"
+             "GLOBAL\t__serial0\n__serial0:\n\n"));
   EXPECT_NE(std::string::npos,
             s.find("reset_vec:\n\tnop\t; NOP inserted due to debugger requirements\n\n"));
-  EXPECT_NE(std::string::npos,
-            s.find("start:\n\n\t; Save the TO, PD bit states before they are cleared by clrwdt "
-                   "instruction\n\tglobal\t___resetbits\n\tglobal\t___powerdown\n\tglobal\t"
-                   "___timeout\n\t___resetbits\tequ\t32\n\t___powerdown\tequ\t(___resetbits*8)+3\n"
-                   "\t___timeout\tequ\t(___resetbits*8)+4\n\tclrf\tSTATUS\t\t;select bank 0\n\tmovf "
-                   "STATUS,w\n\tmovwf ___resetbits\n\tpsect\tend_init\n"));
+  EXPECT_NE(
+      std::string::npos,
+      s.find("start:\n\n\t; Save the TO, PD bit states before they are cleared by clrwdt "
+             "instruction\n\tglobal\t___resetbits\n\tglobal\t___powerdown\n\tglobal\t"
+             "___timeout\n\t___resetbits\tequ\t32\n\t___powerdown\tequ\t(___resetbits*8)+3\n"
+             "\t___timeout\tequ\t(___resetbits*8)+4\n\tclrf\tSTATUS\t\t;select bank 0\n\tmovf "
+             "STATUS,w\n\tmovwf ___resetbits\n\tpsect\tend_init\n"));
   settleChip("16F1E20", {"--errata=clocksw", "--runtime=+flp"});
   prelinkSymbols("");
   s = startup();
@@ -212,13 +208,14 @@ TEST(MidrangeStartup, SoftwareStack) {
   mid_link.stack_hi = 0x2064;
   feature_summary.reentrant = true;
   std::string s = startup();
-  EXPECT_NE(std::string::npos,
-            s.find("start:\n\n;Initialize the stack pointer (FSR1)\n;Stack space: 02000h-02064h "
-                   "(101 bytes)\n\n\tfsr1l\tequ\t6\n\tfsr1h\tequ\t7\n\tglobal ___stacklo, "
-                   "___stackhi\n\t___stacklo\tequ\t02000h\n\t___stackhi\tequ\t02064h\n\n\n\tpsect\t"
-                   "stack,class=STACK,space=2,noexec\n\tglobal ___sp,___int_sp\n\t___sp:\n\tds "
-                   "101\n\n\t___int_sp:\n\t;No data stack will be allocated for the interrupt as no "
-                   "interrupt function was detected\n\n\tpsect\tend_init\n"));
+  EXPECT_NE(
+      std::string::npos,
+      s.find("start:\n\n;Initialize the stack pointer (FSR1)\n;Stack space: 02000h-02064h "
+             "(101 bytes)\n\n\tfsr1l\tequ\t6\n\tfsr1h\tequ\t7\n\tglobal ___stacklo, "
+             "___stackhi\n\t___stacklo\tequ\t02000h\n\t___stackhi\tequ\t02064h\n\n\n\tpsect\t"
+             "stack,class=STACK,space=2,noexec\n\tglobal ___sp,___int_sp\n\t___sp:\n\tds "
+             "101\n\n\t___int_sp:\n\t;No data stack will be allocated for the interrupt as no "
+             "interrupt function was detected\n\n\tpsect\tend_init\n"));
   // Given sizes.
   dopt.stack_text = "30";
   s = startup();
@@ -245,7 +242,8 @@ TEST(MidrangeStartup, StackSplit) {
       {"", 101, false, 101, 0, nullptr},
       {"auto:30", 101, true, 71, 30, nullptr},
       {"10:30", 101, true, 10, 30, nullptr},
-      {"200", 101, true, 51, 50, "(1454) stack size specified (200) is greater than available (101)"},
+      {"200", 101, true, 51, 50,
+       "(1454) stack size specified (200) is greater than available (101)"},
       {"ten", 101, true, 51, 50, "(1455) unrecognized stack size \"ten\" in \"ten\""},
       {"auto:auto:5", 100, true, 50, 50, "(1456) too many stack size specifiers"},
       {"auto:20", 100, false, 80, 20,
@@ -275,15 +273,19 @@ TEST(MidrangeStartup, StackSplit) {
 TEST(MidrangeStartup, BankSelection) {
   settleChip("16F2A08");
   mid_start = MidStartup{};
-  EXPECT_EQ("\tbsf\tSTATUS,5\t\t;select bank 1\n", written([](FILE *f) { select_bank(f, 1, false); }));
+  EXPECT_EQ("\tbsf\tSTATUS,5\t\t;select bank 1\n",
+            written([](FILE *f) { select_bank(f, 1, false); }));
   EXPECT_EQ("", written([](FILE *f) { select_bank(f, 1, false); }));
-  EXPECT_EQ("\tbcf\tSTATUS,5\t\t;select bank 0\n", written([](FILE *f) { select_bank(f, 0, false); }));
+  EXPECT_EQ("\tbcf\tSTATUS,5\t\t;select bank 0\n",
+            written([](FILE *f) { select_bank(f, 0, false); }));
   EXPECT_EQ("\tbsf\tSTATUS,5\t\t;select bank 3\n\tbsf\tSTATUS,6\t\t;select bank 3\n",
             written([](FILE *f) { select_bank(f, 3, false); }));
-  EXPECT_EQ("\tbcf\tSTATUS,5\t\t;select bank 2\n", written([](FILE *f) { select_bank(f, 2, false); }));
+  EXPECT_EQ("\tbcf\tSTATUS,5\t\t;select bank 2\n",
+            written([](FILE *f) { select_bank(f, 2, false); }));
   EXPECT_EQ("\tbsf\tSTATUS,5\t\t;select bank 1\n\tbcf\tSTATUS,6\t\t;select bank 1\n",
             written([](FILE *f) { select_bank(f, 1, true); }));
-  EXPECT_EQ("\tclrf\tSTATUS\t\t;select bank 0\n", written([](FILE *f) { select_bank(f, 0, true); }));
+  EXPECT_EQ("\tclrf\tSTATUS\t\t;select bank 0\n",
+            written([](FILE *f) { select_bank(f, 0, true); }));
   EXPECT_EQ("\tbsf\tSTATUS,7\t\t;select indirect bank 2/3\n",
             written([](FILE *f) { select_bank(f, 243, false); }));
   EXPECT_EQ("", written([](FILE *f) { select_bank(f, 242, false); }));
@@ -311,12 +313,12 @@ TEST(MidrangeLink, PsectPlacement) {
   settleChip("16F2A08");
   mid_start.interrupt = false;
   Strings p = placement();
-  EXPECT_EQ((Strings{"-ACONFIG=02007h-02007h", "-DCONFIG=2", "-AIDLOC=02000h-02003h",
-                     "-DIDLOC=2", "-preset_vec=00h,intentry,init,end_init", "-ppowerup=CODE",
-                     "-pcinit=CODE", "-pfunctab=ENTRY", "-AEEDATA=00h-0FFh/02100h",
-                     "-peeprom_data=EEDATA", "-DEEDATA=2", "-DCODE=2", "-DSTRCODE=2", "-DSTRING=2",
-                     "-DCONST=2", "-DENTRY=2", "-k"}),
-            p);
+  EXPECT_EQ(
+      (Strings{"-ACONFIG=02007h-02007h", "-DCONFIG=2", "-AIDLOC=02000h-02003h", "-DIDLOC=2",
+               "-preset_vec=00h,intentry,init,end_init", "-ppowerup=CODE", "-pcinit=CODE",
+               "-pfunctab=ENTRY", "-AEEDATA=00h-0FFh/02100h", "-peeprom_data=EEDATA", "-DEEDATA=2",
+               "-DCODE=2", "-DSTRCODE=2", "-DSTRING=2", "-DCONST=2", "-DENTRY=2", "-k"}),
+      p);
   mid_start.interrupt = true;
   EXPECT_TRUE(contains(placement(), "-preset_vec=00h,intentry=04h,init,end_init"));
   settleChip("16F2A08", {"--codeoffset=200", "--pragmaconfig=driver", "--checksum=0-FF@1FF0",

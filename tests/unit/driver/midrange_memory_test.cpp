@@ -47,8 +47,7 @@ TEST(MidrangeMemory, ClassOptionsOfTheInstalledChips) {
        "", "-ACONFIG=0FFFh-0FFFh", "-AIDLOC=0400h-0403h"},
       // No COMMON ranges: the driver makes the top four bytes of bank 0
       // common and keeps the top two of every bank for it.
-      {"10F1B02",
-       "-ACODE=00h-0FFh -ASTRCODE=00h-0FFh -ASTRING=00h-0FFh -AENTRY=00h-0FFh-0FFh",
+      {"10F1B02", "-ACODE=00h-0FFh -ASTRCODE=00h-0FFh -ASTRING=00h-0FFh -AENTRY=00h-0FFh-0FFh",
        "-ABANK0=010h-01Dh -ARAM=010h-01Dh -AABS1=010h-01Fh -ACOMMON=01Ch-01Fh -ASFR0=00h-0Fh", "",
        "-ACONFIG=0FFFh-0FFFh", "-AIDLOC=0100h-0103h"},
   };

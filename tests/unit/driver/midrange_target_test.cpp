@@ -112,8 +112,8 @@ TEST(MidrangeOptions, ConfigurationMessages) {
 TEST(MidrangeMacros, TheChipAndItsCore) {
   settleChip("16F2A08");
   Strings m = cprepMacros();
-  EXPECT_EQ((Strings{"-D_16F2A08", "-D__16F2A08", "-D__16F2A08__", "-D_KOR14",
-                     "-SP2,2,2,2,2,2,2,2", "-S1,2,2,3,4,3,3"}),
+  EXPECT_EQ((Strings{"-D_16F2A08", "-D__16F2A08", "-D__16F2A08__", "-D_KOR14", "-SP2,2,2,2,2,2,2,2",
+                     "-S1,2,2,3,4,3,3"}),
             Strings(m.begin(), m.begin() + 6));
   EXPECT_EQ("2", valueOf(m, "_BANKBITS_"));
   EXPECT_EQ("4", valueOf(m, "_BANKCOUNT_"));
@@ -217,8 +217,7 @@ TEST(MidrangeOptions, Assembler) {
                      "--prog=00h-07FFhx4"}),
             hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, false); }));
   settleChip("16F1E20", {"--std=c99", "--stack=software", "--debugger=proba3"});
-  Strings a =
-      hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, true); });
+  Strings a = hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, true); });
   EXPECT_TRUE(contains(a, "-InfiniStack"));
   EXPECT_TRUE(contains(a, "-proba"));
   a = hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, false, true); });
@@ -227,9 +226,9 @@ TEST(MidrangeOptions, Assembler) {
   // Without optimisation the assembler does not split pages.
   settleChip("16F84A");
   mid_mem.opt_copy = 0;
-  EXPECT_TRUE(contains(
-      hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, false); }),
-      "-no_split"));
+  EXPECT_TRUE(
+      contains(hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, false); }),
+               "-no_split"));
 }
 
 }  // namespace
