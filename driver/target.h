@@ -56,10 +56,11 @@ void tgt_option_hook_empty(void);
 
 // Tool options of the compilation side.  `generated` is set for the code
 // generator's output and for a start-up source the link writes and does not
-// keep; `startup` for the run-time start-up source.
+// keep; `startup` for the run-time start-up source; `opt` is the --opt set
+// the source is built with.
 void tgt_c_preprocessor_options(ArgList *list);
 void tgt_parser_options(ArgList *list);
-void tgt_assembler_options(ArgList *list, bool generated, bool startup);
+void tgt_assembler_options(ArgList *list, bool generated, bool startup, uint64_t opt);
 // Whether a row of the qualifier definitions goes to the parser and the
 // C99 front end.
 bool tgt_keyword_filter(const KeywordEntry *entry);

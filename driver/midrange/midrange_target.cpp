@@ -191,7 +191,7 @@ void tgt_codegen_options(ArgList *list) {
   if (dopt.runtime & RUNTIME_STACKCALL) arglist_add(list, "--runtime=stackcall");
 }
 
-void tgt_assembler_options(ArgList *list, bool generated, bool startup) {
+void tgt_assembler_options(ArgList *list, bool generated, bool startup, uint64_t opt) {
   const chip_info *ci = drv.chip;
   if (!ci) return;
   bool user = !generated;
@@ -202,7 +202,7 @@ void tgt_assembler_options(ArgList *list, bool generated, bool startup) {
   if (mid_mem.opt_copy == 0) arglist_add(list, "-no_split");
   if (dopt.errata & ERRATA_BRANCH) arglist_add(list, "-no_bra");
   arglist_add(list, "-no_bankop");
-  if (dopt.opt & OPT_SPEED) arglist_add(list, "-no_pa");
+  if (opt & OPT_SPEED) arglist_add(list, "-no_pa");
   if (user && !startup)
     arglist_add(list, "-no_gotobits");
   else if (!user && mid_core() == MidCore::Enhanced &&

@@ -212,22 +212,27 @@ TEST(MidrangeOptions, Assembler) {
   settleChip("16F2A08", {"--errata=branch", "--opt=+speed"});
   EXPECT_EQ((Strings{"-mcpu=16F2A08", "-R2000", "-I", "-no_bra", "-no_bankop", "-no_pa",
                      "-no_gotobits", "--prog=00h-07FFhx4"}),
-            hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, false, false); }));
+            hookItems(TOOL_ASSEMBLER,
+                      [](ArgList *l) { tgt_assembler_options(l, false, false, dopt.opt); }));
   EXPECT_EQ((Strings{"-mcpu=16F2A08", "-R2000", "-I", "-no_bra", "-no_bankop", "-no_pa",
                      "--prog=00h-07FFhx4"}),
-            hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, false); }));
+            hookItems(TOOL_ASSEMBLER,
+                      [](ArgList *l) { tgt_assembler_options(l, true, false, dopt.opt); }));
   settleChip("16F1E20", {"--std=c99", "--stack=software", "--debugger=proba3"});
-  Strings a = hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, true); });
+  Strings a =
+      hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, true, dopt.opt); });
   EXPECT_TRUE(contains(a, "-InfiniStack"));
   EXPECT_TRUE(contains(a, "-proba"));
-  a = hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, false, true); });
+  a = hookItems(TOOL_ASSEMBLER,
+                [](ArgList *l) { tgt_assembler_options(l, false, true, dopt.opt); });
   EXPECT_FALSE(contains(a, "-InfiniStack"));
   EXPECT_FALSE(contains(a, "-no_gotobits"));
   // Without optimisation the assembler does not split pages.
   settleChip("16F84A");
   mid_mem.opt_copy = 0;
   EXPECT_TRUE(
-      contains(hookItems(TOOL_ASSEMBLER, [](ArgList *l) { tgt_assembler_options(l, true, false); }),
+      contains(hookItems(TOOL_ASSEMBLER,
+                         [](ArgList *l) { tgt_assembler_options(l, true, false, dopt.opt); }),
                "-no_split"));
 }
 
