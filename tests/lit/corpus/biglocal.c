@@ -6,14 +6,16 @@
    functions stay in the banks.  Two functions called one after the other
    share their big frame slots; a function that calls another while its own
    big array is live lies above the callee's, so the call leaves the
-   array as it was.  A global array as large shares the space.
+   array as it was.  A global array as large shares the space.  Pointers
+   to a big auto, passed to a function or stepped across the bank
+   boundary, reach every byte of it.
    Also built for the 18F3K64 and the 18F4X128 (access RAM ending at 0x5F;
    on the 18F4X128 the space lies above the two-word movff's reach).
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --chip=18F3K64 %s
 RUN: %runc --chip=18F4X128 %s
-RESULT: rbytes rwords rrecs router rinner gsum
+RESULT: rbytes rwords rrecs router rinner gsum rpass rstep
 */
 #include <stdint.h>
 #include "Inputs/stop.h"
@@ -26,7 +28,7 @@ struct rec {
 
 uint8_t gbig[300];
 volatile uint8_t rbytes;
-volatile uint16_t rwords, rrecs, router, rinner, gsum;
+volatile uint16_t rwords, rrecs, router, rinner, gsum, rpass, rstep;
 
 static uint8_t bytes(uint16_t i)
 {
@@ -99,6 +101,43 @@ static uint16_t outer(void)
     return s;
 }
 
+static uint16_t sum(const uint8_t *p, uint16_t n)
+{
+    uint16_t s = 0;
+    while (n--)
+        s = (uint16_t)(s * 3u + *p++);
+    return s;
+}
+
+static void fill(uint8_t *p, uint16_t n, uint8_t v)
+{
+    uint16_t k;
+    for (k = 0; k < n; k++)
+        p[k] = (uint8_t)(v + k);
+}
+
+static uint16_t passed(uint8_t v)
+{
+    uint8_t a[400];
+    fill(a, 400, v);
+    a[255] ^= 1;
+    a[256] ^= 2;
+    return sum(a + 1, 399);
+}
+
+static uint16_t stepped(uint8_t n)
+{
+    uint8_t a[300];
+    uint8_t *p = a, *q = &a[299];
+    uint16_t k;
+    for (k = 0; k < 300; k++)
+        *p++ = (uint8_t)(k * n);
+    p = &a[250];
+    for (k = 0; k < 10; k++)
+        *p++ += 1;
+    return (uint16_t)(*q + a[255] + a[256] + (uint16_t)(q - &a[10]) + sum(&a[240], 30));
+}
+
 int main(void)
 {
     uint16_t k;
@@ -108,6 +147,8 @@ int main(void)
     rwords = words(77);
     rrecs = recs(3);
     router = outer();
+    rpass = passed(3);
+    rstep = stepped(3);
     for (k = 0; k < 300; k++)
         gsum = (uint16_t)(gsum + gbig[k]);
     STOP();
