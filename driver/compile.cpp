@@ -17,6 +17,7 @@
 #include "stringcache.h"
 #include "target.h"
 #include "toolrun.h"
+#include "usbconfig.h"
 #include "vector.h"
 #include "zvdebug.h"
 
@@ -441,10 +442,18 @@ bool run_annolist(const char *first, const char *second) {
 }
 
 bool compile_c_source(const char *source, const SourceBuild &build) {
-  // Descriptions of USB devices (".usb") are turned into C by a generator
-  // this driver does not have.
-  if (cache_endsWith(source, ".usb")) alert_fatal(msg::unknown_source_file_type, source);
   const char *base = object_file_name(source, "");
+  // A description of USB devices becomes a C source of their descriptors,
+  // which is compiled in its place.  A description with errors is not
+  // compiled: the errors end the build at the driver's next check.
+  if (cache_endsWith(source, ".usb")) {
+    const char *generated = temp_new_ext("c");
+    unsigned errors = alert_errorCount();
+    if (!usbconfig_write(source, generated)) return false;
+    packageAdd(generated);
+    if (alert_errorCount() != errors) return false;
+    source = generated;
+  }
   if (dopt.annolist && !build.asmlist && !run_annolist(source, baseWith(base, "lst"))) return false;
   bool c99 = isC99();
   bool direct = c99 && !build.asmlist && !dopt.pre && !(dopt.dep & DEP_STOP) && !dopt.scandep;
