@@ -335,12 +335,14 @@ void join_stderr(void) {
   dup2(drv.error_file ? fileno(drv.error_file) : 1, 2);
 }
 
+const char *product_line(void) { return cache_printf("ZV8 C Compiler V%s", version_string()); }
+
 void print_banner(const char *extra) {
   if (mainState.bannerPrinted) return;
   mainState.bannerPrinted = true;
   if (!dopt.quiet) {
     alert_setFunc(msg_out_stdout);
-    printf("ZV8 C Compiler V%s\n", version_string());
+    printf("%s\n", product_line());
     printf("Build date: %s\n", __DATE__);
     if (const char *parts = partSupportVersion()) printf("Part Support Version: %s\n", parts);
     printf("Copyright (C) Vendrel Technology; all rights reserved.\n");

@@ -46,6 +46,8 @@ void tgt_chipinfo_header(void);
 bool tgt_chip_hidden(const chip_info *chip);
 int tgt_chipinfo_line(void *ignored, chip_info *chip);
 void tgt_option_hook_empty(void);
+// The interrupt-sources section of a device page (chippages.h).
+void tgt_irq_table_page(const chip_info *chip);
 
 // Tool options of the compilation side.
 void tgt_c_preprocessor_options(ArgList *list);
