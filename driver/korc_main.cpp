@@ -23,6 +23,7 @@
 #include "stringcache.h"
 #include "target.h"
 #include "toolrun.h"
+#include "udfpages.h"
 #include "vector.h"
 #include "zvdebug.h"
 
@@ -389,6 +390,7 @@ void driver_exit(int status) {
   mainState.exiting = true;
   int final = status;
   if (status == 0) final = (toolrun.failures || alert_errorsOccurred()) ? 1 : 0;
+  udf_finish();
   remove_temp_files();
   tgt_exit(final);
   zvdebug_finish();
@@ -547,7 +549,8 @@ void korc_main(int argc, char **argv) {
   // 32.
   for (const std::string &slot : drv.include_slots)
     if (!slot.empty()) vec_add(drv.prep_options, cache_string(slot.c_str()));
-  // 33. (The debug pages of --html are not written: the option only warns.)
+  // 33.
+  udf_write_pages();
   // 34. Each source to p-code or an object.
   compileSources();
   // 35.

@@ -19,6 +19,7 @@
 #include "target.h"
 #include "tgt_build.h"
 #include "toolrun.h"
+#include "udfpages.h"
 #include "vector.h"
 #include "zvdebug.h"
 #include "zvinstdir.h"
@@ -136,9 +137,7 @@ void hWarnFormat(MvOption *, const char *arg) {
 }
 void hMsgFormat(MvOption *, const char *arg) { setFormat(&dopt.msg_format, "MVN_MSG_FORMAT", arg); }
 
-void hHtml(MvOption *, const char *) {
-  alert_msg(msg::is_not_supported_this_feature_will, "--html");
-}
+void hHtml(MvOption *, const char *arg) { udf_set_directory(arg); }
 
 void hVerbose(MvOption *, const char *) { ++dopt.verbose; }
 
