@@ -1,33 +1,16 @@
 // Fuzz target of the linker-script reader: the input is a preprocessed
 // script, read into regions, sections and a stack, whose tables are then
-// walked.  A fatal message ends the case, not the process.
-#include <unistd.h>
-
+// walked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "alert.h"
+#include "fuzzfile.h"
 #include "lkrfile.h"
 
 namespace {
-
-struct FatalEnd {};
-
-[[noreturn]] void endCase(int) { throw FatalEnd{}; }
-void dropLine(const char *) {}
-
-// A private file of this process, made once.
-std::string privatePath() {
-  char name[] = "/tmp/zvfuzzlkrXXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) abort();
-  close(fd);
-  return name;
-}
 
 void walk(const LkrCommand &cmd) {
   uint64_t sum = 0;
@@ -49,18 +32,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string in = privatePath();
-  FILE *f = fopen(in.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
-  alert_reset();
-  alert_setFunc(dropLine);
-  alert_setCleanup(endCase);
-  alert_setMaxErrors(1000000);
+  static const std::string in = fuzz_private_path("zvfuzzlkr");
+  if (!fuzz_write_input(in, data, size)) return 0;
+  fuzz_quiet_messages();
   try {
     std::unique_ptr<LkrCommand> cmd(lkr_read(in.c_str()));
     walk(*cmd);
-  } catch (const FatalEnd &) {}
+  } catch (const FuzzFatalEnd &) {}
   return 0;
 }
