@@ -377,33 +377,33 @@ uint64_t operand() {
   return v;
 }
 
-uint64_t term() {
-  uint64_t v = operand();
-  while (cur() == T_STAR || cur() == T_SLASH) {
-    bool divide = cur() == T_SLASH;
-    next();
-    uint64_t r = operand();
-    if (!divide) {
-      v *= r;
-    } else if (r == 0) {
+uint64_t apply(Token op, uint64_t left, uint64_t right) {
+  switch (op) {
+    case T_PLUS:
+      return left + right;
+    case T_MINUS:
+      return left - right;
+    case T_STAR:
+      return left * right;
+    default:
+      if (right != 0) return left / right;
       lkr_error("division by zero");
-      v = 0;
-    } else {
-      v /= r;
-    }
+      return 0;
   }
-  return v;
 }
 
-uint64_t expr() {
-  uint64_t v = term();
-  while (cur() == T_PLUS || cur() == T_MINUS) {
-    bool add = cur() == T_PLUS;
+// An expression of the operators of a rank and above, left-associative:
+// rank 0 "+" and "-", rank 1 "*" and "/".
+uint64_t expr(int rank = 0) {
+  auto below = [rank] { return rank == 1 ? operand() : expr(1); };
+  uint64_t v = below();
+  for (;;) {
+    Token op = cur();
+    bool here = rank == 1 ? op == T_STAR || op == T_SLASH : op == T_PLUS || op == T_MINUS;
+    if (!here) return v;
     next();
-    uint64_t r = term();
-    v = add ? v + r : v - r;
+    v = apply(op, v, below());
   }
-  return v;
 }
 
 // name = value of a statement: the keyword, "=", and what follows.
