@@ -334,7 +334,9 @@ TEST_F(UsbConfig, DescriptionErrors) {
     for (size_t i = 0; i < c.messages.size(); ++i)
       EXPECT_NE(capturedAlerts()[i].find(c.messages[i]), std::string::npos)
           << c.description << capturedAlerts()[i];
-    if (c.line) EXPECT_NE(source.find(c.line), std::string::npos) << c.line << "\n" << source;
+    if (c.line) {
+      EXPECT_NE(source.find(c.line), std::string::npos) << c.line << "\n" << source;
+    }
   }
 }
 
