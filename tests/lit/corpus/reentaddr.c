@@ -2,8 +2,10 @@
    with pointers into the same frame, many such statements in one
    reentrant function: the temporaries that an earlier lowering of the
    statements made, and no block names any more, take no room in the
-   frame, so the frame stays within the reach of the frame pointer.  Also
-   a pointer to a pointer in a local array, stored through in a loop.
+   frame, so the frame stays within the reach of the frame pointer.
+   Differences of addresses in one auto are known before the program
+   runs.  Also a pointer to a pointer in a local array, stored through in
+   a loop.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --driver-option=--stack=reentrant %s
@@ -44,6 +46,9 @@ static uint8_t compare(uint8_t a)
     if (&b == &g8)
         r += 10;
     r += (&l2[0][2] == (int32_t *)0) * 8u;
+    r += (uint16_t)(&l2[1][2] - &l2[0][0]) * 32u;
+    r += (uint16_t)((uint8_t *)&l2[1][0] - (uint8_t *)l2) * 64u;
+    r += (uint16_t)(&b - &b);
     return (uint8_t)(l2[0][2] + b + w + (uint8_t)*p);
 }
 
