@@ -44,6 +44,16 @@ char **osdep_getargs(const char *text, const char *programName);
 // The next line of `stream` as a new string, its newline included when it
 // has one; NULL at the end of the stream.  Lines of any length.
 char *osdep_readLine(FILE *stream);
+// The most text that one command file, or standard input, gives the
+// argument reader: eight times the longest command line the system passes
+// to a program, and far more than any build's list of arguments.
+#define OSDEP_MAX_ARGS_TEXT (16u << 20)
+// The next line of a command file, as osdep_readLine gives it (a zero byte
+// ends the line's text).  *used counts the bytes read from the stream so
+// far; past OSDEP_MAX_ARGS_TEXT the program ends with fatal message 3290
+// naming the file `name` (standard input, or the "@file" of
+// osdep_mainArgs, when NULL): a device or FIFO never ends its lines.
+char *osdep_readArgLine(FILE *stream, size_t *used, const char *name);
 
 // The argument rules of every program's entry, in one place:
 //  - no arguments beyond the program's own name: the arguments are read
