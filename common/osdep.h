@@ -150,8 +150,9 @@ enum OsdepInputCheck {
 // Checks the input at `path` against `limit` bytes and gives the path to
 // read it through in *readPath (interned): the file itself when it is a
 // regular file (or cannot be looked up or opened: the caller's own open
-// then reports it), else a private temporary copy of the stream's contents,
-// made once (a FIFO can be read only once) and removed at exit.  Fatal 303
+// then reports it), else a private temporary copy of the stream's contents
+// with the same extension, made once (a FIFO can be read only once) and
+// removed at exit.  Fatal 303
 // when the copy cannot be made.
 OsdepInputCheck osdep_checkInput(const char *path, uint64_t limit, const char **readPath);
 // The same, with a stream longer than the limit ending the program with

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "alert.h"
 #include "msgids.h"
@@ -47,7 +48,9 @@ OsdepInputCheck osdep_checkInput(const char *path, uint64_t limit, const char **
     return static_cast<uint64_t>(st.st_size) > limit ? OSDEP_INPUT_TOO_LARGE : OSDEP_INPUT_OK;
   int in = open(path, O_RDONLY | O_CLOEXEC);
   if (in < 0) return OSDEP_INPUT_OK;
-  char *copy = osdep_tempFile();
+  // The copy keeps the extension, by which programs tell kinds of files.
+  const char *extension = osdep_extension(path);
+  char *copy = osdep_tempFileSuffix(*extension && !strchr(extension, '/') ? extension : nullptr);
   int out = copy ? open(copy, O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
   if (out < 0) {
     close(in);
