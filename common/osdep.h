@@ -50,7 +50,7 @@ char *osdep_readLine(FILE *stream);
 #define OSDEP_MAX_ARGS_TEXT (16u << 20)
 // The next line of a command file, as osdep_readLine gives it (a zero byte
 // ends the line's text).  *used counts the bytes read from the stream so
-// far; past OSDEP_MAX_ARGS_TEXT the program ends with fatal message 3290
+// far; past OSDEP_MAX_ARGS_TEXT the program ends with fatal message 3278
 // naming the file `name` (standard input, or the "@file" of
 // osdep_mainArgs, when NULL): a device or FIFO never ends its lines.
 char *osdep_readArgLine(FILE *stream, size_t *used, const char *name);
@@ -156,7 +156,7 @@ enum OsdepInputCheck {
 // when the copy cannot be made.
 OsdepInputCheck osdep_checkInput(const char *path, uint64_t limit, const char **readPath);
 // The same, with a stream longer than the limit ending the program with
-// fatal message 3290 naming the file; returns the path to read.
+// fatal message 3278 naming the file; returns the path to read.
 const char *osdep_boundedInput(const char *path, uint64_t limit);
 
 // ---------------------------------------------------------------------------

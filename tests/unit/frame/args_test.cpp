@@ -187,7 +187,7 @@ TEST(Reader, ZeroByteEndsTheTextOfItsLine) {
 }
 
 // Standard input or a command file without end (a device, a FIFO) stops
-// at the bound with fatal message 3290.
+// at the bound with fatal message 3278.
 TEST(Reader, EndlessInputStopsAtTheBound) {
   EXPECT_EXIT(
       {
@@ -198,7 +198,7 @@ TEST(Reader, EndlessInputStopsAtTheBound) {
         osdep_getargs(nullptr, "prog");
       },
       testing::ExitedWithCode(1),
-      "\\(3290\\) input file \"standard input\" holds more than 16 MB, more than this "
+      "\\(3278\\) input file \"standard input\" holds more than 16 MB, more than this "
       "program reads");
   EXPECT_EXIT(
       {
@@ -206,7 +206,7 @@ TEST(Reader, EndlessInputStopsAtTheBound) {
         size_t used = 0;
         while (char *line = osdep_readArgLine(f, &used, "words.cmd")) free(line);
       },
-      testing::ExitedWithCode(1), "\\(3290\\) input file \"words.cmd\" holds more than 16 MB");
+      testing::ExitedWithCode(1), "\\(3278\\) input file \"words.cmd\" holds more than 16 MB");
 }
 
 class LongWords : public testing::Test {
