@@ -242,6 +242,16 @@ struct ExprReader {
   }
 };
 
+// A Sum or Product frame takes the next operand: its first becomes the
+// value so far, every later one the right operand of the frame's operator.
+void take(ExprFrame &f, const AsmExpr &value) {
+  if (f.held)
+    expr_binary(f.op, f.left, value);
+  else
+    f.left = value;
+  f.held = true;
+}
+
 // Reads one operand up to its first leaf, pushing a frame for every prefix
 // and parenthesis on the way; returns the leaf's value with its last token
 // accepted.
@@ -363,11 +373,7 @@ AsmExpr parse_expression() {
         R.frames.pop_back();
         continue;
       case Pending::Sum: {
-        if (f.held)
-          expr_binary(f.op, f.left, value);
-        else
-          f.left = value;
-        f.held = true;
+        take(f, value);
         AsmSym s = P.sym;
         if (s == S_PLUS || s == S_MINUS) {
           f.op = operatorCode(s, 0);
@@ -395,11 +401,7 @@ AsmExpr parse_expression() {
         continue;
       }
       case Pending::Product: {
-        if (f.held)
-          expr_binary(f.op, f.left, value);
-        else
-          f.left = value;
-        f.held = true;
+        take(f, value);
         if (P.sym == S_STAR || P.sym == S_DIVISION) {
           f.op = operatorCode(P.sym, P.value.integer);
           parse_advance();
