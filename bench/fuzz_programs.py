@@ -658,7 +658,7 @@ def run_case(args, case, index, catalogue):
         os.chmod(os.path.join(keep, 'repro.sh'), 0o755)
     else:
         shutil.rmtree(d, ignore_errors=True)
-    return found
+    return status, found
 
 
 def main():
@@ -691,15 +691,17 @@ def main():
     for program in programs:
         rng = random.Random('%s-%d' % (program, args.seed))
         cases = [CASES[program](rng, seeds) for _ in range(args.cases)]
-        counts = dict.fromkeys(KINDS, 0)
+        counts = dict.fromkeys(KINDS + ['ok'], 0)
         lock = threading.Lock()
         started = time.time()
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
             futures = [pool.submit(run_case, args, c, i, catalogue) for i, c in enumerate(cases)]
             for f in concurrent.futures.as_completed(futures):
+                status, found = f.result()
                 with lock:
-                    for kind in {k for k, _ in f.result()}:
+                    for kind in {k for k, _ in found}:
                         counts[kind] += 1
+                    counts['ok'] += status == 0
         table[program] = (args.cases, counts, time.time() - started)
         print('%-10s %6d cases in %5.0f s: %s' % (program, args.cases, time.time() - started,
                                                    ' '.join('%s %d' % (k, counts[k]) for k in KINDS)),
@@ -709,12 +711,14 @@ def main():
         if not stat.S_ISCHR(st.st_mode) or st.st_rdev != rdev:
             print('DEVICE REPLACED: %s' % p)
     print()
-    print('%-10s %7s %6s %5s %7s %5s %7s %10s' % ('program', 'cases', 'crash', 'hang', 'output',
-                                                  'temp', 'status', 'destroyed'))
+    # The last column: the runs that ended with status 0 (the others ended
+    # with the errors the mutations caused).
+    print('%-10s %7s %6s %5s %7s %5s %7s %10s %9s' % (
+        'program', 'cases', 'crash', 'hang', 'output', 'temp', 'status', 'destroyed', 'status 0'))
     for program, (n, counts, _) in table.items():
-        print('%-10s %7d %6d %5d %7d %5d %7d %10d' % (
+        print('%-10s %7d %6d %5d %7d %5d %7d %10d %9d' % (
             program, n, counts['crash'], counts['hang'], counts['output'], counts['temp'],
-            counts['status'], counts['destroyed']))
+            counts['status'], counts['destroyed'], counts['ok']))
     print('\nfindings (inputs, the directory after the run, repro.sh): %s/findings' % args.work)
 
 
