@@ -514,7 +514,7 @@ CASES = {
 INSIDE = r'''
 mount --make-rprivate / &&
 mount -t tmpfs -o mode=1777,size=512m tmpfs /tmp &&
-cd "$FUZZ_CASE" &&
+cd "$FUZZ_CASE" || exit 97
 start=$(date +%s%N)
 setpriv --reuid=65534 --regid=65534 --clear-groups -- \
   timeout -s KILL "$FUZZ_TIMEOUT" "$@" > .fuzz.stdout 2> .fuzz.stderr < /dev/null
@@ -639,8 +639,12 @@ def run_case(args, case, index, catalogue):
         'FUZZ_CASE': d, 'FUZZ_TIMEOUT': str(args.timeout), 'HOME': d, 'LC_ALL': 'C'})
     for var in ('MVN_ERR_FORMAT', 'MVN_WARN_FORMAT', 'MVN_MSG_FORMAT', 'ZV8_OPTIONS', 'TMPDIR'):
         env.pop(var, None)
-    subprocess.run(['unshare', '-m', '-p', '-f', '--mount-proc', 'sh', '-c', INSIDE, 'sh']
-                   + case.argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    setup = subprocess.run(['unshare', '-m', '-p', '-f', '--mount-proc', 'sh', '-c', INSIDE, 'sh']
+                           + case.argv, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE)
+    if setup.returncode != 0:
+        sys.exit('the namespaces of a case could not be made: %s'
+                 % setup.stderr.decode(errors='replace'))
     status, found = classify(case, d, before, catalogue, args.timeout)
     if found:
         keep = os.path.join(args.work, 'findings', case.program, str(index))
