@@ -57,7 +57,8 @@ INTERESTING_NUMBERS = ['0', '1', '-1', '255', '256', '65535', '65536', '21474836
 
 def mutate_bytes(rng, data, others):
     data = bytearray(data)
-    for _ in range(rng.randint(1, 8)):
+    # Mostly one change, so that many runs get past the first checks.
+    for _ in range(rng.choice([1, 1, 1, 2, 3, 8])):
         op = rng.randrange(10)
         n = len(data)
         if n == 0:
@@ -100,7 +101,7 @@ def mutate_text(rng, data, others):
     if rng.random() < 0.3:
         return mutate_bytes(rng, data, others)
     lines = data.split(b'\n')
-    for _ in range(rng.randint(1, 6)):
+    for _ in range(rng.choice([1, 1, 2, 3, 6])):
         if not lines:
             lines = [b'']
         at = rng.randrange(len(lines))
