@@ -189,7 +189,8 @@ class Seeds:
 
     def make(self):
         corpus = os.path.join(self.root, 'tests', 'lit', 'corpus')
-        env = dict(os.environ, PATH=os.pathsep.join([self.kbin, self.vbin, os.environ['PATH']]))
+        env = dict(os.environ, PATH=os.pathsep.join([self.kbin, self.vbin, os.environ['PATH']]),
+                   ASAN_OPTIONS='detect_leaks=0')
         for name in ('bcd', 'ptrclass', 'bitfieldcases'):
             d = os.path.join(self.dir, name)
             shutil.copytree(os.path.join(corpus, 'Inputs'), os.path.join(d, 'Inputs'))
