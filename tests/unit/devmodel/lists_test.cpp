@@ -579,6 +579,18 @@ struct BadClassText {
   int number;
 };
 
+// A repeat count of many pages (a class spec for a large program memory),
+// over ranges the class has already: each copy in order, one walk.
+TEST_F(ClassText, ManyRepeatsAmongRangesItHas) {
+  mem_class *a = cls("A");
+  parse_class_spec(a, "RAM=0-0FFhx262144,100h-1FFh,4000000h-40000FFh");
+  ASSERT_EQ(length(a->cl_ranges), 262145u);
+  const mem_range *last = a->cl_ranges;
+  for (size_t i = 0; i + 2 < 262145u; ++i) last = last->next;
+  EXPECT_EQ(text(last), "3FFFF00-3FFFFFF,4000000-40000FF");
+  EXPECT_TRUE(lines().empty()) << all();
+}
+
 class ClassTextErrors : public ::testing::TestWithParam<BadClassText> {};
 
 TEST_P(ClassTextErrors, AreFatal) {
