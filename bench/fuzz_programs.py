@@ -10,7 +10,8 @@ nobody: a faulty program cannot reach the machine's files, and whatever it
 leaves in /tmp is seen.  A case is classified as
 
   crash       died by a signal, or a sanitizer report
-  hang        still running after the time limit
+  hang        more than the time limit of processor time, or waiting
+              without end
   output      an output file left behind after a fatal message
   temp        a temporary file or directory left behind
   status      an exit status the program may not give, or status 0
@@ -512,14 +513,18 @@ CASES = {
 
 # Run as root inside new mount and PID namespaces: a private /tmp, then the
 # program as nobody.  The PID namespace ends every process of the case when
-# its first process ends.
+# its first process ends.  The time limit is one of processor time for each
+# process (SIGXCPU), so that a loaded machine does not make a slow run look
+# like a hang; a run that waits without end is stopped after six times as
+# long.
 INSIDE = r'''
 mount --make-rprivate / &&
 mount -t tmpfs -o mode=1777,size=512m tmpfs /tmp &&
 cd "$FUZZ_CASE" || exit 97
+ulimit -S -t "$FUZZ_TIMEOUT" && ulimit -H -t "$((FUZZ_TIMEOUT + 5))" || exit 97
 start=$(date +%s%N)
 setpriv --reuid=65534 --regid=65534 --clear-groups -- \
-  timeout -s KILL "$FUZZ_TIMEOUT" "$@" > .fuzz.stdout 2> .fuzz.stderr < /dev/null
+  timeout -s KILL "$((FUZZ_TIMEOUT * 6))" "$@" > .fuzz.stdout 2> .fuzz.stderr < /dev/null
 echo $? > .fuzz.status
 end=$(date +%s%N)
 echo $(( (end - start) / 1000000 )) > .fuzz.ms
@@ -591,8 +596,12 @@ def classify(case, d, before, catalogue, timeout):
     status = int(read('.fuzz.status').strip() or '-1')
     text = read('.fuzz.stdout') + read('.fuzz.stderr')
     found = []
-    if status == 137 and int(read('.fuzz.ms').strip() or '0') >= timeout * 1000 - 100:
-        found.append(('hang', 'killed after %d s' % timeout))
+    ms = int(read('.fuzz.ms').strip() or '0')
+    if status == 137 and ms >= timeout * 6000 - 100:
+        found.append(('hang', 'still waiting after %d s' % (timeout * 6)))
+    elif (status == 128 + 24 or re.search(r'signal 24\b', text) or
+          (status == 137 and ms >= timeout * 1000)):
+        found.append(('hang', 'more than %d s of processor time' % timeout))
     elif status >= 128 or status < 0 or any(m in text for m in SANITIZER_MARKS):
         found.append(('crash', 'status %d' % status))
     failing = catalogue.failing(text) if case.numbered else []
@@ -695,6 +704,8 @@ def main():
                if os.path.exists(p)}
     table = {}
     for program in programs:
+        shutil.rmtree(os.path.join(args.work, 'findings', program), ignore_errors=True)
+        shutil.rmtree(os.path.join(args.work, 'cases', program), ignore_errors=True)
         rng = random.Random('%s-%d' % (program, args.seed))
         cases = [CASES[program](rng, seeds) for _ in range(args.cases)]
         counts = dict.fromkeys(KINDS + ['ok'], 0)
