@@ -19,8 +19,8 @@ leaves in /tmp is seen.  A case is classified as
   destroyed   an input file changed, replaced or removed by a run that
               was not asked to rewrite it
 
-and the cases that show something are kept, each with a script that runs
-it again.  The table at the end gives the counts per program.
+and the first cases of each kind that show something are kept, each with a
+script that runs it again.  The table at the end gives the counts per program.
 
     bench/fuzz_programs.py --build build-san --cases 3000 [program ...]
 """
@@ -637,6 +637,24 @@ def classify(case, d, before, catalogue, timeout):
     return status, found
 
 
+# The findings kept with their inputs: the first few of each kind and
+# program (all of them count in the table).
+KEEP_PER_KIND = 20
+kept_lock = threading.Lock()
+kept_count = {}
+
+
+def keep_finding(program, kinds):
+    with kept_lock:
+        wanted = False
+        for kind in kinds:
+            n = kept_count.get((program, kind), 0)
+            if n < KEEP_PER_KIND:
+                wanted = True
+            kept_count[(program, kind)] = n + 1
+        return wanted
+
+
 def run_case(args, case, index, catalogue):
     d = os.path.join(args.work, 'cases', case.program, str(index))
     shutil.rmtree(d, ignore_errors=True)
@@ -657,7 +675,7 @@ def run_case(args, case, index, catalogue):
         sys.exit('the namespaces of a case could not be made: %s'
                  % setup.stderr.decode(errors='replace'))
     status, found = classify(case, d, before, catalogue, args.timeout)
-    if found:
+    if found and keep_finding(case.program, {k for k, _ in found}):
         keep = os.path.join(args.work, 'findings', case.program, str(index))
         shutil.rmtree(keep, ignore_errors=True)
         os.makedirs(os.path.dirname(keep), exist_ok=True)
