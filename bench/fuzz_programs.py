@@ -615,7 +615,9 @@ def classify(case, d, before, catalogue, timeout):
                 if o not in case.kept and os.path.lexists(os.path.join(d, o))]
         if left:
             found.append(('output', 'after a fatal message: ' + ' '.join(left)))
-    tmp = read('.fuzz.tmp').split()
+    # A run the time limit killed cannot clean up after itself.
+    killed = any(k == 'hang' for k, _ in found)
+    tmp = [] if killed else read('.fuzz.tmp').split()
     if tmp:
         found.append(('temp', '/tmp: ' + ' '.join(tmp)))
     new = []
@@ -625,7 +627,7 @@ def classify(case, d, before, catalogue, timeout):
         if fnmatch_any(entry, case.byproducts):
             continue
         new.append(entry)
-    if new:
+    if new and not killed:
         found.append(('temp', 'left in the directory: ' + ' '.join(sorted(new))))
     for name, old in before.items():
         now = digest(os.path.join(d, name))
