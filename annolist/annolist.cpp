@@ -11,6 +11,7 @@
 
 #include "alert.h"
 #include "cmdline.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "sigclean.h"
 #include "vector.h"
@@ -23,6 +24,11 @@ namespace {
 // The exit routine: an unfinished output file is removed.
 void cleanup(int status) {
   (void)status;
+  if (annolist.inPlace) {
+    osdep_discardBeside(annolist.output, annolist.replacement);
+    annolist.output = nullptr;
+    annolist.inPlace = false;
+  }
   if (annolist.output) {
     std::fclose(annolist.output);
     annolist.output = nullptr;
@@ -70,20 +76,13 @@ std::string extensionOf(const char *arg) {
 }
 
 bool sameFile(const std::string &a, const std::string &b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return a == b || osdep_sameFile(a.c_str(), b.c_str());
 }
 
 // Creates an output file, registered for removal until it is complete.
 FILE *createOutput(const std::string &name) {
-  osdep_removeOnSignal(name.c_str());
-  FILE *f = std::fopen(name.c_str(), "w");
-  if (!f) {
-    osdep_keepOnSignal(name.c_str());
-    return nullptr;
-  }
+  FILE *f = osdep_createOutput(name.c_str(), "w");
+  if (!f) return nullptr;
   annolist.outputName = name;
   annolist.output = f;
   return f;
@@ -178,33 +177,42 @@ void annotate(const Inputs &in) {
   FILE *vem = openInput(in.vem);
   if (!vem) fail("could not open vem file \"%s\"", in.vem.c_str());
   bool inPlace = !in.haveOut || sameFile(in.out, in.vem);
-  std::string target = inPlace ? in.vem : in.out;
+  // The preprocessed source has been read, but it is the user's file.
+  if (!inPlace && sameFile(in.out, in.pre))
+    alert_fatal(msg::can_t_write_file_it_is, "output", in.out.c_str());
   FILE *out = nullptr;
   if (inPlace) {
     // The annotated copy is written to a new file of its own beside the
     // p-code file and then takes the p-code file's name.
-    char *path = nullptr;
-    int fd = osdep_createBeside(in.vem.c_str(), "annolist", &path);
-    std::string name = path;
-    std::free(path);
-    if (fd < 0) fail("could not open output file \"%s\"", name.c_str());
-    annolist.outputName = name;
-    struct stat st;
-    if (fstat(fileno(vem), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    out = annolist.output = fdopen(fd, "w");
+    int fd = osdep_createBeside(in.vem.c_str(), "annolist", &annolist.replacement);
+    if (fd < 0) fail("could not open output file \"%s\"", annolist.replacement.path.c_str());
+    out = fdopen(fd, "w");
     if (!out) {
       close(fd);
-      fail("could not open output file \"%s\"", annolist.outputName.c_str());
+      osdep_discardBeside(nullptr, annolist.replacement);
+      fail("could not open output file \"%s\"", in.vem.c_str());
     }
+    annolist.output = out;
+    annolist.inPlace = true;
   } else {
-    out = createOutput(target);
-    if (!out) fail("could not open output file \"%s\"", target.c_str());
+    out = createOutput(in.out);
+    if (!out) fail("could not open output file \"%s\"", in.out.c_str());
   }
   process_vem_file(vem, out);
   std::fclose(vem);
+  if (inPlace) {
+    bool written = std::ferror(out) == 0;
+    annolist.output = nullptr;
+    annolist.inPlace = false;
+    if (!written) {
+      osdep_discardBeside(out, annolist.replacement);
+      fail("could not write output file \"%s\"", in.vem.c_str());
+    }
+    if (osdep_finishBeside(out, annolist.replacement) != 0)
+      fail("could not write output file \"%s\"", in.vem.c_str());
+    return;
+  }
   if (!closeOutput()) fail("could not write output file \"%s\"", annolist.outputName.c_str());
-  if (inPlace && std::rename(annolist.outputName.c_str(), in.vem.c_str()) != 0)
-    fail("could not write output file \"%s\"", in.vem.c_str());
   keepOutput();
 }
 

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sigclean.h"
+
 // The source lines of the preprocessed file: file name, then line number,
 // then the texts of that line in reading order (a line number the markers
 // repeat collects several texts).
@@ -23,6 +25,9 @@ struct AnnolistState {
   std::unordered_map<std::string, std::unordered_map<long, std::vector<std::string>>> lines;
   std::string outputName;  // the file being written, removed when the run fails
   FILE *output = nullptr;
+  // The p-code file rewritten in place: its new copy beside it (output).
+  bool inPlace = false;
+  BesideFile replacement;
 };
 extern AnnolistState annolist;
 

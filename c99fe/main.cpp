@@ -172,10 +172,12 @@ bool formats_given(void) {
 }
 
 // Runs `stage` with the words `words` (the program name first) in a child
-// process in C99 mode and returns its exit status.
+// process in C99 mode and returns its exit status.  A terminating signal
+// meanwhile goes to the stage, which removes its own output, and then ends
+// this program too.
 int run_stage(int (*stage)(int, char **), const std::vector<std::string> &words) {
   std::fflush(nullptr);
-  pid_t pid = fork();
+  pid_t pid = osdep_forkChild(false);
   if (pid < 0) {
     alert_plain("can't start the %s: %s", words[0].c_str(), std::strerror(errno));
     return 1;
@@ -190,8 +192,7 @@ int run_stage(int (*stage)(int, char **), const std::vector<std::string> &words)
     _exit(status);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return 1;
+  if (osdep_waitChild(pid, &status) != 0) return 1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGINT ? STATUS_INTERRUPTED : 1;
 }
@@ -292,6 +293,13 @@ int run(int argc, char **argv) {
   osdep_mainArgs(&argc, &argv, "clang");
   read_arguments(argc, argv);
   if (fe.bad) return 1;
+  // The parser reads a private copy of the preprocessed text, so it cannot
+  // tell that its output is the source: checked here, before any stage.
+  const std::pair<const std::string *, const char *> outputs[] = {{&fe.output, "output"},
+                                                                  {&fe.depfile, "dependency"}};
+  for (const auto &[name, kind] : outputs)
+    if (!name->empty() && !fe.source.empty() && osdep_sameFile(name->c_str(), fe.source.c_str()))
+      alert_fatal(msg::can_t_write_file_it_is, kind, name->c_str());
   if (fe.deps && !fe.depfile.empty()) {
     int status = run_stage(cprep_run, prep_words(fe.depfile, true));
     if (status != 0) return status;

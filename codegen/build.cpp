@@ -55,27 +55,6 @@ void deprecationWarning(CgNode *n, CgNode *operand) {
                 sym->s_filename != nullptr ? sym->s_filename : "", sym->s_line);
 }
 
-// The object an assignment stores to: below members and bit-fields, and
-// through the dereference of an address.
-CgNode *storedObject(CgNode *dest) {
-  while (dest != nullptr) {
-    if (dest->t_op == MEMBER || dest->t_op == BITFIELD) {
-      dest = dest->t_left;
-      continue;
-    }
-    if (dest->t_op == STAR) {
-      CgNode *a = dest->t_left;
-      while (a != nullptr && (a->t_op == CONV || a->t_op == OP_ADD)) a = a->t_left;
-      if (a != nullptr && a->t_op == OP_ADDROF) {
-        dest = a->t_left;
-        continue;
-      }
-    }
-    break;
-  }
-  return dest;
-}
-
 CgType *returnTypeOfCurrent(void) {
   CgSymbol *fn = cg_run.curFunc;
   CgType *t = fn != nullptr ? typeUnqual(fn->s_type) : nullptr;
@@ -371,8 +350,13 @@ bool isConstQualified(CgType *t) {
   return t != nullptr && t->t_item == T_QUAL && (t->t_qual & cg_target.constQual);
 }
 
-// A copy of an initial value standing for a read of its object.
+// A copy of an initial value standing for a read of its object.  The
+// initial value was built while the points-to graph was still recording,
+// when the point of an address is the object's own point at degree 0;
+// once the graph is complete every value carries a point of its own (an
+// address point holds its object as a target), so the copy is built anew.
 CgNode *valueCopy(CgNode *value, bool rebuild) {
+  if (cg_points.pointGraphCompleted) return treeRebuild(value);
   CgNode *copy = treeCopy(value);
   if (copy->t_op == OP_ADDROF && copy->t_left != nullptr && copy->t_left->t_op == ID) {
     if (rebuild) {
@@ -389,6 +373,25 @@ CgNode *valueCopy(CgNode *value, bool rebuild) {
 }
 
 }  // namespace
+
+CgNode *storedObject(CgNode *dest) {
+  while (dest != nullptr) {
+    if (dest->t_op == MEMBER || dest->t_op == BITFIELD) {
+      dest = dest->t_left;
+      continue;
+    }
+    if (dest->t_op == STAR) {
+      CgNode *a = dest->t_left;
+      while (a != nullptr && (a->t_op == CONV || a->t_op == OP_ADD)) a = a->t_left;
+      if (a != nullptr && a->t_op == OP_ADDROF) {
+        dest = a->t_left;
+        continue;
+      }
+    }
+    break;
+  }
+  return dest;
+}
 
 CgNode *buildtree(uint32_t op, CgNode *l, CgNode *r) {
   if ((op == OP_EQ || op == OP_NE) && l != nullptr && r != nullptr &&
@@ -601,13 +604,19 @@ CgNode *nodeSubstRead(CgNode *node) {
   bool addressTaken = (sym->s_track & T_ADDR) != 0;
   if (addressTaken && (!constant || value == nullptr)) return node;
   if (!addressTaken || completed) {
-    // A pointer with a single target reads as that target's address.
+    // A pointer with a single target reads as that target's address.  The
+    // graph does not know where in its target a pointer points: only a
+    // pointer to the target's own type cannot point into its middle (a
+    // byte pointer to a member of a structure, or into a wider object,
+    // can).
     if (completed && isptr(node) && node->t_point != nullptr &&
         ptrset_size(node->t_point->p_targets) == 1) {
       CgPoint *only = static_cast<CgPoint *>(ptrset_anyMember(node->t_point->p_targets));
       CgSymbol *target = only != nullptr ? only->p_sym : nullptr;
       CgType *tt = target != nullptr ? typeUnqual(target->s_type) : nullptr;
-      if (tt != nullptr && tt->t_item != T_ARRAY && symGetSpace(target) != cg_spaces.null) {
+      CgType *pointee = typeUnqual(typeSub(node->t_type));
+      if (tt != nullptr && tt->t_item != T_ARRAY && symGetSpace(target) != cg_spaces.null &&
+          pointee != nullptr && typeCompatible(pointee, tt)) {
         sym->s_flags |= SF_VALUE_FOLDED;
         CgNode *typeNode = nodeCopy(node);
         nodeFree(node);

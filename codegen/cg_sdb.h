@@ -36,4 +36,7 @@ void sdb_funcScopeOpen(CgSymbol *fn);
 void sdb_funcScopeClose(CgSymbol *fn);
 // Closes the file and returns the writer to its start-up state.
 void sdb_reset(void);
+// The end of the run for the file: after a failed run it is closed and
+// removed; after a successful one it stays (the exit flushes it).
+void sdb_end(bool failed);
 #endif

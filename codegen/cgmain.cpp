@@ -30,6 +30,7 @@
 #include "cg_pass.h"
 #include "cg_passsteps.h"
 #include "cg_run.h"
+#include "cg_sdb.h"
 #include "cg_varspace.h"
 #include "mach.h"
 #include "ptrflags.h"
@@ -43,7 +44,8 @@ constexpr int INTERRUPTED_STATUS = 151;
 constexpr const char *BUILD_STAMP = "20200706181825";
 
 struct MainState {
-  const char *outputPath;  // the output file the run opened, or null
+  const char *outputPath;   // the output file the run opened, or null
+  const char *funcdatPath;  // the function-data file the run opened, or null
   bool stdoutClosed;
 };
 MainState cg_mainState;
@@ -93,17 +95,25 @@ void openStreams(void) {
   }
 }
 
-// The function-data file of --funcdat=.
+// The files the run reads that its other outputs are checked against:
+// with -A every positional argument, else the first.
+std::vector<const char *> inputFiles(void) {
+  const std::vector<const char *> &pos = cg_opts.positional;
+  if (cg_opts.outputList) return pos;
+  return std::vector<const char *>(pos.begin(), pos.begin() + (pos.empty() ? 0 : 1));
+}
+
+// The function-data file of --funcdat=, and the check of the SDB file of -D
+// (opened with the assembly header).
 void openFuncdat(void) {
+  if (cg_opts.sdbName != nullptr && cg_opts.sdbName[0] != '\0' && !cg_run.featurePass)
+    refuseInput("symbol (SDB)", cg_opts.sdbName, inputFiles());
   const char *name = cg_opts.funcdatName;
   if (name == nullptr) return;
-  const std::vector<const char *> &pos = cg_opts.positional;
-  refuseInput("function data", name,
-              cg_opts.outputList
-                  ? pos
-                  : std::vector<const char *>(pos.begin(), pos.begin() + (pos.empty() ? 0 : 1)));
-  cg_opts.funcdat = std::fopen(name, "w");
+  refuseInput("function data", name, inputFiles());
+  cg_opts.funcdat = osdep_createOutput(name, "w");
   if (cg_opts.funcdat == nullptr) alert_fatal(msg::can_t_create_file_378, "function data", name);
+  cg_mainState.funcdatPath = name;
 }
 
 void writeHeader(void) {
@@ -151,6 +161,16 @@ void cg_cleanup(int status) {
     osdep_removeOutput(cg_mainState.outputPath);
   }
   if (cg_mainState.outputPath != nullptr) osdep_keepOnSignal(cg_mainState.outputPath);
+  // The SDB and function-data files of a failed run go with the assembly.
+  sdb_end(status != 0);
+  if (const char *funcdat = cg_mainState.funcdatPath) {
+    if (status != 0) {
+      if (cg_opts.funcdat != nullptr) std::fclose(cg_opts.funcdat);
+      cg_opts.funcdat = nullptr;
+      osdep_removeOutput(funcdat);
+    }
+    osdep_keepOnSignal(funcdat);
+  }
   zvdebug_finish();
   std::exit(status);
 }

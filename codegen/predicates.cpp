@@ -1,5 +1,4 @@
 // predicates: the generic predicates of the code selector.
-#include <cstring>
 #include <utility>
 
 #include "alert.h"
@@ -39,15 +38,6 @@ CgSymbol *nodeSymbol(CgNode *n) {
     if (n->t_left != nullptr && n->t_left->t_op == ID) return n->t_left->t_sym;
   }
   return nullptr;
-}
-
-// Whether a symbol has the C name `name` (its assembler name carries one
-// more leading underscore).
-bool namedC(CgSymbol *sym, const char *name) {
-  if (sym == nullptr) return false;
-  if (sym->s_realname != nullptr && strcmp(sym->s_realname, name) == 0) return true;
-  const char *b = sym->s_basename;
-  return b != nullptr && b[0] == '_' && strcmp(b + 1, name) == 0;
 }
 
 bool isShift(const CgNode *n, const char *spelling) {
@@ -127,11 +117,11 @@ bool cg_evalPredicate(CgNode *node, uint32_t number) {
       return node->t_op == ID && node->t_sym != nullptr && symIsFunction(node->t_sym) &&
              (typeQualBits(node->t_sym->s_type) & QUAL_INLINE) != 0;
     case PRED_DELAY:
-      return namedC(nodeSymbol(node), "__delay");
+      return symNameIs(nodeSymbol(node), "__delay");
     case PRED_DELAYWDT:
-      return namedC(nodeSymbol(node), "__delaywdt");
+      return symNameIs(nodeSymbol(node), "__delaywdt");
     case PRED_DELAY3:
-      return namedC(nodeSymbol(node), "__delay3");
+      return symNameIs(nodeSymbol(node), "__delay3");
     case PRED_QWORD:
     case PRED_OBJ_8_BYTES:
       return sizeOf(node) == 8;

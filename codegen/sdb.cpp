@@ -22,6 +22,8 @@
 #include "chip.h"
 #include "cmode.h"
 #include "msgids.h"
+#include "osdep.h"
+#include "sigclean.h"
 #include "stringcache.h"
 #include "vector.h"
 #include "zvdebug.h"
@@ -311,7 +313,8 @@ void writeCollected(void) {
 
 void sdb_open(const char *name) {
   if (sdb.on || cg_run.featurePass || name == nullptr || name[0] == '\0') return;
-  FILE *f = std::fopen(name, "w");
+  // An interrupted run takes the unfinished file with it.
+  FILE *f = osdep_createOutput(name, "w");
   if (f == nullptr) {
     alert_msg(msg::can_t_create_file_461, "symbol (SDB)", name);
     return;
@@ -328,6 +331,17 @@ void sdb_reset(void) {
   if (sdb.on) writeCollected();
   if (sdb.stream != nullptr) std::fclose(sdb.stream);
   sdb = SdbWriter{};
+}
+
+void sdb_end(bool failed) {
+  if (sdb.name == nullptr) return;
+  const char *name = sdb.name;
+  if (failed) {
+    if (sdb.stream != nullptr) std::fclose(sdb.stream);
+    osdep_removeOutput(name);
+    sdb = SdbWriter{};
+  }
+  osdep_keepOnSignal(name);
 }
 
 void sdb_printf(const char *format, ...) {

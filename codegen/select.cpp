@@ -506,6 +506,18 @@ bool childHasCandidates(uint32_t nt, CgNode *child) {
   return true;
 }
 
+// The labels of a subtree that the chosen rule does not look at: an
+// earlier candidate may have labelled it, and the code writer, which walks
+// every operand, would write that labelling's code.
+void forgetLabels(CgNode *n) {
+  if (n == nullptr) return;
+  n->t_nlevel = 0;
+  forgetLabels(n->t_left);
+  forgetLabels(n->t_right);
+  for (uint32_t i = 0; n->t_list != nullptr && i < vec_size(n->t_list); ++i)
+    forgetLabels(static_cast<CgNode *>(vec_elementAt(n->t_list, i)));
+}
+
 // One candidate pattern at a node; LT_OK when the node is labelled with it,
 // otherwise the reasons it failed (0 for none) and, in *stop, whether the
 // whole search ends.
@@ -644,6 +656,8 @@ bool tryCandidate(Search &s, uint32_t pn) {
     bitset_empty(&node->t_held);
     node->t_flag &= ~NF_LEFTFIRST;
     node->t_pattern[0] = static_cast<int16_t>(pn);
+    if (!hasLeft) forgetLabels(L);
+    if (!hasRight) forgetLabels(R);
     if (hasLeft && hasRight) {
       if (dopetab[node->t_op] & DOP_SEQUENCED) node->t_flag |= NF_FIXEDORDER;
       bool orderFree = (node->t_flag & NF_FIXEDORDER) == 0;

@@ -351,6 +351,9 @@ bool osdep_exists(const char *path) {
 bool osdep_sameFile(const char *a, const char *b) {
   struct stat sa, sb;
   if (!a || !b || stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  // Writing a character device (/dev/null, a terminal) destroys nothing
+  // read from it, so it may be input and output at once.
+  if (S_ISCHR(sa.st_mode)) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -124,7 +124,8 @@ bool osdep_isDir(const char *path);
 // Whether two paths name the same existing file (the same device and inode,
 // links followed): false when either cannot be looked up.  A program that
 // writes a file it was also told to read refuses to, rather than destroy
-// its input.
+// its input.  A character device is never the same file: writing it
+// destroys nothing.
 bool osdep_sameFile(const char *a, const char *b);
 bool osdep_canRead(const char *path);
 int osdep_mkdirs(const char *path);  // 0 on success or when it exists
@@ -220,7 +221,10 @@ char *str_vprintf(const char *format, va_list args) __attribute__((format(printf
 // element 0 set by the caller) and the current environment; waits for it.
 // Returns its exit status 0..255, or -1 when no process could be created,
 // the program could not be started, or it ended by a signal (then
-// "<path>: signal <n> [- Core dumped]" is written to standard error).
+// "<path>: signal <n> [- Core dumped]" is written to standard error).  A
+// program that catches signals (sigclean.h) passes a terminating signal on
+// to the running program, waits for it and then ends with its own
+// interrupt status.
 int osdep_execute(const char *path, char *const argv[]);
 
 // Runs the program at `path` with the arguments that follow (ended by a

@@ -5,6 +5,7 @@
 #include "osdep.h"
 
 #include "hash.h"
+#include "sigclean.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -38,7 +39,7 @@ ChildResult runChild(const char *path, char *const argv[]) {
   ChildResult result;
   int pipeFds[2];
   bool havePipe = pipe2(pipeFds, O_CLOEXEC) == 0;
-  pid_t pid = fork();
+  pid_t pid = osdep_forkChild(true);
   if (pid < 0) {
     if (havePipe) {
       close(pipeFds[0]);
@@ -70,17 +71,12 @@ ChildResult runChild(const char *path, char *const argv[]) {
     close(pipeFds[0]);
   }
 
-  // Wait until the child just started is among the ended children; others
-  // that end meanwhile are collected and ignored.
+  // A terminating signal meanwhile is passed on to the child, and the
+  // program ends once the child has (osdep_waitChild).
   int status = 0;
-  for (;;) {
-    pid_t ended = wait(&status);
-    if (ended == pid) break;
-    if (ended < 0) {
-      if (errno == EINTR) continue;
-      result.outcome = Outcome::Other;  // nothing left to wait for
-      return result;
-    }
+  if (osdep_waitChild(pid, &status) != 0) {
+    result.outcome = Outcome::Other;  // nothing left to wait for
+    return result;
   }
   if (execFailed) {
     result.outcome = Outcome::NotStarted;

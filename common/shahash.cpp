@@ -11,6 +11,7 @@
 
 #include "fileutils.h"
 #include "osdep.h"
+#include "sigclean.h"
 #include "stringcache.h"
 #include "vector.h"
 
@@ -373,26 +374,26 @@ void process_dir(uint32_t flags, vector *records, const char *dir, const char *p
 }
 
 bool sha_writeListFlags(uint32_t flags, const char *dir, const char *dest) {
-  char *temp = osdep_tempFile();
-  if (temp == nullptr) return false;
-  FILE *out = fopen(temp, "w");
-  if (out == nullptr) {
-    free(temp);
-    return false;
-  }
   vector *records = vec_new();
   sha_walkTree(flags, records, dir, dir, dest);
-  bool written = true;
+  // The list is written beside the old one once the tree has been walked
+  // (so that the new file is not listed) and takes its place when complete.
+  BesideFile file;
+  int fd = osdep_createBeside(dest, "manifest", &file);
+  FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (fd >= 0 && !out) close(fd);
+  bool written = out != nullptr;
   for (uint32_t i = 0; i < vec_size(records); i++) {
     sha_record *rec = static_cast<sha_record *>(vec_elementAt(records, i));
-    if (fprintf(out, "%s *%s\n", rec->hex, rec->name) < 0) written = false;
+    if (written && fprintf(out, "%s *%s\n", rec->hex, rec->name) < 0) written = false;
     free(rec);
   }
   vec_destroy(records);
-  if (fclose(out) != 0) written = false;
-  bool ok = written && copyfile(temp, dest);
-  free(temp);
-  return ok;
+  if (!written) {
+    if (fd >= 0) osdep_discardBeside(out, file);
+    return false;
+  }
+  return osdep_finishBeside(out, file) == 0;
 }
 
 bool sha_writeList(const char *dir, const char *dest) {

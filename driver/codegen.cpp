@@ -7,6 +7,7 @@
 #include "cfgdata.h"
 #include "chipinfo.h"
 #include "compile.h"
+#include "dirlock.h"
 #include "driver.h"
 #include "inputs.h"
 #include "interrupts.h"
@@ -128,8 +129,13 @@ bool flagValue(const std::vector<std::string> &w) { return w.size() > 1 && w[1][
 bool compilePrintf() {
   const char *source = reg_mkpath(REG_SOURCES, "common/doprnt.c");
   if (!source) return false;
-  if (!compile_c_source(source)) return false;
-  return run_librarian(object_file_name(source, "vem"));
+  // Its p-code and dependency file have the same names for every build in
+  // the object directory: held from their writing until the library holds
+  // the p-code.
+  const char *pcode = object_file_name(source, "vem");
+  DirLock shared(pcode);
+  if (!compile_c_source(source, source_build_options())) return false;
+  return run_librarian(pcode);
 }
 
 }  // namespace
@@ -163,7 +169,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
   ArgList *list = arglist_new(TOOL_CODEGEN);
   const uint64_t opt = dopt.opt;
   arglist_add(list, cmode_option());
-  arglist_addf(list, "-Og%ld%s", (opt & 0x70000) ? 9L : 1L,
+  arglist_addf(list, "-Og%ld%s", (opt & OPT_HIGH_LEVELS) ? 9L : 1L,
                (opt & OPT_SPACE)   ? "s"
                : (opt & OPT_SPEED) ? "f"
                                    : "");
@@ -177,6 +183,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     if (dopt.maxikor) arglist_add(list, "--maxikor");
   } else {
     arglist_addf(list, "-D%ssdb", output_base);
+    build_output(cache_concat(output_base, "sdb"));
     if (feature_summary.duplicates) arglist_add(list, "--duplicates");
     if (feature_summary.indir_calls) arglist_add(list, "--indir_calls");
     arglist_addf(list, "--interrupts=%u", feature_summary.interrupt_levels);
@@ -211,12 +218,13 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
   if (feature) {
     arglist_add(list, "-fp");
     assembly = drv.feature_summary;
-  } else if ((dopt.asm_only && !(opt & 0xFF)) || (dopt.runtime & RUNTIME_KEEP)) {
+  } else if ((dopt.asm_only && !(opt & OPT_ASM_BITS)) || (dopt.runtime & RUNTIME_KEEP)) {
     assembly = generated_assembly_name(output_base);
   } else {
     assembly = drv.feature_summary;
   }
   arglist_addf(list, "-A%s", assembly);
+  build_output(assembly);
   arglist_addf(list, "--funcdat=%s", drv.function_data);
 
   if ((dopt.addrqual == 0 || dopt.addrqual == ADDRQUAL_IGNORE) && feature_summary.addrqual)
@@ -327,17 +335,17 @@ bool add_support_sources(int pass) {
   if (!(dopt.output & ~libraryKinds) || dopt.pre || (dopt.dep & DEP_STOP) ||
       vec_size(drv.pcode_files) == 0 || dopt.pass1)
     return true;
-  uint64_t savedOpt = dopt.opt;
-  dopt.opt &= ~static_cast<uint64_t>(OPT_LOCAL);
+  // The support sources are built without localized optimisations.
+  SourceBuild build = source_build_options();
+  build.opt &= ~static_cast<uint64_t>(OPT_LOCAL);
   for (const SupportSource &s : sources) {
     if (!s.into_library) classify_input_file(s.path);
     if (is_asm_name(s.path)) {
-      if (assemble_source(s.path, ASM_SUPPORT) && s.into_library)
+      if (assemble_source(s.path, ASM_SUPPORT, build) && s.into_library)
         run_librarian(object_file_name(s.path, ext_obj()));
-    } else if (compile_c_source(s.path) && s.into_library) {
+    } else if (compile_c_source(s.path, build) && s.into_library) {
       run_librarian(object_file_name(s.path, "vem"));
     }
   }
-  dopt.opt = savedOpt;
   return toolrun.failures == 0 && !alert_errorsOccurred();
 }

@@ -7,6 +7,7 @@
 #include "chip.h"
 #include "compile.h"
 #include "config.h"
+#include "dirlock.h"
 #include "driver.h"
 #include "inputs.h"
 #include "lists.h"
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 LinkNames link_names;
@@ -156,6 +158,10 @@ const char *runtimeLibrary(const char *name) {
 
 }  // namespace
 
+void build_output(const char *path) {
+  if (path && !isInput(path)) osdep_removeOnSignal(path);
+}
+
 void link_fix_names(void) {
   link_names.sym = dopt.symbol_name ? dopt.symbol_name : output_file_name("sym");
   link_names.tmf = output_file_name("tmf");
@@ -177,7 +183,10 @@ const char *kept_file_name(const char *path, const char *extension) {
 const char *generated_assembly_name(const char *output_base) {
   const char *path = cache_concat(output_base, ext_asm());
   // -S asks for this very file; --runtime=keep only keeps a copy.
-  if (dopt.asm_only && !(dopt.opt & 0xFF)) return path;
+  if (dopt.asm_only && !(dopt.opt & OPT_ASM_BITS)) return path;
+  // With -S the assembler writes that file from this one, which must be
+  // another: an assembler never writes over its source.
+  if (dopt.asm_only) return temp_new_ext(ext_asm());
   if (!osdep_exists(path) && !isInput(path)) return path;
   return temp_new_ext(ext_asm());
 }
@@ -221,6 +230,10 @@ bool link_program(void) {
   } else {
     base = temp_new_ext("");
   }
+  // The kept start-up files have the same names for every build in the
+  // directory: the links, which write and read them, take turns.
+  std::optional<DirLock> shared;
+  if (dopt.runtime & RUNTIME_KEEP) shared.emplace(base);
   if (withStartup() && !run_linker(true, base)) return false;
   if (!run_linker(false, base)) return false;
   symt_init();
@@ -253,6 +266,8 @@ bool run_linker(bool prelink, const char *base) {
   }
   if (drv.chip) arglist_addf(list, "-Q%s", drv.chip->c_name);
   arglist_addf(list, "-o%s", drv.linked_object);
+  for (const char *out : {link_names.sym, link_names.tmf, link_names.map, drv.linked_object})
+    build_output(out);
   bool userVersion = false;
   for (uint32_t i = 0; i < vec_size(drv.user_linker_options); ++i) {
     const char *o = static_cast<const char *>(vec_elementAt(drv.user_linker_options, i));
@@ -277,15 +292,16 @@ bool run_linker(bool prelink, const char *base) {
     tgt_linker_psect_options(list);
   } else {
     const char *source = cache_concat(base, ext_asm());
+    build_output(source);
     FILE *f = fopen(source, "w");
     if (!f) alert_fatal(msg::can_t_open_file_141, "runtime startup", source);
     write_startup_source(f, prelink);
     fclose(f);
+    // The start-up code is listed only when it is kept.
     bool keep = (dopt.runtime & RUNTIME_KEEP) != 0;
-    int32_t savedAsmlist = dopt.asmlist;
-    dopt.asmlist = keep;
-    bool ok = run_assembler(base, source, ASM_STARTUP | (keep ? 0u : ASM_LINK_STARTUP));
-    dopt.asmlist = savedAsmlist;
+    SourceBuild startup = source_build_options();
+    startup.asmlist = keep;
+    bool ok = run_assembler(base, source, ASM_STARTUP | (keep ? 0u : ASM_LINK_STARTUP), startup);
     if (!ok) driver_exit(1);
     startupObject = cache_concat(base, ext_obj());
     if (prelink)
@@ -322,15 +338,15 @@ bool run_objhexer(const char *output, uint64_t format) {
   stage_timer("Output file conversion");
   ArgList *list = arglist_new(TOOL_OBJHEXER);
   const char *dot = strchr(osdep_basename(output), '.');
-  if ((format & 0x10) || (dot && cache_endsWith(dot, ".ubr"))) {
+  if ((format & OUTPUT_UBROF) || (dot && cache_endsWith(dot, ".ubr"))) {
     arglist_add(list, "-ub");
-  } else if (format & 0x2) {
+  } else if (format & OUTPUT_TEK) {
     arglist_add(list, "-t");
-  } else if (format & 0x4) {
+  } else if (format & OUTPUT_AAHEX) {
     arglist_add(list, "-ma");
-  } else if (format & 0x8) {
+  } else if (format & OUTPUT_MOTOROLA) {
     arglist_add(list, "-m");
-  } else if (format & 0x20) {
+  } else if (format & OUTPUT_BINARY) {
     arglist_add(list, "-b");
   } else {
     arglist_add(list, "-i");
@@ -338,18 +354,18 @@ bool run_objhexer(const char *output, uint64_t format) {
     dopt.output |= OUTPUT_INTEL;
   }
   if (drv.format_mode) arglist_add(list, "-j");
-  if (format & 0x80000D) arglist_add(list, "-16,1");
+  if (format & OUTPUT_RECORDS_OF_16) arglist_add(list, "-16,1");
   tgt_objhexer_options(list, format);
   arglist_add(list, drv.linked_object);
   arglist_add(list, output);
-  osdep_removeOnSignal(output);
+  build_output(output);
   bool ok = app_run(list);
   packageAdd(output);
   if (!ok) {
     osdep_removeOutput(output);
     return false;
   }
-  if (format & 0x800001) return run_hexweave(output, format);
+  if (format & OUTPUT_HEXWEAVE_FORMATS) return run_hexweave(output, format);
   return true;
 }
 
@@ -362,7 +378,8 @@ bool run_hexweave(const char *hex, uint64_t format) {
   if (drv.format_mode) arglist_add(list, "-E1");
   arglist_addf(list, "-O%s", hex);
   arglist_addf(list, "-logfile=%s", output_file_name("hxl"));
-  if (format & 0x800000) arglist_add(list, "-format=INHX032");
+  build_output(output_file_name("hxl"));
+  if (format & OUTPUT_INHX032) arglist_add(list, "-format=INHX032");
   arglist_addf(list, "-addressing=%u", 1u);
   if (dopt.serial) arglist_addf(list, "-serial=%s", dopt.serial);
   uint32_t top = 0;
@@ -485,6 +502,7 @@ bool run_debugconv(const char *hex, const char *tmf, uint64_t format) {
   arglist_add(list, hex);
   arglist_add(list, tmf);
   arglist_addf(list, "-o%s", key);
+  build_output(replace_ext(hex, coff ? "cof" : "elf"));
   if (drv.format_mode) arglist_add(list, "-E1");
   for (uint32_t i = 0; i < vec_size(drv.user_debugconv_options); ++i)
     arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_debugconv_options, i)));

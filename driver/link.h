@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <vector>
 
+// A file this build writes: an interrupted build removes it (never one of
+// the build's inputs), so that it leaves none of its outputs.
+void build_output(const char *path);
+
 bool link_program(void);
 bool run_linker(bool prelink, const char *startup_base);
 bool run_objhexer(const char *output, uint64_t format);
@@ -33,7 +37,8 @@ void write_startup_source(FILE *f, bool prelink);
 // with the same extension in the private temporary directory.
 const char *kept_file_name(const char *path, const char *extension);
 // The code generator's assembly file of the output base with --runtime=keep
-// or -S.
+// or -S; with -S while the assembler runs on it (and writes the output base's
+// assembly file), a temporary one.
 const char *generated_assembly_name(const char *output_base);
 
 // The names the link step uses, fixed before it runs.

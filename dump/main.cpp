@@ -18,6 +18,8 @@
 namespace {
 
 std::string output_name;
+// The object files to print, known before any output is opened.
+std::vector<const char *> inputs;
 
 // The exit routine: the output written so far stays where it is.
 void cleanup(int status) {
@@ -32,6 +34,8 @@ void cleanup(int status) {
 
 void set_output(const char *name) {
   if (!*name) return;  // an empty name changes nothing
+  for (const char *in : inputs)
+    if (osdep_sameFile(name, in)) alert_fatal(msg::can_t_write_file_it_is, "output", name);
   FILE *f = std::fopen(name, "w");
   if (!f) alert_fatal(msg::can_t_create_file_378, "output", name);
   if (dump_state.out != stdout) std::fclose(dump_state.out);
@@ -47,6 +51,9 @@ int main(int argc, char **argv) {
   dump_state.out = stdout;
   osdep_mainArgs(&argc, &argv, "dump");
 
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-') inputs.push_back(argv[i]);
+  if (inputs.empty()) inputs.push_back("l.obj");
   std::vector<const char *> files;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];

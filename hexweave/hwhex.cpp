@@ -2,7 +2,6 @@
 #include "hwhex.h"
 
 #include "alert.h"
-#include "fileutils.h"
 #include "hwimage.h"
 #include "msgids.h"
 #include "osdep.h"
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 HwStartSegment hw_startSegment;
+HwOutput hw_output;
 
 namespace {
 
@@ -197,16 +197,23 @@ void hw_writeOutput(void) {
     fflush(stdout);
     return;
   }
-  char *temp = osdep_tempFile();
-  if (!temp) alert_fatal(msg::can_t_create_file_378, "output", o.output.c_str());
-  FILE *f = fopen(temp, "w");
-  if (!f) alert_fatal(msg::can_t_create_file_378, "output", o.output.c_str());
-  hw_writeHex(f);
-  if (fclose(f) != 0) alert_fatal(msg::write_error_on, temp);
-  if (osdep_exists(o.output.c_str()) && unlink(o.output.c_str()) != 0)
-    alert_fatal(msg::remove_failed_error, errno, strerror(errno));
-  if (!copyfile(temp, o.output.c_str()))
+  int fd = osdep_createBeside(o.output.c_str(), "hexweave", &hw_output.file);
+  if (fd < 0) alert_fatal(msg::can_t_create_file_378, "output", o.output.c_str());
+  FILE *f = fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    hw_discardOutput();
     alert_fatal(msg::can_t_create_file_378, "output", o.output.c_str());
-  unlink(temp);
-  free(temp);
+  }
+  hw_output.stream = f;
+  hw_writeHex(f);
+  hw_output.stream = nullptr;
+  bool done = osdep_finishBeside(f, hw_output.file) == 0;
+  hw_output.file = {};
+  if (!done) alert_fatal(msg::can_t_create_file_378, "output", o.output.c_str());
+}
+
+void hw_discardOutput(void) {
+  osdep_discardBeside(hw_output.stream, hw_output.file);
+  hw_output = HwOutput{};
 }

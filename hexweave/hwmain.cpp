@@ -23,6 +23,7 @@ bool ended = false;
 void cleanup(int) {
   if (ended) return;
   ended = true;
+  hw_discardOutput();
   for (HwInput &in : hw_opts.inputs) {
     zvdebug_packageAddFile(in.name.c_str());
     if (in.file) fclose(in.file);
@@ -39,6 +40,7 @@ void hexweave_reset(void) {
   hw_opts = HwOptions{};
   hw_image = HwImage{};
   hw_startSegment = HwStartSegment{};
+  hw_discardOutput();
   ended = false;
 }
 
@@ -74,6 +76,12 @@ int hexweave_run(int argc, char **argv) {
     hw_readHex(hw_opts.inputs[i], static_cast<unsigned>(i + 1));
 
   bool logging = !hw_opts.logFile.empty();
+  // The inputs have been read, but they are the user's files; the -O file
+  // may be an input, as it is written beside and renamed.
+  if (logging)
+    for (const HwInput &in : hw_opts.inputs)
+      if (osdep_sameFile(in.name.c_str(), hw_opts.logFile.c_str()))
+        alert_fatal(msg::can_t_write_file_it_is, "logfile", hw_opts.logFile.c_str());
   if (logging) hw_logCreate();
   hw_runFinds();
   if (logging) hw_logFinds();

@@ -93,12 +93,18 @@ void cleanup(int status) {
   zvdebug_finish();
 }
 
-// Whether two names denote the same existing file.
+// Whether two names denote the same file.
 bool sameFile(const std::string &a, const std::string &b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return a == b || osdep_sameFile(a.c_str(), b.c_str());
+}
+
+// Whether a file the link writes is one it reads: the objects and libraries
+// or the -V address map.
+bool writesAnInput(const std::string &input) {
+  if (sameFile(input, lk_opt.output) || (lk_opt.tmf && sameFile(input, lk_opt.tmfFile)))
+    return true;
+  if (lk_opt.map && !lk_opt.mapFile.empty() && sameFile(input, lk_opt.mapFile)) return true;
+  return lk_opt.symForm != SYMFILE_NONE && sameFile(input, lk_opt.symFile);
 }
 
 // The map header: the product line and the command line, wrapped before
@@ -244,9 +250,10 @@ int link_main(int argc, char **argv) {
 
   // The inputs are known before any output is created, so that an output
   // named like an input never truncates it.
+  if (!lk_opt.avmapFile.empty() && writesAnInput(lk_opt.avmapFile))
+    alert_fatal(msg::output_file_can_t_be_also);
   for (int i = first; i < argc; ++i) {
-    if (sameFile(argv[i], lk_opt.output) || (lk_opt.tmf && sameFile(argv[i], lk_opt.tmfFile)))
-      alert_fatal(msg::output_file_can_t_be_also);
+    if (writesAnInput(argv[i])) alert_fatal(msg::output_file_can_t_be_also);
     link_addInput(argv[i]);
   }
 

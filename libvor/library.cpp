@@ -31,14 +31,10 @@ void lv_cleanup(int status) {
   if (libvor.bodyReader) std::fclose(libvor.bodyReader);
   libvor.dirReader = libvor.bodyReader = nullptr;
   if (libvor.temp) {
-    std::fclose(libvor.temp);
+    if (!libvor.replacement.path.empty()) zvdebug_packageAddFile(libvor.replacement.path.c_str());
+    osdep_discardBeside(libvor.temp, libvor.replacement);
     libvor.temp = nullptr;
-  }
-  if (!libvor.tempName.empty()) {
-    zvdebug_packageAddFile(libvor.tempName.c_str());
-    osdep_removeOutput(libvor.tempName.c_str());
-    osdep_keepOnSignal(libvor.tempName.c_str());
-    libvor.tempName.clear();
+    libvor.replacement = {};
   }
   if (libvor.extractFile) {
     std::fclose(libvor.extractFile);
@@ -179,30 +175,6 @@ void countNewEntry(uint32_t size) {
   libvor.newDirectorySize += size;
 }
 
-// The path the new library is renamed to: the library itself, or the file
-// a symbolic link names (the link stays a link).
-std::string replacementTarget() {
-  struct stat st;
-  if (lstat(libvor.libraryName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char *real = realpath(libvor.libraryName.c_str(), nullptr)) {
-      std::string path = real;
-      std::free(real);
-      return path;
-    }
-  }
-  return libvor.libraryName;
-}
-
-// The permissions the new library gets: the old library's, or for a new
-// library those that creating it with fopen would have given.
-mode_t replacementMode(const std::string &target) {
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 // An existing ".a" library that holds p-code modules (alone or beside
 // object modules).
 bool holdsPcode(const std::string &name) {
@@ -286,17 +258,13 @@ void open_body_reader() {
 }
 
 void create_temp_library() {
-  std::string target = replacementTarget();
-  char *path = nullptr;
-  int fd = osdep_createBeside(target.c_str(), "libvor", &path);
-  std::string name = path;
-  std::free(path);
-  if (fd < 0) lv_fail(LV_CANT_OPEN, "Can't open %s", name.c_str());
-  libvor.tempName = name;
+  int fd = osdep_createBeside(libvor.libraryName.c_str(), "libvor", &libvor.replacement);
+  if (fd < 0) lv_fail(LV_CANT_OPEN, "Can't open %s", libvor.replacement.path.c_str());
   libvor.temp = fdopen(fd, "wb");
   if (!libvor.temp) {
     close(fd);
-    lv_fail(LV_CANT_OPEN, "Can't open %s", libvor.tempName.c_str());
+    osdep_discardBeside(nullptr, libvor.replacement);
+    lv_fail(LV_CANT_OPEN, "Can't open %s", libvor.libraryName.c_str());
   }
   // The header is written last, once the counts are known.
   uint8_t header[4] = {};
@@ -435,15 +403,14 @@ bool lv_safeExtractName(const std::string &name) {
 }
 
 void extract_module(const std::string &name) {
-  // Registered first, so that an interrupt never leaves half a module.
-  osdep_removeOnSignal(name.c_str());
+  // A module named like the library would empty the library being read.
+  if (osdep_sameFile(name.c_str(), libvor.libraryName.c_str()))
+    alert_fatal(msg::can_t_write_file_it_is, "output", name.c_str());
+  // Registered from before it exists, so that an interrupt never leaves
+  // half a module.
+  libvor.extractFile = osdep_createOutput(name.c_str(), "wb");
+  if (!libvor.extractFile) lv_fail(LV_CANT_OPEN, "Can't open %s", name.c_str());
   libvor.extractName = name;
-  libvor.extractFile = std::fopen(name.c_str(), "wb");
-  if (!libvor.extractFile) {
-    osdep_keepOnSignal(name.c_str());
-    libvor.extractName.clear();
-    lv_fail(LV_CANT_OPEN, "Can't open %s", name.c_str());
-  }
   uint8_t block[LV_COPY_BLOCK];
   uint32_t left = libvor.entry.moduleSize;
   while (left > 0) {
@@ -479,15 +446,12 @@ void finish_library() {
   if (std::fflush(out) != 0 || std::fseek(out, 0, SEEK_SET) != 0)
     lv_fail(LV_FORMAT_ERROR, "Write error on %s file", "temp");
   writeTemp(header, sizeof header);
-  std::string target = replacementTarget();
-  if (std::fflush(out) != 0 || fchmod(fileno(out), replacementMode(target)) != 0 ||
-      fsync(fileno(out)) != 0)
-    lv_fail(LV_FORMAT_ERROR, "Write error on %s file", "temp");
-  libvor.temp = nullptr;
-  if (std::fclose(out) != 0) lv_fail(LV_FORMAT_ERROR, "Write error on %s file", "temp");
+  if (std::fflush(out) != 0) lv_fail(LV_FORMAT_ERROR, "Write error on %s file", "temp");
   // The complete new library takes the old one's place in one step.
-  if (std::rename(libvor.tempName.c_str(), target.c_str()) != 0)
+  libvor.temp = nullptr;
+  if (osdep_finishBeside(out, libvor.replacement) != 0) {
+    libvor.replacement = {};
     lv_fail(LV_FORMAT_ERROR, "Write error on %s file", "output");
-  osdep_keepOnSignal(libvor.tempName.c_str());
-  libvor.tempName.clear();
+  }
+  libvor.replacement = {};
 }

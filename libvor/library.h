@@ -16,9 +16,11 @@
 // Reading uses two handles on the existing library: the directory reader,
 // which walks the entries, and the body reader, which moves along the bodies
 // in step with it.  A command that changes the library writes the new one
-// into a fresh file beside it (created with mkstemp in the same directory),
-// and only a complete new file is renamed over the old library; an error or
-// a signal before that point leaves the old library as it was.
+// into a fresh file beside it (osdep_createBeside: a library named through
+// a symbolic link is the file the link names, and a device such as
+// /dev/null is written in place), and only a complete new file is renamed
+// over the old library; an error or a signal before that point leaves the
+// old library as it was.
 //
 // Every error of the librarian ends the run through lv_end, which closes and
 // removes the unfinished new library and ends the process with the status.
@@ -30,6 +32,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "sigclean.h"
 
 // Exit statuses of the librarian.
 enum : int {
@@ -105,7 +109,7 @@ struct LibvorState {
   LvEntry entry;
 
   // The new library, written beside the old one.
-  std::string tempName;
+  BesideFile replacement;
   FILE *temp = nullptr;
   uint32_t newCount = 0;
   uint32_t newDirectorySize = 0;

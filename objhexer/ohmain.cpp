@@ -22,6 +22,7 @@ namespace {
 struct OhRunFiles {
   FILE *input = nullptr;
   bool outputCreated = false;
+  bool symbolsCreated = false;
   bool ended = false;
 };
 OhRunFiles run_files;
@@ -40,12 +41,35 @@ void cleanup(int status) {
   oh_output.file = nullptr;
   if (status != 0 && f.outputCreated) osdep_removeOutput(oh_output.name.c_str());
   if (f.outputCreated) osdep_keepOnSignal(oh_output.name.c_str());
+  if (status != 0 && f.symbolsCreated) osdep_removeOutput(oh_opts.symbolFile.c_str());
+  if (f.symbolsCreated) osdep_keepOnSignal(oh_opts.symbolFile.c_str());
   img_reset();
   zvdebug_finish();
 }
 
+// Refuses the files the run writes when one of them is a file it reads,
+// before anything is opened for writing.
+void refuseInputs(void) {
+  const std::string *inputs[] = {&oh_opts.objectFile, &oh_opts.checksumFile};
+  struct Output {
+    const std::string &name;
+    const char *kind;
+  } outputs[] = {{oh_opts.outputFile, "output"}, {oh_opts.symbolFile, "symbol"}};
+  for (const Output &out : outputs)
+    for (const std::string *in : inputs)
+      if (!out.name.empty() && !in->empty() && osdep_sameFile(out.name.c_str(), in->c_str()))
+        alert_fatal(msg::can_t_write_file_it_is, out.kind, out.name.c_str());
+}
+
 FILE *open_or_fail(const std::string &name, const char *mode, const char *kind) {
   FILE *f = fopen(name.c_str(), mode);
+  if (!f) alert_fatal(msg::can_t_open_file_141, kind, name.c_str());
+  return f;
+}
+
+// An output file, removed again by an interrupt until the run ends.
+FILE *create_or_fail(const std::string &name, const char *mode, const char *kind) {
+  FILE *f = osdep_createOutput(name.c_str(), mode);
   if (!f) alert_fatal(msg::can_t_open_file_141, kind, name.c_str());
   return f;
 }
@@ -82,6 +106,7 @@ int objhexer_run(int argc, char **argv) {
     zvdebug_logArgv(argc, argv);
   }
 
+  refuseInputs();
   img_init();
   oh_image.fill = oh_opts.fill;
   if (oh_opts.checksums) {
@@ -93,16 +118,13 @@ int objhexer_run(int argc, char **argv) {
       fclose(list);
     }
   }
-  if (!oh_opts.symbolFile.empty())
-    oh_object.symbolFile = open_or_fail(oh_opts.symbolFile, "w", "symbol");
+  if (!oh_opts.symbolFile.empty()) {
+    oh_object.symbolFile = create_or_fail(oh_opts.symbolFile, "w", "symbol");
+    run_files.symbolsCreated = true;
+  }
   run_files.input = open_or_fail(oh_opts.objectFile, "rb", "input");
   oh_output.name = oh_opts.outputFile;
-  osdep_removeOnSignal(oh_output.name.c_str());
-  oh_output.file = fopen(oh_output.name.c_str(), "wb");
-  if (!oh_output.file) {
-    osdep_keepOnSignal(oh_output.name.c_str());
-    alert_fatal(msg::can_t_open_file_141, "output", oh_output.name.c_str());
-  }
+  oh_output.file = create_or_fail(oh_output.name, "wb", "output");
   run_files.outputCreated = true;
   oh_output.now = time(nullptr);
 

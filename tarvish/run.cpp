@@ -460,8 +460,7 @@ void write_outputs() {
     for (const char *in : s.inputs)
       if (osdep_sameFile(name, in)) alert_fatal(msg::can_t_write_file_it_is, "output", name);
     s.outputNames.push_back(name);
-    osdep_removeOnSignal(name);
-    FILE *out = std::fopen(name, f.binary ? "wb" : "w");
+    FILE *out = osdep_createOutput(name, f.binary ? "wb" : "w");
     if (!out) alert_fatal(msg::can_t_create_file_378, "output", name);
     s.outputInProgress = name;
     verbose_writing(name, f.description);
@@ -533,7 +532,7 @@ int tarv_main(int argc, char **argv) {
     alert_fatal(msg::no_output_file_format_specified);
   if (s.inputs.empty()) alert_fatal(msg::no_input_files_specified);
   read_inputs();
-  if (s.identifyOnly) cleanup(0);
+  if (s.identifyOnly) cleanup(alert_errorsOccurred() ? 1 : 0);
   finish_model();
   write_outputs();
   finish_package();

@@ -8,6 +8,7 @@
 #include "consteval.h"
 
 #include "alert.h"
+#include "msgids.h"
 #include "symtab.h"
 #include "tree.h"
 #include "types.h"
@@ -101,7 +102,7 @@ bool eval_binary(const tree_node *t, CVal *out) {
       break;
     case OP_DIV:
       if (b == 0) {
-        alert_msg(743);
+        alert_msg(msg::divide_by_zero_743);
         v = a;
       } else if (uns) {
         // Unsigned values of 64-bit types may not fit the signed holder.
@@ -260,13 +261,15 @@ bool is_const(const tree_node *t) {
       return sy && sy->sy_type.ty_ref == 0 && (sy->sy_type.ty_qualif & QUAL_CONST);
     }
     if (op == OP_ADDR && t->tn_left) {
+      // The address of a static object, of a member of one, of an element
+      // ("*U" of an address constant) or of a member of an element.
       const tree_node *a = t->tn_left;
       while (a && a->tn_op == OP_MEMBER) a = a->tn_left;
       if (a && a->tn_op == OP_IDENT && a->tn_sym &&
           (a->tn_sym->sy_sclass == EXTERN || a->tn_sym->sy_sclass == STATIC))
         return true;
-      if (t->tn_left->tn_op == OP_INDIR) {
-        t = t->tn_left->tn_left;
+      if (a && a->tn_op == OP_INDIR) {
+        t = a->tn_left;
         continue;
       }
     }

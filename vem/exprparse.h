@@ -13,11 +13,14 @@
 
 #include <cstdint>
 
+#include "tree.h"
+
 struct symbol;
-struct tree_node;
 struct type_record;
 
-#define OPSSIZE 100
+// The operator stack holds as many entries as an expression tree may have
+// levels (nested calls and parentheses of generated code go deep).
+#define OPSSIZE EXPR_MAX_DEPTH
 
 // One entry of the operator stack.
 struct opr_entry {

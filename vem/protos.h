@@ -12,6 +12,13 @@ struct type_record;
 // (-P) functions without a prototype list are listed in the old style.
 extern FILE *protos_file;
 extern bool protos_old_style;
+// The listing's file named by -P/-p, opened with the run's other outputs
+// (protos_open); NULL when none is named.
+extern const char *protos_name;
+
+// Opens the listing named by -P/-p; one that cannot be opened is reported
+// and the run goes on without it.
+void protos_open(void);
 
 // Finishes the parameters of the function being defined, checks them
 // against its prototype and writes its listing line.

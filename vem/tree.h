@@ -181,6 +181,7 @@ struct tree_node {
 // The deepest expression tree: the walks over a tree (writer, copies,
 // folding) recurse once per level, so a longer chain of operators (1+1+...)
 // is fatal 295 "expression too complex" rather than the end of the stack.
+// It is also the size of the expression parser's two stacks.
 #define EXPR_MAX_DEPTH 10000
 
 // Kinds by row flags.
@@ -198,7 +199,7 @@ tree_node *type_leaf(const type_record *tp);
 void tree_print(const tree_node *t, FILE *stream);
 // The operand stack of the expression parser: EXSSIZE entries growing
 // downwards; expp addresses the top entry, &exstk[EXSSIZE] when empty.
-#define EXSSIZE 100
+#define EXSSIZE EXPR_MAX_DEPTH
 extern tree_node *exstk[EXSSIZE];
 extern tree_node **expp;
 // Program start: empties the operand stack and gives the nodes of the free

@@ -285,8 +285,41 @@ const char *withExtension(const std::string &name, const char *ext) {
   return cache_addExt(cache_stripExt(name.c_str()), ext);
 }
 
+const char *crossReferenceName() { return withExtension(askor18.inputs.front(), "crf"); }
+
+const char *listingFileName() {
+  return askor18.listingName ? askor18.listingName : withExtension(askor18.inputs.front(), "lst");
+}
+
+// The object file (the assembly text with -A): -o, or the first input's
+// name with the extension.
+const char *objectName() {
+  if (!askor18.outputName)
+    askor18.outputName =
+        withExtension(askor18.inputs.front(), asm_settings.textOutput ? "opt" : "obj");
+  return askor18.outputName;
+}
+
+// Before any output is opened: an output file that is one of the inputs
+// would destroy it, and is refused.
+void refuseInputs() {
+  struct Output {
+    const char *kind, *name;
+  };
+  std::vector<Output> outputs{{asm_settings.textOutput ? "assembly text" : "object", objectName()}};
+  if (asm_settings.listingRequested && !asm_settings.textOutput) {
+    outputs.push_back({"assembler list", listingFileName()});
+    outputs.push_back({"relocatable list", withExtension(listingFileName(), "rlf")});
+  }
+  if (asm_settings.crossReference) outputs.push_back({"cross reference", crossReferenceName()});
+  for (const Output &out : outputs)
+    for (const std::string &in : askor18.inputs)
+      if (osdep_sameFile(out.name, in.c_str()))
+        alert_fatal(msg::can_t_write_file_it_is, out.kind, out.name);
+}
+
 void openCrossReference() {
-  const char *name = withExtension(askor18.inputs.front(), "crf");
+  const char *name = crossReferenceName();
   FILE *f = fopen(name, "w");
   if (!f) {
     systemError(name, errno);
@@ -299,8 +332,7 @@ void openCrossReference() {
 // Opens the listing ("w") and its relocatable listing ("wb"); either that
 // cannot be created is reported (461) and left out.
 FILE *openListing(FILE *&rlf) {
-  const char *name =
-      askor18.listingName ? askor18.listingName : withExtension(askor18.inputs.front(), "lst");
+  const char *name = listingFileName();
   FILE *listing = fopen(name, "w");
   if (!listing) {
     alert_msg(msg::can_t_create_file_461, "assembler list", name);
@@ -420,6 +452,7 @@ void kor18_addSelectionOperators() {
 }
 
 void askor18_assemble() {
+  refuseInputs();
   // The cross-reference file.
   if (asm_settings.crossReference) openCrossReference();
 
@@ -440,10 +473,6 @@ void askor18_assemble() {
   if (asm_settings.extendedSet) asm_settings.optimise = false;
   cfg_make_psects();
 
-  // Output names.
-  if (!askor18.outputName)
-    askor18.outputName =
-        withExtension(askor18.inputs.front(), asm_settings.textOutput ? "opt" : "obj");
   asm_settings.radix = 10;
 
   // Work lists; the selection operators of the older tool suites; errata.

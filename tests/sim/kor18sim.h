@@ -42,18 +42,6 @@ struct SimIrqSource {
   int iq_irq = -1;             // entry of the vector table, -1 for none
 };
 
-// A named data-memory register of a device.
-struct SimReg {
-  const char *rg_name;
-  uint32_t rg_addr;
-};
-
-// An address range of the program space (both ends included).
-struct SimRange {
-  uint32_t rn_lo;
-  uint32_t rn_hi;
-};
-
 // One device of the built-in table.
 struct SimDevice {
   const char *d_name;
@@ -91,14 +79,6 @@ std::string sim_deviceNames();
 // ---------------------------------------------------------------------------
 // Simulation state
 
-// A scheduled interrupt request: at cycle e_cycle the bit e_bit of the
-// register at e_addr is set.
-struct SimEvent {
-  uint64_t e_cycle;
-  uint32_t e_addr;
-  uint8_t e_bit;
-};
-
 // W, STATUS and BSR as saved by an interrupt or a fast call; on a device
 // with a vector table an interrupt also saves the registers of
 // sim_contextRegs, in that order.
@@ -107,6 +87,15 @@ struct SimShadow {
   uint8_t sh_status = 0;
   uint8_t sh_bsr = 0;
   uint8_t sh_context[10] = {};
+};
+
+// What a data address is to the simulator: one byte of these bits per
+// address (Sim::s_dataAttr).  sim_run's fast path hands every access to an
+// address with any bit set to the full model.
+enum SimDataAttr : uint8_t {
+  DA_Unimplemented = 0x01,  // nothing there on the device: an access stops the run
+  DA_Special = 0x02,        // a register with side effects or a write mask
+  DA_Watched = 0x04,        // a register that decides whether an interrupt is taken
 };
 
 // An instruction of program memory as sim_run's fast path sees it: made
@@ -144,15 +133,19 @@ struct Sim {
   std::ostream *s_trace = nullptr;             // one line per instruction when set
   std::vector<SimInst> s_code;                 // program memory decoded, one entry a word
   bool s_codeStale = true;                     // the program or the mode changed since
-  std::vector<uint8_t> s_plain;                // data addresses the fast path may use
+  std::vector<uint8_t> s_dataAttr;             // SimDataAttr bits of every data address
   size_t s_codeSources = 0;                    // interrupt sources when s_code was made
   SimStop s_stop = SimStop::None;              // how the last step ended
   uint32_t s_stopPc = 0;                       // address of the instruction that stopped
   uint16_t s_stopWord = 0;                     // its first word
+  uint32_t s_stopAddr = 0;                     // the address the stop names: the data
+                                               // address reached, or the value pushed
 };
 
 // Sets up a simulation of the device: program memory erased, the device's
-// interrupt sources.  Nothing runs until sim_reset.
+// interrupt sources, the data addresses the device model leaves
+// unimplemented (between general-purpose RAM and the SFRs).  Nothing runs
+// until sim_reset.
 void sim_init(Sim &sim, const SimDevice *dev);
 
 // Loads an Intel HEX image (record types 00, 01, 02, 03, 04, 05) over the
@@ -171,7 +164,10 @@ void sim_loadWords(Sim &sim, uint32_t addr, const std::vector<uint16_t> &words);
 void sim_reset(Sim &sim);
 
 // Executes one instruction, or enters one interrupt.  Answers the stop, or
-// SimStop::None.
+// SimStop::None.  An instruction that faults (an access of an unimplemented
+// data address, a return-stack overflow or underflow, an extended
+// instruction in standard mode, a move to PCL or TOS) leaves the PC on
+// itself and its cycles uncounted; s_stopAddr names the address.
 SimStop sim_step(Sim &sim);
 
 // Runs until a stop, or until maxCycles cycles have been counted
@@ -183,6 +179,8 @@ std::string sim_stopText(const Sim &sim);
 
 // Data memory as the program sees it, without the side effects of reading
 // (PCL, the indirect registers); TOS, STKPTR and PCL answer the stack and PC.
+// An unimplemented address reads 0 and ignores writes here: only the
+// program's own accesses of it stop a run.
 uint8_t sim_readData(const Sim &sim, uint32_t addr);
 void sim_writeData(Sim &sim, uint32_t addr, uint8_t value);
 
@@ -210,7 +208,10 @@ std::string sim_disassemble(const Sim &sim, uint32_t addr);
 std::string sim_checkChipInfo(const SimDevice &dev, const SimChipSection &section);
 
 // Makes the device's registers of its chip information known by name to
-// sim_regAddress (after the core registers).
+// sim_regAddress (after the core registers), and marks unimplemented every
+// address of the SFR area that no register of the file occupies (the core
+// registers stay).  A section without registers leaves the SFR area as it
+// is.
 void sim_useChipInfo(Sim &sim, const SimChipSection &section);
 
 #endif

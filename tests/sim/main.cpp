@@ -1,13 +1,19 @@
-// zvsim: runs a KOR18 HEX image in the test simulator and reports how it
-// stopped, the cycle count and the data memory asked for.
+// zvsim: runs a HEX image in the test simulator, on a KOR18 device or on a
+// baseline or mid-range one (word N of program memory at bytes 2N and
+// 2N+1), and reports how it stopped, the cycle count and the data memory
+// asked for.
 //
-//   zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE]
+//   zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE] [--fill=BYTE]
 //         [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex
 //
 // WHAT is a symbol of the symbol file, a register name or an address (0x
 // hexadecimal or decimal).  With --chipinfo (the installation's
-// korc-18.ini) every register of the device is known by name, and the
-// simulator's model of the device is checked against the file first.  Exit status: 0 after a normal end (sleep, an
+// korc-18.ini, or korc.ini for the other cores) every register of the
+// device is known by name, the simulator's model of the device is checked
+// against the file first, and an access of an SFR-area address that no
+// register of the file occupies is a fault.  --fill sets the byte general-purpose RAM holds at reset
+// (0x5A unless given), so that two runs with different fills show a read
+// of memory nothing wrote.  Exit status: 0 after a normal end (sleep, an
 // endless loop, a return from the top), 1 after a fault (the reset
 // instruction included), 2 when the cycle limit was reached, 3 for a bad
 // command line or input file.
@@ -17,6 +23,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +34,7 @@ constexpr uint64_t defaultMaxCycles = 10000000;
 enum Exit { ExitNormal = 0, ExitFault = 1, ExitTimeout = 2, ExitUsage = 3 };
 
 const char usage[] =
-    "usage: zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE]\n"
+    "usage: zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE] [--fill=BYTE]\n"
     "             [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex\n";
 
 struct Dump {
@@ -123,6 +130,7 @@ void printDump(const SimMachine &sim, const std::string &what, uint32_t addr, ui
 int main(int argc, char **argv) {
   std::string chip, chipInfo, symFile, hexFile;
   uint64_t maxCycles = defaultMaxCycles;
+  std::optional<uint8_t> fill;
   bool trace = false;
   std::vector<Dump> dumps;
   std::vector<Irq> irqs;
@@ -138,6 +146,10 @@ int main(int argc, char **argv) {
       chipInfo = rest;
     } else if (startsWith(a, "--max-cycles=", rest)) {
       if (!parseNumber(rest, maxCycles) || maxCycles == 0) return fail("bad cycle limit: " + a);
+    } else if (startsWith(a, "--fill=", rest)) {
+      uint64_t v;
+      if (!parseNumber(rest, v) || v > 0xFF) return fail("bad fill byte: " + a);
+      fill = uint8_t(v);
     } else if (startsWith(a, "--sym=", rest)) {
       symFile = rest;
     } else if (startsWith(a, "--dump=", rest)) {
@@ -204,6 +216,7 @@ int main(int argc, char **argv) {
     sim->raiseAt(q.iq_cycle, addr, q.iq_bit);
   }
 
+  if (fill) sim->setRamFill(*fill);
   sim->reset();
   if (trace) sim->setTrace(&std::cout);
   SimStop stop = sim->run(maxCycles);

@@ -5,6 +5,7 @@
 // Behaviour that the instruction layouts leave open follows the family the
 // mnemonics name; each such choice is noted where it is made.
 #include "kor18sim.h"
+#include "sim_file.h"
 #include "sim_regs.h"
 
 #include <algorithm>
@@ -335,22 +336,26 @@ struct Core {
     return resolve(f < d.d_accessSplit ? f : d.d_sfrBank | f);
   }
 
-  bool unimplemented(uint32_t a) const { return a > d.d_ramLast && a < d.d_sfrFirst; }
+  bool unimplemented(uint32_t a) const { return s.s_dataAttr[a] & DA_Unimplemented; }
 
   uint32_t tos() const { return s.s_sp ? s.s_stack[s.s_sp] : 0; }
 
-  // A data read as the program does it.  Reading PCL loads PCLATH and
-  // PCLATU from the PC; an indirect register reached through an FSR reads 0,
-  // and so does unimplemented memory.
-  uint8_t read(uint32_t a, bool sideEffects = true) {
+  // A data read as the program does it (program false: as the outside
+  // world looks, without side effects).  Reading PCL loads PCLATH and
+  // PCLATU from the PC; an indirect register reached through an FSR reads 0.
+  // The program's read of an unimplemented address stops the run.
+  uint8_t read(uint32_t a, bool program = true) {
     a &= dataMask();
-    if (unimplemented(a)) return 0;
+    if (unimplemented(a)) {
+      if (program) fault(SimStop::BadRead, a);
+      return 0;
+    }
     unsigned kind;
     if (indirectAt(a, kind) >= 0) return 0;
     if ((a & ~0xFFu) == d.d_sfrBank) {
       switch (a & 0xFF) {
         case R_PCL:
-          if (sideEffects) {
+          if (program) {
             reg(R_PCLATH) = uint8_t(s.s_pc >> 8);
             reg(R_PCLATU) = uint8_t(s.s_pc >> 16) & 0x1F;
           }
@@ -369,10 +374,15 @@ struct Core {
   }
 
   // A data write.  Writing PCL jumps to PCLATU:PCLATH:value; the stack
-  // registers change the return stack; unimplemented bits read 0.
-  void write(uint32_t a, uint8_t v) {
+  // registers change the return stack; unimplemented bits read 0.  The
+  // program's write to an unimplemented address stops the run; from
+  // outside (program false) it is lost.
+  void write(uint32_t a, uint8_t v, bool program = true) {
     a &= dataMask();
-    if (unimplemented(a)) return;
+    if (unimplemented(a)) {
+      if (program) fault(SimStop::BadWrite, a);
+      return;
+    }
     unsigned kind;
     if (indirectAt(a, kind) >= 0) return;
     if ((a & ~0xFFu) == d.d_sfrBank) {
@@ -421,10 +431,15 @@ struct Core {
     s.s_data[a] = v;
   }
 
-  void stop(SimStop why) {
+  void stop(SimStop why, uint32_t at = 0) {
     s.s_stop = why;
     s.s_stopPc = addr;
     s.s_stopWord = progWord(addr);
+    s.s_stopAddr = at;
+  }
+  // A fault of the instruction: the first one it makes is the one reported.
+  void fault(SimStop why, uint32_t at) {
+    if (s.s_stop == SimStop::None) stop(why, at);
   }
 
   uint16_t progWord(uint32_t a) const { return wordAt(s, a); }
@@ -433,11 +448,35 @@ struct Core {
   bool push(uint32_t ret) {
     if (s.s_sp >= d.d_stackDepth) {
       s.s_stkFlags |= 0x80;
-      stop(SimStop::StackOverflow);
+      fault(SimStop::StackOverflow, ret & 0x1FFFFF);
       return false;
     }
     s.s_stack[++s.s_sp] = ret & 0x1FFFFF;
     return true;
+  }
+  // A pop from an empty stack (pop, or retfie with no interrupt to return
+  // from) stops the run.
+  bool underflows() {
+    if (s.s_sp != 0) return false;
+    s.s_stkFlags |= 0x40;
+    fault(SimStop::StackUnderflow, 0);
+    return true;
+  }
+
+  // The destination a move (movff and its kin) reaches: PCL and the top of
+  // the stack cannot be written this way.
+  uint32_t moveDest(uint32_t to) {
+    to &= dataMask();
+    if ((to & ~0xFFu) == d.d_sfrBank) {
+      uint32_t off = to & 0xFF;
+      if (off == R_PCL || off == R_TOSL || off == R_TOSH || off == R_TOSU)
+        fault(SimStop::MoveToPc, to);
+    }
+    return to;
+  }
+  // A move's write, unless its destination faulted.
+  void moveTo(uint32_t to, uint8_t v) {
+    if (s.s_stop == SimStop::None) write(to, v);
   }
   // A return from an empty stack ends the program normally: it is how
   // main() comes back when it was entered with a goto.
@@ -650,8 +689,10 @@ void Core::execute(const OpDesc &op, const Words &wd) {
 
   // A result goes to W or to the file register.  When the file register is
   // STATUS and the instruction sets flags, the write to the five flag bits
-  // is disabled and the flags alone decide them.
+  // is disabled and the flags alone decide them.  An instruction whose
+  // operand faulted stores nothing.
   auto store = [&](uint32_t fa, bool file, Alu res) {
+    if (s.s_stop != SimStop::None) return;
     if (!file)
       setW(res.r);
     else if (!(fa == sfr(R_STATUS) && op.o_status))
@@ -731,6 +772,7 @@ void Core::execute(const OpDesc &op, const Words &wd) {
     case O::Mulwf:
     case O::Mullw: {
       unsigned p = unsigned(w()) * (op.o_op == O::Mulwf ? read(fileAddr(f, banked)) : k);
+      if (s.s_stop != SimStop::None) return;
       reg(R_PRODL) = uint8_t(p);
       reg(R_PRODH) = uint8_t(p >> 8);
       return;
@@ -824,6 +866,7 @@ void Core::execute(const OpDesc &op, const Words &wd) {
       if (word & 1) restoreShadow(0);
       return;
     case O::Retfie: {
+      if (underflows()) return;
       // The enable bit of the level that was interrupted comes back on: GIEH
       // when it is off, otherwise GIEL; with priorities off only GIE.  A
       // device with a vector table knows the level in service and keeps one
@@ -846,12 +889,7 @@ void Core::execute(const OpDesc &op, const Words &wd) {
       push(s.s_pc);
       return;
     case O::Pop:
-      if (s.s_sp == 0) {
-        s.s_stkFlags |= 0x40;
-        stop(SimStop::StackUnderflow);
-        return;
-      }
-      s.s_sp--;
+      if (!underflows()) s.s_sp--;
       return;
 
     case O::Lfsr: {
@@ -867,14 +905,14 @@ void Core::execute(const OpDesc &op, const Words &wd) {
     }
     case O::Movff: {
       uint8_t v = read(resolve(word & 0xFFF));
-      write(resolve(wd.w2 & 0xFFF), v);
+      moveTo(moveDest(resolve(wd.w2 & 0xFFF)), v);
       return;
     }
     case O::Movffl: {
       uint32_t src = (word & 0xFu) << 10 | (wd.w2 >> 2 & 0x3FF);
       uint32_t dst = (wd.w2 & 3u) << 12 | (wd.w3 & 0xFFF);
       uint8_t v = read(resolve(src));
-      write(resolve(dst), v);
+      moveTo(moveDest(resolve(dst)), v);
       return;
     }
 
@@ -898,15 +936,17 @@ void Core::execute(const OpDesc &op, const Words &wd) {
       return;
     case O::Movsf: {
       uint8_t v = read(fsr(2) + (word & 0x7F));
-      write(resolve(wd.w2 & 0xFFF), v);
+      moveTo(moveDest(resolve(wd.w2 & 0xFFF)), v);
       return;
     }
-    case O::Movss:
-      write(fsr(2) + (wd.w2 & 0x7F), read(fsr(2) + (word & 0x7F)));
+    case O::Movss: {
+      uint8_t v = read(fsr(2) + (word & 0x7F));
+      moveTo(moveDest(fsr(2) + (wd.w2 & 0x7F)), v);
       return;
+    }
     case O::Movsfl: {
       uint8_t v = read(fsr(2) + (wd.w2 >> 2 & 0x7F));
-      write(resolve((wd.w2 & 3u) << 12 | (wd.w3 & 0xFFF)), v);
+      moveTo(moveDest(resolve((wd.w2 & 3u) << 12 | (wd.w3 & 0xFFF))), v);
       return;
     }
   }
@@ -1043,32 +1083,31 @@ FastKind fastKind(const Sim &sim, const OpDesc &op, uint16_t word) {
   return K_Step;
 }
 
-// For every data address of the device whether reads and writes are plain
-// memory: implemented, and not a register with side effects or write masks.
-const std::vector<uint8_t> &plainFor(const SimDevice &d) {
+// The attributes of every data address of the device model: the addresses
+// between general-purpose RAM and the SFRs are unimplemented, and the
+// registers with side effects or write masks are special.
+const std::vector<uint8_t> &attributesOf(const SimDevice &d) {
   static std::map<const SimDevice *, std::vector<uint8_t>> made;
-  std::vector<uint8_t> &plain = made[&d];
-  if (plain.empty()) {
-    plain.assign(d.d_dataSize, 0);
-    for (uint32_t a = 0; a < d.d_dataSize; a++) plain[a] = a <= d.d_ramLast || a >= d.d_sfrFirst;
+  std::vector<uint8_t> &attr = made[&d];
+  if (attr.empty()) {
+    attr.assign(d.d_dataSize, 0);
+    for (uint32_t a = d.d_ramLast + 1; a < d.d_sfrFirst; a++) attr[a] = DA_Unimplemented;
     static const uint32_t special[] = {
-        R_STATUS, R_BSR,    R_FSR0H, R_FSR1H, R_FSR2H, R_TBLPTRU, R_PCL,
-        R_PCLATU, R_STKPTR, R_TOSL,  R_TOSH,  R_TOSU,  0,
+        R_STATUS, R_BSR,    R_FSR0H,  R_FSR1H, R_FSR2H, R_TBLPTRU,
+        R_PCL,    R_PCLATU, R_STKPTR, R_TOSL,  R_TOSH,  R_TOSU,
     };
-    for (uint32_t off : special)
-      if (off) plain[d.d_sfrBank | off] = 0;
+    for (uint32_t off : special) attr[d.d_sfrBank | off] |= DA_Special;
     for (uint32_t indf : {R_INDF0, R_INDF1, R_INDF2})
-      for (uint32_t off = indf - 4; off <= indf; off++) plain[d.d_sfrBank | off] = 0;
+      for (uint32_t off = indf - 4; off <= indf; off++) attr[d.d_sfrBank | off] |= DA_Special;
   }
-  return plain;
+  return attr;
 }
 
 void prepareCode(Sim &sim) {
   const SimDevice &d = *sim.s_dev;
   // The registers that decide whether an interrupt is taken go through the
   // full model, so that the fast path sees every change of them.
-  sim.s_plain = plainFor(d);
-  auto watch = [&](uint32_t a) { sim.s_plain[a & (d.d_dataSize - 1)] = 0; };
+  auto watch = [&](uint32_t a) { sim.s_dataAttr[a & (d.d_dataSize - 1)] |= DA_Watched; };
   for (const SimIrqSource &src : sim.s_sources) {
     watch(src.iq_flagAddr);
     watch(src.iq_enableAddr);
@@ -1100,7 +1139,8 @@ void prepareCode(Sim &sim) {
 void runFast(Sim &sim, uint64_t maxCycles) {
   const SimDevice &d = *sim.s_dev;
   uint8_t *const data = sim.s_data.data();
-  const uint8_t *const plain = sim.s_plain.data();
+  // Any attribute takes an access to the full model.
+  const uint8_t *const attr = sim.s_dataAttr.data();
   const SimInst *const code = sim.s_code.data();
   uint32_t *const stack = sim.s_stack.data();
   const uint32_t progSize = uint32_t(sim.s_prog.size());
@@ -1133,7 +1173,7 @@ void runFast(Sim &sim, uint64_t maxCycles) {
       case K_FdaAccess:
       case K_FdaBanked: {
         uint32_t a = in.i_kind == K_FdaAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
-        if (!plain[a]) goto leave;
+        if (attr[a]) goto leave;
         bool skipNext;
         Alu res = fdaResult(op, data[a], wreg, status & ST_C, skipNext);
         if (word & 0x200)
@@ -1149,7 +1189,7 @@ void runFast(Sim &sim, uint64_t maxCycles) {
       case K_FaAccess:
       case K_FaBanked: {
         uint32_t a = in.i_kind == K_FaAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
-        if (!plain[a]) goto leave;
+        if (attr[a]) goto leave;
         const uint8_t v = data[a];
         pc += 2;
         cycles++;
@@ -1194,7 +1234,7 @@ void runFast(Sim &sim, uint64_t maxCycles) {
       case K_BitAccess:
       case K_BitBanked: {
         uint32_t a = in.i_kind == K_BitAccess ? in.i_addr : (bsr & bsrMask) << 8 | (word & 0xFF);
-        if (!plain[a]) goto leave;
+        if (attr[a]) goto leave;
         const uint8_t m = uint8_t(1u << (word >> 9 & 7));
         pc += 2;
         cycles++;
@@ -1312,11 +1352,7 @@ leave:
 // ---------------------------------------------------------------------------
 // Disassembly
 
-std::string hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
-  return buf;
-}
+std::string hex(uint32_t v, int digits) { return sim_hex(v, digits); }
 
 std::string operands(const Sim &sim, const OpDesc &op, uint32_t at, const Words &wd) {
   const uint16_t w = wd.w1;
@@ -1400,6 +1436,7 @@ void sim_init(Sim &sim, const SimDevice *dev) {
   sim.s_prog.assign(dev->d_progSize, 0xFF);
   sim.s_data.assign(dev->d_dataSize, 0);
   sim.s_stack.assign(dev->d_stackDepth + 1, 0);
+  sim.s_dataAttr = attributesOf(*dev);
   sim.s_sources = dev->d_sources;
   sim.s_decode = &decoderFor(*dev);
 }
@@ -1528,39 +1565,21 @@ SimStop sim_run(Sim &sim, uint64_t maxCycles) {
 
 std::string sim_stopText(const Sim &sim) {
   const OpDesc *op = decode(sim, sim.s_stopWord);
-  std::string at = " at " + hex(sim.s_stopPc, 6);
-  std::string word = hex(sim.s_stopWord, 4);
-  switch (sim.s_stop) {
-    case SimStop::None:
-      return "running" + at;
-    case SimStop::Sleep:
-      return "sleep" + at;
-    case SimStop::SelfLoop:
-      return "endless loop" + at;
-    case SimStop::ReturnFromTop:
-      return "return with empty stack" + at;
-    case SimStop::ResetInstr:
-      return "reset instruction" + at;
-    case SimStop::StackOverflow:
-      return "stack overflow" + at;
-    case SimStop::StackUnderflow:
-      return "stack underflow" + at;
-    case SimStop::BadInstruction:
-      return "invalid instruction " + word + at;
-    case SimStop::Unsupported:
-      return std::string("unsupported instruction ") + (op ? op->o_name : "?") + " (" + word + ")" +
-             at;
-    case SimStop::NeedsExtended:
-      return std::string("extended instruction ") + (op ? op->o_name : "?") + " (" + word +
-             ") in standard mode" + at;
-    case SimStop::NoVector:
-      return "interrupt source without a vector table entry" + at;
-    case SimStop::PcOutOfRange:
-      return "execution outside program memory" + at;
-    case SimStop::Timeout:
-      return "cycle limit reached" + at;
-  }
-  return "?";
+  SimStopFacts f;
+  f.sf_stop = sim.s_stop;
+  f.sf_at = hex(sim.s_stopPc, 6);
+  f.sf_name = op ? op->o_name : "?";
+  f.sf_word = hex(sim.s_stopWord, 4);
+  f.sf_data = hex(sim.s_stopAddr, 3);
+  f.sf_pushed = hex(sim.s_stopAddr, 6);
+  f.sf_depth = sim.s_dev->d_stackDepth;
+  f.sf_reg = "?";
+  for (unsigned i = 0; i < sim_coreNameCount; i++)
+    if ((sim.s_dev->d_sfrBank | sim_coreNames[i].cn_offset) == sim.s_stopAddr) {
+      f.sf_reg = sim_coreNames[i].cn_name;
+      break;
+    }
+  return sim_describeStop(f);
 }
 
 uint8_t sim_readData(const Sim &sim, uint32_t addr) {
@@ -1570,7 +1589,7 @@ uint8_t sim_readData(const Sim &sim, uint32_t addr) {
 
 void sim_writeData(Sim &sim, uint32_t addr, uint8_t value) {
   Core core(sim);
-  core.write(addr, value);
+  core.write(addr, value, false);
 }
 
 std::optional<uint32_t> sim_regAddress(const Sim &sim, const std::string &name) {
@@ -1579,19 +1598,11 @@ std::optional<uint32_t> sim_regAddress(const Sim &sim, const std::string &name) 
       return sim.s_dev->d_sfrBank | sim_coreNames[i].cn_offset;
   for (const SimReg &r : sim.s_dev->d_regs)
     if (strcasecmp(r.rg_name, name.c_str()) == 0) return r.rg_addr;
-  std::string key = name;
-  for (char &c : key) c = char(toupper(static_cast<unsigned char>(c)));
-  auto it = sim.s_chipRegs.find(key);
-  if (it != sim.s_chipRegs.end() && it->second < sim.s_dev->d_dataSize) return it->second;
-  return std::nullopt;
+  return sim_chipReg(sim.s_chipRegs, name, sim.s_dev->d_dataSize);
 }
 
 void sim_raiseAt(Sim &sim, uint64_t cycle, uint32_t addr, unsigned bit) {
-  SimEvent e{cycle, addr, uint8_t(bit & 7)};
-  auto pos =
-      std::upper_bound(sim.s_events.begin(), sim.s_events.end(), e,
-                       [](const SimEvent &a, const SimEvent &b) { return a.e_cycle < b.e_cycle; });
-  sim.s_events.insert(pos, e);
+  sim_schedule(sim.s_events, {cycle, addr, uint8_t(bit & 7)});
 }
 
 std::string sim_disassemble(const Sim &sim, uint32_t addr) {

@@ -2,9 +2,8 @@
 // a run stops, the linker's symbol files, the installation's chip
 // information, and SimMachine, a device of one core family loaded with a
 // program.  Each family keeps its state and decoder in a record of its own
-// (KOR18: Sim in kor18sim.h) and answers SimMachine's calls; a second
-// family (the mid-range and baseline cores) is a second implementation and
-// a second entry of sim_makeMachine.
+// (KOR18: Sim in kor18sim.h; the baseline and mid-range cores: MidSim in
+// midsim.h) and answers SimMachine's calls.
 #ifndef ZV_SIMMACHINE_H
 #define ZV_SIMMACHINE_H
 
@@ -13,7 +12,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 enum class SimStop {
   None,            // still running
@@ -22,10 +23,13 @@ enum class SimStop {
   ReturnFromTop,   // a return while the return stack was empty
   ResetInstr,      // a reset instruction
   StackOverflow,   // a push onto a full return stack
-  StackUnderflow,  // a pop from an empty return stack
+  StackUnderflow,  // a pop, or a retfie, from an empty return stack
   BadInstruction,  // an instruction word that decodes to nothing
   Unsupported,     // an instruction the simulator does not model
   NeedsExtended,   // an extended instruction in standard mode
+  BadRead,         // a read of an unimplemented data address
+  BadWrite,        // a write to an unimplemented data address
+  MoveToPc,        // a move whose destination is PCL, TOSL, TOSH or TOSU
   NoVector,        // an interrupt through the table from a source without entry
   PcOutOfRange,    // execution left program memory
   Timeout,         // the cycle limit was reached
@@ -34,6 +38,48 @@ enum class SimStop {
 // Whether a stop is a normal end of a program (sleep, endless loop, return
 // from the top).
 bool sim_stoppedNormally(SimStop stop);
+
+// The texts of the stops, in the words of the core that stopped: sf_at
+// the instruction's address ("0x000016"), sf_name its mnemonic, sf_word
+// its first word, sf_data the data address reached, sf_pushed the return
+// address an overflowing push tried, sf_reg the register a move named.
+struct SimStopFacts {
+  SimStop sf_stop = SimStop::None;
+  std::string sf_at;
+  std::string sf_name;
+  std::string sf_word;
+  std::string sf_data;
+  std::string sf_pushed;
+  std::string sf_reg;
+  unsigned sf_depth = 0;  // levels of the return stack
+};
+
+// The stop as one line ("sleep at 0x000016").
+std::string sim_describeStop(const SimStopFacts &facts);
+
+// A scheduled interrupt request: at cycle e_cycle the bit e_bit of the
+// register at e_addr is set.
+struct SimEvent {
+  uint64_t e_cycle;
+  uint32_t e_addr;
+  uint8_t e_bit;
+};
+
+// Puts a request into a list kept in cycle order (after those of the
+// same cycle).
+void sim_schedule(std::vector<SimEvent> &events, const SimEvent &event);
+
+// A named data-memory register of a device.
+struct SimReg {
+  const char *rg_name;
+  uint32_t rg_addr;
+};
+
+// An address range (both ends included).
+struct SimRange {
+  uint32_t rn_lo;
+  uint32_t rn_hi;
+};
 
 // ---------------------------------------------------------------------------
 // Symbol files of the linker
@@ -48,12 +94,14 @@ void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &
 // ---------------------------------------------------------------------------
 // Chip information of the installation
 
-// One device section of a chip information file (korc-18.ini): the first
-// value of each key, and the special function registers by name (names in
-// upper case).
+// One device section of a chip information file (korc-18.ini, korc.ini): the first
+// value of each key, the special function registers by name (names in
+// upper case), and every data address a register of the file occupies (a
+// register of width w takes w / 8 bytes from its address).
 struct SimChipSection {
   std::map<std::string, std::string> cs_keys;
   std::map<std::string, uint32_t> cs_sfrs;
+  std::set<uint32_t> cs_sfrBytes;
 };
 
 // Reads every device section of a chip information file, by device name in
@@ -81,6 +129,8 @@ class SimMachine {
   virtual std::optional<uint32_t> regAddress(const std::string &name) const = 0;
   // Schedules the setting of a flag bit at a cycle.
   virtual void raiseAt(uint64_t cycle, uint32_t addr, unsigned bit) = 0;
+  // The byte general-purpose RAM holds after the next reset.
+  virtual void setRamFill(uint8_t fill) = 0;
   // Power-on reset; scheduled requests stay.
   virtual void reset() = 0;
   // One line per instruction to out while running (nullptr: none).

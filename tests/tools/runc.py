@@ -18,7 +18,12 @@ The KOR18 side is built with the installed driver (korc18 --output=intel),
 or with --zv8cc through the gcc-style driver zv8-cc in its default
 language, C99 (the host side is then compiled as C99 too), and run in the
 test simulator, which dumps each global through the linker's
-symbol file.  The host side includes the same source with main renamed and
+symbol file.  The simulator knows the device's registers from the
+installation's chip information, so that an access of an address the
+device does not implement stops the run.  The one build runs twice, with
+general-purpose RAM filled with 0x5A and with 0xA5 at reset: the globals
+must agree between the two runs as well as with the host, so that a read
+of memory nothing wrote shows up as a difference.  The host side includes the same source with main renamed and
 prints each global's bytes; structures are packed, as on the target, and
 both sides are little-endian, so the bytes compare directly.  The programs
 use the fixed-width types of <stdint.h>, so that the host's wider int does
@@ -164,7 +169,38 @@ def driver_with_intlib(kbin, work):
     return os.path.join(tree, 'bin', 'korc18')
 
 
+# The bytes general-purpose RAM holds at reset in the two runs of a build:
+# every bit differs between them.
+RAM_FILLS = (0x5A, 0xA5)
+
+
+def chip_info(kbin):
+    """The installation's KOR18 chip information, beside kor/bin."""
+    return os.path.join(os.path.dirname(os.path.abspath(kbin)), 'dat', 'korc-18.ini')
+
+
+def simulate(base, names, sizes, work, args, fill):
+    """The globals' bytes after a run of the build with RAM filled with fill."""
+    dumps = ['--dump=_%s:%d' % (n, FLOAT_FORMATS[fmt][0] if fmt else len(sizes[n]))
+             for n, fmt in names.items()]
+    p = subprocess.run([args.sim, '--chip=' + args.chip, '--chipinfo=' + chip_info(args.kbin),
+                        '--sym=' + base + '.sym', '--fill=0x%02X' % fill,
+                        '--max-cycles=%d' % args.max_cycles] + dumps + [base + '.hex'],
+                       cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       universal_newlines=True)
+    if p.returncode != 0:
+        fail('simulator run with RAM filled with 0x%02X failed (status %d):\n%s'
+             % (fill, p.returncode, p.stdout))
+    values = {}
+    for line in p.stdout.splitlines():
+        m = re.match(r'_(\w+) 0x[0-9A-F]+:((?: [0-9A-F]{2})+)', line)
+        if m:
+            values[m.group(1)] = m.group(2).split()
+    return values
+
+
 def target_values(source, names, sizes, work, args):
+    """The globals' bytes of the KOR18 build, one dictionary per RAM fill."""
     base = os.path.splitext(os.path.basename(source))[0]
     if args.zv8cc:
         # zv8-cc names the HEX and symbol files after the source, as korc18
@@ -190,34 +226,27 @@ def target_values(source, names, sizes, work, args):
                            universal_newlines=True)
         if p.returncode != 0 or p.stderr:
             fail('tarvish -D %s (status %d):\n%s' % (elf, p.returncode, p.stderr))
-    dumps = ['--dump=_%s:%d' % (n, FLOAT_FORMATS[fmt][0] if fmt else len(sizes[n]))
-             for n, fmt in names.items()]
-    p = subprocess.run([args.sim, '--chip=' + args.chip, '--sym=' + base + '.sym',
-                        '--max-cycles=%d' % args.max_cycles] + dumps + [base + '.hex'],
-                       cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       universal_newlines=True)
-    if p.returncode != 0:
-        fail('simulator run failed (status %d):\n%s' % (p.returncode, p.stdout))
-    values = {}
-    for line in p.stdout.splitlines():
-        m = re.match(r'_(\w+) 0x[0-9A-F]+:((?: [0-9A-F]{2})+)', line)
-        if m:
-            values[m.group(1)] = m.group(2).split()
-    return values
+    return [simulate(base, names, sizes, work, args, fill) for fill in RAM_FILLS]
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+def add_build_options(ap):
+    """The options of a KOR18 build with the installed driver that runs in
+    the test simulator."""
     ap.add_argument('--kbin', required=True, help='the installation\'s kor/bin')
     ap.add_argument('--sim', required=True, help='the test simulator')
     ap.add_argument('--chip', default='18F2A64')
     ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
+    ap.add_argument('--driver-option', action='append', default=[],
+                    help='one more option for the driver')
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    add_build_options(ap)
     ap.add_argument('--cc', default='cc', help='the host C compiler')
     ap.add_argument('--max-cycles', type=int, default=2000000)
     ap.add_argument('--zv8cc', help='build through this zv8-cc in its default language, C99')
     ap.add_argument('--dwarfdump', help='check the ELF file of the build with this llvm-dwarfdump')
-    ap.add_argument('--driver-option', action='append', default=[],
-                    help='one more option for the driver')
     ap.add_argument('source')
     args = ap.parse_args()
 
@@ -228,16 +257,25 @@ def main():
     names = result_names(args.source)
     host = host_values(args.source, names, os.path.join(work, 'host'), args.cc,
                        'c99' if args.zv8cc else 'gnu89')
-    target = target_values(args.source, names, host, os.path.join(work, 'kor18'), args)
+    runs = target_values(args.source, names, host, os.path.join(work, 'kor18'), args)
     bad = []
     for n, fmt in names.items():
-        if fmt and n in host and n in target:
-            h, t = float(host[n][0]), float_of(fmt, target[n])
-            if not floats_agree(fmt, h, t):
-                bad.append('%s: host %.9g, KOR18 %.9g (%s)' % (n, h, t, ' '.join(target[n])))
-        elif host.get(n) != target.get(n):
-            bad.append('%s: host %s, KOR18 %s' % (n, ' '.join(host.get(n, [])),
-                                                   ' '.join(target.get(n, ['(none)']))))
+        for fill, target in zip(RAM_FILLS, runs):
+            if fmt and n in host and n in target:
+                h, t = float(host[n][0]), float_of(fmt, target[n])
+                if not floats_agree(fmt, h, t):
+                    bad.append('%s: host %.9g, KOR18 %.9g (%s) with RAM filled with 0x%02X'
+                               % (n, h, t, ' '.join(target[n]), fill))
+            elif host.get(n) != target.get(n):
+                bad.append('%s: host %s, KOR18 %s with RAM filled with 0x%02X'
+                           % (n, ' '.join(host.get(n, [])), ' '.join(target.get(n, ['(none)'])),
+                              fill))
+        # the same bytes whatever RAM held at reset, floats included
+        if runs[0].get(n) != runs[1].get(n):
+            bad.append('%s: KOR18 %s with RAM filled with 0x%02X, %s with 0x%02X: it depends '
+                       'on memory nothing wrote'
+                       % (n, ' '.join(runs[0].get(n, ['(none)'])), RAM_FILLS[0],
+                          ' '.join(runs[1].get(n, ['(none)'])), RAM_FILLS[1]))
     if bad:
         fail('\n'.join(['values differ:'] + bad))
     sys.stdout.write('all %s agree\n' % ' '.join(names))

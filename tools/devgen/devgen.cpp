@@ -238,7 +238,7 @@ const Builtin kBuiltins[] = {
     {"__nop", "void"},                          // one nop instruction
     {"_delay", "unsigned long"},                // a delay of a constant number of cycles
     {"_delaywdt", "unsigned long"},             // the same, clearing the watchdog
-    {"_delay3", "unsigned long"},               // a delay in steps of three cycles
+    {"_delay3", "unsigned long"},               // the same delay as _delay
     {"__builtin_software_breakpoint", "void"},  // the software breakpoint instruction
 };
 

@@ -106,7 +106,7 @@ class Delays : public SelectTest {
  protected:
   // A labelled call of __delay or __delaywdt with a constant argument.
   CgNode *delayCall(uint64_t n, bool wdt) {
-    CgSymbol *fn = global(wdt ? "___delaywdt" : "___delay", typeDerive(cg_types.t_void, T_FTN));
+    CgSymbol *fn = global(wdt ? "__delaywdt" : "__delay", typeDerive(cg_types.t_void, T_FTN));
     CgNode *call = op("(", id(fn), num(static_cast<int64_t>(n), cg_types.t_ulong), cg_types.t_void);
     EXPECT_EQ(LT_OK, cg_select(call, CG_GOAL_STATEMENT, allBut({})));
     return call;
@@ -199,7 +199,7 @@ TEST_F(Delays, ThreeLevelsSelectTheirBankOnce) {
 }
 
 TEST_F(Delays, ArgumentsThatCannotBeDelayed) {
-  CgSymbol *fn = global("___delay", typeDerive(cg_types.t_void, T_FTN));
+  CgSymbol *fn = global("__delay", typeDerive(cg_types.t_void, T_FTN));
   CgNode *call = op("(", id(fn), id(x), cg_types.t_void);
   emitInlineDelay(call, true, false);
   EXPECT_EQ("\tasmopt push\n\tasmopt off\n\tasmopt pop\n", output());
@@ -217,7 +217,7 @@ TEST_F(Delays, ArgumentsThatCannotBeDelayed) {
 TEST_F(Delays, ThroughTheirTemplateEscape) {
   // the delay rule's template is escape 70: a TAB opens the line the
   // template writes into, and the delay's own lines follow
-  std::string text = code(op("(", id(global("___delay", typeDerive(cg_types.t_void, T_FTN))),
+  std::string text = code(op("(", id(global("__delay", typeDerive(cg_types.t_void, T_FTN))),
                              num(3, cg_types.t_ulong), cg_types.t_void));
   EXPECT_EQ("\t\tasmopt push\n\tasmopt off\n\tnop2\t;2 cycle nop\n\tnop\n\tasmopt pop\n\n", text);
 }

@@ -107,7 +107,7 @@ TEST_F(Predicates, NibbleSwaps) {
 }
 
 TEST_F(Predicates, FunctionsAndFrames) {
-  CgSymbol *delay = global("___delay", typeDerive(cg_types.t_void, T_FTN));
+  CgSymbol *delay = global("__delay", typeDerive(cg_types.t_void, T_FTN));
   EXPECT_TRUE(cg_evalPredicate(id(delay), PRED_DELAY));
   EXPECT_TRUE(cg_evalPredicate(op("(", id(delay)), PRED_DELAY));
   EXPECT_FALSE(cg_evalPredicate(id(delay), PRED_DELAYWDT));

@@ -38,6 +38,13 @@ TEST_F(Select, ShortOfRegistersTheSelectorBacktracksToAnotherRule) {
   EXPECT_EQ("\tmovff\t_y,_x\n", code(op("=", id(x), id(y))));
 }
 
+TEST_F(Select, AnOperandTheRuleDoesNotLookAtWritesNothing) {
+  // the first rule for "=|" labelled y into W before it failed on x; the
+  // rule that matched leaves y alone, and y's load is not written
+  EXPECT_EQ("\tbsf\t_x,0\n", code(op("=|", id(x), id(y))));
+  EXPECT_TRUE(cgtest_messages().empty());
+}
+
 struct ResultCase {
   const char *what;
   int tree;  // which tree below

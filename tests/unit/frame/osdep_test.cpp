@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -118,6 +122,20 @@ TEST(OsLayer, FileTests) {
   EXPECT_TRUE(osdep_isAbsolute("/x"));
   EXPECT_FALSE(osdep_isAbsolute("x"));
   EXPECT_FALSE(osdep_isAbsolute(nullptr));
+}
+
+// An output that names an input is the same file through a link too; a
+// character device is never, so /dev/null can be read and written at once.
+TEST(OsLayer, SameFile) {
+  ScratchDir dir;
+  writeFile(dir.file("f"), "x");
+  writeFile(dir.file("g"), "x");
+  ASSERT_EQ(symlink(dir.file("f").c_str(), dir.file("l").c_str()), 0);
+  EXPECT_TRUE(osdep_sameFile(dir.file("f").c_str(), dir.file("f").c_str()));
+  EXPECT_TRUE(osdep_sameFile(dir.file("l").c_str(), dir.file("f").c_str()));
+  EXPECT_FALSE(osdep_sameFile(dir.file("f").c_str(), dir.file("g").c_str()));
+  EXPECT_FALSE(osdep_sameFile(dir.file("f").c_str(), dir.file("missing").c_str()));
+  EXPECT_FALSE(osdep_sameFile("/dev/null", "/dev/null"));
 }
 
 TEST(OsLayer, MakeAndRemoveTrees) {
@@ -389,11 +407,8 @@ TEST(Host, FlagsAndEnvironment) {
 }
 
 TEST(Sigclean, AFileBesideItsTargetGoesWithASignal) {
-  // Not a recorded temporary directory: the child's clean-up would remove
-  // it with everything in it.
-  char pattern[] = "/tmp/zvXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  std::string target = std::string(pattern) + "/out.lib";
+  ScratchDir dir;
+  std::string target = dir.file("out.lib");
   // In a child: the file is created beside the target, empty and private,
   // and the signal clean-up removes it.
   int pipefd[2];
@@ -401,11 +416,11 @@ TEST(Sigclean, AFileBesideItsTargetGoesWithASignal) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    char *path = nullptr;
-    int fd = osdep_createBeside(target.c_str(), "part", &path);
+    BesideFile file;
+    int fd = osdep_createBeside(target.c_str(), "part", &file);
     struct stat st;
     bool ok = fd >= 0 && fstat(fd, &st) == 0 && st.st_size == 0 && (st.st_mode & 0777) == 0600;
-    std::string line = std::string(ok ? "ok " : "bad ") + path + "\n";
+    std::string line = std::string(ok ? "ok " : "bad ") + file.path + "\n";
     if (write(pipefd[1], line.data(), line.size()) < 0) _exit(1);
     osdep_signalExit(4);
   }
@@ -417,19 +432,182 @@ TEST(Sigclean, AFileBesideItsTargetGoesWithASignal) {
   waitpid(pid, &status, 0);
   ASSERT_GT(n, 0);
   std::string line(buffer, static_cast<size_t>(n));
-  std::string expectedStart = "ok " + std::string(pattern) + "/part";
-  EXPECT_EQ(0u, line.find(expectedStart)) << line;
+  EXPECT_EQ(0u, line.find("ok " + dir.file("part"))) << line;
   EXPECT_EQ(4, WEXITSTATUS(status));
   std::string path = line.substr(3, line.size() - 4);
   EXPECT_FALSE(osdep_exists(path.c_str())) << path;
-  EXPECT_TRUE(osdep_isDir(pattern));
-  osdep_removeTree(pattern);
+  EXPECT_TRUE(osdep_isDir(dir.path.c_str()));
+}
 
-  // A directory that is not there: -1, and the name it tried.
-  char *path2 = nullptr;
-  EXPECT_EQ(-1, osdep_createBeside("/nonexistent-dir/x.lib", "part", &path2));
-  EXPECT_EQ(0u, std::string(path2).find("/nonexistent-dir/part"));
-  free(path2);
+// Writes `text` as the new contents of `target` through the helpers; the
+// result of osdep_finishBeside, or -2 when the output could not be begun.
+int replaceWith(const std::string &target, const std::string &text, BesideFile *file) {
+  int fd = osdep_createBeside(target.c_str(), "part", file);
+  if (fd < 0) return -2;
+  FILE *out = fdopen(fd, "w");
+  fputs(text.c_str(), out);
+  return osdep_finishBeside(out, *file);
+}
+
+// Leaves only the names the test made: no new file beside a target stays.
+std::vector<std::string> entries(const ScratchDir &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.path.c_str())) {
+    while (struct dirent *e = readdir(d))
+      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Sigclean, ReplacingFollowsLinksAndReplacesOnlyRegularFiles) {
+  ScratchDir dir;
+  // A new file, and an existing one that keeps its permissions.
+  BesideFile file;
+  EXPECT_EQ(0, replaceWith(dir.file("new.lib"), "one", &file));
+  EXPECT_EQ("one", readFile(dir.file("new.lib")));
+  writeFile(dir.file("old.lib"), "old");
+  ASSERT_EQ(0, chmod(dir.file("old.lib").c_str(), 0640));
+  EXPECT_EQ(0, replaceWith(dir.file("old.lib"), "two", &file));
+  EXPECT_EQ("two", readFile(dir.file("old.lib")));
+  struct stat st;
+  ASSERT_EQ(0, stat(dir.file("old.lib").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
+
+  // A link (through a relative link) is followed: the file it names is
+  // replaced and the links stay links.
+  makeDirs(dir.file("sub"));
+  writeFile(dir.file("sub/real.lib"), "real");
+  ASSERT_EQ(0, symlink("sub/real.lib", dir.file("hop.lib").c_str()));
+  ASSERT_EQ(0, symlink("hop.lib", dir.file("link.lib").c_str()));
+  EXPECT_EQ(0, replaceWith(dir.file("link.lib"), "three", &file));
+  EXPECT_EQ(dir.file("sub/real.lib"), file.target);
+  EXPECT_EQ("three", readFile(dir.file("sub/real.lib")));
+  ASSERT_EQ(0, lstat(dir.file("link.lib").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A link to nothing makes the file it names.
+  ASSERT_EQ(0, symlink("sub/made.lib", dir.file("dangling.lib").c_str()));
+  EXPECT_EQ(0, replaceWith(dir.file("dangling.lib"), "four", &file));
+  EXPECT_EQ("four", readFile(dir.file("sub/made.lib")));
+
+  // A device is written in place, also through a link: never replaced.
+  ASSERT_EQ(0, symlink("/dev/null", dir.file("null.lib").c_str()));
+  for (const std::string &target : {std::string("/dev/null"), dir.file("null.lib")}) {
+    EXPECT_EQ(0, replaceWith(target, "five", &file)) << target;
+    EXPECT_TRUE(file.path.empty()) << target;
+    ASSERT_EQ(0, stat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+  ASSERT_EQ(0, lstat(dir.file("null.lib").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  // A FIFO is written in place: its reader gets the contents.
+  std::string fifo = dir.file("pipe.lib");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    FILE *in = fopen(fifo.c_str(), "r");
+    char got[16] = {};
+    size_t n = in ? fread(got, 1, sizeof got - 1, in) : 0;
+    _exit(n == 3 && !strcmp(got, "six") ? 0 : 1);
+  }
+  EXPECT_EQ(0, replaceWith(fifo, "six", &file));
+  int status = -1;
+  waitpid(reader, &status, 0);
+  EXPECT_EQ(0, status);
+  ASSERT_EQ(0, lstat(fifo.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A directory is refused, and a missing directory fails with the name
+  // tried.
+  EXPECT_EQ(-2, replaceWith(dir.file("sub"), "seven", &file));
+  EXPECT_EQ(EISDIR, errno);
+  EXPECT_TRUE(osdep_isDir(dir.file("sub").c_str()));
+  EXPECT_EQ(-2, replaceWith(dir.file("none/x.lib"), "eight", &file));
+  EXPECT_EQ(0u, file.path.find(dir.file("none/part")));
+
+  EXPECT_EQ((std::vector<std::string>{"dangling.lib", "hop.lib", "link.lib", "new.lib", "null.lib",
+                                      "old.lib", "pipe.lib", "sub"}),
+            entries(dir));
+}
+
+TEST(Sigclean, AFailedOrAbandonedOutputLeavesTheOldFile) {
+  ScratchDir dir;
+  std::string target = dir.file("out.hex");
+  writeFile(target, "old");
+  // Abandoned: the new file goes, the old one stays.
+  BesideFile file;
+  int fd = osdep_createBeside(target.c_str(), "part", &file);
+  ASSERT_GE(fd, 0);
+  FILE *out = fdopen(fd, "w");
+  fputs("new", out);
+  osdep_discardBeside(out, file);
+  EXPECT_EQ("old", readFile(target));
+  // What became a directory meanwhile is not renamed over.
+  fd = osdep_createBeside(target.c_str(), "part", &file);
+  ASSERT_GE(fd, 0);
+  out = fdopen(fd, "w");
+  fputs("new", out);
+  ASSERT_EQ(0, unlink(target.c_str()));
+  makeDirs(target);
+  EXPECT_EQ(-1, osdep_finishBeside(out, file));
+  EXPECT_TRUE(osdep_isDir(target.c_str()));
+  EXPECT_EQ(std::vector<std::string>{"out.hex"}, entries(dir));
+}
+
+// A crash removes the registered outputs and still ends the program by the
+// signal of the crash.
+TEST(Sigclean, ACrashTakesTheOutputsWithIt) {
+  ScratchDir dir;
+  std::string output = dir.file("out.sdb");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    osdep_catchSignals(7, nullptr);
+    writeFile(output, "partial");
+    osdep_removeOnSignal(output.c_str());
+    abort();
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SIGABRT, WTERMSIG(status));
+  EXPECT_FALSE(fileExists(output));
+}
+
+// A program that catches signals and runs a child passes SIGTERM on to the
+// child, waits for it to end and then ends with its own interrupt status,
+// its outputs removed.  Only the middle process gets the signal.
+TEST(Sigclean, ASignalIsPassedOnToTheRunningChild) {
+  ScratchDir dir;
+  std::string ready = dir.file("ready"), got = dir.file("got"), output = dir.file("out.hex");
+  pid_t middle = fork();
+  ASSERT_GE(middle, 0);
+  if (middle == 0) {
+    setpgid(0, 0);  // signals for the test's own group do not reach it
+    osdep_catchSignals(7, nullptr);
+    writeFile(output, "partial");
+    osdep_removeOnSignal(output.c_str());
+    std::string script = "trap 'echo term > " + got + "; exit 3' TERM; : > " + ready +
+                         "; while :; do sleep 0.05; done";
+    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"), script.data(), nullptr};
+    osdep_execute("/bin/sh", argv);
+    _exit(0);  // not reached: the signal ends the program
+  }
+  for (int i = 0; i < 400 && !fileExists(ready); ++i) usleep(10000);
+  ASSERT_TRUE(fileExists(ready));
+  ASSERT_EQ(0, kill(middle, SIGTERM));
+  int status = 0;
+  ASSERT_EQ(middle, waitpid(middle, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(7, WEXITSTATUS(status));
+  // The child had ended (it wrote its note) before the program did.
+  EXPECT_EQ("term\n", readFile(got));
+  EXPECT_FALSE(fileExists(output));
 }
 
 }  // namespace

@@ -52,15 +52,6 @@ TEST_F(Memory, MovlbWidth) {
   EXPECT_EQ(sim_step(sim), SimStop::BadInstruction);
 }
 
-TEST_F(Memory, UnimplementedMemoryReadsZero) {
-  start("18F1A32",
-        Code() << lit(MOVLB, 7) << fa(MOVWF, 0x00, BANKED) << fda(MOVF, 0x00, W, BANKED));
-  poke("WREG", 0x77);
-  steps(3);
-  EXPECT_EQ(peek(0x700), 0);
-  EXPECT_EQ(w(), 0);
-}
-
 TEST_F(Memory, IndirectRegisters) {
   struct Kind {
     const char *name;

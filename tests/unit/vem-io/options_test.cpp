@@ -247,20 +247,27 @@ TEST_F(Options, MessageFileOptionAppendsToIt) {
 TEST_F(Options, PrototypeListingFile) {
   ScratchDir dir;
   const std::string name = dir.file("protos.pro");
-  writeFile(name, "");
+  writeFile(name, "old");
+  // The option names the file; it is opened with the run's outputs.
   EXPECT_TRUE(parse({std::string("-p") + name}));
-  EXPECT_NE(protos_file, nullptr);
+  EXPECT_EQ(protos_name, name);
+  EXPECT_EQ(protos_file, nullptr);
+  EXPECT_EQ(readFile(name), "old");
   EXPECT_FALSE(protos_old_style);
+  protos_open();
+  EXPECT_NE(protos_file, nullptr);
   std::fclose(protos_file);
   protos_file = nullptr;
   EXPECT_TRUE(parse({std::string("-P") + name}));
   EXPECT_TRUE(protos_old_style);
-  std::fclose(protos_file);
-  protos_file = nullptr;
   protos_old_style = false;
   // A listing that cannot be created does not stop the run.
   EXPECT_TRUE(parse({"-p/nonexistent-dir/x.pro"}));
+  testing::internal::CaptureStderr();
+  protos_open();
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(protos_file, nullptr);
+  protos_name = nullptr;
 }
 
 TEST_F(Options, BothSpellingsOfTheInformationPage) {

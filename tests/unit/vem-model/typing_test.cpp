@@ -327,7 +327,20 @@ TEST_F(Typing, ConversionsToVoidAndOfConstants) {
   EXPECT_EQ(t, call);
   EXPECT_TRUE(is_basic(&t->tn_type, TVOID));
   tree_free(t);
+  // Any other operand is retyped the same way: the value is discarded and
+  // no conversion node is built; the operand is no lvalue any more.
   t = tree_build(OP_CONV, ident(i), type_leaf(&vt));
+  EXPECT_EQ(t->tn_op, OP_IDENT);
+  EXPECT_TRUE(is_basic(&t->tn_type, TVOID));
+  EXPECT_FALSE(is_lvalue(t));
+  tree_free(t);
+  t = tree_build(OP_CONV, tree_build(OP_ADD, ident(i), int_leaf(1, TINT)), type_leaf(&vt));
+  EXPECT_EQ(t->tn_op, OP_ADD);
+  EXPECT_TRUE(is_basic(&t->tn_type, TVOID));
+  tree_free(t);
+  EXPECT_EQ(count(206), 0u);
+  // A void value used as a value is still 206.
+  t = tree_build(OP_EQ, ident(i), tree_build(OP_CONV, ident(c), type_leaf(&vt)));
   EXPECT_EQ(count(206), 1u);
   tree_free(t);
   type_record lt = basic(TLONG);

@@ -60,6 +60,14 @@ const pragma_case cases[] = {
     {"pack", nullptr, "#pragma pack 2\n", {"[p p 2 ]"}, {}},
     {"pack without number", nullptr, "#pragma pack\n", {}, {212}},
     {"pack with a word", nullptr, "#pragma pack two\n", {}, {212}},
+    // The forms that save and restore the packing: the number of a push is
+    // passed on, a pop has nothing to pass (members are never padded).
+    {"pack push and pop",
+     nullptr,
+     "#pragma pack(push)\n#pragma pack(1)\n#pragma pack(pop)\n",
+     {"[p p 1 ]"},
+     {}},
+    {"pack push with a number", nullptr, "#pragma pack(push, 2)\n", {"[p p 2 ]"}, {}},
     {"return_offset", nullptr, "#pragma return_offset 3\n", {"[p r 3 ]"}, {}},
     {"return_offset without number", nullptr, "#pragma return_offset\n", {}, {213}},
     {"interrupt_level then a further pragma",

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "alert.h"
+#include "tree.h"
 
 #include <string>
 
@@ -100,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(Errors, ExprMessages,
                              // A cast to a struct: 191, then the conversion itself is refused.
                              message_case{"a = (struct S)1;", {191, 207, 182}}));
 
-// An expression of more than a hundred nested parentheses is too complex
-// for the stacks: the fatal message ends the process.
+// An expression of more nested parentheses than the stacks hold is too
+// complex: the fatal message ends the process.
 TEST_F(VemSyntax, NestingBeyondTheStacksIsFatal) {
-  std::string expr(101, '(');
+  std::string expr(EXPR_MAX_DEPTH + 1, '(');
   expr += "1";
-  expr += std::string(101, ')');
+  expr += std::string(EXPR_MAX_DEPTH + 1, ')');
   std::string src = "int a;\nvoid t(void)\n{\na = " + expr + ";\n}\n";
   EXPECT_EXIT(
       {

@@ -95,6 +95,19 @@ TEST(PaFileManager, RemovesItsFilesUnlessKept) {
   EXPECT_TRUE(fs::exists(dir + "/x.o"));
 }
 
+// An input that cannot be copied ends the construction: the copies made
+// before it and the directory are gone.
+TEST(PaFileManager, AFailedCopyLeavesNothingBehind) {
+  zepfx::ScratchDir d;
+  zepfx::writeFile(d / "x.o", smallObject("x"));
+  zepfx::writeFile(d / "empty.o", {});
+  for (const char *bad : {"empty.o", "missing.o"}) {
+    WorkList list = entries({d / "x.o", d / bad});
+    EXPECT_ANY_THROW(FileManager(list, d / "out")) << bad;
+    EXPECT_FALSE(fs::exists(pidDir(d.path))) << bad;
+  }
+}
+
 TEST(PaFileManager, ClashingNamesGetTheirOwnCopies) {
   zepfx::ScratchDir d;
   fs::create_directories(d / "a");

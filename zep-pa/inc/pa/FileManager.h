@@ -41,6 +41,8 @@ class FileManager {
  private:
   void createTempFiles();
   void makeDirectory();
+  // Removes the copies and the directory this run made.
+  void removeTemps();
   // A path not yet used by this run: a counter goes before the extension of
   // a second input with the same name.
   std::string uniquePath(const std::string &path);
@@ -52,6 +54,7 @@ class FileManager {
   std::vector<TempFile> tempFiles_;
   std::set<std::string> usedPaths_;
   bool keep_ = false;
+  bool directoryMade_ = false;
 };
 
 // Removes every named file (or empty directory), ignoring failures; the list

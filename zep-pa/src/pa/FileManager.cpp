@@ -36,7 +36,14 @@ std::string flatName(std::string name) {
 FileManager::FileManager(WorkList &workList, const std::string &outputFile)
     : workList_(workList), baseDir_(baseDirFor(outputFile)) {
   tempDir_ = baseDir_ + "/__pa_temp_" + std::to_string(::getpid());
-  createTempFiles();
+  // An input that cannot be copied ends the run before any destructor
+  // would run: the copies made so far and the directory go now.
+  try {
+    createTempFiles();
+  } catch (...) {
+    removeTemps();
+    throw;
+  }
   keep_ = false;
 }
 
@@ -47,9 +54,14 @@ std::string FileManager::baseDirFor(const std::string &outputFile) {
 }
 
 FileManager::~FileManager() {
-  if (keep_) return;
+  if (!keep_) removeTemps();
+}
+
+void FileManager::removeTemps() {
   for (const TempFile &t : tempFiles_) ::unlink(t.tempPath.c_str());
-  ::rmdir(tempDir_.c_str());
+  tempFiles_.clear();
+  if (directoryMade_) ::rmdir(tempDir_.c_str());
+  directoryMade_ = false;
 }
 
 std::string FileManager::tempPathFor(const std::string &name) const {
@@ -60,11 +72,15 @@ std::string FileManager::tempPathFor(const std::string &name) const {
 // user's, or one left behind) is never reused, and a fresh name is made
 // instead.
 void FileManager::makeDirectory() {
-  if (::mkdir(tempDir_.c_str(), 0700) == 0) return;
+  if (::mkdir(tempDir_.c_str(), 0700) == 0) {
+    directoryMade_ = true;
+    return;
+  }
   if (errno == EEXIST) {
     std::string pattern = tempDir_ + "_XXXXXX";
     if (::mkdtemp(pattern.data())) {
       tempDir_ = pattern;
+      directoryMade_ = true;
       return;
     }
   }

@@ -5,6 +5,8 @@
 # params  void f(void (*)(...void...)); N parameter lists
 # struct  struct s1 { struct s2 {...    N struct definitions
 # chain   int y = 1+1+...;              N terms
+# calls   x = g(g(...g(0)...));         N calls, each the argument of the next
+# groups  x = ((...1...));              N parenthesised expressions
 # braces  { { ... } }                   N blocks in a function body
 # loops   while (x) while (x) ... ;     N loops
 # elseif  if (x == 1) ; else if ...     N arms
@@ -23,6 +25,7 @@ BEGIN {
   } else if (kind == "chain") {
     printf "int y = 1"; rep("+1", n - 1); print ";";
   } else {
+    if (kind == "calls") print "int g(int);";
     print "void f(int x)"; print "{";
     if (kind == "braces") {
       rep("{", n); printf "x++;"; rep("}", n); print "";
@@ -31,6 +34,10 @@ BEGIN {
     } else if (kind == "elseif") {
       for (i = 1; i < n; i++) printf "if (x == %d) x++; else\n", i;
       print "x--;";
+    } else if (kind == "calls") {
+      printf "x = "; rep("g(", n); printf "0"; rep(")", n); print ";";
+    } else if (kind == "groups") {
+      printf "x = "; rep("(", n); printf "1"; rep(")", n); print ";";
     } else if (kind == "labels") {
       for (i = 1; i <= n; i++) printf "l%d:\n", i;
       print "goto l1;";

@@ -22,6 +22,12 @@ struct 101
 struct 20000
 chain 5000
 chain 175000
+calls 4990
+calls 5000
+calls 60000
+groups 9998
+groups 10000
+groups 60000
 braces 199
 braces 200
 braces 57000
