@@ -384,6 +384,7 @@ def case_dump(rng, seeds):
     if rng.random() < 0.5:
         c.argv = ['dump', '-Oout.txt', 'x.obj']
         c.outputs = ['out.txt']
+        c.kept = ['out.txt']   # what was printed before a fatal message stays
     else:
         c.argv = ['dump', '-V', 'x.obj']
     return c

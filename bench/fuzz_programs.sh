@@ -8,7 +8,9 @@
 #   bench/fuzz_programs.sh [cases] [program...]     (default: 3000 cases, every program)
 # Needs root (namespaces, the user switch).  FUZZ_BUILD names the sanitizer
 # build folder (default build-san, configured and built here when missing),
-# FUZZ_JOBS the cases run at once (at most 4), FUZZ_SEED the random seed.
+# FUZZ_JOBS the cases run at once (at most 4), FUZZ_SEED the random seed,
+# FUZZ_WORK the folder of the seeds, cases and findings (default
+# <build>/fuzz-programs; two campaigns at once need two).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cases=${1:-3000}
@@ -19,5 +21,5 @@ if [ ! -x "$build/zv8/v2.29/kor/bin/askor18" ]; then
     "-DZV_SANITIZE=address;undefined" >/dev/null
 fi
 cmake --build "$build" -j4 >/dev/null
-exec python3 bench/fuzz_programs.py --build "$build" --work "$build/fuzz-programs" \
+exec python3 bench/fuzz_programs.py --build "$build" --work "${FUZZ_WORK:-$build/fuzz-programs}" \
   --cases "$cases" --jobs "${FUZZ_JOBS:-4}" --seed "${FUZZ_SEED:-1}" "$@"
