@@ -516,8 +516,10 @@ CASES = {
 # program as nobody.  The PID namespace ends every process of the case when
 # its first process ends.  The time limit is one of processor time for each
 # process (SIGXCPU), so that a loaded machine does not make a slow run look
-# like a hang; a run that waits without end is stopped after six times as
-# long.
+# like a hang.  A run that waits without end is stopped after six times as
+# long of wall time; as a machine loaded by other work can keep a busy run
+# from finishing in that time too, a run so stopped is run once more with
+# five times the wall time, and only a second stop counts as a hang.
 INSIDE = r'''
 mount --make-rprivate / &&
 mount -t tmpfs -o mode=1777,size=512m tmpfs /tmp &&
@@ -525,7 +527,7 @@ cd "$FUZZ_CASE" || exit 97
 ulimit -S -t "$FUZZ_TIMEOUT" && ulimit -H -t "$((FUZZ_TIMEOUT + 5))" || exit 97
 start=$(date +%s%N)
 setpriv --reuid=65534 --regid=65534 --clear-groups -- \
-  timeout -s KILL "$((FUZZ_TIMEOUT * 6))" "$@" > .fuzz.stdout 2> .fuzz.stderr < /dev/null
+  timeout -s KILL "$FUZZ_WALL" "$@" > .fuzz.stdout 2> .fuzz.stderr < /dev/null
 echo $? > .fuzz.status
 end=$(date +%s%N)
 echo $(( (end - start) / 1000000 )) > .fuzz.ms
@@ -591,15 +593,15 @@ def fnmatch_any(name, patterns):
     return any(fnmatch.fnmatch(name, p) for p in patterns)
 
 
-def classify(case, d, before, catalogue, timeout):
+def classify(case, d, before, catalogue, timeout, wall):
     read = lambda f: open(os.path.join(d, f), errors='replace').read() \
         if os.path.exists(os.path.join(d, f)) else ''
     status = int(read('.fuzz.status').strip() or '-1')
     text = read('.fuzz.stdout') + read('.fuzz.stderr')
     found = []
     ms = int(read('.fuzz.ms').strip() or '0')
-    if status == 137 and ms >= timeout * 6000 - 100:
-        found.append(('hang', 'still waiting after %d s' % (timeout * 6)))
+    if status == 137 and ms >= wall * 1000 - 100:
+        found.append(('hang', 'still waiting after %d s' % wall))
     elif (status == 128 + 24 or re.search(r'signal 24\b', text) or
           (status == 137 and ms >= timeout * 1000)):
         found.append(('hang', 'more than %d s of processor time' % timeout))
@@ -658,8 +660,8 @@ def keep_finding(program, kinds):
         return wanted
 
 
-def run_case(args, case, index, catalogue):
-    d = os.path.join(args.work, 'cases', case.program, str(index))
+def execute(args, case, d, wall):
+    """Runs a case in a fresh directory d; gives the inputs' digests."""
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
     write_inputs(case, d)
@@ -668,7 +670,8 @@ def run_case(args, case, index, catalogue):
     env.update({
         'PATH': os.pathsep.join([args.kbin, args.vbin, args.zbin, '/usr/bin', '/bin']),
         'ASAN_OPTIONS': 'detect_leaks=0', 'UBSAN_OPTIONS': 'print_stacktrace=1',
-        'FUZZ_CASE': d, 'FUZZ_TIMEOUT': str(args.timeout), 'HOME': d, 'LC_ALL': 'C'})
+        'FUZZ_CASE': d, 'FUZZ_TIMEOUT': str(args.timeout), 'FUZZ_WALL': str(wall),
+        'HOME': d, 'LC_ALL': 'C'})
     for var in ('MVN_ERR_FORMAT', 'MVN_WARN_FORMAT', 'MVN_MSG_FORMAT', 'ZV8_OPTIONS', 'TMPDIR'):
         env.pop(var, None)
     setup = subprocess.run(['unshare', '-m', '-p', '-f', '--mount-proc', 'sh', '-c', INSIDE, 'sh']
@@ -677,7 +680,16 @@ def run_case(args, case, index, catalogue):
     if setup.returncode != 0:
         sys.exit('the namespaces of a case could not be made: %s'
                  % setup.stderr.decode(errors='replace'))
-    status, found = classify(case, d, before, catalogue, args.timeout)
+    return before
+
+
+def run_case(args, case, index, catalogue):
+    d = os.path.join(args.work, 'cases', case.program, str(index))
+    for wall in (args.timeout * 6, args.timeout * 30):
+        before = execute(args, case, d, wall)
+        status, found = classify(case, d, before, catalogue, args.timeout, wall)
+        if not any(text.startswith('still waiting') for _, text in found):
+            break
     if found and keep_finding(case.program, {k for k, _ in found}):
         keep = os.path.join(args.work, 'findings', case.program, str(index))
         shutil.rmtree(keep, ignore_errors=True)
