@@ -6,6 +6,7 @@
 #include "alert.h"
 #include "asmconfig.h"
 #include "asmemit.h"
+#include "asmmain.h"
 #include "asmstate.h"
 #include "cfgdata.h"
 #include "chipinfo.h"
@@ -20,22 +21,10 @@
 #include "stringcache.h"
 #include "symtab.h"
 #include "zvdebug.h"
-#include "zvinstdir.h"
 
 Kor18EmitState kor18_emit;
 
 bool kor18_extendedData() { return chip_has_arch(CHIP_ARCH_KOR18X); }
-
-const char *install_relative_path(const char *path) {
-  if (!kor18_emit.relativePaths || !path) return path;
-  const char *dir = zvinstdir(ZVINSTDIR_INSTALL);
-  if (!dir || !*dir) return path;
-  size_t n = strlen(dir);
-  if (strncmp(path, dir, n) != 0 || (path[n] != '/' && dir[n - 1] != '/')) return path;
-  const char *rest = path + n;
-  while (*rest == '/') ++rest;
-  return rest;
-}
 
 // ---------------------------------------------------------------------------
 // Values
@@ -707,7 +696,7 @@ void lineEntries(const AsmNode *n, AsmSymbol *psect) {
     return;
   Kor18EmitState &e = kor18_emit;
   if (!e.lastFile || strcmp(e.lastFile, n->op_srcFile) != 0) {
-    obj_lineEntry(e.relativePaths ? 1 : 0, OBJ_SYM_FILNAM, "",
+    obj_lineEntry(asm_run.relativePaths ? 1 : 0, OBJ_SYM_FILNAM, "",
                   install_relative_path(n->op_srcFile));
     e.lastFile = n->op_srcFile;
   }

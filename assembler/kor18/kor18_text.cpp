@@ -24,7 +24,7 @@ namespace {
 
 // A number in the current format: decimal, or "$" and hexadecimal with -H.
 std::string number(int64_t v) {
-  if (askor18.hexConstants) return cache_printf("$%lX", static_cast<unsigned long>(v));
+  if (asm_run.hexConstants) return cache_printf("$%lX", static_cast<unsigned long>(v));
   return cache_printf("%ld", static_cast<long>(v));
 }
 
@@ -330,7 +330,7 @@ std::string kor18_complexText(const AsmExpr &e) {
   if (e.v_offs == 0 || e.v_rtype == EXPR_TLAB_FWD || e.v_rtype == EXPR_TLAB_BACK ||
       e.v_rtype == EXPR_FLOAT || e.v_rtype == EXPR_STRING)
     return t;
-  if (askor18.hexConstants)
+  if (asm_run.hexConstants)
     return "(" + t + cache_printf("+$%lX)", static_cast<unsigned long>(e.v_offs));
   return "(" + t + cache_printf("+%ld)", static_cast<long>(e.v_offs));
 }

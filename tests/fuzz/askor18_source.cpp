@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kor18_emit = {};
   kor18_errata = {};
   kor18_sfrs = {};
-  askor18 = {};
+  asm_run = {};
   kor18_setTarget();
   kor18_setEmitHooks();
   asm_settings.chipName = "18F2A64";
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kor18_emit.errata = 0x4001;
   asm_settings.optimise = size % 2 == 1;
   cfg_init(ZV_STAGE_VERSION_DIR "/kor/dat/cfgdata/18f2a64.cfgdata");
-  askor18.inputs = {inputPath()};
-  askor18.outputName = "/dev/null";
+  asm_run.inputs = {inputPath()};
+  asm_run.outputName = "/dev/null";
   askor18_assemble();
   return 0;
 }

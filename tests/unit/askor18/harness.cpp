@@ -85,7 +85,7 @@ void resetAssembler() {
   kor18_emit = {};
   kor18_errata = {};
   kor18_sfrs = {};
-  askor18 = {};
+  asm_run = {};
 }
 
 void readObject(const char *path, AsmResult &r) {
@@ -165,8 +165,8 @@ AsmResult Askor18Test::assemble(const std::string &source, const AsmOptions &o) 
   cfg_init(cfg.c_str());
   std::string input = file(source);
   std::string object = file("", ".obj");
-  askor18.inputs = {input};
-  askor18.outputName = cache_string(object.c_str());
+  asm_run.inputs = {input};
+  asm_run.outputName = cache_string(object.c_str());
   askor18_assemble();
   AsmResult r;
   r.status = alert_errorsOccurred() ? 1 : 0;
