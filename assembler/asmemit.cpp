@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "alert.h"
-#include "asmstate.h"
 #include "asmlex.h"
+#include "asmmain.h"
+#include "asmstate.h"
 #include "msgids.h"
 #include "nodes.h"
 #include "objfmt.h"
 #include "objout.h"
+#include "stringcache.h"
 #include "symtab.h"
 
 // ---------------------------------------------------------------------------
@@ -329,4 +331,46 @@ void asm_relocateField(const AsmExpr &operand, unsigned width, int64_t &fieldVal
     obj_putRelocComplex(type, expr);
     fieldValue = preset;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Operands, line entries and the object file
+
+AsmExpr asm_binary(int op, AsmExpr left, const AsmExpr &right) {
+  expr_binary(op, left, right);
+  return left;
+}
+
+void asm_lineEntries(const AsmNode *n, AsmSymbol *psect, AsmLinePosition &last) {
+  if (!n->op_srcLine || !n->op_srcFile) return;
+  if (n->op_type == asm_target.nameToken && n->op_label &&
+      strncmp(n->op_label->s_name, "__end_of", 8) == 0)
+    return;
+  if (!last.file || strcmp(last.file, n->op_srcFile) != 0) {
+    obj_lineEntry(asm_run.relativePaths ? 1 : 0, OBJ_SYM_FILNAM, "",
+                  install_relative_path(n->op_srcFile));
+    last.file = n->op_srcFile;
+  }
+  if (n->op_srcLine != last.line) {
+    const AsmPsect &p = *psect->s_psect;
+    uint64_t units = p.p_delta > 1 ? p.p_curr / p.p_delta : p.p_curr;
+    obj_lineEntry(static_cast<uint32_t>(units), OBJ_SYM_LINENO, psect->s_name,
+                  cache_printf("%llu", static_cast<unsigned long long>(n->op_srcLine)));
+    last.line = n->op_srcLine;
+  }
+}
+
+void asm_writeObject(FILE *out, const char *machine, void (*emitPsect)(AsmSymbol *psect),
+                     void (*writePsectSize)(AsmSymbol *psect)) {
+  obj_setStream(out);
+  obj_begin(machine);
+  const AsmFnconf &f = asm_obj.fnconf;
+  if (f.given) write_fnconf(f.psect.c_str(), f.localPrefix.c_str(), f.argPrefix.c_str(), f.number);
+  write_psects();
+  write_symbols();
+  write_dabs();
+  for (AsmSymbol *s : asm_symtab.psects) emitPsect(s);
+  text_restart(false);
+  for (AsmSymbol *s : asm_symtab.psects) writePsectSize(s);
+  obj_finish();
 }

@@ -39,17 +39,6 @@ uint8_t deltaOf(const AsmSymbol *psect) {
   return psect && psect->s_psect && psect->s_psect->p_delta ? psect->s_psect->p_delta : 1;
 }
 
-// Operand builders over resolved values; constants fold at once.
-AsmExpr binary(int op, AsmExpr left, const AsmExpr &right) {
-  expr_binary(op, left, right);
-  return left;
-}
-AsmExpr shr(const AsmExpr &v, int n) { return binary(EXPR_OP_SHR, v, expr_const(n)); }
-AsmExpr shl(const AsmExpr &v, int n) { return binary(EXPR_OP_SHL, v, expr_const(n)); }
-AsmExpr mask(const AsmExpr &v, int64_t m) { return binary(EXPR_OP_AND, v, expr_const(m)); }
-AsmExpr plus(const AsmExpr &a, const AsmExpr &b) { return binary(EXPR_OP_PLUS, a, b); }
-AsmExpr bitOr(const AsmExpr &a, const AsmExpr &b) { return binary(EXPR_OP_OR, a, b); }
-
 // Where a code address lies as seen from an instruction of psect `psect`.
 struct Target {
   AsmExpr value;       // the resolved operand
@@ -400,16 +389,16 @@ void relativeBranch(uint32_t base, const Target &t, uint32_t at, unsigned width)
   }
   // In another psect, or not defined here: the linker works out the word
   // offset.
-  AsmExpr offset = binary(EXPR_OP_MINUS, t.value, nextWordAddress(at));
-  offset = binary(EXPR_OP_DIV, offset, expr_const(2));
+  AsmExpr offset = asm_binary(EXPR_OP_MINUS, t.value, nextWordAddress(at));
+  offset = asm_binary(EXPR_OP_DIV, offset, expr_const(2));
   word(base, offset, width);
 }
 
 // goto and call in their two-word form: the word address of the target in
 // 20 bits, the low 8 in the first word.
 void longJump(uint32_t base, const AsmExpr &target) {
-  word(base, mask(shr(target, 1), 255), 8);
-  word(0xF000, shr(target, 9), 12);
+  word(base, asm_mask(asm_shr(target, 1), 255), 8);
+  word(0xF000, asm_shr(target, 9), 12);
 }
 
 void conditionalBranch(AsmNode *n) {
@@ -442,24 +431,24 @@ void bitInstruction(AsmNode *n) {
     return;
   }
   write_range_check(bit, expr_const(7), "bit number");
-  word(base, plus(shl(mask(bit, 7), 9), mask(f, 255)), 12);
+  word(base, asm_plus(asm_shl(asm_mask(bit, 7), 9), asm_mask(f, 255)), 12);
 }
 
 void lfsr(AsmNode *n) {
   uint32_t fsr = (n->op_subop >> 4) & 3;
   AsmExpr k = operand(n->op_expr2, n);
-  AsmExpr high = plus(expr_const(fsr << 4), mask(shr(k, kor18_extendedData() ? 10 : 8), 15));
+  AsmExpr high = asm_plus(expr_const(fsr << 4), asm_mask(asm_shr(k, kor18_extendedData() ? 10 : 8), 15));
   word(0xEE00, high, 6);
   if (kor18_extendedData())
-    word(0xF000, mask(k, 1023), 10);
+    word(0xF000, asm_mask(k, 1023), 10);
   else
-    word(0xF000, mask(k, 255), 8);
+    word(0xF000, asm_mask(k, 255), 8);
 }
 
 void movffl(const AsmExpr &s, const AsmExpr &d) {
-  word(0x0060, shr(s, 10), 4);
-  word(0xF000, bitOr(shl(mask(s, 1023), 2), mask(shr(d, 12), 3)), 12);
-  word(0xF000, mask(d, 4095), 12);
+  word(0x0060, asm_shr(s, 10), 4);
+  word(0xF000, asm_bitOr(asm_shl(asm_mask(s, 1023), 2), asm_mask(asm_shr(d, 12), 3)), 12);
+  word(0xF000, asm_mask(d, 4095), 12);
 }
 
 // clrw clears W: a clrf of WREG's access address.  The keyword's own word
@@ -532,7 +521,7 @@ void emobj(AsmNode *n) {
       word(op, operand(n->op_expr1, n), kor18_extendedData() ? 6 : 4);
       return;
     case K18_BANKSEL:
-      word(0x0100, shr(operand(n->op_expr1, n), 8), kor18_extendedData() ? 6 : 4);
+      word(0x0100, asm_shr(operand(n->op_expr1, n), 8), kor18_extendedData() ? 6 : 4);
       return;
     case K18_CALLW:
     case K18_PUSH:
@@ -586,7 +575,7 @@ void emobj(AsmNode *n) {
     case K18_MOVSF: {
       AsmExpr zs = operand(n->op_expr1, n);
       unsignedField(zs, 7);
-      word(0xEB00, mask(zs, 127), 7);
+      word(0xEB00, asm_mask(zs, 127), 7);
       word(0xF000, operand(n->op_expr2, n), 12);
       return;
     }
@@ -594,16 +583,16 @@ void emobj(AsmNode *n) {
       AsmExpr zs = operand(n->op_expr1, n), fd = operand(n->op_expr2, n);
       unsignedField(zs, 7);
       plainWord(0x0002);
-      word(0xF000, bitOr(shl(mask(zs, 127), 2), mask(shr(fd, 12), 3)), 9);
-      word(0xF000, mask(fd, 4095), 12);
+      word(0xF000, asm_bitOr(asm_shl(asm_mask(zs, 127), 2), asm_mask(asm_shr(fd, 12), 3)), 9);
+      word(0xF000, asm_mask(fd, 4095), 12);
       return;
     }
     case K18_MOVSS: {
       AsmExpr zs = operand(n->op_expr1, n), zd = operand(n->op_expr2, n);
       unsignedField(zs, 7);
       unsignedField(zd, 7);
-      word(0xEB80, mask(zs, 127), 7);
-      word(0xF000, mask(zd, 127), 7);
+      word(0xEB80, asm_mask(zs, 127), 7);
+      word(0xF000, asm_mask(zd, 127), 7);
       return;
     }
     case K18_BRA:
@@ -688,34 +677,13 @@ bool directlyEmitted(uint32_t kind) {
   }
 }
 
-// LINENO and FILNAM entries for a node with a C source position, in the
-// program memory space.
-void lineEntries(const AsmNode *n, AsmSymbol *psect) {
-  if (!n->op_srcLine || !n->op_srcFile) return;
-  if (n->op_type == K18_IDENT && n->op_label && strncmp(n->op_label->s_name, "__end_of", 8) == 0)
-    return;
-  Kor18EmitState &e = kor18_emit;
-  if (!e.lastFile || strcmp(e.lastFile, n->op_srcFile) != 0) {
-    obj_lineEntry(asm_run.relativePaths ? 1 : 0, OBJ_SYM_FILNAM, "",
-                  install_relative_path(n->op_srcFile));
-    e.lastFile = n->op_srcFile;
-  }
-  if (n->op_srcLine != e.lastLine) {
-    uint64_t units = psect->s_psect->p_curr / deltaOf(psect);
-    obj_lineEntry(static_cast<uint32_t>(units), OBJ_SYM_LINENO, psect->s_name,
-                  cache_printf("%llu", static_cast<unsigned long long>(n->op_srcLine)));
-    e.lastLine = n->op_srcLine;
-  }
-}
-
 }  // namespace
 
 void emit_psect(AsmSymbol *psect) {
   obj_beginPsect(psect);
   AsmPsect &p = *psect->s_psect;
   bool lines = p.p_space == 0;
-  kor18_emit.lastFile = nullptr;
-  kor18_emit.lastLine = 0;
+  kor18_emit.lines = {};
   for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) {
     if (n->op_flags & ASM_OP_EXCLUDED) continue;
     asm_setNodePosition(n);
@@ -725,7 +693,7 @@ void emit_psect(AsmSymbol *psect) {
       emobj(n);
       continue;
     }
-    if (lines) lineEntries(n, psect);
+    if (lines) asm_lineEntries(n, psect, kor18_emit.lines);
     if (n->op_type == K18_IDENT || n->op_type == K18_INTEGER) continue;
     emobj(n);
   }
@@ -745,17 +713,7 @@ void kor18_prepareOutput() {
 }
 
 void kor18_writeObject(FILE *out, const char *machine) {
-  obj_setStream(out);
-  obj_begin(machine);
-  const AsmFnconf &f = asm_obj.fnconf;
-  if (f.given) write_fnconf(f.psect.c_str(), f.localPrefix.c_str(), f.argPrefix.c_str(), f.number);
-  write_psects();
-  write_symbols();
-  write_dabs();
-  for (AsmSymbol *s : asm_symtab.psects) emit_psect(s);
-  text_restart(false);
-  for (AsmSymbol *s : asm_symtab.psects) write_psect_size(s);
-  obj_finish();
+  asm_writeObject(out, machine, emit_psect, write_psect_size);
 }
 
 // ---------------------------------------------------------------------------

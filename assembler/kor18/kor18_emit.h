@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "asmemit.h"
 #include "asmexpr.h"
 
 struct AsmNode;
@@ -30,8 +31,7 @@ struct Kor18EmitState {
   // Free sizing passes before the passes in which sizes may only grow.
   unsigned freePasses = 20;
   // The line entries written last in the psect being emitted.
-  const char *lastFile = nullptr;
-  uint64_t lastLine = 0;
+  AsmLinePosition lines;
 };
 extern Kor18EmitState kor18_emit;
 
