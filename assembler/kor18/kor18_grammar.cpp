@@ -3,6 +3,7 @@
 #include "alert.h"
 #include "asmparse.h"
 #include "asmstate.h"
+#include "asmtext.h"
 #include "keywords.h"
 #include "kor18_keywords.h"
 #include "kor18_nodes.h"
@@ -173,6 +174,9 @@ void kor18_setTarget() {
   asm_target.leaveAloneMask = unsigned(K18_OP_NOOPT) | unsigned(ASM_OP_HASH);
   asm_target.language = &kor18_language;
   asm_target.jumpTarget = kor18_jumpTarget;
+  // -H writes numbers and the offsets of expressions with a dollar sign.
+  asm_text.hexFormat = "$%lX";
+  asm_text.hexOffsets = true;
 }
 
 // ---------------------------------------------------------------------------

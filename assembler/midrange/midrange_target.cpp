@@ -1,5 +1,6 @@
 #include "midrange_target.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -224,6 +225,33 @@ void label_hook(AsmNode *label) {
   if (label->op_label && label->op_label->s_refs == 0) label->op_label->s_refs = 1;
   label->op_flags |= KM_OP_REACHED;
   label->op_bank[0] = label->op_bank[1] = 0;
+}
+
+namespace {
+
+// "__ccov" digits `middle` digits.
+bool coverageName(const char *name, const char *middle) {
+  if (strncmp(name, "__ccov", 6) != 0) return false;
+  const char *p = name + 6;
+  if (!isdigit(static_cast<unsigned char>(*p))) return false;
+  while (isdigit(static_cast<unsigned char>(*p))) ++p;
+  size_t n = strlen(middle);
+  if (strncmp(p, middle, n) != 0) return false;
+  p += n;
+  if (!isdigit(static_cast<unsigned char>(*p))) return false;
+  while (isdigit(static_cast<unsigned char>(*p))) ++p;
+  return *p == 0;
+}
+
+}  // namespace
+
+MidrangeLabelKind midrange_labelKind(const AsmNode *node) {
+  if (!is_label(node)) return MidrangeLabelKind::NotLabel;
+  const char *name = node->op_label && node->op_label->s_name ? node->op_label->s_name : "";
+  if (coverageName(name, "_start_blk")) return MidrangeLabelKind::BlockStart;
+  if (coverageName(name, "_end_blk")) return MidrangeLabelKind::BlockEnd;
+  if (strncmp(name, "__end_of_", 9) == 0) return MidrangeLabelKind::FunctionEnd;
+  return MidrangeLabelKind::Plain;
 }
 
 void midrange_setOperations() {

@@ -100,4 +100,10 @@ bool same_placement(const AsmSymbol *a, const AsmSymbol *b);
 // A label made by label_before: referenced, reached, no bank facts.
 void label_hook(AsmNode *label);
 
+// The kinds of label that code coverage makes: "__ccov<n>_start_blk<m>"
+// begins a counted block, "__ccov<n>_end_blk<m>" ends one; "__end_of_..."
+// ends a function.
+enum class MidrangeLabelKind { NotLabel, Plain, BlockStart, BlockEnd, FunctionEnd };
+MidrangeLabelKind midrange_labelKind(const AsmNode *node);
+
 #endif
