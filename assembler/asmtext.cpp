@@ -318,7 +318,8 @@ void listNode(AsmNode *n, const AsmTextTarget &target) {
     return;
   }
   std::string text = target.nodeText(n, ASM_TEXT_PLAIN);
-  size_t comments = n->op_comment.size();
+  bool label = n->op_type == asm_target.nameToken;
+  size_t comments = label && !target.commentsBeforeLabels ? 0 : n->op_comment.size();
   bool first = true;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);

@@ -52,6 +52,9 @@ struct AsmTextTarget {
   bool listWhole;
   // The listing: the psect line is listed after an empty line.
   bool listPsectLeadingLine;
+  // A label's text begins with its leading comments, as other nodes' do;
+  // otherwise they follow its name on its line.
+  bool commentsBeforeLabels;
   // The listing: called before the nodes of each psect, or NULL.
   void (*listBeginPsect)(AsmSymbol *psect);
   // The listing: queues the node's code and address for its first line.

@@ -270,6 +270,7 @@ const AsmTextTarget kor18_textTarget = {
     .trailer = registerEquates,
     .listWhole = false,
     .listPsectLeadingLine = false,
+    .commentsBeforeLabels = true,
     .listBeginPsect = nullptr,
     .listNode = nullptr,
     .listUnlistedNodes = false,

@@ -366,7 +366,7 @@ void relativeBranch(const AsmNode *n, const AsmExpr &target) {
 void jumpOrCall(const AsmNode *n) {
   AsmExpr target = operand(n->op_expr1);
   uint32_t flags = n->op_flags;
-  bool marked = (flags & (ASM_OP_CJMP | KM_OP_SELECT_AFTER | KM_OP_SELECT_BEFORE)) != 0;
+  bool marked = (flags & (uint32_t{ASM_OP_CJMP} | KM_OP_SELECT_AFTER | KM_OP_SELECT_BEFORE)) != 0;
   switch (n->op_type) {
     case KM_GOTO:
     case KM_LJMP: {

@@ -67,7 +67,7 @@ struct Marks {
 };
 
 struct Sizer {
-  AsmSymbol *psect;
+  AsmSymbol *psect = nullptr;
   uint64_t pos = 0;
   KnownPage page;
   bool lastCallBefore = false;  // the before decision of the last fcall or lcall
@@ -320,7 +320,7 @@ void markGuardedJumps(AsmSymbol *psect, MidrangePsectFlow &flow) {
       flow.calls.push_back(n);
     else
       continue;
-    n->op_flags &= ~(ASM_OP_CJMP | KM_OP_AFTER_NODE);
+    n->op_flags &= ~(uint32_t{ASM_OP_CJMP} | KM_OP_AFTER_NODE);
     AsmNode *prev = previous(n);
     if (!prev || is_label(prev)) continue;
     n->op_flags |= KM_OP_AFTER_NODE;
@@ -398,7 +398,8 @@ void size_psect(AsmSymbol *psect) {
   size_t nodes = 0;
   for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) ++nodes;
   const unsigned growLimit = midrange_emit.freePasses + 2 * static_cast<unsigned>(nodes) + 2;
-  Sizer s{psect};
+  Sizer s;
+  s.psect = psect;
   uint64_t bound = 0;
   bool boundSet = false;
   unsigned pass = 0;
