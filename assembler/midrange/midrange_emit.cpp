@@ -319,9 +319,15 @@ void bankSelect(const AsmExpr &a) {
 }
 
 // The field of a goto or call: relative to the start of the current page on
-// a device with page bits.
+// a device with page bits, so that the linker reports a target in another
+// page; the page bits of a target whose page is selected before the node
+// (by a pagesel) are those of the selection.
 AsmExpr pageRelative(const AsmExpr &target) {
   if (page_select_bits() == 0 || expr_isConst(target)) return target;
+  auto known = midrange_emit.pageBefore.find(midrange_emit.node);
+  if (known != midrange_emit.pageBefore.end() && known->second &&
+      known->second == midrange_targetPsect(midrange_emit.node))
+    return asm_mask(target, page_mask());
   AsmExpr pageStart = asm_mask(here(), ~int64_t{page_mask()});
   return asm_binary(EXPR_OP_MINUS, target, pageStart);
 }

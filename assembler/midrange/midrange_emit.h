@@ -40,6 +40,9 @@ struct MidrangeEmitState {
   unsigned freePasses = 20;
   AsmLinePosition lines;  // the line entries written last in the psect being emitted
   std::unordered_map<const AsmSymbol *, MidrangePsectFlow> flows;  // by psect, from sizing
+  // The psect whose page is known to be selected before each node, as the
+  // last sizing found it (none: not known).
+  std::unordered_map<const AsmNode *, const AsmSymbol *> pageBefore;
   const AsmNode *node = nullptr;            // the node being emitted
   std::set<const AsmSymbol *> unlined;      // configuration and ID psects: no line entries
 };

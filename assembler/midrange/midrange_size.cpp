@@ -352,6 +352,7 @@ bool sizingPass(Sizer &s, bool growOnly, bool &boundSet, uint64_t &bound) {
     if (n->op_addr != at) changed = true;
     n->op_addr = at;
     n->op_flags &= ~(KM_OP_SELECT_BEFORE | KM_OP_SELECT_AFTER);
+    midrange_emit.pageBefore[n] = s.page.known ? s.page.psect : nullptr;
     if (n->op_type == KM_IDENT && n->op_label) {
       int64_t units = static_cast<int64_t>(s.pos / delta);
       n->op_label->s_value = absolute ? expr_const(units) : expr_psectRel(psect, units);
