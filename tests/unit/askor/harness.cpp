@@ -79,7 +79,10 @@ AsmResult AskorTest::assemble(const std::string &source, const AskorOptions &o) 
   }
   std::string cfg = std::string(ZV_STAGE_VERSION_DIR) + "/kor/dat/cfgdata/" +
                     cache_lower(o.chip.c_str()) + ".cfgdata";
-  cfg_init(cfg.c_str());
+  if (fileExists(cfg))
+    cfg_init(cfg.c_str());
+  else
+    cfg_disable_load();
   std::string input = dir.file("source.as");
   std::string object = dir.file("source.obj");
   writeFile(input, source);
