@@ -8,6 +8,10 @@
 # stopped the program: an access of an unimplemented address, the return
 # stack, the cycle limit) with the simulator's line, or "no build" with the
 # first error message, and the totals.
+# The programs carry the generator's further shapes (--shapes all), with
+# recursion when a driver option puts functions on the software stack
+# (--stack=hybrid or --stack=reentrant); SHAPES= (empty) gives each seed's
+# plain program of expressions, as the corpus tests pin them.
 #   bench/kor18_differential.sh [build-dir] [first-seed] [last-seed] [driver-option...]
 #   (defaults: build 1 200; each further argument is passed to the driver,
 #   as --opt=none for the unoptimised build)
@@ -18,7 +22,12 @@ first=${2:-1}
 last=${3:-200}
 shift $(($# < 3 ? $# : 3))
 options=()
-for o in "$@"; do options+=("--driver-option=$o"); done
+stack=compiled
+for o in "$@"; do
+  options+=("--driver-option=$o")
+  case "$o" in --stack=hybrid|--stack=reentrant) stack=${o#--stack=} ;; esac
+done
+shapes=${SHAPES-all}
 build=$(cd "$build" && pwd)
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
 sim="$build/tests/bin/zvsim"
@@ -28,7 +37,7 @@ trap 'rm -rf "$work"' EXIT
 agree=0 differ=0 runfault=0 nobuild=0
 printf '%-6s %-9s %s\n' seed result detail
 for s in $(seq "$first" "$last"); do
-  python3 tests/tools/gendiff.py --seed "$s" --out "$work/p$s.c"
+  python3 tests/tools/gendiff.py --seed "$s" --out "$work/p$s.c" --shapes="$shapes" --stack="$stack"
   out=$(python3 tests/tools/runc.py --kbin="$bin" --sim="$sim" --work="$work/w" ${options[@]+"${options[@]}"} "$work/p$s.c" 2>&1)
   if [ $? -eq 0 ]; then
     agree=$((agree + 1)); printf '%-6s %-9s\n' "$s" agree

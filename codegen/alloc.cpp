@@ -432,6 +432,10 @@ void varspaceCutForAbsolutes(void) {
 
 bool varspaceFits(CgVarspace *vs, CgSymbol *sym) {
   if (vs == nullptr || vs == SPACE_NOT_FOUND || !mach_spaceFits(vs, sym)) return false;
+  // The software stack's space measures the stack (its size is the depth
+  // the placement of the frames found): no object is placed in it, its
+  // psects would put the object on top of the space's real neighbours.
+  if (vs == cg_spaces.stack) return false;
   bool function = symIsFunction(sym);
   if (isAbsolute(sym) && !function && !(vs->v_flags & VS_ABSOLUTE)) return false;
   if (sym->s_classlist == GL_INITIALISED && vs->v_data == nullptr) return false;

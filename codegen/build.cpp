@@ -55,27 +55,6 @@ void deprecationWarning(CgNode *n, CgNode *operand) {
                 sym->s_filename != nullptr ? sym->s_filename : "", sym->s_line);
 }
 
-// The object an assignment stores to: below members and bit-fields, and
-// through the dereference of an address.
-CgNode *storedObject(CgNode *dest) {
-  while (dest != nullptr) {
-    if (dest->t_op == MEMBER || dest->t_op == BITFIELD) {
-      dest = dest->t_left;
-      continue;
-    }
-    if (dest->t_op == STAR) {
-      CgNode *a = dest->t_left;
-      while (a != nullptr && (a->t_op == CONV || a->t_op == OP_ADD)) a = a->t_left;
-      if (a != nullptr && a->t_op == OP_ADDROF) {
-        dest = a->t_left;
-        continue;
-      }
-    }
-    break;
-  }
-  return dest;
-}
-
 CgType *returnTypeOfCurrent(void) {
   CgSymbol *fn = cg_run.curFunc;
   CgType *t = fn != nullptr ? typeUnqual(fn->s_type) : nullptr;
@@ -371,8 +350,13 @@ bool isConstQualified(CgType *t) {
   return t != nullptr && t->t_item == T_QUAL && (t->t_qual & cg_target.constQual);
 }
 
-// A copy of an initial value standing for `read`, a read of its object.
-CgNode *valueCopy(CgNode *value, bool rebuild, const CgNode *read) {
+// A copy of an initial value standing for a read of its object.  The
+// initial value was built while the points-to graph was still recording,
+// when the point of an address is the object's own point at degree 0;
+// once the graph is complete every value carries a point of its own (an
+// address point holds its object as a target), so the copy is built anew.
+CgNode *valueCopy(CgNode *value, bool rebuild) {
+  if (cg_points.pointGraphCompleted) return treeRebuild(value);
   CgNode *copy = treeCopy(value);
   if (copy->t_op == OP_ADDROF && copy->t_left != nullptr && copy->t_left->t_op == ID) {
     if (rebuild) {
@@ -384,18 +368,30 @@ CgNode *valueCopy(CgNode *value, bool rebuild, const CgNode *read) {
     copy->t_point = symAddrPoint(copy->t_left->t_sym);
     copy->t_pdeg = 0;
     adapt(copy);
-  } else if (cg_points.pointGraphCompleted && read->t_point != nullptr && isptr(copy)) {
-    // Any other address (&a[1], &s[1].m) was built when the initialiser
-    // was read, before the points-to graph was complete, and holds the
-    // points of that time: the value is what the object holds, so it
-    // takes the read's point, whose targets the initialiser recorded.
-    takePoint(copy, read);
-    adapt(copy);
   }
   return copy;
 }
 
 }  // namespace
+
+CgNode *storedObject(CgNode *dest) {
+  while (dest != nullptr) {
+    if (dest->t_op == MEMBER || dest->t_op == BITFIELD) {
+      dest = dest->t_left;
+      continue;
+    }
+    if (dest->t_op == STAR) {
+      CgNode *a = dest->t_left;
+      while (a != nullptr && (a->t_op == CONV || a->t_op == OP_ADD)) a = a->t_left;
+      if (a != nullptr && a->t_op == OP_ADDROF) {
+        dest = a->t_left;
+        continue;
+      }
+    }
+    break;
+  }
+  return dest;
+}
 
 CgNode *buildtree(uint32_t op, CgNode *l, CgNode *r) {
   if ((op == OP_EQ || op == OP_NE) && l != nullptr && r != nullptr &&
@@ -609,17 +605,18 @@ CgNode *nodeSubstRead(CgNode *node) {
   if (addressTaken && (!constant || value == nullptr)) return node;
   if (!addressTaken || completed) {
     // A pointer with a single target reads as that target's address.  The
-    // target is a whole object, so only a pointer to the object's own type
-    // must hold its start: one to another type may hold the address of a
-    // member or an element inside it (&s.in[2].m).
+    // graph does not know where in its target a pointer points: only a
+    // pointer to the target's own type cannot point into its middle (a
+    // byte pointer to a member of a structure, or into a wider object,
+    // can).
     if (completed && isptr(node) && node->t_point != nullptr &&
         ptrset_size(node->t_point->p_targets) == 1) {
       CgPoint *only = static_cast<CgPoint *>(ptrset_anyMember(node->t_point->p_targets));
       CgSymbol *target = only != nullptr ? only->p_sym : nullptr;
       CgType *tt = target != nullptr ? typeUnqual(target->s_type) : nullptr;
-      CgType *to = typeUnqual(typeSub(node->t_type));
+      CgType *pointee = typeUnqual(typeSub(node->t_type));
       if (tt != nullptr && tt->t_item != T_ARRAY && symGetSpace(target) != cg_spaces.null &&
-          to != nullptr && typeCompatible(to, tt)) {
+          pointee != nullptr && typeCompatible(pointee, tt)) {
         sym->s_flags |= SF_VALUE_FOLDED;
         CgNode *typeNode = nodeCopy(node);
         nodeFree(node);
@@ -645,9 +642,8 @@ CgNode *nodeSubstRead(CgNode *node) {
         return zero;
       }
       if (sym->s_classlist == GL_INITIALISED && value != nullptr) {
-        CgNode *copy = valueCopy(value, true, node);
         nodeFree(node);
-        return copy;
+        return valueCopy(value, true);
       }
       return node;
     }
@@ -655,8 +651,7 @@ CgNode *nodeSubstRead(CgNode *node) {
   // The first element of an array or structure (a read at constant index 0)
   // finds the opening of the object's list there, not a value.
   if (value == nullptr || value->t_op == LABEL) return node;
-  CgNode *copy = valueCopy(value, false, node);
   nodeFree(node);
   sym->s_flags |= SF_VALUE_FOLDED;
-  return copy;
+  return valueCopy(value, false);
 }

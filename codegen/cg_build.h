@@ -28,6 +28,10 @@ CgNode *nodeConvert(CgNode *tree, CgNode *typeNode);
 CgNode *nodeConstOfType(int32_t value, CgType *type);
 // The constant folder applied to every node of a tree, bottom-up.
 CgNode *treeFoldConstants(CgNode *tree);
+// The object an assignment stores to: below members and bit-fields, and
+// through the dereference of an address (t[2], s.m); the destination
+// itself when it is reached through a pointer.
+CgNode *storedObject(CgNode *dest);
 // The operand preparation of buildtree: reads of constant objects and of
 // single-target pointers replaced by their values.
 CgNode *nodeSubstRead(CgNode *node);
@@ -36,6 +40,10 @@ CgNode *nodeSubstRead(CgNode *node);
 // changed); treeFromSequenceNext continues an iteration in progress.
 CgNode *treeFromSequence(vector *sequence);
 CgNode *treeFromSequenceNext(vector *sequence);
+// A new tree built from the operators and leaves of a tree as
+// treeFromSequence builds one: its points and pointer sizes are those of
+// the points-to graph as it stands now (the tree is not changed).
+CgNode *treeRebuild(const CgNode *tree);
 // The storing of a logical value as straight-line statements appended to
 // `statements`: dest, or for FORCE the final label statement.
 CgNode *nodeExpandLogical(uint32_t op, CgNode *dest, CgNode *logical, vector *statements);

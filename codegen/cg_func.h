@@ -29,6 +29,10 @@ void funcEnsureAreaSyms(CgSymbol *fn);
 CgSymbol *funcParamAreaSym(CgSymbol *fn);
 CgSymbol *funcAutoAreaSym(CgSymbol *fn);
 CgSymbol *funcRetvalSym(CgSymbol *fn);
+// The type of the value a function returns as its callers receive it: a
+// returned pointer has the size the points-to graph gives the function's
+// return-value symbol, not the size of the declared return type.
+CgType *funcValueType(CgSymbol *fn);
 
 // Parameters.
 void funcMakeParamSyms(CgSymbol *p);

@@ -153,6 +153,9 @@ void warnCorruptParams(CgSymbol *fn, uint32_t depth);
 void rewritePointerCalls(CgSymbol *fn, uint32_t depth);
 void addArgArc(CgSymbol *a, CgSymbol *b, uint32_t weight);
 CgNode *skipStartupClear(CgNode *tree, bool beforeLabel);
+// Keeps the start-up clearing of the cleared objects the tree reads (every
+// identifier but the target of a plain assignment).
+void keepClearedReads(CgNode *tree);
 bool funcsConflict(CgSymbol *a, CgSymbol *b);
 // Orders (vec_sort form).
 int orderByCallName(const void *a, const void *b);

@@ -88,6 +88,10 @@ CgSymbol *pointNullSym(void);
 // The member instance of `object` for `member` (a member of a structure
 // type), made on first use with s_membdeg = deg.
 CgSymbol *symMemberInstance(CgSymbol *object, CgSymbol *member, uint32_t deg);
+// What stands for `member` of `object` in the points-to graph: the object
+// itself when the member's structure keeps its members together (a
+// union), else the member instance.
+CgSymbol *symMemberCounterpart(CgSymbol *object, CgSymbol *member, uint32_t deg);
 // A new object's view of its structure type with every member instance.
 void symMakeMemberView(CgSymbol *object);
 // Makes the member instances of base for every member, recursively through

@@ -49,6 +49,9 @@ CgNode *treeWalk(uint32_t order, void *context, CgNode *tree, CgWalkFunc callbac
                  bool control, bool valueUsed);
 CgNode *treeFind(CgNode *tree, void *context, CgFindFunc predicate);
 uint32_t nodeSideEffects(CgNode *tree);
+// Whether the tree calls a function anywhere (a call or a call whose value
+// is not used, in its operands or its argument list).
+bool treeHasCall(const CgNode *tree);
 uint32_t treeSymbols(CgNode *tree, ptrset *symbols, ptrset *points);
 bool nodeOperandsOverlap(CgNode *node);
 bool callHasTrack(CgNode *node, uint64_t bits, bool variadicOnly);

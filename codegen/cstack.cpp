@@ -294,9 +294,15 @@ void placeAutos(CgSymbol *fn) {
   std::set<const CgSymbol *> used = blockSymbols(fn);
   // An auto that no block uses any more (the block optimiser replaced its
   // reads, or an earlier lowering made it) needs no slot, unless code the
-  // compiler does not see reaches it.
+  // compiler does not see reaches it.  Before the function has blocks (the
+  // placement ahead of the allocation loop) every auto keeps its slot: the
+  // trees built next size their pointers by the spaces of their targets,
+  // and an auto without a space would make them wider than the pointers'
+  // own sizes.
+  CgFuncRec *rec = fn->s_funcrec;
+  bool haveBlocks = rec != nullptr && rec->f_blocks != nullptr && vec_size(rec->f_blocks) != 0;
   auto unused = [&](CgSymbol *s) {
-    if (used.count(s) != 0 || (s->s_track & TR_OUTSIDE)) return false;
+    if (!haveBlocks || used.count(s) != 0 || (s->s_track & TR_OUTSIDE)) return false;
     s->s_space = nullptr;
     return true;
   };

@@ -20,11 +20,13 @@
 #include "msgids.h"
 #include "vector.h"
 
+#include "cg_build.h"
 #include "cg_data.h"
 #include "cg_emit.h"
 #include "cg_funcrec.h"
 #include "cg_globals.h"
 #include "cg_node.h"
+#include "cg_optim.h"
 #include "cg_passsteps.h"
 #include "cg_point.h"
 #include "cg_run.h"
@@ -167,6 +169,44 @@ const CgNode *constantUnder(const CgNode *tree) {
   return tree != nullptr && tree->t_op == CONST ? tree : nullptr;
 }
 
+// A data pointer's value under its casts to other data pointer types (a
+// cast that changes only what is pointed to, or its qualifiers): the
+// address stays the same, and the data operator above it takes the size
+// the pointer analysis gave the object.  The casts stay in the list.
+CgNode *belowPointerCasts(CgNode *value) {
+  auto dataPointer = [](CgType *t) {
+    CgType *u = typeUnqual(t);
+    return u != nullptr && u->t_item == T_PTR && !typeIsKind(u->t_sub, T_FTN);
+  };
+  while (value->t_op == CONV && value->t_left != nullptr && dataPointer(value->t_type) &&
+         dataPointer(value->t_left->t_type))
+    value = value->t_left;
+  return value;
+}
+
+bool hasSizeof(const CgNode *t) {
+  if (t == nullptr) return false;
+  if (t->t_op == OP_HASH) return true;
+  if (opIsLeaf(t->t_op)) return false;
+  return hasSizeof(t->t_left) || (opIsBinary(t->t_op) && hasSizeof(t->t_right));
+}
+
+CgNode *sizeofFolded(void *, CgNode *node, bool, bool, bool) {
+  return node->t_op == OP_HASH ? sizeofToConst(node) : node;
+}
+
+// A value that measures objects (the address of an element of an array
+// of pointers: the element's size is a pointer's) was read before the
+// pointer analysis gave the pointers their sizes: it is built anew with
+// the final sizes and folded to an address and an offset.
+CgNode *withFinalSizes(CgNode *value) {
+  if (!hasSizeof(value)) return value;
+  CgNode *rebuilt = treeRebuild(value);
+  if (rebuilt == nullptr) return value;
+  rebuilt = treeWalk(WALK_POST_RL, nullptr, rebuilt, sizeofFolded, false, false, true);
+  return treeFoldConstants(rebuilt);
+}
+
 uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) {
   if (emit && typeIsBit(type)) {
     alert_msg(msg::initialization_of_bit_types_is_illegal);
@@ -181,16 +221,19 @@ uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) 
   if (fn != nullptr && fnPointer) fn->s_track |= T_ADDR;
   if (emit) {
     CgNode *value = tree;
-    if (fn != nullptr && (fn->s_track & TR_UNREFERENCED))
+    if (fn != nullptr && (fn->s_track & TR_UNREFERENCED)) {
       value = constantOf(type, 0);
-    else if (value->t_op == CONST && !pointer)
-      value->t_type = type;
-    else if (pointer && nodeSize(value) != size && constantUnder(value) != nullptr)
-      // A constant pointer (a null pointer) still has the pointer type of
-      // the declaration; the element it fills has the size the pointer
-      // analysis gave the object.
-      value = constantOf(type, constantUnder(value)->t_val);
-    size = emitValue(type, value == tree ? tree : value);
+    } else {
+      value = withFinalSizes(pointer ? belowPointerCasts(value) : value);
+      if (value->t_op == CONST && !pointer)
+        value->t_type = type;
+      else if (pointer && nodeSize(value) != size && constantUnder(value) != nullptr)
+        // A constant pointer (a null pointer) still has the pointer type of
+        // the declaration; the element it fills has the size the pointer
+        // analysis gave the object.
+        value = constantOf(type, constantUnder(value)->t_val);
+    }
+    size = emitValue(type, value);
   } else if (object != nullptr && tree->t_point != nullptr) {
     pointArc(symPoint(object), 1, tree->t_point, tree->t_pdeg);
     if (fn != nullptr && fnPointer) addFptrTarget(fn, object);
@@ -263,11 +306,15 @@ uint32_t convertStruct(CgType *type, CgNode *open, bool emit, bool nested, CgSym
     uint32_t aligned = (count + mask) & ~mask;
     if (emit && aligned > count) mach_emitSpace(aligned - count);
     count = aligned;
+    // A zero-width bit-field only closes the byte of the fields before it
+    // (done above, as it lies at the next offset): the value the list
+    // holds for it is no data of its own.
+    if (m->s_isbitfield && m->s_bitwidth == 0) continue;
     if (m->s_isbitfield) {
       addBits(bits, m, t, emit);
       continue;
     }
-    CgSymbol *inst = object != nullptr ? symMemberInstance(object, m, 0) : nullptr;
+    CgSymbol *inst = symMemberCounterpart(object, m, 0);
     // A member is converted as a value of its own (a structure member
     // takes its own opening from the list), an array element as a nested
     // one.

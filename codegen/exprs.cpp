@@ -243,6 +243,31 @@ struct Pending {
   bool leftRead;
 };
 
+// The operator of node n built anew over its operands: the tree builder
+// gives the value its type and its point in the points-to graph as the
+// graph stands now; a dereference keeps n's type (sized for the new
+// point) and a switch its strategy.
+CgNode *buildLike(const CgNode *n, CgNode *left, CgNode *right) {
+  CgOp op = n->t_op;
+  CgNode *value = buildtree(op, left, right);
+  if (value != nullptr && (op == OP_HASH || op == STAR) && n->t_type != nullptr &&
+      n->t_type != cg_types.t_void)
+    value->t_type = typeSizedForPoint(n->t_type, value->t_point);
+  if (value != nullptr && op == OP_SWITCH) value->t_tag = n->t_tag;
+  return value;
+}
+
+// A leaf of a node sequence as a new leaf: a symbol's read takes its
+// symbol's point and the pointer size that point asks for.
+CgNode *leafLike(const CgNode *n) {
+  if (n->t_op != ID || n->t_sym == nullptr) return nodeCopy(const_cast<CgNode *>(n));
+  CgNode *value = nodeNewId(n->t_sym);
+  if (value->t_point == nullptr) value->t_point = n->t_point;
+  value->t_type = typeSizedForPoint(n->t_type, value->t_point);
+  value->t_flag |= n->t_flag & NF_NOPROTO;
+  return value;
+}
+
 // How the readers build an operator from its pending frame.
 enum class Rebuild {
   READ,      // treeRead: the reader's node is freed
@@ -265,22 +290,16 @@ CgNode *reduce(std::vector<Pending> &stack, CgNode *value, Rebuild how, bool *do
     CgNode *left = top.binary ? top.left : value;
     CgNode *right = top.binary ? value : nullptr;
     stack.pop_back();
-    CgOp op = n->t_op;
     if (left == nullptr || (top.binary && right == nullptr)) {
       if (left != nullptr) treeFree(left);
       if (right != nullptr) treeFree(right);
       value = nullptr;
+    } else if (how == Rebuild::SEQUENCE) {
+      value = buildLike(n, left, right);
     } else {
-      value = buildtree(op, left, right);
+      value = buildtree(n->t_op, left, right);
     }
-    if (how == Rebuild::SEQUENCE) {
-      if (value != nullptr && (op == OP_HASH || op == STAR) && n->t_type != nullptr &&
-          n->t_type != cg_types.t_void)
-        value->t_type = typeSizedForPoint(n->t_type, value->t_point);
-      if (value != nullptr && op == OP_SWITCH) value->t_tag = n->t_tag;
-    } else {
-      nodeFree(n);
-    }
+    if (how == Rebuild::READ) nodeFree(n);
   }
   *done = true;
   return value;
@@ -418,13 +437,8 @@ CgNode *treeFromSequenceNext(vector *sequence) {
     if (opIsRecordKey(op)) {
       alert_plain("bad entry on node sequence");
       value = nullptr;
-    } else if (op == ID && n->t_sym != nullptr) {
-      value = nodeNewId(n->t_sym);
-      if (value->t_point == nullptr) value->t_point = n->t_point;
-      value->t_type = typeSizedForPoint(n->t_type, value->t_point);
-      value->t_flag |= n->t_flag & NF_NOPROTO;
     } else if (opIsLeaf(op)) {
-      value = nodeCopy(n);
+      value = leafLike(n);
     } else {
       stack.push_back({n, nullptr, opIsBinary(op), false});
       continue;
@@ -443,6 +457,19 @@ CgNode *treeFromSequence(vector *sequence) {
   CgNode *tree = treeFromSequenceNext(sequence);
   vec_iterDone(sequence, 0);
   return tree;
+}
+
+CgNode *treeRebuild(const CgNode *tree) {
+  if (tree == nullptr) return nullptr;
+  if (opIsLeaf(tree->t_op)) return leafLike(tree);
+  CgNode *left = treeRebuild(tree->t_left);
+  CgNode *right = opIsBinary(tree->t_op) ? treeRebuild(tree->t_right) : nullptr;
+  if (left == nullptr || (opIsBinary(tree->t_op) && right == nullptr)) {
+    if (left != nullptr) treeFree(left);
+    if (right != nullptr) treeFree(right);
+    return nullptr;
+  }
+  return buildLike(tree, left, right);
 }
 
 void readExprRecord(PcodeInput *in, vector *nodes) {

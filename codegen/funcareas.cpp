@@ -151,6 +151,13 @@ CgSymbol *funcRetvalSym(CgSymbol *fn) {
   return rv;
 }
 
+CgType *funcValueType(CgSymbol *fn) {
+  CgType *t = returnTypeOf(fn);
+  CgType *u = typeUnqual(t);
+  if (u != nullptr && u->t_item == T_PTR) return funcRetvalSym(fn)->s_type;
+  return t;
+}
+
 // ---------------------------------------------------------------------------
 // Parameters
 

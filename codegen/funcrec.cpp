@@ -306,7 +306,15 @@ void symSetParsize(CgSymbol *fn, uint32_t bytes, bool compound) {
       "symSetParsize %s (%p), parcur = %u, in_compassign = %d, s_parmin = %d s_parsize = %d",
       symName(fn), static_cast<void *>(fn), bytes, compound, fn->s_parmin, fn->s_parsize);
   if (!fn->s_vastart && n == 0) return;
-  if (fn->s_vastart && !compound && fn->s_parmin >= 0 && static_cast<uint32_t>(fn->s_parmin) <= n) {
+  // The calls of a variadic function pass different byte counts whether or
+  // not it reads its variable part: the minimum stays the smallest of them,
+  // and a larger call only raises the parameter size.  Taking each call's
+  // count as the new minimum would change it back and forth on every
+  // rebuild, and the allocation would never settle.
+  CgType *ftype = typeUnqual(fn->s_type);
+  bool variadic = fn->s_vastart ||
+                  (ftype != nullptr && ftype->t_item == T_FTN && (ftype->t_bits & TF_VARIADIC));
+  if (variadic && !compound && fn->s_parmin >= 0 && static_cast<uint32_t>(fn->s_parmin) <= n) {
     if (fn->s_parsize < n) fn->s_parsize = n;
     return;
   }

@@ -54,8 +54,12 @@ CgNode *dropPlainConversion(CgNode *c) {
   return x;
 }
 
+// The size of a pointer, or of an array or structure that holds pointers,
+// is known once the points-to graph has given the pointers their sizes.
 CgNode *sizeofExpression(CgNode *node) {
-  if (isptr(node->t_left) && !cg_points.pointGraphCompleted) return node;
+  CgType *t = typeUnqual(node->t_left->t_type);
+  bool holdsPointers = isptr(node->t_left) || (t != nullptr && (t->t_bits & TF_HAS_PTR));
+  if (holdsPointers && !cg_points.pointGraphCompleted) return node;
   return sizeofToConst(node);
 }
 
@@ -260,15 +264,6 @@ CgNode *vaArg(CgNode *call) {
   return buildtree(OP_INCR, p, k);
 }
 
-bool callsSomething(const CgNode *t) {
-  if (t == nullptr) return false;
-  if (callsLike(static_cast<CgOp>(t->t_op))) return true;
-  if (t->t_list != nullptr)
-    for (uint32_t i = 0; i < vec_size(t->t_list); ++i)
-      if (callsSomething(static_cast<const CgNode *>(vec_elementAt(t->t_list, i)))) return true;
-  return callsSomething(t->t_left) || callsSomething(t->t_right);
-}
-
 // The value in slot is evaluated into a temporary of the caller by a
 // statement added to hoisted, and the slot reads the temporary instead.
 void hoistIntoTemp(CgSymbol *fn, CgNode *&slot, std::vector<CgNode *> &hoisted) {
@@ -296,8 +291,7 @@ void hoistCallingStore(CgSymbol *fn, CgNode *store, std::vector<CgNode *> &hoist
     hoistCallingStore(fn, store->t_right, hoisted);
     return;
   }
-  if (!opIsAssign(store->t_op) || store->t_right == nullptr || !callsSomething(store->t_right))
-    return;
+  if (!opIsAssign(store->t_op) || store->t_right == nullptr || !treeHasCall(store->t_right)) return;
   hoistIntoTemp(fn, store->t_right, hoisted);
 }
 
@@ -314,7 +308,7 @@ void hoistCallingArgs(CgNode *callargs, std::vector<CgNode *> &hoisted) {
 void hoistCallingPointer(CgNode *call, std::vector<CgNode *> &hoisted) {
   CgSymbol *fn = cg_run.curFunc;
   CgNode *f = call->t_left;
-  if (fn == nullptr || f == nullptr || f->t_op != STAR || !callsSomething(f->t_left)) return;
+  if (fn == nullptr || f == nullptr || f->t_op != STAR || !treeHasCall(f->t_left)) return;
   hoistIntoTemp(fn, f->t_left, hoisted);
 }
 
@@ -357,12 +351,12 @@ CgNode *saveFirstCall(CgNode *node) {
     // is computed, and an operand that calls (a 32-bit run-time routine
     // narrowed to 16 bits) may destroy every register left.  That operand
     // is computed first into a temporary of the function's frame.
-    if (callsSomething(node->t_left) && !callsSomething(node->t_right))
+    if (treeHasCall(node->t_left) && !treeHasCall(node->t_right))
       saveCallingValue(fn, node->t_left);
-    else if (callsSomething(node->t_right) && !callsSomething(node->t_left))
+    else if (treeHasCall(node->t_right) && !treeHasCall(node->t_left))
       saveCallingValue(fn, node->t_right);
   }
-  if (!callsSomething(node->t_left) || !callsSomething(node->t_right)) return node;
+  if (!treeHasCall(node->t_left) || !treeHasCall(node->t_right)) return node;
   if (fn == nullptr || (fn->s_track & TR_REENTRANT)) return node;
   if (!opIsAssign(op)) saveCallingValue(fn, node->t_left);
   saveCallingValue(fn, node->t_right);

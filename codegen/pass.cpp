@@ -86,7 +86,10 @@ std::vector<vector *> objectLists(void) {
 
 // The straight-line start of a function: its statements until the first
 // branch, with the start-up clearing spared where they assign.  A function
-// met again while it is being scanned ends the scan (recursion).
+// met again while it is being scanned ends the scan (recursion).  The
+// objects the statements read keep their clearing, and so the scan ends
+// at a call it does not follow (one inside an expression): the function
+// called may read any object before the statements after it assign it.
 bool startMainScan(CgSymbol *fn, std::set<CgSymbol *> &scanning) {
   CgFuncRec *rec = fn->s_funcrec;
   if (rec == nullptr) return true;
@@ -100,6 +103,11 @@ bool startMainScan(CgSymbol *fn, std::set<CgSymbol *> &scanning) {
         return false;
       CgSymbol *callee = t->t_left->t_sym;
       if (callee->s_track & (TR_FORCED_REENT | TR_NOREENT)) return false;
+      if (t->t_list != nullptr)
+        for (uint32_t k = 0; k < vec_size(t->t_list); ++k)
+          if (treeHasCall(static_cast<CgNode *>(vec_elementAt(t->t_list, k)))) return false;
+      if (treeHasCall(t->t_right)) return false;
+      keepClearedReads(t);
       if (callee->s_funcrec != nullptr && !startMainScan(callee, scanning)) return false;
       continue;
     }
@@ -107,6 +115,10 @@ bool startMainScan(CgSymbol *fn, std::set<CgSymbol *> &scanning) {
       return false;
     if (t->t_op == LABEL) beforeLabel = false;
     t = treeOptimize(t);
+    if (treeHasCall(t)) {
+      vec_setAt(rec->f_trees, t, i);
+      return false;
+    }
     CgNode *r = skipStartupClear(t, beforeLabel);
     vec_setAt(rec->f_trees, r, i);
   }
@@ -216,7 +228,11 @@ void localsNeedMemory(vector *list) {
   for (CgSymbol *f : asVector(list))
     for (vector *locals : {f->s_paramlist, f->s_locals})
       for (CgSymbol *s : asVector(locals)) {
-        if (s->s_refs == 0) continue;
+        // A local that nothing reads but that stayed in the function (the
+        // stores into a local array or structure that is never read, kept
+        // without optimisation) still needs its memory: the code stores
+        // into it.  One the removal of unused variables took out does not.
+        if (s->s_refs == 0 && (s->s_track & TR_UNREFERENCED)) continue;
         s->s_track |= TR_NOTREG;
         s->s_refs2 = s->s_refs;
         f->s_localrefs += s->s_refs;
@@ -548,6 +564,11 @@ void wholeProgramPass(void) {
   classifyGlobals();
   vec_destroy(pointUpdatePtrSizes());
   allocateStacks();
+  // The frames just placed are what the first rebuild of the allocation
+  // loop sizes its pointers by: the pointer objects take the same sizes,
+  // so that the loop's test for changed sizes compares with what the
+  // trees were built with.
+  vec_destroy(pointUpdatePtrSizes());
   cg_pass.tracking = skiplist_new(nullptr, nullptr, nullptr);
   recordTracking(all);
   if (cg_pass.rebuildSet == nullptr) cg_pass.rebuildSet = ptrset_new(symCompare);

@@ -582,6 +582,14 @@ CgPoint *pointDeref(CgPoint *p, uint32_t deg) {
   return p->p_deref;
 }
 
+CgSymbol *symMemberCounterpart(CgSymbol *object, CgSymbol *member, uint32_t deg) {
+  if (object == nullptr || member == nullptr) return object;
+  CgSymbol *tag = member->s_struct;
+  if (tag != nullptr && (tag->s_flags & SF_MEMBERS_TOGETHER)) return object;
+  CgSymbol *inst = symMemberInstance(object, member, deg);
+  return inst != nullptr ? inst : object;
+}
+
 CgPoint *pointMember(CgSymbol *member, CgPoint *base, uint32_t deg) {
   if (member == nullptr || base == nullptr) return base;
   CgSymbol *tag = member->s_struct;

@@ -457,7 +457,7 @@ void funcUnusedReturn(CgSymbol *fn, bool used) {
         carry = note;
       continue;
     }
-    if (mach_retvalInMemory(rt, fn)) {
+    if (mach_retvalInMemory(funcValueType(fn), fn)) {
       CgNode *assign = nodeNew();
       assign->t_op = ASSIGN;
       assign->t_left = nodeNewId(funcParamAreaSym(fn));
@@ -532,12 +532,13 @@ bool isCompoundAssign(const CgNode *node) {
 }
 
 // The value of an assignment operator that its parent uses (while (n--),
-// ++i < 5) is a read of the object: it counts as a reference, so that the
-// object is not dropped as unused and its reads kept.
-void countUsedAssignValue(const CgNode *child) {
-  if (isCompoundAssign(child) && child->t_left != nullptr && child->t_left->t_op == ID &&
-      child->t_left->t_sym != nullptr)
-    ++child->t_left->t_sym->s_refs;
+// ++i < 5, r = a[2]--) is a read of the object: it counts as a reference,
+// so that the object is not dropped as unused and its reads kept.  The
+// object is the one the tree builder would drop the assignment for.
+void countUsedAssignValue(CgNode *child) {
+  if (!isCompoundAssign(child)) return;
+  CgNode *object = storedObject(child->t_left);
+  if (object != nullptr && object->t_op == ID && object->t_sym != nullptr) ++object->t_sym->s_refs;
 }
 
 void noteAddressReads(void *fn, CgNode **address, bool partial);
@@ -657,8 +658,30 @@ void addArgArc(CgSymbol *a, CgSymbol *b, uint32_t weight) {
   vec_destroy(reach);
 }
 
+void keepClearedReads(CgNode *tree) {
+  if (tree == nullptr) return;
+  if (tree->t_op == ASSIGN && tree->t_left != nullptr && tree->t_left->t_op == ID) {
+    keepClearedReads(tree->t_right);
+    return;
+  }
+  if (tree->t_op == ID) {
+    if (CgSymbol *s = clearedTarget(tree)) s->s_track |= TR_KEEP_CLEARED;
+    return;
+  }
+  if (tree->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(tree->t_list); ++i)
+      keepClearedReads(static_cast<CgNode *>(vec_elementAt(tree->t_list, i)));
+  if (opIsLeaf(tree->t_op)) return;
+  keepClearedReads(tree->t_left);
+  keepClearedReads(tree->t_right);
+}
+
 CgNode *skipStartupClear(CgNode *tree, bool beforeLabel) {
   if (tree == nullptr) return tree;
+  // An object the statement reads keeps its clearing: the value read is
+  // the start-up code's 0, also where the statement then assigns it
+  // (x = x + 1).
+  keepClearedReads(tree);
   if (tree->t_op == ASSIGN) {
     CgSymbol *s = clearedTarget(tree->t_left);
     if (s == nullptr) return tree;

@@ -399,7 +399,7 @@ void reBuild(vector *list, bool noRewalk, bool final) {
     f->s_parsize = fixed;
     if (f->s_calls == nullptr || !(f->s_calls->c_flags & CN_ADDRUSED)) continue;
     CgType *ft = typeUnqual(f->s_type);
-    CgType *rt = ft != nullptr ? ft->t_sub : nullptr;
+    CgType *rt = ft != nullptr && ft->t_sub != nullptr ? funcValueType(f) : nullptr;
     uint32_t retSize = rt != nullptr ? typeSize(rt) : 0;
     if (retSize != 0 && mach_retvalInMemory(rt, f)) {
       if (isReentrant(f)) {

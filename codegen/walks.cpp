@@ -204,6 +204,16 @@ CgNode *treeFind(CgNode *tree, void *context, CgFindFunc predicate) {
   return nullptr;
 }
 
+bool treeHasCall(const CgNode *tree) {
+  if (tree == nullptr) return false;
+  if (tree->t_op == CALL || tree->t_op == CALLZAP) return true;
+  if (tree->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(tree->t_list); ++i)
+      if (treeHasCall(static_cast<const CgNode *>(vec_elementAt(tree->t_list, i)))) return true;
+  if (opIsLeaf(tree->t_op)) return false;
+  return treeHasCall(tree->t_left) || treeHasCall(tree->t_right);
+}
+
 uint32_t nodeSideEffects(CgNode *node) {
   if (node == nullptr) return 0;
   if (node->t_op == LABEL) return SE_LABEL;

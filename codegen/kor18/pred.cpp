@@ -745,6 +745,9 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
         CgSymbol *s = n->t_sym;
         if ((s->s_track & TR_REGCURRENT) || s->s_storage == ST_PARAM || s->s_storage == ST_AUTO)
           return false;
+        // A function's code lies in program memory; its space is that of
+        // its parameter area, which says nothing about its address.
+        if (symIsFunction(s)) return true;
         CgVarspace *vs = symGetSpace(s);
         return vs != nullptr && vs->v_space == 0;
       }

@@ -46,6 +46,9 @@ uint32_t spaceOf(const mem_class *cls) {
   return cls->cl_space != nullptr ? cls->cl_space->ms_id : 0;
 }
 
+// The data addresses the two-word movff reaches.
+constexpr uint64_t MOVFF_REACH = 0x1000;
+
 void addLowdata(CgPsect *p) {
   if (p != nullptr && p->pd_flags != nullptr) p->pd_flags = cache_concat(p->pd_flags, ",lowdata");
 }
@@ -230,7 +233,11 @@ bool mach_setupVarspace(CgVarspace *vs, mem_class *cls) {
     } else if (legacy) {
       setupLegacySection(vs);
     } else if (vs->v_bank <= 15) {
-      addLowdataAll(vs);
+      // The two-word movff reaches the first 4K of data memory only; a
+      // space that goes past them (the BIGRAM area and the special
+      // function registers of a device with extended data memory) keeps
+      // its psects unmarked, so that the assembler writes movffl there.
+      if (static_cast<uint64_t>(vs->v_start) + vs->v_size <= MOVFF_REACH) addLowdataAll(vs);
       vs->v_index = vs->v_bank >= -1 ? static_cast<uint32_t>(vs->v_bank + 1) : 200;
     } else {
       vs->v_index = static_cast<uint32_t>(vs->v_bank + 101);

@@ -42,18 +42,6 @@ struct SimIrqSource {
   int iq_irq = -1;             // entry of the vector table, -1 for none
 };
 
-// A named data-memory register of a device.
-struct SimReg {
-  const char *rg_name;
-  uint32_t rg_addr;
-};
-
-// An address range of the program space (both ends included).
-struct SimRange {
-  uint32_t rn_lo;
-  uint32_t rn_hi;
-};
-
 // One device of the built-in table.
 struct SimDevice {
   const char *d_name;
@@ -90,14 +78,6 @@ std::string sim_deviceNames();
 
 // ---------------------------------------------------------------------------
 // Simulation state
-
-// A scheduled interrupt request: at cycle e_cycle the bit e_bit of the
-// register at e_addr is set.
-struct SimEvent {
-  uint64_t e_cycle;
-  uint32_t e_addr;
-  uint8_t e_bit;
-};
 
 // W, STATUS and BSR as saved by an interrupt or a fast call; on a device
 // with a vector table an interrupt also saves the registers of

@@ -1,15 +1,17 @@
-// zvsim: runs a KOR18 HEX image in the test simulator and reports how it
-// stopped, the cycle count and the data memory asked for.
+// zvsim: runs a HEX image in the test simulator, on a KOR18 device or on a
+// baseline or mid-range one (word N of program memory at bytes 2N and
+// 2N+1), and reports how it stopped, the cycle count and the data memory
+// asked for.
 //
 //   zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE] [--fill=BYTE]
 //         [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex
 //
 // WHAT is a symbol of the symbol file, a register name or an address (0x
 // hexadecimal or decimal).  With --chipinfo (the installation's
-// korc-18.ini) every register of the device is known by name, the
-// simulator's model of the device is checked against the file first, and
-// an access of an SFR-area address that no register of the file occupies
-// is a fault.  --fill sets the byte general-purpose RAM holds at reset
+// korc-18.ini, or korc.ini for the other cores) every register of the
+// device is known by name, the simulator's model of the device is checked
+// against the file first, and an access of an SFR-area address that no
+// register of the file occupies is a fault.  --fill sets the byte general-purpose RAM holds at reset
 // (0x5A unless given), so that two runs with different fills show a read
 // of memory nothing wrote.  Exit status: 0 after a normal end (sleep, an
 // endless loop, a return from the top), 1 after a fault (the reset

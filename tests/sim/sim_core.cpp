@@ -5,6 +5,7 @@
 // Behaviour that the instruction layouts leave open follows the family the
 // mnemonics name; each such choice is noted where it is made.
 #include "kor18sim.h"
+#include "sim_file.h"
 #include "sim_regs.h"
 
 #include <algorithm>
@@ -1351,11 +1352,7 @@ leave:
 // ---------------------------------------------------------------------------
 // Disassembly
 
-std::string hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
-  return buf;
-}
+std::string hex(uint32_t v, int digits) { return sim_hex(v, digits); }
 
 std::string operands(const Sim &sim, const OpDesc &op, uint32_t at, const Words &wd) {
   const uint16_t w = wd.w1;
@@ -1568,53 +1565,21 @@ SimStop sim_run(Sim &sim, uint64_t maxCycles) {
 
 std::string sim_stopText(const Sim &sim) {
   const OpDesc *op = decode(sim, sim.s_stopWord);
-  const std::string at = " at " + hex(sim.s_stopPc, 6);
-  const std::string word = hex(sim.s_stopWord, 4);
-  const std::string name = op ? op->o_name : "?";
-  const std::string data = hex(sim.s_stopAddr, 3);
-  switch (sim.s_stop) {
-    case SimStop::None:
-      return "running" + at;
-    case SimStop::Sleep:
-      return "sleep" + at;
-    case SimStop::SelfLoop:
-      return "endless loop" + at;
-    case SimStop::ReturnFromTop:
-      return "return with empty stack" + at;
-    case SimStop::ResetInstr:
-      return "reset instruction" + at;
-    case SimStop::StackOverflow:
-      return "return stack overflow (" + std::to_string(sim.s_dev->d_stackDepth) +
-             " levels in use) pushing " + hex(sim.s_stopAddr, 6) + at;
-    case SimStop::StackUnderflow:
-      return "return stack underflow: " + name + " with the stack empty" + at;
-    case SimStop::BadRead:
-      return "read of unimplemented data address " + data + at;
-    case SimStop::BadWrite:
-      return "write to unimplemented data address " + data + at;
-    case SimStop::MoveToPc: {
-      const char *reg = "?";
-      for (unsigned i = 0; i < sim_coreNameCount; i++)
-        if ((sim.s_dev->d_sfrBank | sim_coreNames[i].cn_offset) == sim.s_stopAddr) {
-          reg = sim_coreNames[i].cn_name;
-          break;
-        }
-      return name + " to " + reg + " (" + data + "), which a move cannot write," + at;
+  SimStopFacts f;
+  f.sf_stop = sim.s_stop;
+  f.sf_at = hex(sim.s_stopPc, 6);
+  f.sf_name = op ? op->o_name : "?";
+  f.sf_word = hex(sim.s_stopWord, 4);
+  f.sf_data = hex(sim.s_stopAddr, 3);
+  f.sf_pushed = hex(sim.s_stopAddr, 6);
+  f.sf_depth = sim.s_dev->d_stackDepth;
+  f.sf_reg = "?";
+  for (unsigned i = 0; i < sim_coreNameCount; i++)
+    if ((sim.s_dev->d_sfrBank | sim_coreNames[i].cn_offset) == sim.s_stopAddr) {
+      f.sf_reg = sim_coreNames[i].cn_name;
+      break;
     }
-    case SimStop::BadInstruction:
-      return "invalid instruction " + word + at;
-    case SimStop::Unsupported:
-      return "unsupported instruction " + name + " (" + word + ")" + at;
-    case SimStop::NeedsExtended:
-      return "extended instruction " + name + " (" + word + ") in standard mode" + at;
-    case SimStop::NoVector:
-      return "interrupt source without a vector table entry" + at;
-    case SimStop::PcOutOfRange:
-      return "execution outside program memory" + at;
-    case SimStop::Timeout:
-      return "cycle limit reached" + at;
-  }
-  return "?";
+  return sim_describeStop(f);
 }
 
 uint8_t sim_readData(const Sim &sim, uint32_t addr) {
@@ -1633,19 +1598,11 @@ std::optional<uint32_t> sim_regAddress(const Sim &sim, const std::string &name) 
       return sim.s_dev->d_sfrBank | sim_coreNames[i].cn_offset;
   for (const SimReg &r : sim.s_dev->d_regs)
     if (strcasecmp(r.rg_name, name.c_str()) == 0) return r.rg_addr;
-  std::string key = name;
-  for (char &c : key) c = char(toupper(static_cast<unsigned char>(c)));
-  auto it = sim.s_chipRegs.find(key);
-  if (it != sim.s_chipRegs.end() && it->second < sim.s_dev->d_dataSize) return it->second;
-  return std::nullopt;
+  return sim_chipReg(sim.s_chipRegs, name, sim.s_dev->d_dataSize);
 }
 
 void sim_raiseAt(Sim &sim, uint64_t cycle, uint32_t addr, unsigned bit) {
-  SimEvent e{cycle, addr, uint8_t(bit & 7)};
-  auto pos =
-      std::upper_bound(sim.s_events.begin(), sim.s_events.end(), e,
-                       [](const SimEvent &a, const SimEvent &b) { return a.e_cycle < b.e_cycle; });
-  sim.s_events.insert(pos, e);
+  sim_schedule(sim.s_events, {cycle, addr, uint8_t(bit & 7)});
 }
 
 std::string sim_disassemble(const Sim &sim, uint32_t addr) {

@@ -1,6 +1,7 @@
 // Intel HEX input: data records, the end-of-file record, extended segment
 // and extended linear address records; the start address records are read
-// and ignored (a program starts at the reset vector).
+// and ignored (a program starts at the reset vector).  The record reader
+// serves every core family; the KOR18 loader places the bytes.
 #include "kor18sim.h"
 #include "sim_file.h"
 
@@ -16,21 +17,23 @@ int hexDigit(char c) {
   return -1;
 }
 
-bool inOtherMem(const SimDevice &dev, uint32_t addr) {
-  for (const SimRange &r : dev.d_otherMem)
+}  // namespace
+
+bool sim_inRanges(const std::vector<SimRange> &ranges, uint32_t addr) {
+  for (const SimRange &r : ranges)
     if (addr >= r.rn_lo && addr <= r.rn_hi) return true;
   return false;
 }
 
-std::string hexText(uint32_t v) {
+std::string sim_hex(uint32_t v, int digits) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%06X", v);
+  std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
   return buf;
 }
 
-}  // namespace
-
-bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
+bool sim_readHexRecords(const std::string &text,
+                        const std::function<std::string(uint32_t addr, uint8_t byte)> &store,
+                        std::string &error) {
   std::istringstream in(text);
   std::string line;
   unsigned lineNo = 0;
@@ -63,15 +66,8 @@ bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
     switch (bytes[3]) {
       case 0x00:
         for (unsigned i = 0; i < count; i++) {
-          uint32_t addr = base + offset + i;
-          if (addr < sim.s_prog.size()) {
-            sim.s_prog[addr] = data[i];
-            sim.s_codeStale = true;
-          } else if (inOtherMem(*sim.s_dev, addr))
-            sim.s_otherMem[addr] = data[i];
-          else
-            return fail("address " + hexText(addr) + " outside the memory of the " +
-                        sim.s_dev->d_name);
+          std::string why = store(base + offset + i, data[i]);
+          if (!why.empty()) return fail(why);
         }
         break;
       case 0x01:
@@ -96,10 +92,36 @@ bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
   return false;
 }
 
-bool sim_loadHexFile(Sim &sim, const std::string &path, std::string &error) {
+bool sim_loadHexText(Sim &sim, const std::string &text, std::string &error) {
+  return sim_readHexRecords(
+      text,
+      [&](uint32_t addr, uint8_t byte) -> std::string {
+        if (addr < sim.s_prog.size()) {
+          sim.s_prog[addr] = byte;
+          sim.s_codeStale = true;
+        } else if (sim_inRanges(sim.s_dev->d_otherMem, addr)) {
+          sim.s_otherMem[addr] = byte;
+        } else {
+          return "address " + sim_hex(addr, 6) + " outside the memory of the " + sim.s_dev->d_name;
+        }
+        return "";
+      },
+      error);
+}
+
+bool sim_loadHexFileWith(
+    const std::string &path,
+    const std::function<bool(const std::string &text, std::string &error)> &load,
+    std::string &error) {
   std::string text;
   if (!sim_readFile(path, text, error)) return false;
-  if (sim_loadHexText(sim, text, error)) return true;
+  if (load(text, error)) return true;
   error = path + ": " + error;
   return false;
+}
+
+bool sim_loadHexFile(Sim &sim, const std::string &path, std::string &error) {
+  return sim_loadHexFileWith(
+      path, [&](const std::string &text, std::string &e) { return sim_loadHexText(sim, text, e); },
+      error);
 }

@@ -29,7 +29,9 @@ std::vector<std::string> tokens(const std::string &line) {
   return out;
 }
 
-bool parseHex(const std::string &t, uint32_t &value) {
+}  // namespace
+
+bool sim_parseHex(const std::string &t, uint32_t &value) {
   if (t.empty() || t.size() > 8) return false;
   uint32_t v = 0;
   for (char c : t) {
@@ -44,7 +46,22 @@ bool parseHex(const std::string &t, uint32_t &value) {
   return true;
 }
 
-}  // namespace
+bool sim_parseRanges(const std::string &text, std::vector<SimRange> &ranges) {
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t comma = text.find(',', pos);
+    std::string r = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    size_t dash = r.find('-');
+    SimRange range{};
+    if (dash == std::string::npos || !sim_parseHex(r.substr(0, dash), range.rn_lo) ||
+        !sim_parseHex(r.substr(dash + 1), range.rn_hi) || range.rn_hi < range.rn_lo)
+      return false;
+    ranges.push_back(range);
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return true;
+}
 
 void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &symbols) {
   const bool extended = text.rfind("%segments", 0) == 0 || text.rfind("%locals", 0) == 0 ||
@@ -59,7 +76,7 @@ void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &
     const std::string &name = extended ? t[0] : t[1];
     const std::string &value = extended ? t[1] : t[0];
     uint32_t v;
-    if (!parseHex(value, v)) continue;  // also "reg" and "stk" lines
+    if (!sim_parseHex(value, v)) continue;  // also "reg" and "stk" lines
     symbols.emplace(name, v);
   }
 }
@@ -105,10 +122,11 @@ std::string trim(const std::string &s) {
 
 // The first range of a range list.
 bool firstRange(const std::string &v, uint32_t &lo, uint32_t &hi) {
-  std::string r = v.substr(0, v.find(','));
-  size_t dash = r.find('-');
-  return dash != std::string::npos && parseHex(r.substr(0, dash), lo) &&
-         parseHex(r.substr(dash + 1), hi);
+  std::vector<SimRange> ranges;
+  if (!sim_parseRanges(v.substr(0, v.find(',')), ranges) || ranges.empty()) return false;
+  lo = ranges[0].rn_lo;
+  hi = ranges[0].rn_hi;
+  return true;
 }
 
 }  // namespace
@@ -131,7 +149,8 @@ void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSec
     if (key == "SFR") {
       size_t c1 = value.find(','), c2 = value.find(',', c1 + 1);
       uint32_t addr, width = 8;
-      if (c1 == std::string::npos || !parseHex(value.substr(c1 + 1, c2 - c1 - 1), addr)) continue;
+      if (c1 == std::string::npos || !sim_parseHex(value.substr(c1 + 1, c2 - c1 - 1), addr))
+        continue;
       cur->cs_sfrs.emplace(upper(value.substr(0, c1)), addr);
       // the width in bits, in decimal (fields after it are ignored); a
       // register without a readable one counts as a byte
@@ -147,6 +166,13 @@ void sim_parseChipInfo(const std::string &text, std::map<std::string, SimChipSec
   }
 }
 
+std::optional<uint32_t> sim_chipReg(const std::map<std::string, uint32_t> &regs,
+                                    const std::string &name, uint32_t limit) {
+  auto it = regs.find(upper(name));
+  if (it != regs.end() && it->second < limit) return it->second;
+  return std::nullopt;
+}
+
 bool sim_readChipInfo(const std::string &path, std::map<std::string, SimChipSection> &sections,
                       std::string &error) {
   std::string text;
@@ -160,19 +186,15 @@ std::string sim_checkChipInfo(const SimDevice &dev, const SimChipSection &sectio
     auto it = section.cs_keys.find(k);
     return it == section.cs_keys.end() ? std::string() : it->second;
   };
-  auto hexText = [](uint32_t v) {
-    std::ostringstream o;
-    o << "0x" << std::uppercase << std::hex << v;
-    return o.str();
-  };
+  auto hexText = [](uint32_t v) { return sim_hex(v, 1); };
   auto differs = [&](const char *what, uint32_t file, uint32_t model) {
     return std::string(what) + " is " + hexText(file) + " in the chip information, " +
            hexText(model) + " in the simulator";
   };
   uint32_t v, lo, hi;
-  if (!parseHex(key("ROMSIZE"), v)) return "no ROMSIZE";
+  if (!sim_parseHex(key("ROMSIZE"), v)) return "no ROMSIZE";
   if (v != dev.d_progSize) return differs("ROMSIZE", v, dev.d_progSize);
-  if (!parseHex(key("RAMSIZE"), v)) return "no RAMSIZE";
+  if (!sim_parseHex(key("RAMSIZE"), v)) return "no RAMSIZE";
   if (v != dev.d_ramLast + 1) return differs("RAMSIZE", v, dev.d_ramLast + 1);
   if (!firstRange(key("COMMON"), lo, hi)) return "no COMMON";
   if (hi + 1 != dev.d_accessSplit) return differs("the end of COMMON", hi + 1, dev.d_accessSplit);
@@ -182,10 +204,10 @@ std::string sim_checkChipInfo(const SimDevice &dev, const SimChipSection &sectio
   if (hi + 1 != dev.d_dataSize) return differs("the end of SFRCOMMON", hi + 1, dev.d_dataSize);
   if (!firstRange(key("SFRBANKS"), lo, hi)) return "no SFRBANKS";
   if (lo != dev.d_sfrFirst) return differs("the start of SFRBANKS", lo, dev.d_sfrFirst);
-  if (!parseHex(key("BSRBITS"), v)) return "no BSRBITS";
+  if (!sim_parseHex(key("BSRBITS"), v)) return "no BSRBITS";
   if (v != unsigned(std::popcount(dev.d_bsrMask)))
     return differs("BSRBITS", v, unsigned(std::popcount(dev.d_bsrMask)));
-  if (parseHex(key("STACKDEPTH"), v) && v != dev.d_stackDepth)
+  if (sim_parseHex(key("STACKDEPTH"), v) && v != dev.d_stackDepth)
     return differs("STACKDEPTH", v, dev.d_stackDepth);
   for (unsigned i = 0; i < sim_coreNameCount; i++) {
     auto it = section.cs_sfrs.find(sim_coreNames[i].cn_name);

@@ -2,9 +2,8 @@
 // a run stops, the linker's symbol files, the installation's chip
 // information, and SimMachine, a device of one core family loaded with a
 // program.  Each family keeps its state and decoder in a record of its own
-// (KOR18: Sim in kor18sim.h) and answers SimMachine's calls; a second
-// family (the mid-range and baseline cores) is a second implementation and
-// a second entry of sim_makeMachine.
+// (KOR18: Sim in kor18sim.h; the baseline and mid-range cores: MidSim in
+// midsim.h) and answers SimMachine's calls.
 #ifndef ZV_SIMMACHINE_H
 #define ZV_SIMMACHINE_H
 
@@ -15,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 enum class SimStop {
   None,            // still running
@@ -39,6 +39,48 @@ enum class SimStop {
 // from the top).
 bool sim_stoppedNormally(SimStop stop);
 
+// The texts of the stops, in the words of the core that stopped: sf_at
+// the instruction's address ("0x000016"), sf_name its mnemonic, sf_word
+// its first word, sf_data the data address reached, sf_pushed the return
+// address an overflowing push tried, sf_reg the register a move named.
+struct SimStopFacts {
+  SimStop sf_stop = SimStop::None;
+  std::string sf_at;
+  std::string sf_name;
+  std::string sf_word;
+  std::string sf_data;
+  std::string sf_pushed;
+  std::string sf_reg;
+  unsigned sf_depth = 0;  // levels of the return stack
+};
+
+// The stop as one line ("sleep at 0x000016").
+std::string sim_describeStop(const SimStopFacts &facts);
+
+// A scheduled interrupt request: at cycle e_cycle the bit e_bit of the
+// register at e_addr is set.
+struct SimEvent {
+  uint64_t e_cycle;
+  uint32_t e_addr;
+  uint8_t e_bit;
+};
+
+// Puts a request into a list kept in cycle order (after those of the
+// same cycle).
+void sim_schedule(std::vector<SimEvent> &events, const SimEvent &event);
+
+// A named data-memory register of a device.
+struct SimReg {
+  const char *rg_name;
+  uint32_t rg_addr;
+};
+
+// An address range (both ends included).
+struct SimRange {
+  uint32_t rn_lo;
+  uint32_t rn_hi;
+};
+
 // ---------------------------------------------------------------------------
 // Symbol files of the linker
 
@@ -52,7 +94,7 @@ void sim_parseSymbols(const std::string &text, std::map<std::string, uint32_t> &
 // ---------------------------------------------------------------------------
 // Chip information of the installation
 
-// One device section of a chip information file (korc-18.ini): the first
+// One device section of a chip information file (korc-18.ini, korc.ini): the first
 // value of each key, the special function registers by name (names in
 // upper case), and every data address a register of the file occupies (a
 // register of width w takes w / 8 bytes from its address).

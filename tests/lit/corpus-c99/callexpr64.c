@@ -1,8 +1,13 @@
 /* Call results of 64 bits and of floats in bigger expressions: added
    into and shifted in 64-bit objects, compared with one another, bytes
    shifted into a 64-bit value, float results compared and combined.
+   Also built for the 18F3K64 and the 18F4X128, whose access RAM ends
+   at 0x5F, so that more of the data lies in numbered banks.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --chip=18F3K64 %s
+RUN: %runc-O0 --chip=18F3K64 %s
+RUN: %runc --chip=18F4X128 %s
 RESULT: acc shifted cmps packed fcmp mixed scaled
 */
 #include <stdint.h>

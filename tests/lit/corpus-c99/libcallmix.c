@@ -5,8 +5,13 @@
    the whole expression is evaluated before it).  The plain results are
    copied to volatile ones, which the program writes for the outside
    world.  A function whose argument calls it is one of the operands.
+   Also built for the 18F3K64 and the 18F4X128, whose access RAM ends
+   at 0x5F, so that more of the data lies in numbered banks.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --chip=18F3K64 %s
+RUN: %runc-O0 --chip=18F3K64 %s
+RUN: %runc --chip=18F4X128 %s
 RESULT: rq ruq vq vuq vq2 rl rul vl vul rfa:f32 vfa:f32 fb:f32
 */
 #include <stdint.h>

@@ -2,7 +2,13 @@
    word array whose elements run across a bank boundary (one element has a
    byte on each side) and a byte array as large.  Each byte stored or read
    must select its own bank.
+   Also built for the 18F3K64 and the 18F4X128, whose access RAM ends
+   at 0x5F, so that more of the data lies in numbered banks; on the
+   18F4X128 the large arrays lie above 0x1000, out of the two-word movff's
+   reach.
 RUN: %runc %s
+RUN: %runc --chip=18F3K64 %s
+RUN: %runc --chip=18F4X128 %s
 RESULT: v big copy sum
 */
 #include <stdint.h>

@@ -3,8 +3,12 @@
    conditions and negated, compound assignments, assignments used as
    values and a field shifted into another, each with the bank of its
    byte selected.
+   Also built for the 18F3K64 and the 18F4X128, whose access RAM ends
+   at 0x5F, so that more of the data lies in numbered banks.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --chip=18F3K64 %s
+RUN: %runc --chip=18F4X128 %s
 RESULT: r
 */
 #include <stdint.h>

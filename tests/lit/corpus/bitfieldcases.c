@@ -10,10 +10,14 @@
    The plain int field is unsigned on the target (message 369); the host
    builds plain int fields unsigned too.  The fields' values are compared,
    not the structures' bytes: the host lays fields out in its own units.
+   Also built for the 18F3K64 and the 18F4X128, whose access RAM ends
+   at 0x5F, so that more of the data lies in numbered banks.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --driver-option=--stack=reentrant %s
 RUN: %runc-O0 --driver-option=--stack=reentrant %s
+RUN: %runc --chip=18F3K64 %s
+RUN: %runc --chip=18F4X128 %s
 RESULT: out wide narrow cmp n
 */
 #include <stdint.h>

@@ -7,8 +7,12 @@
    tested set and clear, its lowest bit set, shifts in place by one, and
    bits 23 to 30 and bit 31 taken as a byte (a float's exponent and sign),
    and 32-bit values shifted in place by whole bytes.
+   Also built for the 18F3K64 and the 18F4X128, whose access RAM ends
+   at 0x5F, so that more of the data lies in numbered banks.
 RUN: %runc %s
 RUN: %runc-O0 %s
+RUN: %runc --chip=18F3K64 %s
+RUN: %runc --chip=18F4X128 %s
 RESULT: wl wr ul ur sr hb sb cp ws sorted last lbits lset us ex inplace
 */
 #include <stdint.h>

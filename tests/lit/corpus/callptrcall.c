@@ -1,10 +1,13 @@
 /* Calls through function pointers that calls return: the pointer is taken
 before the arguments are stored, and a byte argument survives the jump;
-on the compiled and on the software stack.
+on the compiled and on the software stack, and on the 18F4X128, whose
+three-byte function pointers carry the upper byte of the code address.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --driver-option=--stack=reentrant %s
 RUN: %runc-O0 --driver-option=--stack=reentrant %s
+RUN: %runc --chip=18F4X128 --driver-option=--stack=reentrant %s
+RUN: %runc-O0 --chip=18F4X128 --driver-option=--stack=reentrant %s
 RESULT: r1 r2 r3 r4
 */
 #include <stdint.h>

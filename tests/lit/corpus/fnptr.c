@@ -3,11 +3,15 @@
    there, a pointer returned by a function, pointers compared with each
    other and with the addresses of functions, and functions of byte, word
    and 32-bit results and of no result; on the compiled and on the
-   software stack.
+   software stack, and on the 18F4X128, whose three-byte function
+   pointers carry the upper byte of the code address (not the mark of a
+   data address).
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --driver-option=--stack=reentrant %s
 RUN: %runc-O0 --driver-option=--stack=reentrant %s
+RUN: %runc --chip=18F4X128 --driver-option=--stack=reentrant %s
+RUN: %runc-O0 --chip=18F4X128 --driver-option=--stack=reentrant %s
 RESULT: r1 r2 r3 r4 r5 same calls
 */
 #include <stdint.h>

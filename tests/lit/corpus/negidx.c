@@ -2,7 +2,11 @@
    and with a negative signed index: once the constant part is taken out,
    what is added to the address is negative, and the arrays lie beyond the
    first 256 bytes, so that the address has a high byte to borrow from.
+   Also built for the 18F3K64 and the 18F4X128, whose access RAM ends
+   at 0x5F, so that more of the data lies in numbered banks.
 RUN: %runc %s
+RUN: %runc --chip=18F3K64 %s
+RUN: %runc --chip=18F4X128 %s
 RESULT: bytes words recs neg
 */
 #include <stdint.h>

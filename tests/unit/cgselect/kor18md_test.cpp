@@ -4,7 +4,9 @@
 // register lists, the class trims of the target, and the transition hash.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,53 @@ TEST_F(Kor18Md, TemporariesOfAnExpression) {
   EXPECT_EQ(6u, cg_run.tempBytes);
   n->t_type = nullptr;
   EXPECT_EQ(107u, cg_allocTemp(n, 101));  // at least one byte
+}
+
+// A value in a temporary lies in its function's temporary area, which the
+// compiled stack may place in a numbered bank.  Every instruction of a
+// template that names such an operand (written with escape 2) must have
+// selected that bank in the same template, after any selection for another
+// operand and after any call: the bank the previous code left is unknown.
+TEST_F(Kor18Md, TemporaryOperandsSelectTheirBank) {
+  // rbyte, rword, rtri, rlong and rllong: values in temporaries
+  const std::set<uint32_t> inTemporary = {99, 100, 123, 124, 131};
+  std::vector<std::string> faults;
+  for (uint32_t i = 1; i < cg_md.patternCount; ++i) {
+    const CgPattern &p = cg_md.patterns[i];
+    if (p.code == nullptr) continue;
+    uint32_t left = p.op >= CG_NT_FIRST ? p.op : p.left;
+    std::set<char> temps;
+    if (inTemporary.count(left) != 0) temps.insert('L');
+    if (inTemporary.count(p.right) != 0) temps.insert('R');
+    if (temps.empty()) continue;
+    std::set<char> selected;
+    const char *c = p.code;
+    for (const char *line = c; *line != '\0';) {
+      const char *end = line + strcspn(line, "\n\r");
+      std::string text(line, end);
+      if (text.find("call") != std::string::npos) selected.clear();
+      for (size_t k = 0; k + 2 < text.size(); ++k) {
+        if (text[k] != 'E' || !isdigit(static_cast<unsigned char>(text[k + 1]))) continue;
+        size_t d = k + 1;
+        uint32_t escape = 0;
+        while (d < text.size() && isdigit(static_cast<unsigned char>(text[d])))
+          escape = escape * 10 + static_cast<uint32_t>(text[d++] - '0');
+        if (d >= text.size()) break;
+        char side = text[d];
+        if (escape == 1 || escape == 34)
+          selected = temps.count(side) != 0 ? temps : std::set<char>{side};
+        else if (escape == 3)
+          selected = temps;
+        else if (escape == 2 && temps.count(side) != 0 && selected.count(side) == 0)
+          faults.push_back(std::to_string(i) + ": " + text);
+        k = d;
+      }
+      line = *end != '\0' ? end + 1 : end;
+    }
+  }
+  std::string list;
+  for (const std::string &f : faults) list += "\n  pattern " + f;
+  EXPECT_TRUE(faults.empty()) << "lines without their temporary's bank:" << list;
 }
 
 TEST_F(Kor18Md, StatementLookups) {

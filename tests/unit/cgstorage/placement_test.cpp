@@ -208,6 +208,46 @@ TEST_F(Placement, ConstantsAndReentrantData) {
   EXPECT_TRUE(takeNumbers().empty());
 }
 
+// The software stack's space has the size of the stack once the frames are
+// placed, and a reentrant function's parameters and autos lie in it; a
+// static object used by that function, or by none, still goes to the data
+// banks, and when the access bank is full to a numbered bank.
+TEST_F(Placement, TheSoftwareStackTakesNoObject) {
+  CgVarspace *comram = varspaceFind("COMRAM");
+  ASSERT_NE(nullptr, comram);
+  cg_spaces.stack->v_size = 64;
+  CgSymbol *fn = global("_fn", typeDerive(cg_types.t_void, T_FTN));
+  fn->s_track |= TR_REENTRANT;
+  fn->s_space = cg_spaces.stack;
+  fn->s_parsize = 2;
+  CgSymbol *local = global("_fn$x", cg_types.t_int);
+  local->s_storage = ST_AUTO;
+  local->s_owner = fn;
+  local->s_track |= TR_NOTREG;
+  local->s_space = cg_spaces.stack;
+  fn->s_locals = vec_new();
+  vec_add(fn->s_locals, local);
+
+  CgSymbol *fill = object("_fill", comram->v_size);
+  CgSymbol *used = object("_used", 2);
+  CgSymbol *alone = object("_alone", 3);
+  used->s_reachedby = vec_new();
+  vec_add(used->s_reachedby, fn);
+  placeAll();
+  EXPECT_TRUE(takeNumbers().empty());
+  for (CgSymbol *s : {fill, used, alone}) {
+    ASSERT_NE(nullptr, s->s_space) << s->s_lexname;
+    EXPECT_NE(cg_spaces.stack, s->s_space) << s->s_lexname;
+    EXPECT_NE(VEC_NO_INDEX, vec_indexOf(mach_allVarspaces(), s->s_space)) << s->s_lexname;
+  }
+  // the small objects come first; the access bank then has no room for
+  // the one that fills it
+  EXPECT_EQ("COMRAM", spaceOf(used));
+  EXPECT_EQ("COMRAM", spaceOf(alone));
+  EXPECT_EQ("BANK0", spaceOf(fill));
+  EXPECT_EQ(0u, usageSize(cg_spaces.stack));
+}
+
 TEST_F(Placement, PlacementHooks) {
   CgVarspace *bank1 = varspaceFind("BANK1");
   ASSERT_NE(nullptr, bank1);

@@ -5,6 +5,7 @@
 // the compiler's interrupt-level flag bits.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,6 +163,28 @@ TEST_F(Varspaces, SfrAndBigramSpaces) {
   EXPECT_EQ(0x100u, kor18_storage.largestBank);
   EXPECT_FALSE(mach_mayEnclose(first, space("BANK1")));
   EXPECT_TRUE(mach_mayEnclose(space("BANK0"), space("BANK1")));
+  EXPECT_STREQ("class=BIGRAM,space=1,noexec,lowdata", first->v_bss->pd_flags);
+  EXPECT_TRUE(takeNumbers().empty());
+}
+
+// On a device with extended data memory the BIGRAM area and the special
+// function registers lie past the 4K that the two-word movff reaches:
+// their psects are not marked lowdata, those of the banks below are.
+TEST_F(Varspaces, SpacesPastTheShortMoveReach) {
+  std::vector<std::string> specs = {"1:data:8@COMRAM=0-5Fh", "1:data:8000@BANK0=60h-0FFh",
+                                    "1:data:0@BANK15=0F00h-0FFFh",
+                                    "1:data:0@BIGRAM=60h-1FFFh", "1:data:0@SFR=3F60h-3FFFh"};
+  setup(nullptr, &specs);
+  for (const char *name : {"COMRAM", "BANK0", "BANK15"})
+    EXPECT_NE(nullptr, strstr(space(name)->v_bss->pd_flags, ",lowdata")) << name;
+  for (const char *name : {"BIGRAM", "SFR"}) {
+    CgVarspace *vs = space(name);
+    for (CgPsect *p : {vs->v_bss, vs->v_data, vs->v_nv}) {
+      if (p != nullptr) {
+        EXPECT_EQ(nullptr, strstr(p->pd_flags, "lowdata")) << name;
+      }
+    }
+  }
   EXPECT_TRUE(takeNumbers().empty());
 }
 
