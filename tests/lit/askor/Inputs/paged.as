@@ -2288,3 +2288,4 @@ _f99:
 	nop
 	nop
 	return
+	end	_main
