@@ -144,6 +144,7 @@ void asm_checkConditionals(AsmSymbol *psect) {
   const uint32_t kEndif = static_cast<uint32_t>(lex_token(S_ENDIF));
   AsmNodeList &list = psect->s_psect->p_list;
   std::vector<uint8_t> levels{LEVEL_ACTIVE};
+  std::vector<const AsmNode *> opened{nullptr};  // the IF of each level
   for (AsmNode *n = node_first(list); !node_isEnd(n); n = n->next) {
     uint32_t kind = n->op_type;
     if (kind == asm_target.nameToken) continue;
@@ -156,6 +157,7 @@ void asm_checkConditionals(AsmSymbol *psect) {
       bool outer = assembled(levels.back());
       if (!outer) n->op_flags |= ASM_OP_EXCLUDED;
       levels.push_back(outer ? conditionLevel(n) : LEVEL_UNDECIDED);
+      opened.push_back(n);
     } else if (kind == kElse || kind == kElsif) {
       if (levels.size() == 1) {
         asm_setNodePosition(n);
@@ -171,12 +173,17 @@ void asm_checkConditionals(AsmSymbol *psect) {
         continue;
       }
       levels.pop_back();
+      opened.pop_back();
       if (!assembled(levels.back())) n->op_flags |= ASM_OP_EXCLUDED;
     } else if (!assembled(levels.back())) {
       n->op_flags |= ASM_OP_EXCLUDED;
     }
   }
-  if (levels.size() > 1) alert_msg(msg::unterminated_if_directive_at_end_of, psect->s_name);
+  if (levels.size() > 1) {
+    // Reported where the IF that is still open stands.
+    asm_setNodePosition(opened.back());
+    alert_msg(msg::unterminated_if_directive_at_end_of, psect->s_name);
+  }
 }
 
 // ---------------------------------------------------------------------------

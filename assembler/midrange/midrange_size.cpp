@@ -210,8 +210,10 @@ struct Sizer {
       case F::Moviw:
         return words(midrange_fsrWords(n));
       case F::Computed:
-        if (n->op_type == KM_BRW && midrange_settings.branchErrata)
+        if (n->op_type == KM_BRW && midrange_settings.branchErrata) {
+          asm_setNodePosition(n);
           alert_fatal(msg::the_branch_errata_option_is_turned);
+        }
         return words(1);
       default:
         return words(1);
