@@ -6,9 +6,12 @@
 // low bits, page bits in PCLATH or STATUS, bank bits in STATUS, FSR or the
 // BSR), not taken from the assembler's tables.  Every line is assembled at
 // address 0 of an absolute code psect, so that its targets are numbers.
-#include <fstream>
+#include <cctype>
+#include <map>
+#include <sstream>
 
 #include "harness.h"
+#include "midsim.h"
 
 namespace {
 
@@ -179,6 +182,43 @@ TEST_F(Encode, EveryInstructionForm) {
     EXPECT_TRUE(r.messages.empty()) << c.chip << ": " << c.line << ": " << r.messages.front();
     EXPECT_EQ(c.words, r.allWords("text")) << c.chip << ": " << c.line;
     EXPECT_TRUE(r.relocs["text"].empty()) << c.chip << ": " << c.line;
+  }
+}
+
+// The mnemonic a one-word row is decoded as by the test simulator, which
+// was written from the instruction formats without the assembler's tables:
+// the row's own, or the instruction it stands for.
+std::string decodedAs(const Case &c) {
+  std::istringstream in(c.line);
+  std::string m;
+  in >> m;
+  static const std::map<std::string, std::string> kStandsFor = {
+      {"rlcf", "rlf"}, {"rrcf", "rrf"}, {"ljmp", "goto"}, {"fcall", "call"}};
+  if (auto it = kStandsFor.find(m); it != kStandsFor.end()) return it->second;
+  if (m == "movwf" && std::string(c.line).find(",w") != std::string::npos) return "movf";
+  if (m == "nop2") return std::string(c.chip) == "16F1E20" ? "bra" : "goto";
+  // movi_op and movi_off are the words of moviw (to W, b = 0) and movwi.
+  if (m == "movi_op" || m == "movi_off") {
+    std::string b;
+    in >> b;
+    return b[0] == '0' ? "moviw" : "movwi";
+  }
+  // The debugger's interrupt word with the bit 1 is the word of trap.
+  if (m == "proba_irq") return "trap";
+  return m;
+}
+
+TEST_F(Encode, TheSimulatorDecodesEveryOneWordForm) {
+  for (const Case &c : kRows) {
+    std::string m = decodedAs(c);
+    if (c.words.size() != 1 || m == "pagesel" || m == "banksel") continue;
+    MidSim sim;
+    mid_init(sim, mid_findDevice(c.chip));
+    sim.m_prog[0] = c.words[0];
+    std::string text = mid_disassemble(sim, 0);
+    std::string name = text.substr(0, text.find(' '));
+    for (char &ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(m, name) << c.chip << ": " << c.line << " decodes as " << text;
   }
 }
 
