@@ -381,3 +381,29 @@ void asm_writeObject(FILE *out, const char *machine, void (*emitPsect)(AsmSymbol
   for (AsmSymbol *s : asm_symtab.psects) writePsectSize(s);
   obj_finish();
 }
+
+void asm_sizePsect(AsmSymbol *psect, unsigned freePasses,
+                   const std::function<bool(bool growOnly, AsmSizing &found)> &pass) {
+  AsmPsect &p = *psect->s_psect;
+  // Sizes grow by at most two steps per node once they may only grow.
+  size_t nodes = 0;
+  for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) ++nodes;
+  const unsigned growLimit = freePasses + 2 * static_cast<unsigned>(nodes) + 2;
+  AsmSizing found;
+  unsigned passes = 0;
+  bool changed = true;
+  while (changed) {
+    ++passes;
+    if (passes > growLimit) {
+      alert_msg(msg::code_sizes_of_psect_did_not, psect->s_name, passes - 1);
+      break;
+    }
+    changed = pass(passes > freePasses, found) || passes == 1;
+  }
+  p.p_top = found.top;
+  p.p_curr = 0;
+  if (found.boundSet && (!p.p_startSet || found.bound < p.p_start)) {
+    p.p_start = found.bound;
+    p.p_startSet = true;
+  }
+}

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "asmexpr.h"
 
@@ -76,6 +77,22 @@ struct AsmLinePosition {
 // The LINENO and FILNAM entries of a node that carries a C source position
 // other than the last written (labels "__end_of..." get none).
 void asm_lineEntries(const AsmNode *node, AsmSymbol *psect, AsmLinePosition &last);
+
+// What one sizing pass over a psect found: the position after its last
+// node and its start bound.
+struct AsmSizing {
+  uint64_t top = 0;
+  bool boundSet = false;
+  uint64_t bound = 0;
+};
+// Sizes a psect by passes of the target's `pass` (growOnly: a node's size
+// may not become smaller than in the pass before; the answer: a position
+// changed) until one changes nothing; the first pass always counts as
+// changed.  After `freePasses` passes sizes may only grow, which ends the
+// passes; should they still not settle, message 3046.  Then the psect's
+// top, location counter and start bound (which only ever decreases).
+void asm_sizePsect(AsmSymbol *psect, unsigned freePasses,
+                   const std::function<bool(bool growOnly, AsmSizing &found)> &pass);
 
 // The object file in the writer's order: IDENT, FNCONF, the psect, symbol
 // and DABS records, the code of every psect (the target's emitter), the

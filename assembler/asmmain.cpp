@@ -17,8 +17,10 @@
 #include "chipinfo.h"
 #include "cmode.h"
 #include "html.h"
+#include "listing.h"
 #include "msgids.h"
 #include "nodes.h"
+#include "objout.h"
 #include "osdep.h"
 #include "registry.h"
 #include "sigclean.h"
@@ -380,6 +382,34 @@ void asm_closeOutput(FILE *out) {
   asm_run.writing = nullptr;
   if (out && fclose(out) != 0 && name) asm_systemError(name, errno);
   if (name) osdep_keepOnSignal(name);
+}
+
+FILE *asm_openRelocatableListing() {
+  const char *name = asm_rlfName();
+  FILE *rlf = fopen(name, "wb");
+  if (!rlf) {
+    alert_msg(msg::can_t_create_file_461, "relocatable list", name);
+    return nullptr;
+  }
+  asm_obj.listingPath = asm_listingName();
+  asm_obj.rlfPath = name;
+  return rlf;
+}
+
+void asm_writeListing(FILE *listing, FILE *rlf, void (*body)()) {
+  if (rlf) {
+    obj_setStream(rlf);
+    rlf_begin("Vendrel KOR");
+  }
+  asm_list.out = listing;
+  asm_list.width = asm_settings.pageWidth;
+  asm_list.length = asm_settings.pageLength;
+  body();
+  print_summary_comments(true, listing);
+  list_symbolTable();
+  if (rlf) rlf_finish();
+  asm_list.out = nullptr;
+  fclose(listing);
 }
 
 const char *install_relative_path(const char *path) {

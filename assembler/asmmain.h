@@ -124,6 +124,13 @@ void asm_parseUnit();
 // fatal message until asm_closeOutput; NULL when it cannot be created.
 FILE *asm_openOutput(const char *name, const char *mode);
 void asm_closeOutput(FILE *out);
+// Opens the relocatable listing beside the listing ("wb"), which the object
+// file then names; NULL after message 461 when it cannot be created.
+FILE *asm_openRelocatableListing();
+// Writes a listing to `listing` (closed at the end) and, when `rlf` is open,
+// the relocatable listing beside it: `body` lists the program, then come
+// the summary comments and the symbol table.
+void asm_writeListing(FILE *listing, FILE *rlf, void (*body)());
 // With --lib, a path inside the installation directory relative to it.
 const char *install_relative_path(const char *path);
 

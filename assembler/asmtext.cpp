@@ -206,6 +206,28 @@ std::string asm_positionLines(const AsmNode *n) {
   return out;
 }
 
+std::string asm_psectHead(const AsmSymbol *ps) {
+  std::string t = cache_printf("\tpsect\t%s", ps->s_name);
+  uint64_t f = ps->s_flags;
+  if (f & SYM_GLOBAL)
+    t += ",global";
+  else if (f & SYM_LOCAL)
+    t += ",local";
+  if (f & SYM_NOTE) t += ",note";
+  if (f & SYM_ABS) t += ",abs";
+  if (f & SYM_OVRLD) t += ",ovrld";
+  if (f & SYM_BIT) t += ",bit";
+  return t;
+}
+
+std::string asm_optimText(uint32_t bits, std::span<const AsmOptimWord> words) {
+  if (!(bits & 1)) return "";
+  std::string list;
+  for (const AsmOptimWord &w : words)
+    if (bits & w.bit) list += std::string(list.empty() ? "" : ":") + w.word;
+  return ",optim=" + list;
+}
+
 std::string asm_commentLine(const std::string &c) {
   return !c.empty() && c.back() == '\n' ? c.substr(0, c.size() - 1) : c;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "asmexpr.h"
@@ -77,6 +78,18 @@ std::string asm_complexText(const AsmExpr &value);
 // The "file" and "line" lines before a node with a C source position, for
 // the -A file; the listing only follows the position.
 std::string asm_positionLines(const AsmNode *node);
+// The start of a psect's declaration line that both assemblers write alike:
+// "\tpsect\t" and the name, ",global" or ",local", then ",note", ",abs",
+// ",ovrld" and ",bit" as the flags say.
+std::string asm_psectHead(const AsmSymbol *psect);
+// ",optim=" and the words of the optimisation bits that are set, joined by
+// ":" in the order given; nothing when the psect was given no optim= list.
+struct AsmOptimWord {
+  uint32_t bit;
+  const char *word;
+};
+std::string asm_optimText(uint32_t bits, std::span<const AsmOptimWord> words);
+
 // A leading comment line without its newline.
 std::string asm_commentLine(const std::string &comment);
 

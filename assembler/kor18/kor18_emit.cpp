@@ -273,30 +273,9 @@ bool sizingPass(AsmSymbol *psect, bool growOnly, uint64_t &top, bool &boundSet, 
 }  // namespace
 
 void size_psect(AsmSymbol *psect) {
-  AsmPsect &p = *psect->s_psect;
-  // Sizes grow by at most two steps per node once they may only grow.
-  size_t nodes = 0;
-  for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) ++nodes;
-  const unsigned growLimit = kor18_emit.freePasses + 2 * static_cast<unsigned>(nodes) + 2;
-  uint64_t top = 0, bound = 0;
-  bool boundSet = false;
-  unsigned pass = 0;
-  bool changed = true;
-  while (changed) {
-    ++pass;
-    if (pass > growLimit) {
-      alert_msg(msg::code_sizes_of_psect_did_not, psect->s_name, pass - 1);
-      break;
-    }
-    bool growOnly = pass > kor18_emit.freePasses;
-    changed = sizingPass(psect, growOnly, top, boundSet, bound) || pass == 1;
-  }
-  p.p_top = top;
-  p.p_curr = 0;
-  if (boundSet && (!p.p_startSet || bound < p.p_start)) {
-    p.p_start = bound;
-    p.p_startSet = true;
-  }
+  asm_sizePsect(psect, kor18_emit.freePasses, [psect](bool growOnly, AsmSizing &found) {
+    return sizingPass(psect, growOnly, found.top, found.boundSet, found.bound);
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -244,14 +244,6 @@ AsmNode *makeNode(const Instr &in, uint32_t kind = 0) {
   return parse_newNode(kind ? kind : in.kind, in.subop);
 }
 
-void setOperand1(AsmNode *n, uint32_t kind, const AsmExpr &e) {
-  n->op_kind1 = kind;
-  n->op_expr1 = e;
-}
-void setOperand2(AsmNode *n, uint32_t kind, const AsmExpr &e) {
-  n->op_kind2 = kind;
-  n->op_expr2 = e;
-}
 
 void computedJumpCheck(AsmNode *n, uint32_t dest) {
   if (dest == K18_DEST_F && expr_isConst(n->op_expr1) && n->op_expr1.v_offs == 2) {
@@ -373,7 +365,7 @@ void indexedForm(const Instr &in) {
   requireExtended();
   archCheck(in);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, k);
+  node_setOperand1(n, ASM_OPND_FILE, k);
   n->op_access = K18_ACCESS_ACCESS;
   n->op_flags |= K18_OP_INDEXED;
   if (fileRegisterOp(in.kind)) n->op_dest = dest;
@@ -389,7 +381,7 @@ void fileRegister(const Instr &in) {
   uint32_t access = access_mode(o.access, f);
   if (fold) expr_fold(f);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_dest = o.dest;
   n->op_access = access;
   if (fold) computedJumpCheck(n, o.dest);
@@ -414,7 +406,7 @@ void movwf(const Instr &in) {
   } else {
     n = makeNode(in, K18_MOVWF);
   }
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_access = access;
   if (n->op_type == K18_MOVWF && !(o.access == K18_ACC_NONE && asm_settings.noTransform))
     computedJumpCheck(n, K18_DEST_F);
@@ -428,7 +420,7 @@ void fileAccess(const Instr &in) {
   uint32_t access = access_mode(written, f);
   if (in.kind != K18_CLRF) expr_fold(f);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_access = access;
   if (in.kind == K18_CPFSEQ) n->op_dest = K18_DEST_F;
 }
@@ -441,8 +433,8 @@ void bitOp(const Instr &in) {
     requireExtended();
     archCheck(in);
     AsmNode *n = makeNode(in);
-    setOperand1(n, ASM_OPND_FILE, k);
-    setOperand2(n, ASM_OPND_BIT, b);
+    node_setOperand1(n, ASM_OPND_FILE, k);
+    node_setOperand2(n, ASM_OPND_BIT, b);
     n->op_access = K18_ACCESS_ACCESS;
     n->op_flags |= K18_OP_INDEXED;
     return;
@@ -470,8 +462,8 @@ void bitOp(const Instr &in) {
     access = access_mode(written, f);
   }
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, f);
-  setOperand2(n, ASM_OPND_BIT, b);
+  node_setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand2(n, ASM_OPND_BIT, b);
   n->op_access = access;
 }
 
@@ -491,8 +483,8 @@ void movff(const Instr &in) {
   expr_fold(a);
   expr_fold(b);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, a);
-  setOperand2(n, ASM_OPND_FILE, b);
+  node_setOperand1(n, ASM_OPND_FILE, a);
+  node_setOperand2(n, ASM_OPND_FILE, b);
 }
 
 // s: the word f or an integer 0 or 1; the fast flag, or -1 for another integer.
@@ -511,7 +503,7 @@ void literalOperand(const Instr &in, uint32_t operandKind, bool extended) {
   AsmExpr k = parse_expression();
   if (extended) requireExtended();
   archCheck(in);
-  setOperand1(makeNode(in), operandKind, k);
+  node_setOperand1(makeNode(in), operandKind, k);
 }
 
 void fsrOperation(const Instr &in) {
@@ -532,8 +524,8 @@ void fsrOperation(const Instr &in) {
     if (!asm_settings.extendedSet) archCheck(in);
   }
   AsmNode *node = makeNode(fixed);
-  setOperand1(node, ASM_OPND_LITERAL, n);
-  setOperand2(node, ASM_OPND_LITERAL, k);
+  node_setOperand1(node, ASM_OPND_LITERAL, n);
+  node_setOperand2(node, ASM_OPND_LITERAL, k);
 }
 
 void tableOp(const Instr &in) {
@@ -559,7 +551,7 @@ void instruction() {
   AsmSym sym = P().sym;
   parse_advance();
   if (sym == S_BANKSEL) {
-    setOperand1(makeNode(in), ASM_OPND_FILE, parse_expression());
+    node_setOperand1(makeNode(in), ASM_OPND_FILE, parse_expression());
     return;
   }
   if (sym == S_PAGESEL) {
@@ -598,7 +590,7 @@ void instruction() {
       int fast = parse_accept(S_COMMA) ? fastFlag() : 0;
       archCheck(in);
       if (fast) in.subop = static_cast<uint16_t>(in.subop | K18_FAST_CALL);
-      setOperand1(makeNode(in), ASM_OPND_CODE, k);
+      node_setOperand1(makeNode(in), ASM_OPND_CODE, k);
       return;
     }
     case K18_RETFIE: {
@@ -628,8 +620,8 @@ void instruction() {
       requireExtended();
       archCheck(in);
       AsmNode *n = makeNode(in);
-      setOperand1(n, ASM_OPND_FILE, k);
-      setOperand2(n, ASM_OPND_FILE, f);
+      node_setOperand1(n, ASM_OPND_FILE, k);
+      node_setOperand2(n, ASM_OPND_FILE, f);
       return;
     }
     case K18_MOVSS: {
@@ -639,8 +631,8 @@ void instruction() {
       requireExtended();
       archCheck(in);
       AsmNode *n = makeNode(in);
-      setOperand1(n, ASM_OPND_FILE, k1);
-      setOperand2(n, ASM_OPND_FILE, k2);
+      node_setOperand1(n, ASM_OPND_FILE, k1);
+      node_setOperand2(n, ASM_OPND_FILE, k2);
       return;
     }
     case K18_TBLRD:

@@ -48,35 +48,12 @@ FILE *openListing(FILE *&rlf) {
     alert_msg(msg::can_t_create_file_461, "assembler list", name);
     return nullptr;
   }
-  const char *rlfName = asm_rlfName();
-  rlf = fopen(rlfName, "wb");
-  if (!rlf) {
-    alert_msg(msg::can_t_create_file_461, "relocatable list", rlfName);
-  } else {
-    asm_obj.listingPath = name;
-    asm_obj.rlfPath = rlfName;
-  }
+  rlf = asm_openRelocatableListing();
   kor18_listBegin();
   return listing;
 }
 
-// Writes the listing, the summary comments and the symbol table, and the
-// relocatable listing beside them.
-void writeListing(FILE *listing, FILE *rlf) {
-  if (rlf) {
-    obj_setStream(rlf);
-    rlf_begin("Vendrel KOR");
-  }
-  asm_list.out = listing;
-  asm_list.width = asm_settings.pageWidth;
-  asm_list.length = asm_settings.pageLength;
-  kor18_writeListing(asm_run.versionText);
-  print_summary_comments(true, listing);
-  list_symbolTable();
-  if (rlf) rlf_finish();
-  asm_list.out = nullptr;
-  fclose(listing);
-}
+void listProgram() { kor18_writeListing(asm_run.versionText); }
 
 // The -A output: the unit as assembly text, instead of an object file.
 void writeText() {
@@ -182,7 +159,7 @@ void askor18_assemble() {
       listing = openListing(rlf);
     }
     writeObject(asm_settings.chip);
-    if (listing) writeListing(listing, rlf);
+    if (listing) asm_writeListing(listing, rlf, listProgram);
   }
   asm_closeCrossReference();
 }

@@ -209,21 +209,13 @@ std::string kor18_emasm(const AsmNode *n, int mode) {
 
 namespace {
 
-const char *const kOptimWords[] = {"inline", "pa", "jump", "peep", "remove", "codecov"};
-const uint32_t kOptimBits[] = {0x8, 0x10, 0x20, 0x40, 0x80, 0x200};
+const AsmOptimWord kOptimWords[] = {{0x8, "inline"}, {0x10, "pa"},     {0x20, "jump"},
+                                    {0x40, "peep"},  {0x80, "remove"}, {0x200, "codecov"}};
 
 std::string psectDeclaration(const AsmSymbol *ps) {
   const AsmPsect &p = *ps->s_psect;
-  std::string t = cache_printf("\tpsect\t%s", ps->s_name);
+  std::string t = asm_psectHead(ps);
   uint64_t f = ps->s_flags;
-  if (f & SYM_GLOBAL)
-    t += ",global";
-  else if (f & SYM_LOCAL)
-    t += ",local";
-  if (f & SYM_NOTE) t += ",note";
-  if (f & SYM_ABS) t += ",abs";
-  if (f & SYM_OVRLD) t += ",ovrld";
-  if (f & SYM_BIT) t += ",bit";
   if (f & 0x200) t += ",common";
   // pure and limit= reach the object file too: without them the text would
   // not assemble to the same object.
@@ -242,13 +234,7 @@ std::string psectDeclaration(const AsmSymbol *ps) {
   if (p.p_group) t += cache_printf(",group=%u", static_cast<unsigned>(p.p_group));
   if (p.p_optim & 0x100) t += ",mintvg";
   if (p.p_optim & 0x200) t += ",codecov";
-  if (p.p_optim & 1) {
-    std::string words;
-    for (size_t i = 0; i < sizeof kOptimBits / sizeof kOptimBits[0]; ++i)
-      if (p.p_optim & kOptimBits[i])
-        words += std::string(words.empty() ? "" : ":") + kOptimWords[i];
-    t += ",optim=" + words;
-  }
+  t += asm_optimText(p.p_optim, kOptimWords);
   return t + "\n";
 }
 

@@ -23,14 +23,6 @@ AsmNode *makeNode(const Keyword &k, uint32_t kind = 0) {
   return parse_newNode(kind ? kind : k.kind, k.subop);
 }
 
-void setOperand1(AsmNode *n, uint32_t kind, const AsmExpr &e) {
-  n->op_kind1 = kind;
-  n->op_expr1 = e;
-}
-void setOperand2(AsmNode *n, uint32_t kind, const AsmExpr &e) {
-  n->op_kind2 = kind;
-  n->op_expr2 = e;
-}
 
 // An instruction whose destination is f and whose address is the program
 // counter's low byte (address 2) writes the program counter: the nodes
@@ -65,7 +57,7 @@ void fileRegister(const Keyword &k, bool fold) {
   instr_arch_check();
   if (fold) expr_fold(f);
   AsmNode *n = makeNode(k);
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_dest = dest;
   if (fold) computedJumpCheck(n);
 }
@@ -78,12 +70,12 @@ void movwf(const Keyword &k) {
   expr_fold(f);
   if (dest == KM_W) {
     AsmNode *n = parse_newNode(KM_MOVF, 16);
-    setOperand1(n, ASM_OPND_FILE, f);
+    node_setOperand1(n, ASM_OPND_FILE, f);
     n->op_dest = KM_W;
     return;
   }
   AsmNode *n = makeNode(k);
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   if (expr_isConst(f) && f.v_offs == 2) {
     n->op_flags |= ASM_OP_SWITCH;
     P().pendingFlags |= ASM_OP_SWITCH;
@@ -96,7 +88,7 @@ void clrf(const Keyword &k) {
   uint32_t dest = destination();
   instr_arch_check();
   AsmNode *n = makeNode(k);
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_dest = dest;
   if (dest != KM_F) alert_msg(msg::illegal_destination);
 }
@@ -105,7 +97,7 @@ void clrf(const Keyword &k) {
 void singleOperand(const Keyword &k, uint32_t kind) {
   AsmExpr e = parse_expression();
   instr_arch_check();
-  setOperand1(makeNode(k), kind, e);
+  node_setOperand1(makeNode(k), kind, e);
 }
 
 // f, b; the node remembers the macro whose expansion it comes from.
@@ -115,8 +107,8 @@ void bitOperation(const Keyword &k) {
   AsmExpr b = parse_expression();
   instr_arch_check();
   AsmNode *n = makeNode(k);
-  setOperand1(n, ASM_OPND_FILE, f);
-  setOperand2(n, ASM_OPND_BIT, b);
+  node_setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand2(n, ASM_OPND_BIT, b);
   n->op_macro = asm_macros.context;
 }
 
@@ -148,8 +140,8 @@ void addfsr(const Keyword &k) {
   instr_arch_check();
   if (static_cast<uint64_t>(fsr) > 1) alert_msg(msg::operand_error);
   AsmNode *n = makeNode(k);
-  setOperand1(n, ASM_OPND_LITERAL, expr_const(fsr));
-  setOperand2(n, ASM_OPND_LITERAL, lit);
+  node_setOperand1(n, ASM_OPND_LITERAL, expr_const(fsr));
+  node_setOperand2(n, ASM_OPND_LITERAL, lit);
 }
 
 // moviw and movwi: ++n, --n, n++, n--, k[n] or [k]n.
@@ -188,10 +180,10 @@ void indirect(const Keyword &k) {
   instr_arch_check();
   AsmNode *n = makeNode(k);
   if (offsetForm)
-    setOperand1(n, ASM_OPND_FILE, offset);
+    node_setOperand1(n, ASM_OPND_FILE, offset);
   else
-    setOperand1(n, ASM_OPND_FSR, expr_const(mode));
-  setOperand2(n, ASM_OPND_LITERAL, expr_const(fsr));
+    node_setOperand1(n, ASM_OPND_FSR, expr_const(mode));
+  node_setOperand2(n, ASM_OPND_LITERAL, expr_const(fsr));
   if (k.kind == KM_MOVIW) n->op_dest = KM_W;
 }
 
@@ -207,8 +199,8 @@ void moviForm(const Keyword &k) {
   if (!constant || static_cast<uint64_t>(b.v_offs) > 1) alert_msg(msg::operand_must_be_a_bit_wide_1338, 1);
   AsmNode *n = makeNode(k);
   n->op_dest = constant && b.v_offs == 0 ? KM_W : 0;
-  setOperand1(n, ASM_OPND_FILE, x);
-  setOperand2(n, ASM_OPND_FILE, y);
+  node_setOperand1(n, ASM_OPND_FILE, x);
+  node_setOperand2(n, ASM_OPND_FILE, y);
 }
 
 }  // namespace

@@ -54,31 +54,17 @@ void writeText() {
   asm_closeOutput(out);
 }
 
+void listProgram() {
+  list_start(asm_list.out, asm_run.versionText);
+  asm_listProgram(midrange_textTarget);
+}
+
 // The listing, with its relocatable listing when that can be made: every
 // node's text with its address and code, the summary comments and the
 // symbol table.
 void writeListing(FILE *listing) {
   if (asm_settings.pageWidth == 0) asm_settings.pageWidth = 132;
-  const char *rlfName = asm_rlfName();
-  FILE *rlf = fopen(rlfName, "wb");
-  if (!rlf) {
-    alert_msg(msg::can_t_create_file_461, "relocatable list", rlfName);
-  } else {
-    asm_obj.listingPath = asm_listingName();
-    asm_obj.rlfPath = rlfName;
-    obj_setStream(rlf);
-    rlf_begin("Vendrel KOR");
-  }
-  asm_list.out = listing;
-  asm_list.width = asm_settings.pageWidth;
-  asm_list.length = asm_settings.pageLength;
-  list_start(listing, asm_run.versionText);
-  asm_listProgram(midrange_textTarget);
-  print_summary_comments(true, listing);
-  list_symbolTable();
-  if (rlf) rlf_finish();
-  asm_list.out = nullptr;
-  fclose(listing);
+  asm_writeListing(listing, asm_openRelocatableListing(), listProgram);
 }
 
 void writeObject() {

@@ -397,29 +397,11 @@ void size_psect(AsmSymbol *psect) {
       strncmp(name, "string", 6) != 0)
     markGuardedJumps(psect, flow);
 
-  // Sizes grow by a few steps per node at most once they may only grow.
-  size_t nodes = 0;
-  for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) ++nodes;
-  const unsigned growLimit = midrange_emit.freePasses + 2 * static_cast<unsigned>(nodes) + 2;
   Sizer s;
   s.psect = psect;
-  uint64_t bound = 0;
-  bool boundSet = false;
-  unsigned pass = 0;
-  bool changed = true;
-  while (changed) {
-    ++pass;
-    if (pass > growLimit) {
-      alert_msg(msg::code_sizes_of_psect_did_not, psect->s_name, pass - 1);
-      break;
-    }
-    bool growOnly = pass > midrange_emit.freePasses;
-    changed = sizingPass(s, growOnly, boundSet, bound) || pass == 1;
-  }
-  p.p_top = s.pos;
-  p.p_curr = 0;
-  if (boundSet && (!p.p_startSet || bound < p.p_start)) {
-    p.p_start = bound;
-    p.p_startSet = true;
-  }
+  asm_sizePsect(psect, midrange_emit.freePasses, [&s](bool growOnly, AsmSizing &found) {
+    bool changed = sizingPass(s, growOnly, found.boundSet, found.bound);
+    found.top = s.pos;
+    return changed;
+  });
 }

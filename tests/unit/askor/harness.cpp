@@ -18,20 +18,10 @@
 #include "symtab.h"
 
 chip_info *staged_chip(const std::string &name, const std::string &file) {
-  // The devices live as long as the process, as in the assembler.
-  static auto *chips = new std::map<std::string, chip_info *>;
-  std::string ini = file.empty() ? ZV_STAGE_VERSION_DIR "/kor/dat/korc.ini" : file;
-  chip_info *&ci = (*chips)[ini + ":" + name];
-  if (!ci) ci = chipinfo_load_chip(ini.c_str(), name.c_str());
-  return ci;
+  return asmobject_chip(file.empty() ? ZV_STAGE_VERSION_DIR "/kor/dat/korc.ini" : file, name);
 }
 
 namespace {
-
-std::vector<std::string> &captured() {
-  static std::vector<std::string> lines;
-  return lines;
-}
 
 void resetAssembler() {
   alert_reset();
@@ -57,8 +47,7 @@ AsmResult AskorTest::assemble(const std::string &source, const AskorOptions &o) 
   midrange_setTarget();
   midrange_setOperations();
   midrange_setEmitHooks();
-  alert_setFunc([](const char *line) { captured().push_back(line); });
-  captured().clear();
+  asmobject_capture();
   alert_setWarningLevel(-9);
   alert_setPreHook(asm_setMessagePosition);
   asm_settings.chipName = cache_upper(o.chip.c_str());
@@ -91,8 +80,7 @@ AsmResult AskorTest::assemble(const std::string &source, const AskorOptions &o) 
   askor_assemble();
   AsmResult r;
   r.status = alert_errorsOccurred() ? 1 : 0;
-  alert_setFunc(nullptr);
-  r.messages = captured();
+  r.messages = asmobject_endCapture();
   asmobject_read(object.c_str(), r);
   return r;
 }

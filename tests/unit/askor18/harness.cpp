@@ -27,19 +27,10 @@
 #include "symtab.h"
 
 chip_info *staged_chip(const std::string &name) {
-  // The devices live as long as the process, as in the assembler.
-  static auto *chips = new std::map<std::string, chip_info *>;
-  chip_info *&ci = (*chips)[name];
-  if (!ci) ci = chipinfo_load_chip(ZV_STAGE_VERSION_DIR "/kor/dat/korc-18.ini", name.c_str());
-  return ci;
+  return asmobject_chip(ZV_STAGE_VERSION_DIR "/kor/dat/korc-18.ini", name);
 }
 
 namespace {
-
-std::vector<std::string> &captured() {
-  static std::vector<std::string> lines;
-  return lines;
-}
 
 void resetAssembler() {
   alert_reset();
@@ -82,8 +73,7 @@ AsmResult Askor18Test::assemble(const std::string &source, const AsmOptions &o) 
   kor18_setTarget();
   kor18_setEmitHooks();
   cmode_set(o.cmode.c_str());
-  alert_setFunc([](const char *line) { captured().push_back(line); });
-  captured().clear();
+  asmobject_capture();
   alert_setWarningLevel(-9);
   alert_setPreHook(asm_setMessagePosition);
   asm_settings.chipName = cache_upper(o.chip.c_str());
@@ -106,8 +96,7 @@ AsmResult Askor18Test::assemble(const std::string &source, const AsmOptions &o) 
   askor18_assemble();
   AsmResult r;
   r.status = alert_errorsOccurred() ? 1 : 0;
-  alert_setFunc(nullptr);
-  r.messages = captured();
+  r.messages = asmobject_endCapture();
   asmobject_read(object.c_str(), r);
   return r;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "alert.h"
+#include "chipinfo.h"
+
 std::vector<uint16_t> AsmResult::words(const std::string &psect, uint32_t from,
                                        size_t count) const {
   std::vector<uint16_t> out;
@@ -66,3 +69,30 @@ void asmobject_read(const char *path, AsmResult &r) {
   fclose(in);
 }
 
+
+chip_info *asmobject_chip(const std::string &ini, const std::string &name) {
+  // The devices live as long as the process, as in the assembler.
+  static auto *chips = new std::map<std::string, chip_info *>;
+  chip_info *&ci = (*chips)[ini + ":" + name];
+  if (!ci) ci = chipinfo_load_chip(ini.c_str(), name.c_str());
+  return ci;
+}
+
+namespace {
+
+std::vector<std::string> &captured() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+}  // namespace
+
+void asmobject_capture() {
+  captured().clear();
+  alert_setFunc([](const char *line) { captured().push_back(line); });
+}
+
+std::vector<std::string> asmobject_endCapture() {
+  alert_setFunc(nullptr);
+  return std::move(captured());
+}

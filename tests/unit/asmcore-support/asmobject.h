@@ -36,4 +36,14 @@ struct AsmResult {
 // Reads an object file's records into `r` (nothing when it cannot be read).
 void asmobject_read(const char *path, AsmResult &r);
 
+// A device of a chip information file, loaded once and kept for the run,
+// as the assemblers keep theirs.
+struct chip_info;
+chip_info *asmobject_chip(const std::string &ini, const std::string &name);
+
+// Every message line from asmobject_capture on, until asmobject_endCapture
+// hands them over.
+void asmobject_capture();
+std::vector<std::string> asmobject_endCapture();
+
 #endif
