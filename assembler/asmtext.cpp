@@ -3,11 +3,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "alert.h"
 #include "asmemit.h"
 #include "asmmain.h"
 #include "asmstate.h"
 #include "chipinfo.h"
 #include "listing.h"
+#include "msgids.h"
 #include "nodes.h"
 #include "objout.h"
 #include "stringcache.h"
@@ -184,6 +186,21 @@ std::string asm_valueText(const AsmExpr &e) {
       // A kind the grammar never gives a value of: written as its psect or
       // constant part so that the text stays readable.
       return asm_numberText(e.v_offs);
+  }
+}
+
+std::string asm_operandText(uint32_t kind, const AsmExpr &e) {
+  switch (kind) {
+    case ASM_OPND_NONE:
+      return "";
+    case ASM_OPND_LITERAL:
+    case ASM_OPND_FILE:
+    case ASM_OPND_CODE:
+    case ASM_OPND_BIT:
+      return asm_valueText(e);
+    default:
+      alert_msg(msg::unknown_addressing_mode, static_cast<int>(kind));
+      return "";
   }
 }
 

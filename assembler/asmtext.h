@@ -75,6 +75,10 @@ bool asm_writtenByValue(const AsmSymbol *s);
 // The text of one value, and of one value as a complex expression.
 std::string asm_valueText(const AsmExpr &value);
 std::string asm_complexText(const AsmExpr &value);
+// An instruction's operand by its kind (ASM_OPND_...): nothing for none,
+// the value for the others; a kind the writer does not know is message 809
+// and nothing.
+std::string asm_operandText(uint32_t kind, const AsmExpr &value);
 // The "file" and "line" lines before a node with a C source position, for
 // the -A file; the listing only follows the position.
 std::string asm_positionLines(const AsmNode *node);

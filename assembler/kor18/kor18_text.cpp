@@ -26,23 +26,11 @@ std::string number(int64_t v) { return asm_numberText(v); }
 // A file-register operand of mode 2 with a constant address names the
 // core register at that address.
 std::string operandText(uint32_t kind, const AsmExpr &e) {
-  switch (kind) {
-    case ASM_OPND_NONE:
-      return "";
-    case ASM_OPND_FILE:
-      if (expr_isConst(e)) {
-        if (const char *name = sfr_name_at(e.v_offs)) return name;
-        return number(e.v_offs);
-      }
-      return asm_valueText(e);
-    case ASM_OPND_LITERAL:
-    case ASM_OPND_CODE:
-    case ASM_OPND_BIT:
-      return asm_valueText(e);
-    default:
-      alert_msg(msg::unknown_addressing_mode, static_cast<int>(kind));
-      return "";
+  if (kind == ASM_OPND_FILE && expr_isConst(e)) {
+    if (const char *name = sfr_name_at(e.v_offs)) return name;
+    return number(e.v_offs);
   }
+  return asm_operandText(kind, e);
 }
 
 std::string bracketed(const AsmNode *n, const std::string &operand) {

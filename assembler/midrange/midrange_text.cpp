@@ -24,25 +24,8 @@ const char *directiveName(const AsmNode *n) {
   return "";
 }
 
-// An operand by its kind: nothing for none; a kind the writer does not know
-// is message 809 and nothing.
-std::string operandText(uint32_t kind, const AsmExpr &e) {
-  switch (kind) {
-    case ASM_OPND_NONE:
-      return "";
-    case ASM_OPND_LITERAL:
-    case ASM_OPND_FILE:
-    case ASM_OPND_CODE:
-    case ASM_OPND_BIT:
-      return asm_valueText(e);
-    default:
-      alert_msg(msg::unknown_addressing_mode, static_cast<int>(kind));
-      return "";
-  }
-}
-
-std::string op1(const AsmNode *n) { return operandText(n->op_kind1, n->op_expr1); }
-std::string op2(const AsmNode *n) { return operandText(n->op_kind2, n->op_expr2); }
+std::string op1(const AsmNode *n) { return asm_operandText(n->op_kind1, n->op_expr1); }
+std::string op2(const AsmNode *n) { return asm_operandText(n->op_kind2, n->op_expr2); }
 
 std::string tab(const char *m) { return std::string("\t") + m + "\t"; }
 
