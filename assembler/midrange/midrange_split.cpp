@@ -39,10 +39,6 @@ uint8_t deltaOf(const AsmSymbol *psect) {
   return psect->s_psect->p_delta ? psect->s_psect->p_delta : 1;
 }
 
-bool fallsThrough(const AsmNode *n) {
-  return !(n->op_type == KM_GOTO || n->op_type == KM_LJMP || is_return(n));
-}
-
 // ---------------------------------------------------------------------------
 // Code coverage: a counted block is never divided between two psects.
 
@@ -225,7 +221,7 @@ AsmNode *newJump(AsmNode *like, AsmNode *label) {
 void cutAfter(SplitState &st, AsmSymbol *psect, AsmNode *candidate) {
   AsmSymbol *child = newPart(st, psect);
   AsmNode *first = candidate->next;
-  if (fallsThrough(candidate) && !node_isEnd(first)) {
+  if (!ends_flow(candidate) && !node_isEnd(first)) {
     AsmNode *label = label_before(first);
     insert_node_after(candidate, newJump(candidate, label));
     first = label;

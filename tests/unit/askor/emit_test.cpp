@@ -8,6 +8,7 @@
 #include "asmemit.h"
 #include "harness.h"
 #include "midrange_emit.h"
+#include "midrange_target.h"
 #include "nodes.h"
 #include "symtab.h"
 
@@ -88,6 +89,55 @@ TEST_F(Emit, ANodeOutOfPlaceIsAPhaseError) {
   alert_setFunc(nullptr);
   ASSERT_EQ(1u, lines.size());
   EXPECT_NE(std::string::npos, lines[0].find("(840) phase error")) << lines[0];
+}
+
+}  // namespace
+
+namespace {
+
+class Target : public AskorTest {};
+
+TEST_F(Target, LinearReservationsOfTheEnhancedCore) {
+  // 0x60 bytes from the linear address 0x2000: bank 0's 0x50 bytes of RAM
+  // (0x20-0x6F) and the first 0x10 of bank 1's (0xA0-0xAF); the symbol is
+  // bound to the linear address.
+  AskorOptions o;
+  o.chip = "16F1E20";
+  AsmResult r = assemble("\tdlabs\t1,0x2000,0x60,buf\n\tdlabs\t1,0xA0,2,two\n", o);
+  ASSERT_EQ(0, r.status) << r.messages.front();
+  std::vector<std::string> entries;
+  for (const ObjDecoded &d : r.records)
+    if (d.type == OBJ_DABS)
+      for (const ObjDabsEntry &e : d.dabs)
+        entries.push_back(std::to_string(e.space) + ":" + std::to_string(e.address) + "+" +
+                          std::to_string(e.size) + ":" + e.name);
+  EXPECT_EQ((std::vector<std::string>{"1:32+80:", "1:160+16:", "1:8192+0:buf", "1:160+2:",
+                                      "1:8272+0:two"}),
+            entries);
+  // Other cores have no linear memory.
+  r = assemble("\tdlabs\t1,0x2000,0x10,buf\n");
+  EXPECT_TRUE(r.said("(849) illegal instruction for this processor"));
+}
+
+TEST_F(Target, UsablePageLength) {
+  // A page of the 16F2A08 is 4096 bytes; the first range of --prog= gives
+  // a smaller piece, and under 512 bytes the page less the debugger's 512.
+  const struct {
+    const char *prog;
+    bool proba;
+    uint64_t size;
+  } cases[] = {
+      {"", false, 4096},           {"0-3FFh", false, 2048}, {"0-0FFh", true, 512},
+      {"0-7Fh", false, 3840},      {"0-7Fh", true, 3584},
+  };
+  for (const auto &c : cases) {
+    AskorOptions o;
+    o.chip = "16F2A08";
+    o.prog = c.prog;
+    assemble("\tnop\n", o);
+    midrange_settings.debuggerReserve = c.proba;
+    EXPECT_EQ(c.size, page_split_size()) << c.prog << (c.proba ? " -proba" : "");
+  }
 }
 
 }  // namespace
