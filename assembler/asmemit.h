@@ -57,8 +57,12 @@ void asm_relocateField(const AsmExpr &operand, unsigned width, int64_t &fieldVal
 
 // Operand builders over resolved values; constants fold at once.
 AsmExpr asm_binary(int op, AsmExpr left, const AsmExpr &right);
-inline AsmExpr asm_shr(const AsmExpr &v, int n) { return asm_binary(EXPR_OP_SHR, v, expr_const(n)); }
-inline AsmExpr asm_shl(const AsmExpr &v, int n) { return asm_binary(EXPR_OP_SHL, v, expr_const(n)); }
+inline AsmExpr asm_shr(const AsmExpr &v, int n) {
+  return asm_binary(EXPR_OP_SHR, v, expr_const(n));
+}
+inline AsmExpr asm_shl(const AsmExpr &v, int n) {
+  return asm_binary(EXPR_OP_SHL, v, expr_const(n));
+}
 inline AsmExpr asm_mask(const AsmExpr &v, int64_t m) {
   return asm_binary(EXPR_OP_AND, v, expr_const(m));
 }

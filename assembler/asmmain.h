@@ -25,21 +25,21 @@ struct chip_info;
 // line, beside the core's asm_settings.
 struct AsmRunState {
   std::vector<std::string> inputs;
-  const char *outputName = nullptr;     // -O with a name, else derived
-  const char *listingName = nullptr;    // -L with a name
-  const char *chipFile = nullptr;       // -C with a path
-  const char *versionText = "";         // -ver=
-  bool widenChip = false;               // --maxikor
-  bool autoInline = false;              // -auto_inline
-  bool noInline = false;                // -no_inline
-  bool noPa = false;                    // -no_pa
-  bool hexConstants = false;            // -H
-  bool dropLocals = false;              // -X
-  bool optDebug = false;                // --opt= with "debug"
-  bool optSpace = false;                // --opt= with "space"
-  bool relativePaths = false;           // --lib: source paths relative to the installation
-  bool html = false;                    // --udf= opened an information page
-  const char *writing = nullptr;        // an output while it is written (removed after a fatal message)
+  const char *outputName = nullptr;   // -O with a name, else derived
+  const char *listingName = nullptr;  // -L with a name
+  const char *chipFile = nullptr;     // -C with a path
+  const char *versionText = "";       // -ver=
+  bool widenChip = false;             // --maxikor
+  bool autoInline = false;            // -auto_inline
+  bool noInline = false;              // -no_inline
+  bool noPa = false;                  // -no_pa
+  bool hexConstants = false;          // -H
+  bool dropLocals = false;            // -X
+  bool optDebug = false;              // --opt= with "debug"
+  bool optSpace = false;              // --opt= with "space"
+  bool relativePaths = false;         // --lib: source paths relative to the installation
+  bool html = false;                  // --udf= opened an information page
+  const char *writing = nullptr;  // an output while it is written (removed after a fatal message)
   std::vector<std::string> keptNames;   // -B
   std::vector<AsmSymbol *> codePsects;  // built after parsing, in creation order
 };

@@ -166,8 +166,8 @@ std::string asm_valueText(const AsmExpr &e) {
       return asm_numberText(e.v_offs);
     case EXPR_SYMBOL: {
       if (!e.v_sym) return asm_numberText(e.v_offs);
-      std::string t = asm_writtenByValue(e.v_sym) ? asm_complexText(e.v_sym->s_value)
-                                                  : asm_symbolName(e.v_sym);
+      std::string t =
+          asm_writtenByValue(e.v_sym) ? asm_complexText(e.v_sym->s_value) : asm_symbolName(e.v_sym);
       if (e.v_offs != 0) t += "+" + asm_numberText(e.v_offs);
       return t;
     }
@@ -218,7 +218,8 @@ std::string asm_positionLines(const AsmNode *n) {
     if (!asm_text.listing) out += cache_printf("\tfile\t\"%s\"\n", file);
   }
   if (n->op_srcLine != expected && !asm_text.listing)
-    out += cache_printf("\tline\t%lu\n", static_cast<unsigned long>(n->op_srcLine - (hash ? 1 : 0)));
+    out +=
+        cache_printf("\tline\t%lu\n", static_cast<unsigned long>(n->op_srcLine - (hash ? 1 : 0)));
   asm_text.lastLine = n->op_srcLine;
   return out;
 }

@@ -416,7 +416,8 @@ void bitInstruction(AsmNode *n) {
 void lfsr(AsmNode *n) {
   uint32_t fsr = (n->op_subop >> 4) & 3;
   AsmExpr k = operand(n->op_expr2, n);
-  AsmExpr high = asm_plus(expr_const(fsr << 4), asm_mask(asm_shr(k, kor18_extendedData() ? 10 : 8), 15));
+  AsmExpr high =
+      asm_plus(expr_const(fsr << 4), asm_mask(asm_shr(k, kor18_extendedData() ? 10 : 8), 15));
   word(0xEE00, high, 6);
   if (kor18_extendedData())
     word(0xF000, asm_mask(k, 1023), 10);

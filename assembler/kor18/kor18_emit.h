@@ -27,7 +27,7 @@ enum : uint64_t {
 };
 
 struct Kor18EmitState {
-  uint64_t errata = 0;         // --errata=
+  uint64_t errata = 0;  // --errata=
   // Free sizing passes before the passes in which sizes may only grow.
   unsigned freePasses = 20;
   // The line entries written last in the psect being emitted.

@@ -173,13 +173,13 @@ void optErrata(const char *value, const char *) {
 void optXinst(const char *, const char *) { asm_settings.extendedSet = true; }
 
 const AsmLongOption kLongOptions[] = {
-    {"edf=", asm_optEdf},       {"disl=", asm_optDisableMessages},
-    {"emax=", asm_optEmax},     {"msgdisable=", asm_optDisableMessages},
-    {"ver", asm_optVer},        {"opt=", asm_optOpt},
-    {"errata=", optErrata},     {"cmode=", asm_optCmode},
-    {"udf=", asm_optUdf},       {"lib", asm_optLib},
+    {"edf=", asm_optEdf},        {"disl=", asm_optDisableMessages},
+    {"emax=", asm_optEmax},      {"msgdisable=", asm_optDisableMessages},
+    {"ver", asm_optVer},         {"opt=", asm_optOpt},
+    {"errata=", optErrata},      {"cmode=", asm_optCmode},
+    {"udf=", asm_optUdf},        {"lib", asm_optLib},
     {"maxikor", asm_optMaxikor}, {"zvdebug=", asm_optZvdebug},
-    {"xinst", optXinst},        {"cfgdata=", asm_optCfgdata},
+    {"xinst", optXinst},         {"cfgdata=", asm_optCfgdata},
 };
 
 const AsmNoOption kNoOptions[] = {

@@ -42,6 +42,7 @@ struct OpcodeRow {
   uint16_t kor12, kor12e, kor12ie, kor14, kor14e, kor14ex;
 };
 
+// clang-format off
 constexpr OpcodeRow kOpcodes[] = {
     {.row = 0, .kor12 = 0x040, .kor12e = 0x040, .kor12ie = 0x040, .kor14 = 0x0103, .kor14e = 0x0103, .kor14ex = 0x0103},  // clrw
     {.row = 1, .kor12 = 0x004, .kor12e = 0x004, .kor12ie = 0x004, .kor14 = 0x0064, .kor14e = 0x0064, .kor14ex = 0x0064},  // clrwdt
@@ -72,6 +73,7 @@ constexpr OpcodeRow kOpcodes[] = {
     {.row = 28, .kor12 = 0, .kor12e = 0, .kor12ie = 0, .kor14 = 0, .kor14e = 0x0010, .kor14ex = 0x0010},  // moviw
     {.row = 29, .kor12 = 0, .kor12e = 0, .kor12ie = 0, .kor14 = 0, .kor14e = 0x0018, .kor14ex = 0x0018},  // movwi
 };
+// clang-format on
 
 // The word of an opcode-table row on the selected architecture.
 uint32_t opcodeWord(int row) {
@@ -160,9 +162,7 @@ void add_reloc(uint32_t base, const AsmExpr *given, unsigned width) {
     c.value = static_cast<uint32_t>(base + (U(operand.v_offs) & fieldMask));
     if (width && !expr_isConst(operand)) copyexpr(c.expr, operand);
     bool twelveBit = instruction_mask() == 0xFFF;
-    unsigned need = width == 0   ? 2u * delta
-                    : delta == 2 ? (width + 15) / 16 * 4
-                                 : (width + 3) / 4;
+    unsigned need = width == 0 ? 2u * delta : delta == 2 ? (width + 15) / 16 * 4 : (width + 3) / 4;
     c.digits = std::max(twelveBit ? 3u : 4u, need);
     c.format = width == 0 ? delta : width % 8 ? 0xC0 + width : width / 8;
     list_queueCode(c);
@@ -376,9 +376,9 @@ void jumpOrCall(const AsmNode *n) {
   switch (n->op_type) {
     case KM_GOTO:
     case KM_LJMP: {
-      bool paged = n->op_type == KM_LJMP ||
-                   (!(flags & ASM_OP_HASH) && !midrange_settings.noGotobits &&
-                    !asm_settings.noTransform);
+      bool paged =
+          n->op_type == KM_LJMP ||
+          (!(flags & ASM_OP_HASH) && !midrange_settings.noGotobits && !asm_settings.noTransform);
       if (paged && marked) {
         if (flags & KM_OP_SELECT_BEFORE) pageSelect(target);
         gotoWord(asm_mask(target, page_mask()));

@@ -43,8 +43,8 @@ struct MidrangeEmitState {
   // The psect whose page is known to be selected before each node, as the
   // last sizing found it (none: not known).
   std::unordered_map<const AsmNode *, const AsmSymbol *> pageBefore;
-  const AsmNode *node = nullptr;            // the node being emitted
-  std::set<const AsmSymbol *> unlined;      // configuration and ID psects: no line entries
+  const AsmNode *node = nullptr;        // the node being emitted
+  std::set<const AsmSymbol *> unlined;  // configuration and ID psects: no line entries
 };
 extern MidrangeEmitState midrange_emit;
 

@@ -23,7 +23,6 @@ AsmNode *makeNode(const Keyword &k, uint32_t kind = 0) {
   return parse_newNode(kind ? kind : k.kind, k.subop);
 }
 
-
 // An instruction whose destination is f and whose address is the program
 // counter's low byte (address 2) writes the program counter: the nodes
 // after it are a jump table that stays in place until a label.
@@ -196,7 +195,8 @@ void moviForm(const Keyword &k) {
   AsmExpr y = parse_expression();
   instr_arch_check();
   bool constant = parse_isConstant(b);
-  if (!constant || static_cast<uint64_t>(b.v_offs) > 1) alert_msg(msg::operand_must_be_a_bit_wide_1338, 1);
+  if (!constant || static_cast<uint64_t>(b.v_offs) > 1)
+    alert_msg(msg::operand_must_be_a_bit_wide_1338, 1);
   AsmNode *n = makeNode(k);
   n->op_dest = constant && b.v_offs == 0 ? KM_W : 0;
   node_setOperand1(n, ASM_OPND_FILE, x);

@@ -21,6 +21,7 @@ constexpr KwEntry word(const char *name, uint16_t token, uint16_t value = 0) {
 
 // The instructions in the order of the main table, then the selection
 // directives.  opcode is the row of the emitter's opcode tables.
+// clang-format off
 constexpr MidrangeOp kOps[] = {
     {.name = "addwf", .token = KM_ADDWF, .subop = 14, .arch = ALL, .format = F::FileDest, .opcode = -1},
     {.name = "addwfc", .token = KM_ADDWF, .subop = 16, .arch = ENH, .format = F::FileDestEnh, .opcode = 17},
@@ -91,6 +92,7 @@ constexpr MidrangeOp kOps[] = {
     {.name = "banksel", .token = KM_BANKSEL, .subop = 0, .arch = ALL, .format = F::Banksel, .opcode = -1},
     {.name = "pagesel", .token = KM_PAGESEL, .subop = 0, .arch = ALL, .format = F::Pagesel, .opcode = -1},
 };
+// clang-format on
 
 // The selection directives stand after the register words in the main table.
 constexpr size_t kSelectors = 2;
@@ -204,13 +206,14 @@ constexpr KwEntry kDirectives[] = {
 };
 
 constexpr KwEntry entryOf(const MidrangeOp &op) {
-  return KwEntry{.kw_name = op.name, .kw_token = op.token, .kw_value = op.subop, .kw_arch = op.arch};
+  return KwEntry{
+      .kw_name = op.name, .kw_token = op.token, .kw_value = op.subop, .kw_arch = op.arch};
 }
 
 // The main table's entries in their order.
 constexpr auto kMain = [] {
-  std::array<KwEntry, std::size(kLead) + std::size(kOps) + std::size(kRegisters) +
-                          std::size(kDirectives)>
+  std::array<KwEntry,
+             std::size(kLead) + std::size(kOps) + std::size(kRegisters) + std::size(kDirectives)>
       all{};
   size_t n = 0;
   for (const KwEntry &e : kLead) all[n++] = e;

@@ -134,9 +134,9 @@ struct Chooser {
 
   // The candidate to cut after, or NULL.
   AsmNode *choose() {
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-      return a.node->op_addr < b.node->op_addr;
-    });
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const Candidate &a, const Candidate &b) { return a.node->op_addr < b.node->op_addr; });
     std::vector<Candidate> costed;
     for (Candidate &c : candidates) {
       uint64_t P = cutPosition(c.node);

@@ -61,7 +61,8 @@ uint32_t page_mask() {
 uint32_t page_select_bits() {
   const chip_info *ci = selectedChip();
   if (!ci || !ci->c_pagesize) return 0;
-  uint64_t rom = ci->c_romsize > midrange_settings.romFloor ? ci->c_romsize : midrange_settings.romFloor;
+  uint64_t rom =
+      ci->c_romsize > midrange_settings.romFloor ? ci->c_romsize : midrange_settings.romFloor;
   if (rom == 0) return 0;
   return bitLength((rom - 1) / ci->c_pagesize);
 }

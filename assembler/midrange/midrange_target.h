@@ -15,28 +15,28 @@ struct mem_class;
 
 // op_flags bits of askor's passes (the core's are in nodes.h and asmemit.h).
 enum : uint32_t {
-  KM_OP_REACHED = 0x8,           // reached by the flow (the optimiser; labels it makes)
-  KM_OP_FAR = 0x40,              // the page of the target is never taken as known
-  KM_OP_GUARDS_JUMP = 0x100,     // a skip whose guarded jump, call or return is op_partner
-  KM_OP_AFTER_NODE = 0x200,      // a jump, call or return after a node other than a label
-  KM_OP_SELECT_AFTER = 0x400,    // the current page is selected again after the node
-  KM_OP_SELECT_BEFORE = 0x800,   // the target's page is selected before the node
-  KM_OP_SELECT_OMITTED = 0x2000, // a pagesel left out
+  KM_OP_REACHED = 0x8,            // reached by the flow (the optimiser; labels it makes)
+  KM_OP_FAR = 0x40,               // the page of the target is never taken as known
+  KM_OP_GUARDS_JUMP = 0x100,      // a skip whose guarded jump, call or return is op_partner
+  KM_OP_AFTER_NODE = 0x200,       // a jump, call or return after a node other than a label
+  KM_OP_SELECT_AFTER = 0x400,     // the current page is selected again after the node
+  KM_OP_SELECT_BEFORE = 0x800,    // the target's page is selected before the node
+  KM_OP_SELECT_OMITTED = 0x2000,  // a pagesel left out
   // Nodes fixed at their source position or reading volatile registers.
   KM_OP_LEAVE_ALONE = 0x1020,
 };
 
 // The settings of askor's own options.
 struct MidrangeSettings {
-  uint64_t romFloor = 0;          // -R: the program-memory size is at least this
-  bool debuggerReserve = false;   // -proba
-  bool infiniStack = false;       // -InfiniStack: FSR offsets out of range are split
-  bool noMerge = false;           // -NO_MERGE
-  bool noBankop = false;          // -no_bankop
-  bool noSplit = false;           // -no_split
-  bool noGotobits = false;        // -no_gotobits
-  bool branchErrata = false;      // -no_bra
-  mem_class *program = nullptr;   // --prog=: the program memory class
+  uint64_t romFloor = 0;         // -R: the program-memory size is at least this
+  bool debuggerReserve = false;  // -proba
+  bool infiniStack = false;      // -InfiniStack: FSR offsets out of range are split
+  bool noMerge = false;          // -NO_MERGE
+  bool noBankop = false;         // -no_bankop
+  bool noSplit = false;          // -no_split
+  bool noGotobits = false;       // -no_gotobits
+  bool branchErrata = false;     // -no_bra
+  mem_class *program = nullptr;  // --prog=: the program memory class
 };
 extern MidrangeSettings midrange_settings;
 

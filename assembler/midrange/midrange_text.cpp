@@ -57,7 +57,8 @@ std::string indirectText(const AsmNode *n, const char *m) {
   static const char *const kForms[] = {"++fsr%lu", "--fsr%lu", "fsr%lu++", "fsr%lu--"};
   uint64_t mode = constant(n->op_expr1);
   if (n->op_kind1 != ASM_OPND_FSR || mode > 3) {
-    alert_msg(msg::unknown_addressing_mode, static_cast<int>(n->op_kind1 == ASM_OPND_FSR ? mode : n->op_kind1));
+    alert_msg(msg::unknown_addressing_mode,
+              static_cast<int>(n->op_kind1 == ASM_OPND_FSR ? mode : n->op_kind1));
     return t;
   }
   return t + cache_printf(kForms[mode], fsr);
@@ -119,8 +120,7 @@ std::string instructionText(const AsmNode *n, const MidrangeOp &op, int mode) {
       return indirectText(n, m);
     case F::MoviOp:
     case F::MoviOff:
-      return cache_printf("\t%s %c, ", m, n->op_dest == KM_W ? '0' : '1') + op1(n) + ", " +
-             op2(n);
+      return cache_printf("\t%s %c, ", m, n->op_dest == KM_W ? '0' : '1') + op1(n) + ", " + op2(n);
     case F::Word:
     case F::Return:
     case F::Computed:
@@ -203,8 +203,8 @@ std::string emasm(const AsmNode *n, int mode) {
 
 namespace {
 
-const AsmOptimWord kOptimWords[] = {{0x2, "merge"}, {0x4, "split"},   {0x8, "inline"},
-                                    {0x10, "pa"},   {0x20, "jump"},   {0x40, "peep"},
+const AsmOptimWord kOptimWords[] = {{0x2, "merge"},   {0x4, "split"},    {0x8, "inline"},
+                                    {0x10, "pa"},     {0x20, "jump"},    {0x40, "peep"},
                                     {0x80, "remove"}, {0x200, "codecov"}};
 
 std::string psectDeclaration(const AsmSymbol *ps) {

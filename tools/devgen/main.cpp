@@ -41,9 +41,10 @@ int collect(void *, chip_info *ci) {
 int main(int argc, char **argv) {
   alert_setComponent("devgen");
   if (argc != 4 && argc != 6) {
-    std::fprintf(stderr,
-                 "usage: devgen <family root> <chip information file>[,<file>...] <include directory> "
-                 "[<family name> <device list>]\n");
+    std::fprintf(
+        stderr,
+        "usage: devgen <family root> <chip information file>[,<file>...] <include directory> "
+        "[<family name> <device list>]\n");
     return 1;
   }
   if (reg_set_path(REG_DAT, argv[1]) != 1) {

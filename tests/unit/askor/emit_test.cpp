@@ -111,8 +111,8 @@ TEST_F(Target, LinearReservationsOfTheEnhancedCore) {
       for (const ObjDabsEntry &e : d.dabs)
         entries.push_back(std::to_string(e.space) + ":" + std::to_string(e.address) + "+" +
                           std::to_string(e.size) + ":" + e.name);
-  EXPECT_EQ((std::vector<std::string>{"1:32+80:", "1:160+16:", "1:8192+0:buf", "1:160+2:",
-                                      "1:8272+0:two"}),
+  EXPECT_EQ((std::vector<std::string>{"1:32+80:", "1:160+16:", "1:8192+0:buf",
+                                      "1:160+2:", "1:8272+0:two"}),
             entries);
   // Other cores have no linear memory.
   r = assemble("\tdlabs\t1,0x2000,0x10,buf\n");
@@ -127,8 +127,8 @@ TEST_F(Target, UsablePageLength) {
     bool proba;
     uint64_t size;
   } cases[] = {
-      {"", false, 4096},           {"0-3FFh", false, 2048}, {"0-0FFh", true, 512},
-      {"0-7Fh", false, 3840},      {"0-7Fh", true, 3584},
+      {"", false, 4096},      {"0-3FFh", false, 2048}, {"0-0FFh", true, 512},
+      {"0-7Fh", false, 3840}, {"0-7Fh", true, 3584},
   };
   for (const auto &c : cases) {
     AskorOptions o;

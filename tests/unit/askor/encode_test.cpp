@@ -173,8 +173,8 @@ class Encode : public AskorTest {};
 
 TEST_F(Encode, EveryInstructionForm) {
   for (const Case &c : kRows) {
-    std::string source = std::string("\tpsect\ttext,abs,ovrld,class=CODE,delta=2\n\torg 0\n\t") +
-                         c.line + "\n";
+    std::string source =
+        std::string("\tpsect\ttext,abs,ovrld,class=CODE,delta=2\n\torg 0\n\t") + c.line + "\n";
     AskorOptions o;
     o.chip = c.chip;
     AsmResult r = assemble(source, o);

@@ -19,14 +19,14 @@ struct AsmSymbol;
 // Options of a run.
 struct AskorOptions {
   std::string chip = "16F84A";
-  std::string chipFile;      // a chip information file; empty: the installation's
-  bool optimise = false;     // -O
-  bool noTransform = false;  // -no_trans
-  bool noGotobits = false;   // -no_gotobits
-  bool branchErrata = false; // -no_bra
-  bool infiniStack = false;  // -InfiniStack
-  bool noSplit = false;      // -no_split
-  std::string prog;          // --prog= ranges
+  std::string chipFile;       // a chip information file; empty: the installation's
+  bool optimise = false;      // -O
+  bool noTransform = false;   // -no_trans
+  bool noGotobits = false;    // -no_gotobits
+  bool branchErrata = false;  // -no_bra
+  bool infiniStack = false;   // -InfiniStack
+  bool noSplit = false;       // -no_split
+  std::string prog;           // --prog= ranges
 };
 
 class AskorTest : public ::testing::Test {

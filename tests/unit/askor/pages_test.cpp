@@ -76,11 +76,10 @@ TEST_F(Pages, TheUserSourceLineLeavesGotoAsWritten) {
   AskorOptions o = device("16F2A08");
   o.noTransform = true;
   o.noGotobits = true;
-  AsmResult r =
-      assemble(twoPages("\tgoto\tfarlabel\n\tljmp\tfarlabel\n\tfcall\tfarlabel\n"), o);
+  AsmResult r = assemble(twoPages("\tgoto\tfarlabel\n\tljmp\tfarlabel\n\tfcall\tfarlabel\n"), o);
   ASSERT_EQ(0, r.status) << r.messages.front();
-  EXPECT_EQ((std::vector<uint16_t>{0x2800,                                   // goto
-                                   0x120A, 0x158A, 0x2800, 0x120A, 0x118A,   // ljmp
+  EXPECT_EQ((std::vector<uint16_t>{0x2800,                                    // goto
+                                   0x120A, 0x158A, 0x2800, 0x120A, 0x118A,    // ljmp
                                    0x120A, 0x158A, 0x2000, 0x120A, 0x118A}),  // fcall
             r.allWords("text"));
 }

@@ -69,7 +69,6 @@ void asmobject_read(const char *path, AsmResult &r) {
   fclose(in);
 }
 
-
 chip_info *asmobject_chip(const std::string &ini, const std::string &name) {
   // The devices live as long as the process, as in the assembler.
   static auto *chips = new std::map<std::string, chip_info *>;
