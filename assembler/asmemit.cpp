@@ -370,6 +370,7 @@ void asm_lineEntries(const AsmNode *n, AsmSymbol *psect, AsmLinePosition &last) 
 void asm_writeObject(FILE *out, const char *machine, void (*emitPsect)(AsmSymbol *psect),
                      void (*writePsectSize)(AsmSymbol *psect)) {
   obj_setStream(out);
+  asm_obj.dropLocals = asm_run.dropLocals;
   obj_begin(machine);
   const AsmFnconf &f = asm_obj.fnconf;
   if (f.given) write_fnconf(f.psect.c_str(), f.localPrefix.c_str(), f.argPrefix.c_str(), f.number);
