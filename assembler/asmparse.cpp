@@ -686,6 +686,44 @@ static void titleText(AsmSym sym, int kind) {
   parse_advance();
 }
 
+// The controls that OPT and the statements of their own name take alike:
+// COND, EXPAND, TITLE, SUBTITLE, INCLUDE, CALLSTACK n (the call depth the
+// following code may use), PAGELENGTH n and PAGEWIDTH n (the listing's
+// page).  `kind` and `value` are the keyword's token and value.  False for
+// any other control, with nothing read.
+static bool sharedControl(AsmSym s, int kind, int64_t value) {
+  switch (s) {
+    case S_COND:
+      parse_advance();
+      return true;
+    case S_EXPAND:
+      setExpand(value != 0);
+      parse_advance();
+      return true;
+    case S_TITLE:
+    case S_SUBTITLE:
+      titleText(s, kind);
+      return true;
+    case S_INCLUDE:
+      parse_advance();
+      includeFile(kind);
+      return true;
+    case S_CALLSTACK:
+      parse_advance();
+      asm_parse.callStack = static_cast<uint32_t>(expectInteger());
+      return true;
+    case S_PAGELENGTH:
+    case S_PAGEWIDTH: {
+      parse_advance();
+      int v = static_cast<int>(expectInteger());
+      (s == S_PAGELENGTH ? asm_settings.pageLength : asm_settings.pageWidth) = v;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // OPT controls (and a statement that begins with "$").
 static void optControls() {
   AsmParseState &P = asm_parse;
@@ -715,39 +753,17 @@ static void optControls() {
         parse_error();
     }
     alert_msg(msg::use_of_the_opt_control_is, name.c_str());
+    if (sharedControl(control, kind, value)) {
+      setMode(LEX_OPT);
+      continue;
+    }
     switch (control) {
-      case S_COND:
-        parse_advance();
-        break;
-      case S_EXPAND:
-        setExpand(value != 0);
-        parse_advance();
-        break;
       case S_LIST:
         setListing(value != 0);
         setMode(LEX_LIST);
         parse_advance();
         listOptions();
         break;
-      case S_TITLE:
-      case S_SUBTITLE:
-        titleText(control, kind);
-        break;
-      case S_INCLUDE:
-        parse_advance();
-        includeFile(kind);
-        break;
-      case S_CALLSTACK:
-        parse_advance();
-        P.callStack = static_cast<uint32_t>(expectInteger());
-        break;
-      case S_PAGELENGTH:
-      case S_PAGEWIDTH: {
-        parse_advance();
-        int v = static_cast<int>(expectInteger());
-        (control == S_PAGELENGTH ? asm_settings.pageLength : asm_settings.pageWidth) = v;
-        break;
-      }
       case S_OPT_ASMOPT:
         asmoptWord(value ? S_ASMOPT_ON : S_ASMOPT_OFF);
         parse_advance();
@@ -1120,6 +1136,10 @@ static bool listingStatement() {
   AsmSym s = P.sym;
   int kind = P.token;
   int64_t value = P.value.integer;
+  if (sharedControl(s, kind, value)) {
+    lex_resetMode();
+    return true;
+  }
   switch (s) {
     case S_LIST:
       setMode(LEX_LIST);
@@ -1134,21 +1154,6 @@ static bool listingStatement() {
       parse_advance();
       break;
     }
-    case S_TITLE:
-    case S_SUBTITLE:
-      titleText(s, kind);
-      break;
-    case S_COND:
-      parse_advance();
-      break;
-    case S_EXPAND:
-      setExpand(value != 0);
-      parse_advance();
-      break;
-    case S_CALLSTACK:
-      parse_advance();
-      P.callStack = static_cast<uint32_t>(expectInteger());
-      break;
     case S_ASMOPT:
       setMode(LEX_ASMOPT);
       parse_advance();
@@ -1156,17 +1161,6 @@ static bool listingStatement() {
       asmoptWord(P.sym);
       setMode(LEX_NORMAL);
       parse_advance();
-      break;
-    case S_PAGELENGTH:
-    case S_PAGEWIDTH: {
-      parse_advance();
-      int v = static_cast<int>(expectInteger());
-      (s == S_PAGELENGTH ? asm_settings.pageLength : asm_settings.pageWidth) = v;
-      break;
-    }
-    case S_INCLUDE:
-      parse_advance();
-      includeFile(kind);
       break;
     default:
       return false;

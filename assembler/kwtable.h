@@ -27,6 +27,7 @@ struct KwEntry {
   uint32_t kw_arch = 0;     // architecture bits of the chips that have the instruction; 0: none
   uint32_t kw_written = 0;  // askor18: STATUS bits the instruction writes
   uint32_t kw_read = 0;     // askor18: STATUS bits the instruction reads
+  uint8_t kw_format = 0;    // the operand format of an instruction, in the target's numbering
 };
 
 // A searchable table: its slots (NULL for an empty slot) and, for a main

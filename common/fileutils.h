@@ -23,6 +23,9 @@ typedef uint64_t file_id;
 #define FID_PCODE 0x40ull      // p-code
 #define FID_MISSING 0x1000ull  // the file does not exist
 
+// A library or archive holding object modules (part of the exact kinds).
+#define FID_OBJECT_MODULES 0x4000ull
+
 // Exact kinds (as fileid gives them for existing files).
 #define FID_LIB_OBJECTS 0x4010ull  // library of object modules
 #define FID_LIB_PCODE 0x2010ull    // library of p-code modules

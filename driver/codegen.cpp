@@ -134,7 +134,7 @@ bool compilePrintf() {
   // the p-code.
   const char *pcode = object_file_name(source, "vem");
   DirLock shared(pcode);
-  if (!compile_c_source(source)) return false;
+  if (!compile_c_source(source, source_build_options())) return false;
   return run_librarian(pcode);
 }
 
@@ -169,7 +169,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
   ArgList *list = arglist_new(TOOL_CODEGEN);
   const uint64_t opt = dopt.opt;
   arglist_add(list, cmode_option());
-  arglist_addf(list, "-Og%ld%s", (opt & 0x70000) ? 9L : 1L,
+  arglist_addf(list, "-Og%ld%s", (opt & OPT_HIGH_LEVELS) ? 9L : 1L,
                (opt & OPT_SPACE)   ? "s"
                : (opt & OPT_SPEED) ? "f"
                                    : "");
@@ -218,7 +218,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
   if (feature) {
     arglist_add(list, "-fp");
     assembly = drv.feature_summary;
-  } else if ((dopt.asm_only && !(opt & 0xFF)) || (dopt.runtime & RUNTIME_KEEP)) {
+  } else if ((dopt.asm_only && !(opt & OPT_ASM_BITS)) || (dopt.runtime & RUNTIME_KEEP)) {
     assembly = generated_assembly_name(output_base);
   } else {
     assembly = drv.feature_summary;
@@ -335,17 +335,17 @@ bool add_support_sources(int pass) {
   if (!(dopt.output & ~libraryKinds) || dopt.pre || (dopt.dep & DEP_STOP) ||
       vec_size(drv.pcode_files) == 0 || dopt.pass1)
     return true;
-  uint64_t savedOpt = dopt.opt;
-  dopt.opt &= ~static_cast<uint64_t>(OPT_LOCAL);
+  // The support sources are built without localized optimisations.
+  SourceBuild build = source_build_options();
+  build.opt &= ~static_cast<uint64_t>(OPT_LOCAL);
   for (const SupportSource &s : sources) {
     if (!s.into_library) classify_input_file(s.path);
     if (is_asm_name(s.path)) {
-      if (assemble_source(s.path, ASM_SUPPORT) && s.into_library)
+      if (assemble_source(s.path, ASM_SUPPORT, build) && s.into_library)
         run_librarian(object_file_name(s.path, ext_obj()));
-    } else if (compile_c_source(s.path) && s.into_library) {
+    } else if (compile_c_source(s.path, build) && s.into_library) {
       run_librarian(object_file_name(s.path, "vem"));
     }
   }
-  dopt.opt = savedOpt;
   return toolrun.failures == 0 && !alert_errorsOccurred();
 }

@@ -42,14 +42,15 @@ struct Qualifier {
   const char *name;
   char letter;
   const char *flags;
-  unsigned message;
+  unsigned message;  // the parser's message for a use of the qualifier; 0: none
   uint64_t modes;
   bool addressSpace;  // not sent with --addrqual=reject
   Eeprom eeprom;
 };
 
 const Qualifier kQualifiers[] = {
-    {"__big_endian", '0', "0", 1440, MODES_IAR, false, Eeprom::Any},
+    {"__big_endian", '0', "0", msg::big_endian_storage_is_not_supported, MODES_IAR, false,
+     Eeprom::Any},
     {"const", 'C', "u", 0, MODES_ALL, false, Eeprom::Any},
     {"volatile", 'V', "", 0, MODES_NEVER, false, Eeprom::Any},
     {"near", 'N', "_", 0, MODES_ALL, true, Eeprom::Any},
@@ -66,12 +67,15 @@ const Qualifier kQualifiers[] = {
     {"compiled", 'J', "_", 0, MODES_ALL, false, Eeprom::Any},
     {"__discrete", 'U', "", 0, MODES_ALL, false, Eeprom::Any},
     {"__mintvg", 'A', "x", 0, MODES_ALL, false, Eeprom::Any},
-    {"eeprom", 'E', "_0", 1479, MODES_ALL, false, Eeprom::Without},
+    {"eeprom", 'E', "_0", msg::eeprom_data_not_supported_by_this, MODES_ALL, false,
+     Eeprom::Without},
     {"eeprom", 'E', "_", 0, MODES_ALL, false, Eeprom::With},
     {"low_priority", 'L', "_", 0, MODES_ALL, false, Eeprom::Any},
     {"high_priority", 'H', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"__invariant", '0', "0", 1512, MODES_ALL, false, Eeprom::Any},
-    {"__stable", '0', "0", 1512, MODES_ALL, false, Eeprom::Any},
+    {"__invariant", '0', "0", msg::stable_invariant_mode_optimizations_are_no_1512, MODES_ALL,
+     false, Eeprom::Any},
+    {"__stable", '0', "0", msg::stable_invariant_mode_optimizations_are_no_1512, MODES_ALL, false,
+     Eeprom::Any},
     {"restrict", '0', "0", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
     {"bank0", 'W', "_s", 0, MODES_ALL, true, Eeprom::Any},
     {"bank1", 'X', "_s", 0, MODES_ALL, true, Eeprom::Any},
@@ -121,7 +125,7 @@ struct CompileState {
 };
 CompileState compileState;
 
-void cmacroDefines(ArgList *list) {
+void cmacroDefines(ArgList *list, uint64_t opt) {
   arglist_add_define(list, "_TVG_CODE_", nullptr);
   arglist_add_define(list, "__STACK_COMPILED", "1");
   arglist_add_define(list, "__STACK_HYBRID", "2");
@@ -166,24 +170,27 @@ void cmacroDefines(ArgList *list) {
   arglist_add_define(list, "__CC_NONE", "0x0");
   arglist_add_define(list, "__CC_RAM", "0x1");
   arglist_add_define(list, "__CODECOV", dopt.codecov == CODECOV_RAM ? "__CC_RAM" : "__CC_NONE");
-  uint64_t o = dopt.opt;
+  uint64_t o = opt;
   if (o & OPT_SPEED) arglist_add_define(list, "__OPTIMIZE_SPEED__", nullptr);
   if (o & OPT_SPACE) {
     arglist_add_define(list, "__OPTIMIZE_SIZE__", nullptr);
     arglist_add_define(list, "__OPTIMIZE_SPACE__", nullptr);
   }
   if (o == 0) arglist_add_define(list, "__OPTIMIZE_NONE__", nullptr);
-  arglist_add_define(list, "__OPTIM_FLAGS",
-                     cache_printf("0x%llX", static_cast<unsigned long long>(o & ~0x10000ull)));
+  arglist_add_define(
+      list, "__OPTIM_FLAGS",
+      cache_printf("0x%llX", static_cast<unsigned long long>(o & ~uint64_t{OPT_LEVEL_HIGH})));
   static const struct {
     const char *name;
-    unsigned value;
-  } kOptim[] = {{"__OPTIM_NONE", 0x0},      {"__OPTIM_ASM", 0x1},        {"__OPTIM_ASMFILE", 0x2},
-                {"__OPTIM_SPEED", 0x20000}, {"__OPTIM_3", 0x20000},      {"__OPTIM_SPACE", 0x40000},
-                {"__OPTIM_SIZE", 0x40000},  {"__OPTIM_S", 0x40000},      {"__OPTIM_DEBUG", 0x80000},
-                {"__OPTIM_G", 0x80000},     {"__OPTIM_LOCAL", 0x200000}, {"__OPTIM_1", 0x100},
-                {"__OPTIM_2", 0x200}};
-  for (const auto &k : kOptim) arglist_add_define(list, k.name, cache_printf("0x%X", k.value));
+    uint64_t value;
+  } kOptim[] = {
+      {"__OPTIM_NONE", 0},          {"__OPTIM_ASM", OPT_ASM},     {"__OPTIM_ASMFILE", OPT_ASMFILE},
+      {"__OPTIM_SPEED", OPT_SPEED}, {"__OPTIM_3", OPT_SPEED},     {"__OPTIM_SPACE", OPT_SPACE},
+      {"__OPTIM_SIZE", OPT_SPACE},  {"__OPTIM_S", OPT_SPACE},     {"__OPTIM_DEBUG", OPT_DEBUG},
+      {"__OPTIM_G", OPT_DEBUG},     {"__OPTIM_LOCAL", OPT_LOCAL}, {"__OPTIM_1", OPT_LEVEL1},
+      {"__OPTIM_2", OPT_LEVEL2}};
+  for (const auto &k : kOptim)
+    arglist_add_define(list, k.name, cache_printf("0x%X", static_cast<unsigned>(k.value)));
   const char *level = (o & OPT_NONE)                        ? "0"
                       : ((o & OPT_LEVEL1) && (o & OPT_ASM)) ? "1"
                       : (o & OPT_LEVEL2)                    ? "2"
@@ -203,6 +210,8 @@ void cmacroDefines(ArgList *list) {
 
 void compile_reset(void) { compileState = CompileState{}; }
 
+SourceBuild source_build_options(void) { return SourceBuild{dopt.opt, dopt.asmlist != 0}; }
+
 const char *cmode_option(void) {
   const char *&text = compileState.cmodeOption;
   if (!text) {
@@ -216,7 +225,7 @@ const char *cmode_option(void) {
 }
 
 ArgList *run_preprocessor(int tool, const char *base, const char *source, unsigned style,
-                          const char *extension) {
+                          const char *extension, const SourceBuild &build) {
   stage_timer("Preprocessor");
   bool cprep = tool == TOOL_CPREP;
   bool asmSource = is_asm_name(source);
@@ -277,7 +286,7 @@ ArgList *run_preprocessor(int tool, const char *base, const char *source, unsign
     if (drv.format_mode) arglist_add(list, "-E1");
     if ((style & (DEP_LIST | DEP_GCC)) && !(dopt.dep & DEP_SYS)) arglist_add(list, "--dep_nosys");
   }
-  if (dopt.runtime & RUNTIME_CMACROS) cmacroDefines(list);
+  if (dopt.runtime & RUNTIME_CMACROS) cmacroDefines(list, build.opt);
   if (cprep) arglist_addf(list, "-N%d", asmSource ? 255 : dopt.ident_length);
   if (cprep)
     tgt_predefined_macros_info(source, list);
@@ -308,7 +317,7 @@ ArgList *run_preprocessor(int tool, const char *base, const char *source, unsign
   return list;
 }
 
-bool run_preprocess_only(const char *base, const char *source) {
+bool run_preprocess_only(const char *base, const char *source, const SourceBuild &build) {
   bool c99 = isC99();
   int tool = c99 ? TOOL_C99 : TOOL_CPREP;
   if (!dopt.scandep) {
@@ -316,7 +325,7 @@ bool run_preprocess_only(const char *base, const char *source) {
     // The C99 front end's text goes where the parser or the assembler
     // reads it: its dependency file is named by -MF, so -o never names it.
     const char *textExt = c99 && !dopt.pre ? ext_pre() : nullptr;
-    ArgList *list = run_preprocessor(tool, base, source, style, textExt);
+    ArgList *list = run_preprocessor(tool, base, source, style, textExt, build);
     if (c99) arglist_add(list, "-E");
     if (!c99 && dopt.pre && (dopt.info & (INFO_DEFINES | INFO_DEFVALS))) arglist_add(list, "-dM");
     if (!app_run(list)) return false;
@@ -324,14 +333,14 @@ bool run_preprocess_only(const char *base, const char *source) {
   }
   for (unsigned style : {static_cast<unsigned>(DEP_LIST), static_cast<unsigned>(DEP_GCC)}) {
     if (!(dopt.dep & style)) continue;
-    ArgList *list = run_preprocessor(tool, base, source, style, nullptr);
+    ArgList *list = run_preprocessor(tool, base, source, style, nullptr, build);
     if (c99) arglist_add(list, "-E");
     if (!app_run(list)) return false;
   }
   return true;
 }
 
-bool run_parser(const char *base) {
+bool run_parser(const char *base, const SourceBuild &build) {
   stage_timer("Parser");
   ArgList *list = arglist_new(TOOL_VEM);
   arglist_add(list, cmode_option());
@@ -347,7 +356,7 @@ bool run_parser(const char *base) {
   if (drv.format_mode) arglist_add(list, "-E1");
   if (dopt.shroud)
     arglist_add(list, "--shroud");
-  else if (dopt.asm_only || dopt.asmlist)
+  else if (dopt.asm_only || build.asmlist)
     arglist_add(list, "-S");
   if (dopt.strict) arglist_add(list, "-strict");
   if (dopt.proto) arglist_addf(list, "-p%spro", base);
@@ -362,7 +371,7 @@ bool run_parser(const char *base) {
   }
   for (uint32_t i = 0; i < vec_size(drv.user_parser_options); ++i)
     arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_parser_options, i)));
-  if (dopt.opt & OPT_LOCAL) arglist_add(list, "--mintvg");
+  if (build.opt & OPT_LOCAL) arglist_add(list, "--mintvg");
   tgt_parser_options(list);
   arglist_add(list, baseWith(base, ext_pre()));
   const char *output = object_file_name(base, tgt_parser_output_ext());
@@ -379,7 +388,7 @@ bool run_parser(const char *base) {
   return ok;
 }
 
-bool run_assembler(const char *base, const char *source, unsigned flags) {
+bool run_assembler(const char *base, const char *source, unsigned flags, const SourceBuild &build) {
   stage_timer("Assembler");
   ArgList *list = arglist_new(TOOL_ASSEMBLER);
   bool generated = (flags & (ASM_COMPILER_OUTPUT | ASM_LINK_STARTUP)) != 0;
@@ -387,7 +396,7 @@ bool run_assembler(const char *base, const char *source, unsigned flags) {
   if (!generated) arglist_add(list, "-v");
   if (drv.format_mode) arglist_add(list, "-E1");
   if (dopt.asm_only) arglist_add(list, "-a");
-  bool optimise = generated ? (dopt.opt & 0x60001) != 0 : (dopt.opt & OPT_ASMFILE) != 0;
+  bool optimise = generated ? (build.opt & OPT_OF_GENERATED) != 0 : (build.opt & OPT_ASMFILE) != 0;
   if (!(flags & ASM_STARTUP) && dopt.codecov == 0 && optimise) arglist_add(list, "-o");
   if (cfg_load_enabled())
     arglist_addf(list, "--cfgdata=%s", config_cfgdata_path(nullptr));
@@ -400,16 +409,17 @@ bool run_assembler(const char *base, const char *source, unsigned flags) {
   if (!(flags & ASM_STARTUP))
     for (uint32_t i = 0; i < vec_size(drv.user_asm_options); ++i)
       arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_asm_options, i)));
-  if (dopt.asmlist) arglist_addf(list, "-l%slst", base);
-  arglist_addf(list, "--opt=%s%s", (dopt.opt & OPT_DEBUG) ? "debug," : "",
-               (dopt.opt & OPT_SPACE)   ? "space"
-               : (dopt.opt & OPT_SPEED) ? "speed"
-                                        : "");
-  tgt_assembler_options(list, (flags & ASM_COMPILER_OUTPUT) != 0, (flags & ASM_STARTUP) != 0);
+  if (build.asmlist) arglist_addf(list, "-l%slst", base);
+  arglist_addf(list, "--opt=%s%s", (build.opt & OPT_DEBUG) ? "debug," : "",
+               (build.opt & OPT_SPACE)   ? "space"
+               : (build.opt & OPT_SPEED) ? "speed"
+                                         : "");
+  tgt_assembler_options(list, (flags & ASM_COMPILER_OUTPUT) != 0, (flags & ASM_STARTUP) != 0,
+                        build.opt);
   const char *output = baseWith(base, dopt.asm_only ? ext_asm() : ext_obj());
   arglist_addf(list, "-o%s", output);
   build_output(output);
-  if (dopt.asmlist) {
+  if (build.asmlist) {
     build_output(baseWith(base, "lst"));
     build_output(baseWith(base, "rlf"));
   }
@@ -430,22 +440,23 @@ bool run_annolist(const char *first, const char *second) {
   return app_run(list);
 }
 
-bool compile_c_source(const char *source) {
+bool compile_c_source(const char *source, const SourceBuild &build) {
   // Descriptions of USB devices (".usb") are turned into C by a generator
   // this driver does not have.
   if (cache_endsWith(source, ".usb")) alert_fatal(msg::unknown_source_file_type, source);
   const char *base = object_file_name(source, "");
-  if (dopt.annolist && !dopt.asmlist && !run_annolist(source, baseWith(base, "lst"))) return false;
+  if (dopt.annolist && !build.asmlist && !run_annolist(source, baseWith(base, "lst"))) return false;
   bool c99 = isC99();
-  bool direct = c99 && !dopt.asmlist && !dopt.pre && !(dopt.dep & DEP_STOP) && !dopt.scandep;
+  bool direct = c99 && !build.asmlist && !dopt.pre && !(dopt.dep & DEP_STOP) && !dopt.scandep;
   if (!direct) {
-    if (!run_preprocess_only(base, source)) return false;
+    if (!run_preprocess_only(base, source, build)) return false;
     if (dopt.pre || (dopt.dep & DEP_STOP)) return true;
-    if (!c99) return run_parser(base);
+    if (!c99) return run_parser(base, build);
   }
-  ArgList *list = run_preprocessor(TOOL_C99, base, source, static_cast<unsigned>(dopt.dep), "vem");
+  ArgList *list =
+      run_preprocessor(TOOL_C99, base, source, static_cast<unsigned>(dopt.dep), "vem", build);
   arglist_add(list, "-S");
-  if (dopt.opt & OPT_LOCAL) {
+  if (build.opt & OPT_LOCAL) {
     arglist_add(list, "-Xclang");
     arglist_add(list, "--mintvg");
   }
@@ -456,17 +467,17 @@ bool compile_c_source(const char *source) {
   addQualifiers(list, true);
   tgt_c_preprocessor_options(list);
   bool ok = app_run(list);
-  if (ok && dopt.asmlist) ok = run_annolist(baseWith(base, ext_pre()), baseWith(base, "vem"));
+  if (ok && build.asmlist) ok = run_annolist(baseWith(base, ext_pre()), baseWith(base, "vem"));
   return ok;
 }
 
-bool assemble_source(const char *source, unsigned flags) {
+bool assemble_source(const char *source, unsigned flags, const SourceBuild &build) {
   const char *base = object_file_name(source, "");
   if (!dopt.preprocess_asm && !dopt.pre) {
     if (dopt.dep & DEP_STOP) return true;
-    return run_assembler(base, source, flags);
+    return run_assembler(base, source, flags, build);
   }
-  if (!run_preprocess_only(base, source)) return false;
+  if (!run_preprocess_only(base, source, build)) return false;
   if (dopt.pre || (dopt.dep & DEP_STOP)) return true;
-  return run_assembler(base, baseWith(base, ext_pre()), flags);
+  return run_assembler(base, baseWith(base, ext_pre()), flags, build);
 }

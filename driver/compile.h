@@ -4,6 +4,8 @@
 #ifndef ZV_DRIVER_COMPILE_H
 #define ZV_DRIVER_COMPILE_H
 
+#include <cstdint>
+
 struct ArgList;
 
 // Flags of an assembler run.
@@ -15,17 +17,28 @@ enum : unsigned {
   ASM_LINK_STARTUP = 16,
 };
 
-bool compile_c_source(const char *source);
-bool assemble_source(const char *source, unsigned flags);
+// What the per-source steps take from the options: the optimisation set
+// (--opt) and whether an assembler listing is written (--asmlist).  The
+// driver builds the sources it adds itself (support sources, start-up
+// code) with settings of their own, passed as this record.
+struct SourceBuild {
+  uint64_t opt = 0;
+  bool asmlist = false;
+};
+// The settings of the command line.
+SourceBuild source_build_options(void);
+
+bool compile_c_source(const char *source, const SourceBuild &build);
+bool assemble_source(const char *source, unsigned flags, const SourceBuild &build);
 
 // The preprocessor list for cprep (tool 1) or the C99 front end (tool 12).
 // `style` holds the dependency bits of --dep for a dependency run (0 for
 // none); with an extension, the output is the base with that extension.
 ArgList *run_preprocessor(int tool, const char *base, const char *source, unsigned style,
-                          const char *extension);
-bool run_preprocess_only(const char *base, const char *source);
-bool run_parser(const char *base);
-bool run_assembler(const char *base, const char *source, unsigned flags);
+                          const char *extension, const SourceBuild &build);
+bool run_preprocess_only(const char *base, const char *source, const SourceBuild &build);
+bool run_parser(const char *base, const SourceBuild &build);
+bool run_assembler(const char *base, const char *source, unsigned flags, const SourceBuild &build);
 bool run_annolist(const char *first, const char *second);
 
 // "--cmode=<first name of the --ccmode value>", formed once.

@@ -31,6 +31,11 @@ enum : uint64_t {
   OPT_STABLE = 0x100000,
   OPT_LOCAL = 0x200000,
   OPT_NONE = 0x400000,
+  OPT_ASM_BITS = 0xFF,                        // the assembler's optimisations (asm, asmfile)
+  OPT_ONLY_ASM = OPT_LEVEL_HIGH | OPT_ASM,    // "asm" alone: the assembler at the high level
+  OPT_DEFAULT_LEVEL = OPT_NONE | OPT_LEVEL1,  // no level given
+  OPT_OF_GENERATED = OPT_SPEED | OPT_SPACE | OPT_ASM,        // generated code is optimised
+  OPT_HIGH_LEVELS = OPT_LEVEL_HIGH | OPT_SPEED | OPT_SPACE,  // the code generator's level 9
   // --std
   STD_C90 = 1,
   STD_C99 = 2,
@@ -53,9 +58,15 @@ enum : uint64_t {
   UNDEFINTS_SWBP = 0x4,
   UNDEFINTS_SELFJMP = 0x8,
   // --summary
+  SUMMARY_PSECT = 0x1,
+  SUMMARY_MEM = 0x2,
+  SUMMARY_HEX = 0x4,
   SUMMARY_FILE = 0x8,
+  SUMMARY_CLASS = 0x10,
   SUMMARY_XML = 0x20,
   SUMMARY_XMLFULL = 0x40,
+  SUMMARY_SHA1 = 0x80,
+  SUMMARY_SHA256 = 0x100,
   // --info
   INFO_BUILTINS = 0x1,
   INFO_DEFINES = 0x2,
@@ -65,11 +76,25 @@ enum : uint64_t {
   INFO_CONF = 0x20,
   // --output
   OUTPUT_INTEL = 0x1,
+  OUTPUT_TEK = 0x2,
+  OUTPUT_AAHEX = 0x4,
+  OUTPUT_MOTOROLA = 0x8,
+  OUTPUT_UBROF = 0x10,
+  OUTPUT_BINARY = 0x20,
+  OUTPUT_DEBUG_FIRST = 0x400,  // the debug formats tarvish converts to: bits 0x400 to 0x80000
   OUTPUT_COFF = 0x1000,
   OUTPUT_ELF = 0x4000,
+  OUTPUT_DEBUG_LAST = 0x80000,
   OUTPUT_LIB = 0x200000,
   OUTPUT_LPP = 0x400000,
+  OUTPUT_INHX032 = 0x800000,
   OUTPUT_A = 0x2000000,
+  // the formats objhexer writes after the Intel HEX file (bits 0x2 to 0x200, inhx032)
+  OUTPUT_OBJHEXER_FORMATS = 0x3FE | OUTPUT_INHX032,
+  // the formats written in records of 16 bytes
+  OUTPUT_RECORDS_OF_16 = OUTPUT_INTEL | OUTPUT_AAHEX | OUTPUT_MOTOROLA | OUTPUT_INHX032,
+  // the formats hexweave finishes
+  OUTPUT_HEXWEAVE_FORMATS = OUTPUT_INTEL | OUTPUT_INHX032,
   // --runtime
   RUNTIME_INIT = 0x1,
   RUNTIME_CLEAR = 0x2,
@@ -122,6 +147,9 @@ enum : uint64_t {
   // --errata
   ERRATA_4000 = 0x1,
   ERRATA_LFSR = 0x4,
+  ERRATA_RESET = 0x10,
+  ERRATA_BSR15 = 0x20,
+  ERRATA_BSR63 = 0x80000,
 };
 
 // Option numbers (the id of each record of the option table; handlers

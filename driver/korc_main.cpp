@@ -149,9 +149,9 @@ void normaliseOpt() {
       o &= ~static_cast<uint64_t>(OPT_SPACE);
   }
   if (o == OPT_ASM)
-    o = 0x10001;
+    o = OPT_ONLY_ASM;
   else if (!(o & OPT_LEVEL_BITS))
-    o |= 0x400100;
+    o |= OPT_DEFAULT_LEVEL;
   o |= OPT_ASM;
   if (o & OPT_NONE) o &= ~static_cast<uint64_t>(OPT_ASM);
   if (o & OPT_STABLE) {
@@ -211,7 +211,7 @@ void compileSources() {
     if (announce) printf("%s\n", src);
     fflush(stdout);
     tgt_source_hook(src);
-    compile_c_source(src);
+    compile_c_source(src, source_build_options());
   }
   if (dopt.asm_only) return;
   for (uint32_t i = 0; i < vec_size(drv.asm_sources); ++i) {
@@ -219,7 +219,7 @@ void compileSources() {
     if (announce) printf("%s\n", src);
     fflush(stdout);
     tgt_source_hook(src);
-    assemble_source(src, ASM_USER);
+    assemble_source(src, ASM_USER, source_build_options());
   }
 }
 
@@ -269,8 +269,8 @@ void generateCode() {
   const char *assembly = run_codegen(cache_string(base.c_str()), in, false);
   vec_destroy(in);
   if (!assembly || (dopt.output & (OUTPUT_LPP | OUTPUT_A))) return;
-  if (dopt.asm_only && !(dopt.opt & 0xFF)) return;
-  run_assembler(cache_string(base.c_str()), assembly, ASM_COMPILER_OUTPUT);
+  if (dopt.asm_only && !(dopt.opt & OPT_ASM_BITS)) return;
+  run_assembler(cache_string(base.c_str()), assembly, ASM_COMPILER_OUTPUT, source_build_options());
 }
 
 // 41. The link and the output files.
@@ -281,10 +281,10 @@ void linkAndConvert() {
     tgt_after_link();
     uint64_t output = dopt.output;
     linked = run_objhexer(output_file_name("hex"), OUTPUT_INTEL);
-    for (uint64_t bit = 0x400; linked && bit <= 0x80000; bit <<= 1)
+    for (uint64_t bit = OUTPUT_DEBUG_FIRST; linked && bit <= OUTPUT_DEBUG_LAST; bit <<= 1)
       if (output & bit) linked = run_debugconv(output_file_name("hex"), link_names.tmf, bit);
-    for (uint64_t bit = 0x2; linked && bit <= 0x800000; bit <<= 1)
-      if ((output & bit & 0x8003FE))
+    for (uint64_t bit = OUTPUT_TEK; linked && bit <= OUTPUT_INHX032; bit <<= 1)
+      if ((output & bit & OUTPUT_OBJHEXER_FORMATS))
         linked = run_objhexer(output_file_name(formatExtension(bit)), bit);
   }
   unsigned sources = vec_size(drv.c_sources) + vec_size(drv.asm_sources);

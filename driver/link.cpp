@@ -183,7 +183,7 @@ const char *kept_file_name(const char *path, const char *extension) {
 const char *generated_assembly_name(const char *output_base) {
   const char *path = cache_concat(output_base, ext_asm());
   // -S asks for this very file; --runtime=keep only keeps a copy.
-  if (dopt.asm_only && !(dopt.opt & 0xFF)) return path;
+  if (dopt.asm_only && !(dopt.opt & OPT_ASM_BITS)) return path;
   // With -S the assembler writes that file from this one, which must be
   // another: an assembler never writes over its source.
   if (dopt.asm_only) return temp_new_ext(ext_asm());
@@ -297,11 +297,11 @@ bool run_linker(bool prelink, const char *base) {
     if (!f) alert_fatal(msg::can_t_open_file_141, "runtime startup", source);
     write_startup_source(f, prelink);
     fclose(f);
+    // The start-up code is listed only when it is kept.
     bool keep = (dopt.runtime & RUNTIME_KEEP) != 0;
-    int32_t savedAsmlist = dopt.asmlist;
-    dopt.asmlist = keep;
-    bool ok = run_assembler(base, source, ASM_STARTUP | (keep ? 0u : ASM_LINK_STARTUP));
-    dopt.asmlist = savedAsmlist;
+    SourceBuild startup = source_build_options();
+    startup.asmlist = keep;
+    bool ok = run_assembler(base, source, ASM_STARTUP | (keep ? 0u : ASM_LINK_STARTUP), startup);
     if (!ok) driver_exit(1);
     startupObject = cache_concat(base, ext_obj());
     if (prelink)
@@ -338,15 +338,15 @@ bool run_objhexer(const char *output, uint64_t format) {
   stage_timer("Output file conversion");
   ArgList *list = arglist_new(TOOL_OBJHEXER);
   const char *dot = strchr(osdep_basename(output), '.');
-  if ((format & 0x10) || (dot && cache_endsWith(dot, ".ubr"))) {
+  if ((format & OUTPUT_UBROF) || (dot && cache_endsWith(dot, ".ubr"))) {
     arglist_add(list, "-ub");
-  } else if (format & 0x2) {
+  } else if (format & OUTPUT_TEK) {
     arglist_add(list, "-t");
-  } else if (format & 0x4) {
+  } else if (format & OUTPUT_AAHEX) {
     arglist_add(list, "-ma");
-  } else if (format & 0x8) {
+  } else if (format & OUTPUT_MOTOROLA) {
     arglist_add(list, "-m");
-  } else if (format & 0x20) {
+  } else if (format & OUTPUT_BINARY) {
     arglist_add(list, "-b");
   } else {
     arglist_add(list, "-i");
@@ -354,7 +354,7 @@ bool run_objhexer(const char *output, uint64_t format) {
     dopt.output |= OUTPUT_INTEL;
   }
   if (drv.format_mode) arglist_add(list, "-j");
-  if (format & 0x80000D) arglist_add(list, "-16,1");
+  if (format & OUTPUT_RECORDS_OF_16) arglist_add(list, "-16,1");
   tgt_objhexer_options(list, format);
   arglist_add(list, drv.linked_object);
   arglist_add(list, output);
@@ -365,7 +365,7 @@ bool run_objhexer(const char *output, uint64_t format) {
     osdep_removeOutput(output);
     return false;
   }
-  if (format & 0x800001) return run_hexweave(output, format);
+  if (format & OUTPUT_HEXWEAVE_FORMATS) return run_hexweave(output, format);
   return true;
 }
 
@@ -379,7 +379,7 @@ bool run_hexweave(const char *hex, uint64_t format) {
   arglist_addf(list, "-O%s", hex);
   arglist_addf(list, "-logfile=%s", output_file_name("hxl"));
   build_output(output_file_name("hxl"));
-  if (format & 0x800000) arglist_add(list, "-format=INHX032");
+  if (format & OUTPUT_INHX032) arglist_add(list, "-format=INHX032");
   arglist_addf(list, "-addressing=%u", 1u);
   if (dopt.serial) arglist_addf(list, "-serial=%s", dopt.serial);
   uint32_t top = 0;

@@ -327,12 +327,12 @@ void write_memory_xml(mem_space *spaces, uint64_t selection) {
     // The program and the data space by their descriptions.
     const char *desc = s->ms_desc ? s->ms_desc : "";
     XmlEntry *entry = nullptr;
-    if (selection & 0x20) {
+    if (selection & SUMMARY_XML) {
       if (!strcmp(desc, "Program space"))
         entry = &entryNamed("program");
       else if (!strcmp(desc, "Data space"))
         entry = &entryNamed("data");
-    } else if (selection & 0x40) {
+    } else if (selection & SUMMARY_XMLFULL) {
       entry = &entryNamed(s->ms_name && *s->ms_name ? s->ms_name : "Extra space");
     }
     if (!entry) continue;
@@ -520,21 +520,21 @@ void summary_sha256(FILE *stream, FILE *hex) { shaLine(stream, hex, true); }
 void print_summaries(mem_space *spaces, bool files) {
   const uint64_t sel = dopt.summary;
   bool failed = toolrun.failures != 0;
-  if (sel & 0x1) summary_psect_map(nullptr, spaces);
-  if (!failed && (sel & 0x10)) summary_class_usage(nullptr, spaces);
-  if (!failed && (sel & 0x2)) summary_memory(nullptr, spaces);
+  if (sel & SUMMARY_PSECT) summary_psect_map(nullptr, spaces);
+  if (!failed && (sel & SUMMARY_CLASS)) summary_class_usage(nullptr, spaces);
+  if (!failed && (sel & SUMMARY_MEM)) summary_memory(nullptr, spaces);
   std::string logName = stemWith("hxl"), hexName = stemWith("hex");
-  if (sel & 0x4)
+  if (sel & SUMMARY_HEX)
     if (FILE *log = fopen(logName.c_str(), "r")) {
       fflush(stdout);
       summary_hex_map(stdout, log);
       fflush(stdout);
       fclose(log);
     }
-  if (sel & 0x180)
+  if (sel & (SUMMARY_SHA1 | SUMMARY_SHA256))
     if (FILE *hex = fopen(hexName.c_str(), "rb")) {
-      if (sel & 0x80) summary_sha1(nullptr, hex);
-      if (sel & 0x100) summary_sha256(nullptr, hex);
+      if (sel & SUMMARY_SHA1) summary_sha1(nullptr, hex);
+      if (sel & SUMMARY_SHA256) summary_sha256(nullptr, hex);
       fclose(hex);
     }
   if (!files || failed) return;
@@ -547,25 +547,25 @@ void print_summaries(mem_space *spaces, bool files) {
     body(f);
     fclose(f);
   };
-  if (sel & 0x1)
+  if (sel & SUMMARY_PSECT)
     write(stemWith("pum"), msg::can_t_open_psect_usage_map,
           [spaces](FILE *f) { summary_psect_map(f, spaces); });
-  if (sel & 0x10)
+  if (sel & SUMMARY_CLASS)
     write(stemWith("mcu"), msg::can_t_open_psect_usage_map,
           [spaces](FILE *f) { summary_class_usage(f, spaces); });
-  if (sel & 0x2)
+  if (sel & SUMMARY_MEM)
     write(stemWith("mum"), msg::can_t_open_memory_usage_map,
           [spaces](FILE *f) { summary_memory(f, spaces); });
-  if (sel & (0x20 | 0x40)) write_memory_xml(spaces, sel);
-  if (sel & 0x4)
+  if (sel & (SUMMARY_XML | SUMMARY_XMLFULL)) write_memory_xml(spaces, sel);
+  if (sel & SUMMARY_HEX)
     write(stemWith("hum"), msg::can_t_open_hex_usage_map, [&](FILE *f) {
       if (FILE *log = fopen(logName.c_str(), "r")) {
         summary_hex_map(f, log);
         fclose(log);
       }
       if (FILE *hex = fopen(hexName.c_str(), "rb")) {
-        if (sel & 0x80) summary_sha1(f, hex);
-        if (sel & 0x100) summary_sha256(f, hex);
+        if (sel & SUMMARY_SHA1) summary_sha1(f, hex);
+        if (sel & SUMMARY_SHA256) summary_sha256(f, hex);
         fclose(hex);
       }
     });

@@ -121,7 +121,8 @@ void obj_sym(const uint8_t *body, size_t length, ObjScanModule *module) {
     unsigned kind = e.flags & OBJ_SYM_KIND_MASK;
     if (!(e.flags & OBJ_SYM_GLOBAL) || (kind != OBJ_SYM_PLAIN && kind != OBJ_SYM_EXTERN)) continue;
     ObjScanSymbol *s = lookupSymbol(e.name);
-    if (kind == OBJ_SYM_PLAIN) define(s, module, e.psect, e.flags & 0x1Fu, e.value);
+    if (kind == OBJ_SYM_PLAIN)
+      define(s, module, e.psect, e.flags & (OBJ_SYM_KIND_MASK | OBJ_SYM_GLOBAL), e.value);
   }
 }
 
@@ -320,7 +321,7 @@ void obj_scan(vector *files) {
     FILE *f = fopen(name, "rb");
     if (!f) alert_fatal(msg::can_t_open_file_141, "object", name);
     file_id kind = fileid(name);
-    if ((kind & FID_LIBRARY) || (kind & 0x4000))
+    if ((kind & FID_LIBRARY) || (kind & FID_OBJECT_MODULES))
       libraries.push_back(obj_read_library(f, name));
     else
       obj_read_module(f, name);

@@ -50,7 +50,7 @@ void tgt_option_hook_empty(void);
 // Tool options of the compilation side.
 void tgt_c_preprocessor_options(ArgList *list);
 void tgt_parser_options(ArgList *list);
-void tgt_assembler_options(ArgList *list, bool compiler_output, bool startup);
+void tgt_assembler_options(ArgList *list, bool compiler_output, bool startup, uint64_t opt);
 
 // The fill word of --checksum without --fill.
 const char *tgt_fill_value(void);

@@ -12,6 +12,7 @@
 #include "hash.h"
 #include "intspec.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "qualifiers.h"
 #include "stringcache.h"
@@ -177,7 +178,7 @@ void skip_unknown_arguments(void) {
   int depth = 0;
   for (;;) {
     int t = next_token();
-    if (t == TK_EOF) alert_fatal(300);
+    if (t == TK_EOF) alert_fatal(msg::unexpected_end_of_file);
     if (t == OP_LPAREN) {
       depth++;
     } else if (t == OP_RPAREN) {
@@ -203,7 +204,8 @@ const char *token_value_text(int t) {
 // stores what the value keeps.
 void interrupt_token(attr_use *u, attr_val *v, const char *text) {
   int r = isp_addToken(u->au_isp, text);
-  if (r == ISP_UPDATE_NOT_ISP) alert_fatal(1318, kInterrupt);
+  if (r == ISP_UPDATE_NOT_ISP)
+    alert_fatal(msg::invalid_argument_to_attribute_specifier, kInterrupt);
   if (r == ISP_UPDATE_OK) {
     if (isp_hasINTSRC(text))
       add_text(v, cache_printf("%u", static_cast<unsigned>(isp_getINTSRC(text))));
@@ -218,17 +220,17 @@ void interrupt_token(attr_use *u, attr_val *v, const char *text) {
 void take_value(attr_use *u, const attr_param *p, attr_val *v, int t) {
   switch (p->ap_kind) {
     case ATTR_INT:
-      if (t != TK_ICONST) alert_fatal(1318, u->au_name);
+      if (t != TK_ICONST) alert_fatal(msg::invalid_argument_to_attribute_specifier, u->au_name);
       add_node(v, lex_ival);
       return;
     case ATTR_STRING:
       if (t != TK_STRING) {
-        alert_fatal(1318, u->au_name);
+        alert_fatal(msg::invalid_argument_to_attribute_specifier, u->au_name);
       }
       add_text(v, cache_stringN(lex_str ? lex_str : "", lex_strlen));
       return;
     case ATTR_IDENT:
-      if (t != TK_IDENT) alert_fatal(1318, u->au_name);
+      if (t != TK_IDENT) alert_fatal(msg::invalid_argument_to_attribute_specifier, u->au_name);
       add_text(v, lex_name);
       return;
     case ATTR_TOKEN:
@@ -239,7 +241,7 @@ void take_value(attr_use *u, const attr_param *p, attr_val *v, int t) {
       }
       return;
     default:
-      alert_fatal(1319, p->ap_letter, u->au_name);
+      alert_fatal(msg::invalid_type_for_attibute_specifier, p->ap_letter, u->au_name);
   }
 }
 
@@ -252,7 +254,7 @@ parse_result attr_parseValue(attr_use *u, uint32_t index, const attr_param *p, a
   if (index == 0) {
     int t = next_token();
     if (t != OP_LPAREN) {
-      alert_msg(317);
+      alert_msg(msg::expected_317);
       lex_push_back(t);
       return PV_FAIL;
     }
@@ -271,7 +273,7 @@ parse_result attr_parseValue(attr_use *u, uint32_t index, const attr_param *p, a
     int depth = 0;
     for (;;) {
       int t = next_token();
-      if (t == TK_EOF) alert_fatal(300);
+      if (t == TK_EOF) alert_fatal(msg::unexpected_end_of_file);
       if (t == OP_ARGLINK) continue;
       if (t == OP_RPAREN) {
         if (depth == 0) return PV_END;
@@ -284,9 +286,9 @@ parse_result attr_parseValue(attr_use *u, uint32_t index, const attr_param *p, a
   }
   for (;;) {
     int t = next_token();
-    if (t == TK_EOF) alert_fatal(300);
+    if (t == TK_EOF) alert_fatal(msg::unexpected_end_of_file);
     if (t == OP_RPAREN) {
-      if (!p->ap_list) alert_fatal(1317, u->au_name);
+      if (!p->ap_list) alert_fatal(msg::missing_argument_to_attribute_specifier, u->au_name);
       return PV_END;
     }
     take_value(u, p, v, t);
@@ -296,14 +298,14 @@ parse_result attr_parseValue(attr_use *u, uint32_t index, const attr_param *p, a
       return PV_MORE;
     }
     if (t == OP_RPAREN) return PV_END;
-    alert_fatal(1318, u->au_name);
+    alert_fatal(msg::invalid_argument_to_attribute_specifier, u->au_name);
   }
 }
 
 void parse_named(attr_use *u, const attr_def *d) {
   int t = next_token();
   if (t != OP_LPAREN) {
-    if (t != OP_RPAREN) alert_msg(317);
+    if (t != OP_RPAREN) alert_msg(msg::expected_317);
     lex_push_back(t);
     return;
   }
@@ -311,11 +313,11 @@ void parse_named(attr_use *u, const attr_def *d) {
     t = next_token();
     if (t == OP_RPAREN) return;
     if (t == OP_ARGLINK) continue;
-    if (t == TK_EOF) alert_fatal(300);
+    if (t == TK_EOF) alert_fatal(msg::unexpected_end_of_file);
     const attr_param *p = t == TK_IDENT
                               ? static_cast<const attr_param *>(hash_lookup(d->ad_named, lex_name))
                               : nullptr;
-    if (!p) alert_fatal(1318, u->au_name);
+    if (!p) alert_fatal(msg::invalid_argument_to_attribute_specifier, u->au_name);
     const char *name = lex_name;
     attr_val *v = nullptr;
     parse_result r = attr_parseValue(u, 0, p, &v);
@@ -341,7 +343,9 @@ void parse_positional(attr_use *u, const attr_def *d) {
       complete = i + 1 == n;
       break;
     }
-    if (i + 1 == n) alert_fatal(1318, u->au_name);  // more arguments than parameters
+    if (i + 1 == n)
+      alert_fatal(msg::invalid_argument_to_attribute_specifier,
+                  u->au_name);  // more arguments than parameters
   }
   if (!complete) {
     // A parameter without a value leaves the use without positional values.
@@ -433,11 +437,11 @@ std::vector<std::string> split_words(const char *spec) {
 void attr_define(const char *spec) {
   if (!spec) spec = "";
   std::vector<std::string> words = split_words(spec);
-  if (words.empty()) alert_fatal(1321, spec);
+  if (words.empty()) alert_fatal(msg::bad_attribute_t_option, spec);
   const char *name = cache_string(words[0].c_str());
   const char *wrapped = cache_printf("__%s__", name);
   hash_table *table = definition_table();
-  if (hash_lookup(table, name)) alert_fatal(1320, name);
+  if (hash_lookup(table, name)) alert_fatal(msg::attribute_specifier_already_exists, name);
 
   vector *params = nullptr;
   hash_table *named = nullptr;
@@ -449,7 +453,7 @@ void attr_define(const char *spec) {
       qualifiers = qualifier_lookup(qname);
       if (!qualifiers) qualifiers = qualifier_lookup(cache_printf("__%s", qname));
       if (!qualifiers) {
-        alert_msg(1322, qname);
+        alert_msg(msg::unknown_qualifier_given_to_t, qname);
         return;  // the definition is abandoned
       }
       continue;
@@ -462,12 +466,12 @@ void attr_define(const char *spec) {
     }
     char letter = k < w.size() ? w[k] : '\0';
     uint32_t kind = kind_of_letter(letter);
-    if (kind == 0 || kind == 6) alert_fatal(1321, spec);
+    if (kind == 0 || kind == 6) alert_fatal(msg::bad_attribute_t_option, spec);
     if (kind == 7) {
       // A named parameter: "p", its name, then its kind letter (or "."
       // and the letter).
-      if (list || params) alert_fatal(1321, spec);
-      if (i + 1 >= words.size()) alert_fatal(1321, spec);
+      if (list || params) alert_fatal(msg::bad_attribute_t_option, spec);
+      if (i + 1 >= words.size()) alert_fatal(msg::bad_attribute_t_option, spec);
       const char *pname = cache_string(words[i + 1].c_str());
       size_t j = i + 2;
       bool plist = false;
@@ -475,10 +479,10 @@ void attr_define(const char *spec) {
         plist = true;
         j++;
       }
-      if (j >= words.size()) alert_fatal(1321, spec);
+      if (j >= words.size()) alert_fatal(msg::bad_attribute_t_option, spec);
       char pl = words[j][0];
       uint32_t pk = kind_of_letter(pl);
-      if (pk == 0 || pk >= 6) alert_fatal(1321, spec);
+      if (pk == 0 || pk >= 6) alert_fatal(msg::bad_attribute_t_option, spec);
       if (!named) named = hash_new(5, hash_string, hash_stringCompare);
       attr_param *p = new_param(pl, plist);
       hash_insert(named, pname, p);
@@ -486,7 +490,7 @@ void attr_define(const char *spec) {
       i = j;
       continue;
     }
-    if (named) alert_fatal(1321, spec);
+    if (named) alert_fatal(msg::bad_attribute_t_option, spec);
     if (!params) params = vec_new();
     vec_add(params, new_param(letter, list));
   }
@@ -516,7 +520,7 @@ int attr_parseUse(const char *name) {
   bool saved_mode = attr_mode;
   attr_mode = false;
   if (!d) {
-    alert_msg(1429, name);
+    alert_msg(msg::attribute_is_not_understood_by_the, name);
     skip_unknown_arguments();
     attr_mode = saved_mode;
     return 1;
@@ -613,7 +617,7 @@ void attr_checkInterrupts(symbol *sy) {
         i++;
         continue;
       }
-      alert_msgOnce(2012, kInterrupt);
+      alert_msgOnce(msg::attribute_specifier_is_only_applicable_to, kInterrupt);
       vec_removeAt(sy->sy_attrs, i);
       free_use(u);
     }
@@ -627,17 +631,19 @@ void attr_ignoreList(vector *list) {
   for (uint32_t i = 0; i < vec_size(list); i++) {
     attr_use *u = static_cast<attr_use *>(vec_elementAt(list, i));
     if (is_interrupt(u)) {
-      alert_msg(2012, kInterrupt);
+      alert_msg(msg::attribute_specifier_is_only_applicable_to, kInterrupt);
       break;
     }
-    alert_msg(1316, u->au_name);
+    alert_msg(msg::attribute_specifier_ignored, u->au_name);
   }
   for (uint32_t i = 0; i < vec_size(list); i++)
     free_use(static_cast<attr_use *>(vec_elementAt(list, i)));
   vec_removeAll(list);
 }
 
-void attr_dropInterrupts(vector *list) { remove_interrupts(list, 1316, true); }
+void attr_dropInterrupts(vector *list) {
+  remove_interrupts(list, msg::attribute_specifier_ignored, true);
+}
 
 bool attr_hasValues(const attr_use *use) {
   if (!use) return false;

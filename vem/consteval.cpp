@@ -8,6 +8,7 @@
 #include "consteval.h"
 
 #include "alert.h"
+#include "msgids.h"
 #include "symtab.h"
 #include "tree.h"
 #include "types.h"
@@ -101,7 +102,7 @@ bool eval_binary(const tree_node *t, CVal *out) {
       break;
     case OP_DIV:
       if (b == 0) {
-        alert_msg(743);
+        alert_msg(msg::divide_by_zero_743);
         v = a;
       } else if (uns) {
         // Unsigned values of 64-bit types may not fit the signed holder.

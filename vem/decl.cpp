@@ -94,14 +94,14 @@ static uint32_t combine_basic(spec_state &s) {
     if ((code & ~1u) == TINT)
       code = TSHORT | (code & 1u);
     else
-      alert_msg(272);
+      alert_msg(msg::type_can_t_be_short);
   } else if (s.shorts && s.longs) {
     if (opt_int24) {
-      if (cmode_is(CMODE_UCX)) alert_msg(2037);
-      alert_msgOnce(2038);
+      if (cmode_is(CMODE_UCX)) alert_msg(msg::short_long_integer_types_are_not);
+      alert_msgOnce(msg::use_of_short_long_integer_types);
       code = TSHORTLONG | (code & 1u);
     } else {
-      alert_msg(269);
+      alert_msg(msg::inconsistent_type);
     }
   } else if (s.longs == 1) {
     if ((code & ~1u) == TINT)
@@ -109,23 +109,23 @@ static uint32_t combine_basic(spec_state &s) {
     else if (code == TFLOAT && !opt_strict)
       code = TDOUBLE;
     else if (code != TDOUBLE)
-      alert_msg(271);
+      alert_msg(msg::type_can_t_be_long);
   } else if (s.longs >= 2) {
     if ((code & ~1u) == TINT) {
       if (opt_long_long) {
         code = TLONGLONG | (code & 1u);
       } else {
-        alert_msgOnce(1516);
+        alert_msgOnce(msg::compiler_does_not_support_64_bit);
         code = TLONG | (code & 1u);
       }
     } else {
-      alert_msg(271);
+      alert_msg(msg::type_can_t_be_long);
     }
   }
-  if (s.is_signed && s.is_unsigned) alert_msg(273);
+  if (s.is_signed && s.is_unsigned) alert_msg(msg::type_can_t_be_both_signed);
   if (s.is_unsigned) {
     if (code == TFLOAT || code == TDOUBLE || code >= TENUM)
-      alert_msg(274);
+      alert_msg(msg::type_can_t_be_unsigned);
     else
       code = tounsign(code);
   } else if (code == TCHAR && opt_unsigned_char && !s.is_signed) {
@@ -151,15 +151,15 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
     if (t == TK_SCLASS) {
       uint32_t c = lex_keyword;
       if (!sclass || member) {
-        alert_msg(266);
+        alert_msg(msg::storage_class_illegal);
         continue;
       }
-      if (c == AUTO && sym_level == 0) alert_fatal(267);
+      if (c == AUTO && sym_level == 0) alert_fatal(msg::bad_storage_class);
       if (c == REGISTER) {
         flags |= REGVAR;
         continue;
       }
-      if (cls && cls != c) alert_msg(268);
+      if (cls && cls != c) alert_msg(msg::inconsistent_storage_class);
       cls = c;
       flags |= SCLASS;
       continue;
@@ -182,7 +182,7 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
         default:
           break;
       }
-      if (s.basic_words) alert_msg(269);
+      if (s.basic_words) alert_msg(msg::inconsistent_type);
       s.basic_words++;
       switch (k) {
         case KW_CHAR:
@@ -207,11 +207,11 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
           s.basic = T_BOOL;
           break;
         case KW_INT24:
-          if (cmode_is(CMODE_UCX)) alert_msg(2039);
+          if (cmode_is(CMODE_UCX)) alert_msg(msg::int24_integer_type_is_not_compliant);
           s.basic = TSHORTLONG;
           break;
         case KW_UINT24:
-          if (cmode_is(CMODE_UCX)) alert_msg(2040);
+          if (cmode_is(CMODE_UCX)) alert_msg(msg::uint24_integer_type_is_not_compliant);
           s.basic = tounsign(TSHORTLONG);
           break;
         case KW_STRUCT:
@@ -238,7 +238,7 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
       continue;
     }
     if (t == TK_SBIT || t == TK_SFR || t == TK_SFR16) {
-      if (s.basic_words) alert_msg(269);
+      if (s.basic_words) alert_msg(msg::inconsistent_type);
       s.basic_words++;
       s.basic = t == TK_SBIT ? TBIT : (t == TK_SFR ? tounsign(TCHAR) : tounsign(TINT));
       quals |= qual_sfr_bits;
@@ -281,14 +281,14 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
     }
     if (t == TK_IDENT && context == CTX_TYPENAME && !s.basic_words && !s.shorts && !s.longs &&
         !s.is_signed && !s.is_unsigned)
-      alert_msg(370);
+      alert_msg(msg::illegal_basic_type_int_assumed);
     break;
   }
   lex_push_back(t);
 
   if (cmode_is(CMODE_UCX) && qual_pack_bits && (quals & qual_pack_bits) && s.basic != TSTRUCT &&
       decl_member_depth == 0) {
-    alert_msg(1425);
+    alert_msg(msg::pack_qualifier_only_applies_to_structures);
     quals &= ~qual_pack_bits;
   }
   check_ram_rom(&quals, t == OP_MUL);
@@ -297,13 +297,15 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
     // The typedef's record: its code may still change by unsigned/signed.
     if (s.type.ty_basic != TLINK && s.type.ty_modif == MNORM && s.type.ty_ref == 0 &&
         (s.is_unsigned || s.is_signed) && s.type.ty_basic >= TCHAR && s.type.ty_basic <= TINDEX) {
-      if (s.is_signed && s.is_unsigned && !(s.type.ty_basic & 1u)) alert_msg(273);
+      if (s.is_signed && s.is_unsigned && !(s.type.ty_basic & 1u))
+        alert_msg(msg::type_can_t_be_both_signed);
       if (s.is_unsigned) s.type.ty_basic = tounsign(s.type.ty_basic);
     }
     *type = s.type;
   } else if (s.have_record) {
-    if (s.shorts || s.longs) alert_msg(s.shorts ? 272 : 271);
-    if (s.is_unsigned) alert_msg(274);
+    if (s.shorts || s.longs)
+      alert_msg(s.shorts ? msg::type_can_t_be_short : msg::type_can_t_be_long);
+    if (s.is_unsigned) alert_msg(msg::type_can_t_be_unsigned);
     *type = s.type;
   } else {
     *type = type_of_basic(combine_basic(s));
@@ -316,7 +318,8 @@ uint32_t declaration_specifiers(uint32_t *sclass, type_record *type, type_record
 
   if (!member) {
     uint32_t eff = cls ? cls : (sym_level == 0 ? EXTERN : decl_default_class);
-    if ((flags & REGVAR) && eff != AUTO && !is_param_class(eff)) alert_msg(270);
+    if ((flags & REGVAR) && eff != AUTO && !is_param_class(eff))
+      alert_msg(msg::variable_can_t_have_storage_class);
     if (!cls) {
       cls = eff;
       flags |= DEFINED;
@@ -453,7 +456,7 @@ static deriv read_dimension(bool first_dim, bool *empty_seen, bool parameter) {
   }
   int t = next_token();
   if (t == OP_RBRACKET) {
-    if (*empty_seen || !first_dim) alert_msg(283);
+    if (*empty_seen || !first_dim) alert_msg(msg::dimension_required);
     *empty_seen = true;
     d.dim = int_leaf(0, TINDEX);
     return d;
@@ -462,18 +465,19 @@ static deriv read_dimension(bool first_dim, bool *empty_seen, bool parameter) {
   type_record dt = type_of_basic(TINT);
   dt.ty_modif = MARRAY;
   // C99 names a dimension that is no constant a variable-length array.
-  tree_node *e = expr_checkedValue(
-      EXPR_DIM, &dt, cstd_c99() ? msg::variable_length_arrays_are_not_supported : 188);
+  tree_node *e = expr_checkedValue(EXPR_DIM, &dt,
+                                   cstd_c99() ? msg::variable_length_arrays_are_not_supported
+                                              : msg::constant_expression_required);
   if (e) {
     int64_t v;
-    if (fold_int(e, &v) && v < 1) alert_msg(284);
+    if (fold_int(e, &v) && v < 1) alert_msg(msg::invalid_dimension);
   } else {
     e = int_leaf(0, TINDEX);
   }
   d.dim = e;
   t = next_token();
   if (t != OP_RBRACKET) {
-    alert_msg(310);
+    alert_msg(msg::expected_310);
     lex_push_back(t);
   }
   return d;
@@ -519,7 +523,7 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
       int n = next_token();
       lex_push_back(n);
       check_ram_rom(&q, n == OP_MUL);
-      if ((ptrs.back().quals & q) && !cstd_c99()) alert_msg(258);
+      if ((ptrs.back().quals & q) && !cstd_c99()) alert_msg(msg::duplicate_qualifier);
       ptrs.back().quals |= q;
       continue;
     }
@@ -568,7 +572,7 @@ static void read_declarator(declarator_state &st, uint32_t context, vector *attr
     inner = std::move(sub.steps);
     t = next_token();
     if (t != OP_RPAREN) {
-      alert_msg(194);
+      alert_msg(msg::expected_194);
       lex_push_back(t);
     }
   } else {
@@ -640,7 +644,7 @@ static type_record apply_steps(const type_record *base, const std::vector<deriv>
         break;
       case D_ARRAY:
         if (r.ty_modif == MFUNC) {
-          if (!lexical) alert_msg(280);
+          if (!lexical) alert_msg(msg::arrays_of_functions_are_illegal);
           r = link_to_fake(&r);
         } else if (r.ty_modif == MARRAY) {
           r = link_to_fake(&r);
@@ -655,17 +659,17 @@ static type_record apply_steps(const type_record *base, const std::vector<deriv>
         break;
       case D_FUNCTION:
         if (r.ty_modif == MFUNC) {
-          if (!lexical) alert_msg(281);
+          if (!lexical) alert_msg(msg::functions_can_t_return_functions);
           r = link_to_fake(&r);
         } else if (r.ty_modif == MARRAY) {
-          if (!lexical) alert_msg(282);
+          if (!lexical) alert_msg(msg::functions_can_t_return_arrays);
           r = link_to_fake(&r);
         } else if (r.ty_basic == TLINK && !r.ty_ref) {
           const type_record *lt = type_through_links(&r, nullptr);
           if (lt->ty_modif == MARRAY && !lexical)
-            alert_msg(282);
+            alert_msg(msg::functions_can_t_return_arrays);
           else if (lt->ty_modif == MFUNC && !lexical)
-            alert_msg(281);
+            alert_msg(msg::functions_can_t_return_functions);
         }
         if (r.ty_modif == MNORM && r.ty_ref == 0 && (r.ty_qualif & kValueQualifiers)) {
           // Const and volatile here qualify the value returned, not the
@@ -709,9 +713,10 @@ static void function_only_checks(const type_record *tp) {
   for (auto &r : roles)
     if (r.bits && (q & r.bits) == r.bits) {
       const qual_row *row = qualifier_row(r.bits);
-      alert_msg(1275, row && row->q_name ? row->q_name : r.name);
+      alert_msg(msg::the_qualifier_is_only_applicable_to,
+                row && row->q_name ? row->q_name : r.name);
     }
-  if (qual_using_bits && (q & qual_using_bits)) alert_msg(1277);
+  if (qual_using_bits && (q & qual_using_bits)) alert_msg(msg::using_keyword_is_applicable_only_to);
 }
 
 static bool has_bit_under_derivation(const type_record *tp) {
@@ -744,7 +749,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
         context == SUMEM) {
       sy = sym_new_fake();
     } else {
-      alert_msg(285);
+      alert_msg(msg::no_identifier_in_declaration);
       return nullptr;
     }
   }
@@ -767,13 +772,14 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   }
 
   // Checks on the result.
-  if (has_bit_under_derivation(&tp)) alert_msg(287);
+  if (has_bit_under_derivation(&tp)) alert_msg(msg::arrays_of_bits_or_pointers_to);
   if (is_basic(&tp, TVOID) && context != CTX_PROTO && context != CTX_PROTO_DEF &&
       context != CTX_TYPENAME && context != TYPEDEF)
-    alert_msg(288);
+    alert_msg(msg::the_type_void_is_applicable_only);
   function_only_checks(&tp);
   if (decl_implicit_int && report_implicit) {
-    alert_msg(is_function(&tp) ? 371 : 374);
+    alert_msg(is_function(&tp) ? msg::missing_basic_type_int_assumed_371
+                               : msg::missing_basic_type_int_assumed_374);
   }
   decl_implicit_int = false;
 
@@ -782,13 +788,13 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
   // with them: "const F f;").
   if (tp.ty_modif == MFUNC && tp.ty_ref == 0 && tp.ty_qualif) {
     uint64_t q = tp.ty_qualif;
-    if (q & kValueQualifiers) alert_msg(290);
+    if (q & kValueQualifiers) alert_msg(msg::illegal_function_qualifier_s);
     type_record inner = tp;
     inner.ty_qualif = 0;
     tp = link_to_fake(&inner);
     tp.ty_qualif = q;
   } else if (is_qualified_link(&tp) && (tp.ty_qualif & kValueQualifiers) && is_function(&tp)) {
-    alert_msg(290);
+    alert_msg(msg::illegal_function_qualifier_s);
   }
 
   // "reentrant" may follow a function declarator; it qualifies the
@@ -811,7 +817,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
       context != CTX_TYPENAME && tp.ty_ref == 0 && tp.ty_modif == MNORM &&
       (tp.ty_basic == TSTRUCT || tp.ty_basic == TUNION) && tp.ty_tag &&
       !(tp.ty_tag->sy_flags & DEFINED))
-    alert_msg(198, tp.ty_tag->sy_name);
+    alert_msg(msg::undefined_struct_union, tp.ty_tag->sy_name);
 
   if (position) sy->sy_pos = *position;
 
@@ -819,11 +825,11 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
     // Old-style parameter declarations of a function definition.
     if (sy->sy_sclass == PARAM && (sy->sy_flags & INARGS)) {
       if (sy->sy_flags & ARGDECL) {
-        alert_msg(278, sy->sy_name);
+        alert_msg(msg::argument_redeclared, sy->sy_name);
       } else {
-        if (is_function(&tp)) alert_msg(292);
+        if (is_function(&tp)) alert_msg(msg::a_function_is_not_a_valid);
         if (is_basic(&tp, TFLOAT)) {
-          alert_msg(352);
+          alert_msg(msg::float_parameter_coerced_to_double);
           tp.ty_basic = TDOUBLE;
         }
         type_resolve(&tp);
@@ -832,7 +838,7 @@ symbol *declarator_declare(uint32_t context, const type_record *base, const type
         sy->sy_flags |= ARGDECL | TYPED;
       }
     } else {
-      alert_msg(291, sy->sy_name);
+      alert_msg(msg::k_r_identifier_not_an_argument, sy->sy_name);
       symbol *d = sym_declare(sy, EXTERN, &tp, nullptr);
       if (d) sy = d;
     }
@@ -912,11 +918,11 @@ param_list *parameter_list(bool definition_allowed) {
   for (;;) {
     t = next_token();
     if (t == TK_ELLIPSIS) {
-      if (ident_list) alert_msg(275);
+      if (ident_list) alert_msg(msg::illegal_in_non_prototype_argument_list);
       entries.push_back(type_of_basic(TELLIPSIS));
       t = next_token();
       if (t != OP_RPAREN) {
-        alert_msg(194);
+        alert_msg(msg::expected_194);
         lex_push_back(t);
       }
       break;
@@ -924,7 +930,7 @@ param_list *parameter_list(bool definition_allowed) {
     symbol *ps = nullptr;
     if (t == TK_IDENT && !(lex_symbol && lex_symbol->sy_sclass == TYPEDEF)) {
       if (definition_allowed) {
-        if (proto) alert_msg(277);
+        if (proto) alert_msg(msg::can_t_mix_prototyped_and_non);
         ident_list = true;
         // A name of an identifier list is an int until its declaration
         // before the body says otherwise.
@@ -933,7 +939,7 @@ param_list *parameter_list(bool definition_allowed) {
         ps = d ? d : lex_symbol;
         if (chaining && !decl_oldstyle_head) decl_oldstyle_head = ps;
       } else {
-        alert_msg(276);
+        alert_msg(msg::type_specifier_required_for_prototyped_argument);
         lex_push_back(t);
         t = 0;
       }
@@ -942,7 +948,7 @@ param_list *parameter_list(bool definition_allowed) {
       t = 0;
     }
     if (!ps) {
-      if (ident_list) alert_msg(277);
+      if (ident_list) alert_msg(msg::can_t_mix_prototyped_and_non);
       proto = true;
       uint32_t cls = 0;
       type_record base, lex;
@@ -953,9 +959,9 @@ param_list *parameter_list(bool definition_allowed) {
       decl_base_release base_release{base};
       if (flags & SCLASS) {
         if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && (cls == STATIC || cls == AUTO)) {
-          alert_msgOnce(1405, cls == STATIC ? "static" : "auto");
+          alert_msgOnce(msg::storage_class_specifier_ignored, cls == STATIC ? "static" : "auto");
         } else if (cls != REGISTER) {
-          alert_fatal(267);
+          alert_fatal(msg::bad_storage_class);
         }
       }
       ps = declarator_declare(ctx, &base, opt_lex_types ? &lex : nullptr, flags & REGVAR, nullptr,
@@ -975,7 +981,7 @@ param_list *parameter_list(bool definition_allowed) {
       }
     }
     if (ps && chaining && (ps->sy_flags & INARGS) && !(ps->sy_flags & FAKE)) {
-      alert_msg(278, ps->sy_name);
+      alert_msg(msg::argument_redeclared, ps->sy_name);
     } else if (ps && chaining && !(is_basic(&ps->sy_type, TVOID) && (ps->sy_flags & TYPED))) {
       ps->sy_flags |= INARGS;
       ps->sy_list = nullptr;
@@ -989,18 +995,18 @@ param_list *parameter_list(bool definition_allowed) {
     t = next_token();
     if (t == OP_ARGLINK) continue;
     if (t == OP_ASSIGN) {
-      alert_msg(279);
+      alert_msg(msg::initialization_of_function_arguments_is_illegal);
       tree_free(expr_parseMode(EXPR_ARG));
       t = next_token();
       if (t == OP_ARGLINK) continue;
     }
     if (t == OP_RPAREN) break;
     if (t == TK_SEMI || t == TK_LBRACE || t == TK_RBRACE || t == TK_EOF) {
-      alert_msg(194);
+      alert_msg(msg::expected_194);
       lex_push_back(t);
       break;
     }
-    alert_msg(372);
+    alert_msg(msg::expected_372);
     lex_push_back(t);
   }
 
@@ -1146,10 +1152,10 @@ static tree_node *compound_literal(const type_record *type) {
     }
     return ident_node(obj);
   }
-  int state = alert_getMessageState(364);
-  alert_setMessageState(364, ALERT_STATE_OFF);
+  int state = alert_getMessageState(msg::attempt_to_modify_object_qualified);
+  alert_setMessageState(msg::attempt_to_modify_object_qualified, ALERT_STATE_OFF);
   tree_node *asg = tree_build(OP_ASSIGN, ident_node(obj), ident_node(copy));
-  alert_setMessageState(364, state);
+  alert_setMessageState(msg::attempt_to_modify_object_qualified, state);
   // A struct or union: the copy, its other values, then the object.
   for (tree_node *a : values) asg = tree_build(OP_SEQ, asg, a);
   return tree_build(OP_SEQ, asg, ident_node(obj));
@@ -1158,7 +1164,7 @@ static tree_node *compound_literal(const type_record *type) {
 // The initialiser of a block-scope object (after "=").
 static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
   if (is_function(&sy->sy_type) || cls == PARAM || cls == EXTERN || cls == TYPEDEF) {
-    alert_msg(238);
+    alert_msg(msg::illegal_initialisation);
     tree_free(expr_parseMode(EXPR_ARG));
     if (record_pending) emit_var(sy, nullptr);
     return;
@@ -1193,10 +1199,10 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
       asg->tn_right = ident_node(copy);
       asg->tn_type = sy->sy_type;
     } else {
-      int state = alert_getMessageState(364);
-      alert_setMessageState(364, ALERT_STATE_OFF);
+      int state = alert_getMessageState(msg::attempt_to_modify_object_qualified);
+      alert_setMessageState(msg::attempt_to_modify_object_qualified, ALERT_STATE_OFF);
       asg = tree_build(OP_ASSIGN, ident_node(sy), ident_node(copy));
-      alert_setMessageState(364, state);
+      alert_setMessageState(msg::attempt_to_modify_object_qualified, state);
     }
     emit_expr_stmt(asg, pcode_body);
     tree_free(asg);
@@ -1212,17 +1218,17 @@ static void local_initialiser(symbol *sy, uint32_t cls, bool record_pending) {
   tree_node *v = expr_parseMode(EXPR_ARG);
   if (v) {
     // Initialising a const object is no modification.
-    int state = alert_getMessageState(364);
-    alert_setMessageState(364, ALERT_STATE_OFF);
+    int state = alert_getMessageState(msg::attempt_to_modify_object_qualified);
+    alert_setMessageState(msg::attempt_to_modify_object_qualified, ALERT_STATE_OFF);
     tree_node *asg = tree_build(OP_ASSIGN, ident_node(sy), tree_build(OP_START, v, nullptr));
-    alert_setMessageState(364, state);
+    alert_setMessageState(msg::attempt_to_modify_object_qualified, state);
     emit_expr_stmt(asg, pcode_body);
     tree_free(asg);
   }
   if (braced) {
     t = next_token();
     if (t != TK_RBRACE) {
-      alert_msg(316);
+      alert_msg(msg::expected_316);
       lex_push_back(t);
     }
   }
@@ -1239,7 +1245,7 @@ void declaration(uint32_t default_class) {
                                           &secslot, default_class, nullptr);
   decl_base_release base_release{base};
   if (default_class == PARAM && cls != PARAM) {
-    if (flags & SCLASS) alert_msg(257);
+    if (flags & SCLASS) alert_msg(msg::only_register_storage_class_allowed);
     cls = PARAM;
   }
   int t = next_token();
@@ -1295,11 +1301,11 @@ void declaration(uint32_t default_class) {
     if (t == OP_ARGLINK) continue;
     if (t == TK_SEMI) break;
     if (t == TK_IDENT || t == OP_MUL) {
-      alert_msg(372);
+      alert_msg(msg::expected_372);
       lex_push_back(t);
       continue;
     }
-    alert_msg(314);
+    alert_msg(msg::expected_314);
     if (t == TK_TYPE)
       lex_push_back(t);
     else

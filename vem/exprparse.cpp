@@ -12,6 +12,7 @@
 #include "decl.h"
 #include "funcbody.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "printfchk.h"
 #include "qualifiers.h"
@@ -41,14 +42,14 @@ void exprparse_init(void) {
 // Stacks
 
 static void push_opr(uint32_t code, uint8_t prec) {
-  if (oprp == &oprstk[0]) alert_fatal(295);
+  if (oprp == &oprstk[0]) alert_fatal(msg::expression_too_complex);
   --oprp;
   oprp->o_code = code;
   oprp->o_prec = prec;
 }
 
 static void push_operand(tree_node *t) {
-  if (expp == &exstk[0]) alert_fatal(295);
+  if (expp == &exstk[0]) alert_fatal(msg::expression_too_complex);
   *--expp = t;
 }
 
@@ -128,7 +129,7 @@ static tree_node *identifier_leaf(bool member_position) {
         alert_setWarningLevel(old);
         if (d) sy = d;
         sy->sy_flags |= USED;
-        alert_msg(361);
+        alert_msg(msg::function_declared_implicit_int);
         sym_set_level(sy, 0);
         if (opt_lex_types) {
           sy->sy_lextype = (type_record *)calloc(1, sizeof(type_record));
@@ -136,14 +137,14 @@ static tree_node *identifier_leaf(bool member_position) {
         }
         emit_var(sy, nullptr);
       } else {
-        alert_msg(192, sy->sy_name);
+        alert_msg(msg::undefined_identifier, sy->sy_name);
         sy->sy_sclass = STATIC;
         sy->sy_declared = 1;
         sy->sy_type = type_of_basic(TINT);
         sy->sy_flags |= DEFINED | USED | TYPED;
       }
     } else if (!(sy->sy_flags & TYPED)) {
-      alert_msg(193, sy->sy_name);
+      alert_msg(msg::not_a_variable_identifier, sy->sy_name);
     } else if (sy->sy_sclass == EXTERN && !(sy->sy_flags & WRITTEN)) {
       emit_var(sy, nullptr);
     }
@@ -183,27 +184,27 @@ static tree_node *string_leaf(void) {
 static tree_node *unique_id_leaf(void) {
   int t = next_token();
   if (t != OP_LPAREN) {
-    alert_msg(317);
+    alert_msg(msg::expected_317);
     lex_push_back(t);
     return nullptr;
   }
   if (next_token() != TK_STRING) {
-    alert_msg(318);
+    alert_msg(msg::string_expected);
     return nullptr;
   }
   const char *prefix = lex_take_string();
   if (next_token() != OP_ARGLINK) {
-    alert_msg(372);
+    alert_msg(msg::expected_372);
     return nullptr;
   }
   if (next_token() != TK_ICONST) {
-    alert_msg(265);
+    alert_msg(msg::integer_constant_expected);
     return nullptr;
   }
   int64_t n = lex_ival;
   t = next_token();
   if (t != OP_RPAREN) {
-    alert_msg(194);
+    alert_msg(msg::expected_194);
     lex_push_back(t);
   }
   emit_global_label(prefix, (long)n);
@@ -224,34 +225,41 @@ static void check_format_argument(int expected, const type_record *at) {
   uint32_t code = at->ty_basic;
   switch (expected) {
     case TDOUBLE:
-      if (ptr || code != TDOUBLE) alert_msg(329);
+      if (ptr || code != TDOUBLE) alert_msg(msg::double_argument_required_in_printf_style);
       break;
     case TINT:
-      if (ptr || !((code < TSHORTLONG) || (code & ~1u) == TINDEX)) alert_msg(328);
+      if (ptr || !((code < TSHORTLONG) || (code & ~1u) == TINDEX))
+        alert_msg(msg::int_argument_required_in_printf_style);
       break;
     case TLONG:
-      if (ptr || ((code & ~1u) != TLONG && (code & ~1u) != TLONGLONG)) alert_msg(326);
+      if (ptr || ((code & ~1u) != TLONG && (code & ~1u) != TLONGLONG))
+        alert_msg(msg::long_int_argument_required_in_printf);
       break;
     case TLONGLONG:
-      if (ptr || ((code & ~1u) != TLONG && (code & ~1u) != TLONGLONG)) alert_msg(327);
+      if (ptr || ((code & ~1u) != TLONG && (code & ~1u) != TLONGLONG))
+        alert_msg(msg::long_long_int_argument_required_in);
       break;
     case PF_END:
-      alert_msg(324);
+      alert_msg(msg::too_many_arguments_for_printf_style);
       break;
     case PF_ERROR:
-      alert_msg(325);
+      alert_msg(msg::error_in_printf_style_format_string);
       break;
     case PF_POINTER_TO + TCHAR:
-      if (!single_level_pointer_to(at, TCHAR)) alert_msg(330, "char");
+      if (!single_level_pointer_to(at, TCHAR))
+        alert_msg(msg::pointer_to_argument_required_in_printf, "char");
       break;
     case PF_POINTER_TO + TSHORT:
-      if (!single_level_pointer_to(at, TSHORT)) alert_msg(330, "short");
+      if (!single_level_pointer_to(at, TSHORT))
+        alert_msg(msg::pointer_to_argument_required_in_printf, "short");
       break;
     case PF_POINTER_TO + TINT:
-      if (!single_level_pointer_to(at, TINT)) alert_msg(330, "int");
+      if (!single_level_pointer_to(at, TINT))
+        alert_msg(msg::pointer_to_argument_required_in_printf, "int");
       break;
     case PF_POINTER_TO + TLONG:
-      if (!single_level_pointer_to(at, TLONG)) alert_msg(330, "long");
+      if (!single_level_pointer_to(at, TLONG))
+        alert_msg(msg::pointer_to_argument_required_in_printf, "long");
       break;
     default:
       break;
@@ -278,7 +286,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
   } else {
     ftp = pointed_function(ct);
     if (!ftp)
-      alert_msg(183);
+      alert_msg(msg::function_or_function_pointer_required);
     else
       ftp = function_type(ftp);
   }
@@ -289,7 +297,8 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
     uint64_t q = 0;
     const type_record *e = type_through_links(ct, &q);
     q |= e->ty_qualif;
-    if (qual_interrupt_bits && (q & qual_interrupt_bits)) alert_msg(184);
+    if (qual_interrupt_bits && (q & qual_interrupt_bits))
+      alert_msg(msg::calling_an_interrupt_function_is_illegal);
   }
 
   const param_list *pl = ftp ? function_params(ftp) : nullptr;
@@ -315,7 +324,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
     if (!unproto && idx < count && !is_ellipsis_entry(&pl->pl_types[idx])) {
       const type_record *pt = &pl->pl_types[idx];
       if (is_plain_void(pt)) {
-        alert_msg(185);
+        alert_msg(msg::function_does_not_take_arguments);
         unproto = true;
         variable = true;
       } else {
@@ -329,7 +338,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
             features = printf_features;
             scanning = true;
             if (expected == PF_ERROR) {
-              alert_msg(325);
+              alert_msg(msg::error_in_printf_style_format_string);
               scanning = false;
             }
           } else {
@@ -339,7 +348,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
         a = conv_assign(a, pt, true);
       }
     } else if (!unproto && idx >= count && !ends_ellipsis) {
-      alert_msg(186);
+      alert_msg(msg::too_many_function_arguments);
     } else {
       variable = true;
     }
@@ -375,7 +384,7 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
           expected = printf_format_next(nullptr);
           features = printf_features;
           if (expected == PF_ERROR) {
-            alert_msg(325);
+            alert_msg(msg::error_in_printf_style_format_string);
             scanning = false;
           }
         }
@@ -408,8 +417,8 @@ static tree_node *argument_list(const tree_node *callee, symbol *last) {
 
   if (!unproto && idx < count && !(idx == 0 && count == 1 && is_plain_void(&pl->pl_types[0])) &&
       !is_ellipsis_entry(&pl->pl_types[idx]))
-    alert_msg(187);
-  if (scanning && expected != PF_END) alert_msg(331);
+    alert_msg(msg::too_few_function_arguments);
+  if (scanning && expected != PF_END) alert_msg(msg::too_few_arguments_for_printf_style);
   if (printf_like) last->sy_printf |= features;
   if (!result) result = node_new(OP_NOARGS);
   return result;
@@ -430,7 +439,7 @@ static tree_node *reduce_subscript(tree_node *l, tree_node *r) {
     r = x;
   }
   if (!is_integral(&r->tn_type)) {
-    alert_msg(190);
+    alert_msg(msg::illegal_type_for_index_expression);
     if (current_warning_level() < 0) describe_type(&r->tn_type), fputc('\n', stderr);
     return tree_build(OP_ADD, l, r);
   }
@@ -442,7 +451,8 @@ static tree_node *reduce_subscript(tree_node *l, tree_node *r) {
     int64_t v;
     if (dim > 0 && fold_int(r, &v)) {
       uint32_t below = code_below_top();
-      if (v < 0 || v > dim || (v == dim && below != OP_ADDR)) alert_msg(360);
+      if (v < 0 || v > dim || (v == dim && below != OP_ADDR))
+        alert_msg(msg::array_index_out_of_bounds);
     }
     l = decay_array(l);
   }
@@ -516,7 +526,8 @@ static bool reduce(tree_node **floor) {
       break;
     case OP_CAST: {
       // l is the type leaf, r the operand.
-      if (!is_basic(&l->tn_type, TVOID) && !is_scalar(&l->tn_type)) alert_msg(191);
+      if (!is_basic(&l->tn_type, TVOID) && !is_scalar(&l->tn_type))
+        alert_msg(msg::cast_type_must_be_scalar_or);
       r = full_expr(r);
       res = tree_build(OP_CONV, r, l);
       break;
@@ -586,7 +597,7 @@ static uint8_t incoming_prec(uint32_t code, opr_entry *marker) {
 }
 
 static tree_node *syntax_error(tree_node **saved_expp, opr_entry *saved_oprp) {
-  alert_msg(195);
+  alert_msg(msg::expression_syntax);
   lex_skip_to_sync();
   while (expp < saved_expp) tree_free(*expp++);
   expp = saved_expp;
@@ -701,7 +712,7 @@ tree_node *expr_parse(void) {
           int t3 = next_token();
           lex_push_back(t3);
           if (t3 != OP_RPAREN) {
-            alert_msg(194);
+            alert_msg(msg::expected_194);
             continue;
           }
         }
@@ -754,7 +765,7 @@ tree_node *expr_parse(void) {
           consumed = true;
           break;
         }
-        alert_msg(194);
+        alert_msg(msg::expected_194);
         if (!pushed_back) {
           lex_push_back(tok);
           pushed_back = true;
@@ -769,7 +780,7 @@ tree_node *expr_parse(void) {
           consumed = true;
           break;
         }
-        alert_msg(310);
+        alert_msg(msg::expected_310);
         if (!pushed_back) {
           lex_push_back(tok);
           pushed_back = true;
@@ -846,7 +857,7 @@ tree_node *expr_const(int64_t *value) {
   bool ok = is_const(t);
   if (ok && value) ok = fold_int(t, value);
   if (!ok) {
-    alert_msg(188);
+    alert_msg(msg::constant_expression_required);
     tree_free(t);
     return nullptr;
   }
@@ -857,13 +868,13 @@ tree_node *expr_caseValue(tree_node *t) {
   if (!t) return nullptr;
   expr_mode = EXPR_CONST;
   t = full_expr(t);
-  if (t && !is_const(t)) alert_msg(188);
+  if (t && !is_const(t)) alert_msg(msg::constant_expression_required);
   expr_mode = EXPR_NORMAL;
   return t;
 }
 
 tree_node *expr_value(uint8_t mode, const type_record *dimtype) {
-  return expr_checkedValue(mode, dimtype, 188);
+  return expr_checkedValue(mode, dimtype, msg::constant_expression_required);
 }
 
 tree_node *expr_checkedValue(uint8_t mode, const type_record *dimtype, int message) {
@@ -875,7 +886,7 @@ tree_node *expr_checkedValue(uint8_t mode, const type_record *dimtype, int messa
   if (t && !is_const(t) && message) alert_msg(message);
   if (t && mode == EXPR_DIM && dimtype) {
     if (!is_integral(&t->tn_type)) {
-      alert_msg(189);
+      alert_msg(msg::illegal_type_for_array_dimension);
     } else {
       int64_t v;
       bool small = t->tn_type.ty_basic < TINT;

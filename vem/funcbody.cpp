@@ -10,6 +10,7 @@
 #include "alert.h"
 #include "decl.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "protos.h"
 #include "qualifiers.h"
@@ -95,7 +96,7 @@ void function_definition(void) {
 
   int t = next_token();
   if (t != TK_LBRACE) {
-    alert_msg(315);
+    alert_msg(msg::expected_315);
     lex_push_back(t);
     lex_skip_to_sync();
     t = next_token();
@@ -113,7 +114,7 @@ void function_definition(void) {
 
   block_items(0, 0, nullptr, nullptr);
 
-  if (!stmt_unreachable && !stmt_return_exempt) alert_msg(343);
+  if (!stmt_unreachable && !stmt_return_exempt) alert_msg(msg::implicit_return_at_end_of_non);
   if (opt_shroud) emit_asm_text("opt list", nullptr);
   emit_exit_label(func_exit_label);
 
@@ -149,7 +150,7 @@ void config_statement(void) {
   bool ok = true;
   const char *macro = nullptr, *family = nullptr;
   if (t != OP_LPAREN) {
-    alert_msg(317);
+    alert_msg(msg::expected_317);
     lex_push_back(t);
   }
   // Each further piece is read only while the ones before it were right;
@@ -164,13 +165,13 @@ void config_statement(void) {
     }
   };
   auto want_string = [&ok, &want](const char **text) {
-    want(TK_STRING, 318);
+    want(TK_STRING, msg::string_expected);
     if (ok) *text = lex_take_string();
   };
   want_string(&macro);
-  want(OP_ARGLINK, 372);
+  want(OP_ARGLINK, msg::expected_372);
   want_string(&family);
-  want(OP_ARGLINK, 372);
+  want(OP_ARGLINK, msg::expected_372);
   if (ok) {
     if (legacy_config_handler)
       legacy_config_handler(macro, family);
@@ -178,14 +179,14 @@ void config_statement(void) {
       skip_to_close();
     t = next_token();
     if (t != OP_RPAREN) {
-      alert_msg(194);
+      alert_msg(msg::expected_194);
       lex_push_back(t);
     }
   }
   // The rest of the statement.
   t = next_token();
   if (t != TK_SEMI) {
-    alert_msg(312, token_text(TK_SEMI));
+    alert_msg(msg::expected_312, token_text(TK_SEMI));
     while (t != TK_SEMI && t != TK_EOF) t = next_token();
     if (t == TK_EOF) lex_push_back(t);
   }

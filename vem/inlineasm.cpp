@@ -7,6 +7,7 @@
 
 #include "alert.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "settings.h"
 #include "stmt.h"
@@ -76,7 +77,7 @@ void orlo_asm_block(void) {
   for (;;) {
     char c = *lex_ptr;
     if (c == '\0') {
-      if (read_line() == LEX_EOF) alert_fatal(298);
+      if (read_line() == LEX_EOF) alert_fatal(msg::end_of_file_in_asm);
       continue;
     }
     if (c == '\n') {

@@ -14,6 +14,7 @@
 #include "funcbody.h"
 #include "hash.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "pragma.h"
 #include "stringcache.h"
@@ -55,7 +56,7 @@ hash_table *handler_table = nullptr;
 bool read_string(std::string *s) {
   int t = next_token();
   if (t != TK_STRING) {
-    alert_msg(318);
+    alert_msg(msg::string_expected);
     lex_push_back(t);
     skip_to_close();
     return false;
@@ -72,7 +73,7 @@ bool read_constant(int64_t *v) {
   bool ok = t && is_const(t) && fold_int(t, v);
   tree_free(t);
   if (!ok) {
-    alert_msg(236);
+    alert_msg(msg::simple_integer_expression_required);
     skip_to_close();
   }
   return ok;
@@ -82,7 +83,7 @@ bool read_constant(int64_t *v) {
 bool read_comma(void) {
   int t = next_token();
   if (t == OP_ARGLINK) return true;
-  alert_msg(372);
+  alert_msg(msg::expected_372);
   lex_push_back(t);
   skip_to_close();
   return false;
@@ -113,7 +114,7 @@ void config_idloc7(void) {
       return;
     }
     if (t != OP_ARGLINK) {
-      alert_msg(372);
+      alert_msg(msg::expected_372);
       lex_push_back(t);
       skip_to_close();
       return;
@@ -131,7 +132,7 @@ void config_idloc(void) {
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
       cfg_set(name, cache_printf("0x%c", c));
     } else {
-      alert_msg(1436, c);
+      alert_msg(msg::is_not_a_valid_nibble_use, c);
       cfg_set(name, "0");
     }
   }

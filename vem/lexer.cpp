@@ -166,7 +166,7 @@ void directive(void) {
     skip_line();
     return;
   }
-  alert_msg(224);
+  alert_msg(msg::illegal_directive_224);
   skip_line();
 }
 
@@ -250,7 +250,7 @@ int exponent_part(std::string &text, char mark) {
     text += static_cast<char>(c);
     c = nextc();
   }
-  if (!is_digit(c)) alert_msg(220);
+  if (!is_digit(c)) alert_msg(msg::exponent_expected);
   while (is_digit(c)) {
     text += static_cast<char>(c);
     c = nextc();
@@ -296,7 +296,7 @@ int hex_float_constant(std::string digits, int c) {
   if (c == 'p' || c == 'P')
     c = exponent_part(text, 'p');
   else
-    alert_msg(220);
+    alert_msg(msg::exponent_expected);
   float_suffix(c);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.17g", std::strtod(text.c_str(), nullptr));
@@ -315,7 +315,7 @@ int number(int first) {
     c = nextc();
   }
   if (c == 'F' || c == 'f') {
-    alert_msgOnce(1499);
+    alert_msgOnce(msg::only_decimal_floating_point_constants_can);
     c = nextc();
   }
   if (c == '.' || c == 'e' || c == 'E') {
@@ -329,18 +329,18 @@ int number(int first) {
     digits.clear();
     while (is_hex(c = nextc())) digits += static_cast<char>(c);
     if (cstd_c99() && (c == '.' || c == 'p' || c == 'P')) return hex_float_constant(digits, c);
-    if (digits.empty()) alert_msg(221);
+    if (digits.empty()) alert_msg(msg::hexadecimal_digit_expected);
   } else if (c == 'b' || (c == 'B' && leading_zero)) {
     radix = 2;
     digits.clear();
     while (is_digit(c = nextc())) digits += static_cast<char>(c);
-    if (digits.empty()) alert_msg(222);
+    if (digits.empty()) alert_msg(msg::binary_digit_expected);
   }
   uint64_t v = 0;
   for (char d : digits) {
     int dv = hex_value(static_cast<unsigned char>(d));
     if (dv >= radix) {
-      alert_msg(223);
+      alert_msg(msg::digit_out_of_range);
       break;
     }
     v = v * static_cast<uint64_t>(radix) + static_cast<uint64_t>(dv);
@@ -359,7 +359,7 @@ int number(int first) {
       if (opt_long_long)
         l_count = 2;
       else
-        alert_msgOnce(1516);
+        alert_msgOnce(msg::compiler_does_not_support_64_bit);
       d = nextc();
     }
     c = d;
@@ -398,18 +398,18 @@ int char_constant(void) {
   int v = 0;
   int c = nextc();
   if (c == '\'') {
-    alert_msg(225);
+    alert_msg(msg::missing_character_in_character_constant);
   } else if (c == '\n' || c == LEX_EOF) {
-    alert_msg(311);
+    alert_msg(msg::closing_quote_expected);
     if (c == '\n') ungetc_line();
   } else {
     v = c == '\\' ? escape() : c;
     c = nextc();
     if (c == '\n' || c == LEX_EOF) {
-      alert_msg(311);
+      alert_msg(msg::closing_quote_expected);
       if (c == '\n') ungetc_line();
     } else if (c != '\'') {
-      alert_msg(226);
+      alert_msg(msg::char_const_too_long);
       while (c != '\'' && c != ';' && c != '\n' && c != LEX_EOF) c = nextc();
       if (c == ';' || c == '\n') ungetc_line();
     }
@@ -431,7 +431,7 @@ bool string_body(std::string &bytes) {
     int c = nextc();
     if (c == '"') return true;
     if (c == '\n' || c == LEX_EOF) {
-      alert_msg(311);
+      alert_msg(msg::closing_quote_expected);
       return false;
     }
     if (c == '\\') {
@@ -451,13 +451,13 @@ bool string_body(std::string &bytes) {
       bytes += static_cast<char>(c);
       int d = nextc();
       if (d == LEX_EOF || d == '\n') {
-        alert_msg(311);
+        alert_msg(msg::closing_quote_expected);
         return false;
       }
       bytes += static_cast<char>(d);
       continue;
     }
-    if (c > 0x7E && !lex_double_byte) alert_msgOnce(228, c);
+    if (c > 0x7E && !lex_double_byte) alert_msgOnce(msg::illegal_character_0x, c);
     bytes += static_cast<char>(c);
   }
 }
@@ -474,7 +474,7 @@ int string_literal(void) {
       break;
     }
     if (newline && !warned) {
-      alert_msg(336);
+      alert_msg(msg::string_concatenation_across_lines);
       warned = true;
     }
   }
@@ -560,12 +560,12 @@ int attribute_list(void) {
   if (t == OP_LPAREN)
     t = next_token();
   else {
-    alert_msg(317);
+    alert_msg(msg::expected_317);
     lex_push_back(t);
     return TK_ATTRIBUTE;
   }
   if (t != OP_LPAREN) {
-    alert_msg(317);
+    alert_msg(msg::expected_317);
     lex_push_back(t);
     return TK_ATTRIBUTE;
   }
@@ -574,7 +574,7 @@ int attribute_list(void) {
     t = next_token();
     attr_mode = false;
     if (t != TK_ATTRIBUTE) {
-      alert_msg(1323);
+      alert_msg(msg::attribute_expected);
       attr_resetList();
       lex_push_back(t);
       break;
@@ -584,12 +584,12 @@ int attribute_list(void) {
     if (t == OP_RPAREN) {
       t = next_token();
       if (t != OP_RPAREN) {
-        alert_msg(194);
+        alert_msg(msg::expected_194);
         lex_push_back(t);
       }
       break;
     }
-    alert_msg(372);
+    alert_msg(msg::expected_372);
     lex_push_back(t);
     break;
   }
@@ -603,7 +603,7 @@ void pragma_operator(void) {
   if (!text) return;
   int t = next_token();
   if (t != OP_RPAREN) {
-    alert_msg(194);
+    alert_msg(msg::expected_194);
     lex_push_back(t);
   }
   lex_pragma(text);
@@ -656,7 +656,8 @@ int identifier(int first) {
   size_t length = static_cast<size_t>(end - start);
   size_t kept = std::min(length, static_cast<size_t>(opt_ident_length));
   lex_name = sym_intern(start, kept);
-  if (kept < length && !sym_find(lex_name)) alert_msg(1390);
+  if (kept < length && !sym_find(lex_name))
+    alert_msg(msg::identifier_specifies_insignificant_characters_beyond_maximum);
   const char *n = lex_name;
 
   if (kept >= 2 && is_lower(static_cast<unsigned char>(n[0])) &&
@@ -856,12 +857,12 @@ int op_token(int c) {
         if (peekc() == '.')
           lex_ptr++;
         else
-          alert_msg(227);
+          alert_msg(msg::expected_after);
         return TK_ELLIPSIS;
       }
       return OP_MEMBER;
     case '@':
-      if (cmode_is(CMODE_UCX)) alert_msg(2036);
+      if (cmode_is(CMODE_UCX)) alert_msg(msg::use_of_is_not_compliant_with);
       return TK_AT;
     default:
       return TK_NONE;
@@ -889,7 +890,7 @@ void lex_init(FILE *in) {
 FILE *lex_input(void) { return input; }
 
 bool lex_asm_line(void) {
-  if (read_line() == LEX_EOF) alert_fatal(298);
+  if (read_line() == LEX_EOF) alert_fatal(msg::end_of_file_in_asm);
   const char *p = lex_line_buf;
   while (*p == ' ' || *p == '\t') p++;
   return std::strncmp(p, "#endasm", 7) != 0;
@@ -921,7 +922,7 @@ int read_line(void) {
   // is reported (once per line) and read as a blank.
   if (std::memchr(lex_line_buf, '\0', n)) {
     std::replace(lex_line_buf, lex_line_buf + n, '\0', ' ');
-    alert_msg(228, 0u);
+    alert_msg(msg::illegal_character_0x, 0u);
   }
   if (opt_list_lines) print_source_line(lex_line_buf, lex_file);
   return static_cast<unsigned char>(lex_line_buf[0]);
@@ -975,7 +976,7 @@ void lex_strings_pragma(const char *word) {
     return;
   }
   uint64_t bits = qualifier_lookup(word);
-  if (!bits) alert_msg(333);
+  if (!bits) alert_msg(msg::unrecognized_qualifier_name_after_strings);
   lex_string_qualifiers |= bits;
 }
 
@@ -1028,7 +1029,7 @@ int lex_token(void) {
   if (c == '"') return string_literal();
   int t = op_token(c);
   if (t != TK_NONE) return t;
-  alert_msg(228, static_cast<unsigned>(c));
+  alert_msg(msg::illegal_character_0x, static_cast<unsigned>(c));
   return lex_token();
 }
 
@@ -1044,7 +1045,7 @@ int lex_peek_char(void) {
 int lex_skip_to_sync(void) {
   for (;;) {
     int t = next_token();
-    if (t == TK_EOF) alert_fatal(300);
+    if (t == TK_EOF) alert_fatal(msg::unexpected_end_of_file);
     if (t == TK_SEMI || t == TK_RBRACE || t == TK_TYPE) {
       lex_push_back(t);
       return t;
@@ -1056,7 +1057,7 @@ bool lex_next_in_block(int *token) {
   int t = next_token();
   if (t == TK_RBRACE) return false;
   lex_push_back(t);
-  if (t == TK_EOF) alert_fatal(300);
+  if (t == TK_EOF) alert_fatal(msg::unexpected_end_of_file);
   *token = t;
   return true;
 }
@@ -1071,13 +1072,13 @@ const char *lex_take_string(void) {
 const char *lex_paren_string(void) {
   int t = next_token();
   if (t != OP_LPAREN) {
-    alert_msg(317);
+    alert_msg(msg::expected_317);
     lex_push_back(t);
     return nullptr;
   }
   t = next_token();
   if (t != TK_STRING) {
-    alert_msg(318);
+    alert_msg(msg::string_expected);
     lex_push_back(t);
     return nullptr;
   }
@@ -1088,7 +1089,7 @@ bool lex_expect(int token) {
   int t = next_token();
   if (t == token) return true;
   lex_push_back(t);
-  alert_msg(312, token_text(token));
+  alert_msg(msg::expected_312, token_text(token));
   lex_skip_to_sync();
   return false;
 }

@@ -17,6 +17,7 @@
 #include "intspec.h"
 #include "legacycfg.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "protos.h"
 #include "qualifiers.h"
 #include "registry.h"
@@ -270,7 +271,7 @@ void size_option(const char *list) {
     if (s == TS_SHORTLONG && !opt_int24) continue;
     long n = k < items.size() ? std::strtol(items[k].c_str(), nullptr, 10) : 0;
     if (n == 0) {
-      alert_msg(210);
+      alert_msg(msg::bad_size_list);
       return;
     }
     k++;
@@ -288,7 +289,7 @@ void qualifier_option(const char *text) {
   const char *first = std::strchr(text, ',');
   const char *second = first ? std::strchr(first + 1, ',') : nullptr;
   if (!second) {
-    alert_msg(233, text);
+    alert_msg(msg::bad_q_option, text);
     qualifier_define("", text);
     return;
   }
@@ -319,14 +320,14 @@ bool parse_options(int argc, char **argv) {
     if (a[0] != '-') break;
     bool known = a[1] == '-' ? long_option(a) : a[1] != '\0' && letter_option(a);
     if (!known) {
-      alert_msg(168, a);
+      alert_msg(msg::unknown_option, a);
       return false;
     }
   }
   int files = argc - i;
   for (int k = i; k < argc; k++) {
     if (std::strcmp(argv[k], "-") == 0) {
-      alert_msg(168, argv[k]);
+      alert_msg(msg::unknown_option, argv[k]);
       return false;
     }
   }

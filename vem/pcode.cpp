@@ -19,6 +19,7 @@
 #include "hash.h"
 #include "intspec.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "qualifiers.h"
 #include "registry.h"
@@ -276,7 +277,7 @@ void write_sizeof(const tree_node *t, FILE *f) {
     const tree_node *dim = arr->ty_dimexpr;
     if (!dim || is_zero_const(dim)) {
       const char *name = (o->tn_op == OP_IDENT && o->tn_sym) ? o->tn_sym->sy_name : "";
-      alert_msg(353, name);
+      alert_msg(msg::sizeof_external_array_is_zero, name);
       std::fputs("0", f);
     } else {
       emit_tree(dim, f);
@@ -510,20 +511,20 @@ void pcode_open_temps(const char *string_name) {
     tmp = osdep_tempFile();
     name = tmp;
   }
-  if (!name) alert_fatal(141, "temporary", "/tmp/zvXXXXXXX");
+  if (!name) alert_fatal(msg::can_t_open_file_141, "temporary", "/tmp/zvXXXXXXX");
   pcode_string_name = cache_string(name);
   free(tmp);
   // A string file named by the caller is a temporary file all the same:
   // an interrupted run removes it too.
   if (string_name) osdep_removeOnSignal(pcode_string_name);
   pcode_strings = std::fopen(pcode_string_name, "wb");
-  if (!pcode_strings) alert_fatal(141, "temporary", pcode_string_name);
+  if (!pcode_strings) alert_fatal(msg::can_t_open_file_141, "temporary", pcode_string_name);
   tmp = osdep_tempFile();
-  if (!tmp) alert_fatal(141, "temporary", "/tmp/zvXXXXXXX");
+  if (!tmp) alert_fatal(msg::can_t_open_file_141, "temporary", "/tmp/zvXXXXXXX");
   pcode_body_name = cache_string(tmp);
   free(tmp);
   pcode_body = std::fopen(pcode_body_name, "wb");
-  if (!pcode_body) alert_fatal(141, "temporary", pcode_body_name);
+  if (!pcode_body) alert_fatal(msg::can_t_open_file_141, "temporary", pcode_body_name);
   pcode_fast_stream(pcode_body);
   pcode_fast_stream(pcode_strings);
 }
@@ -554,7 +555,7 @@ void pcode_finish(void) {
   if (pcode_body) {
     std::fclose(pcode_body);
     pcode_body = std::fopen(pcode_body_name, "r");
-    if (!pcode_body) alert_fatal(302, pcode_body_name);
+    if (!pcode_body) alert_fatal(msg::can_t_reopen, pcode_body_name);
     static char buffer[32768];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pcode_body)) > 0)
@@ -563,10 +564,10 @@ void pcode_finish(void) {
   if (string_count == 0 || string_used.empty() || !pcode_strings) return;
   std::fclose(pcode_strings);
   pcode_strings = std::fopen(pcode_string_name, "rb");
-  if (!pcode_strings) alert_fatal(302, pcode_string_name);
+  if (!pcode_strings) alert_fatal(msg::can_t_reopen, pcode_string_name);
   if (string_count == 1) {
     string_entry e;
-    if (!read_string_entry(pcode_strings, &e)) alert_fatal(301);
+    if (!read_string_entry(pcode_strings, &e)) alert_fatal(msg::end_of_file_on_string_file);
     write_string_record(e, e.se_length, pcode_out);
     std::fputs(" ]\n\n", pcode_out);
     return;
@@ -574,7 +575,7 @@ void pcode_finish(void) {
   std::vector<string_entry> entries;
   for (uint32_t i = 0; i < string_count; i++) {
     string_entry e;
-    if (!read_string_entry(pcode_strings, &e)) alert_fatal(301);
+    if (!read_string_entry(pcode_strings, &e)) alert_fatal(msg::end_of_file_on_string_file);
     if (e.se_label < string_used.size() && string_used[e.se_label]) entries.push_back(std::move(e));
   }
   std::sort(entries.begin(), entries.end(), string_before);

@@ -14,6 +14,7 @@
 #include "hash.h"
 #include "legacycfg.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "pcode.h"
 #include "qualifiers.h"
@@ -169,7 +170,7 @@ int number_list(const std::string &list, int state, bool check_known) {
     count++;
     bool in_range = n > 0 && n <= INT_MAX;
     if (check_known && (!in_range || !alert_isKnownNumber(static_cast<int>(n)))) {
-      alert_msg(1409);
+      alert_msg(msg::warning_number_used_with_pragma_warning);
       continue;
     }
     // Out of range names no message (cut to int it could name another).
@@ -181,7 +182,7 @@ int number_list(const std::string &list, int state, bool check_known) {
 void warning_pragma(void) {
   const char *sub = take_word();
   if (!sub) {
-    alert_msg(1377, "warning");
+    alert_msg(msg::missing_argument_to_pragma, "warning");
     return;
   }
   // The number list goes into the record as one token, its numbers joined
@@ -199,11 +200,12 @@ void warning_pragma(void) {
     pragma_emit(pcode_body, "o");
   } else if (std::strcmp(sub, "disable") == 0) {
     if (rest.empty()) {
-      alert_msg(1412);
+      alert_msg(msg::missing_argument_to_pragma_warning_disable);
       return;
     }
     pragma_emit(pcode_body, "n %s", rest.c_str());
-    if (number_list(rest, ALERT_STATE_HIDE, true) == 0) alert_msg(1412);
+    if (number_list(rest, ALERT_STATE_HIDE, true) == 0)
+      alert_msg(msg::missing_argument_to_pragma_warning_disable);
   } else if (std::strcmp(sub, "enable") == 0) {
     if (rest.empty()) {
       alert_setMessageState(0, ALERT_STATE_CLEAR);
@@ -219,7 +221,7 @@ void warning_pragma(void) {
     pragma_emit(pcode_body, "g %s", rest.c_str());
     number_list(rest, ALERT_STATE_DEMOTE, false);
   } else {
-    alert_msg(335, sub);
+    alert_msg(msg::unknown_pragma, sub);
   }
 }
 
@@ -240,29 +242,29 @@ void subset_check(void) {
 void tvg_pragma(void) {
   const char *w = take_word();
   if (!w) {
-    alert_msg(1377, "tvg");
+    alert_msg(msg::missing_argument_to_pragma, "tvg");
     return;
   }
   bool on = std::strcmp(w, "on") == 0;
   if (!on && std::strcmp(w, "off") != 0) {
-    alert_msg(1378, "tvg");
+    alert_msg(msg::syntax_error_in_pragma, "tvg");
   } else {
     tvg_used = true;
     subset_check();
     opt_whole_program = on;
   }
-  while (take_word()) alert_msg(1378, "tvg");
+  while (take_word()) alert_msg(msg::syntax_error_in_pragma, "tvg");
 }
 
 // libnum and mintvg_subsets: a number that must not be negative.
 bool count_argument(const char *pragma_name, long *n) {
   const char *w = take_word();
   if (!w) {
-    alert_msg(1377, pragma_name);
+    alert_msg(msg::missing_argument_to_pragma, pragma_name);
     return false;
   }
   if (!read_number(w, n) || *n < 0) {
-    alert_msg(1378, pragma_name);
+    alert_msg(msg::syntax_error_in_pragma, pragma_name);
     return false;
   }
   return true;
@@ -288,7 +290,7 @@ void config_pragma(size_t name_index) {
   }
   if (opt_legacy_config) {
     if (vec_size(tokens) == 0)
-      alert_msg(1361);
+      alert_msg(msg::syntax_error_in_configuration_argument);
     else
       cfg_parse_pragma(tokens, cfg_set);
   } else {
@@ -501,7 +503,7 @@ void iar_pragma(const char *name, size_t name_index) {
   }
   if (std::strncmp(name, "inline", 6) == 0) {
     unit_pending_inline = true;
-    if (std::strlen(name) > 6 || more_words()) alert_msg(1438, "inline");
+    if (std::strlen(name) > 6 || more_words()) alert_msg(msg::pragma_options_ignored, "inline");
     return;
   }
   if (std::strcmp(name, "message") == 0) {
@@ -509,18 +511,18 @@ void iar_pragma(const char *name, size_t name_index) {
     size_t open = rest.find('"');
     size_t close = open == std::string::npos ? open : rest.find('"', open + 1);
     if (close == std::string::npos)
-      alert_msg(1378, "message");
+      alert_msg(msg::syntax_error_in_pragma, "message");
     else
-      alert_msg(1439, rest.substr(open + 1, close - open - 1).c_str());
+      alert_msg(msg::message_1439, rest.substr(open + 1, close - open - 1).c_str());
     return;
   }
   for (const char *const *p = iar_ignored; *p; p++) {
     if (std::strncmp(name, *p, std::strlen(*p)) == 0) {
-      alert_msg(1403, *p);
+      alert_msg(msg::pragma_ignored, *p);
       return;
     }
   }
-  alert_msg(335, name);
+  alert_msg(msg::unknown_pragma, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -555,13 +557,13 @@ bool one_pragma(size_t index) {
         is_named(name, "interrupt_handler")) {
       const char *fn = take_word();
       if (!fn) {
-        alert_msg(1377, name);
+        alert_msg(msg::missing_argument_to_pragma, name);
         return false;
       }
       std::string function = fn;
       if (is_named(name, "interrupt_handler")) function = function.substr(0, function.find(';'));
       if (function.empty()) {
-        alert_msg(1377, name);
+        alert_msg(msg::missing_argument_to_pragma, name);
         return false;
       }
       const char *aw = take_word();
@@ -604,7 +606,7 @@ bool one_pragma(size_t index) {
         pragma_emit(pcode_body, "p %ld", n);
       }
     } else if (!w || !read_number(w, &n)) {
-      alert_msg(212);
+      alert_msg(msg::missing_number_after_pragma_pack);
     } else {
       pragma_emit(pcode_body, "p %ld", n);
     }
@@ -614,7 +616,7 @@ bool one_pragma(size_t index) {
     long n;
     const char *w = take_word();
     if (!w || !read_number(w, &n))
-      alert_msg(213);
+      alert_msg(msg::missing_number_after_pragma_return_offset);
     else
       pragma_emit(pcode_body, "r %ld", n);
     return true;
@@ -625,10 +627,10 @@ bool one_pragma(size_t index) {
     while (more_words() && read_number(words[cursor].w_text.c_str(), &n)) {
       cursor++;
       count++;
-      if (n > 7) alert_msg(332);
+      if (n > 7) alert_msg(msg::interrupt_level_should_be_0_to);
       pragma_emit(pcode_body, "l %ld", n);
     }
-    if (count == 0) alert_msg(214);
+    if (count == 0) alert_msg(msg::missing_number_after_pragma_interrupt_level);
     return true;
   }
   if (is_named(name, "regarg") || is_named(name, "noregarg")) {
@@ -666,7 +668,7 @@ bool one_pragma(size_t index) {
   if (is_named(name, "switch")) {
     const char *w = take_word();
     if (!w)
-      alert_msg(215);
+      alert_msg(msg::missing_argument_to_pragma_switch);
     else
       pragma_emit(pcode_body, "w %s", w);
     return true;
@@ -676,7 +678,7 @@ bool one_pragma(size_t index) {
   if (is_named(name, "text") || is_named(name, "psect")) {
     const char *w = take_word();
     if (!w)
-      alert_msg(216);
+      alert_msg(msg::missing_argument_to_pragma_psect);
     else if (is_named(name, "text"))
       pragma_emit(pcode_out, "s text=%s", w);
     else
@@ -686,12 +688,12 @@ bool one_pragma(size_t index) {
   if (is_named(name, "addrqual")) {
     const char *w = take_word();
     if (!w) {
-      alert_msg(1377, name);
+      alert_msg(msg::missing_argument_to_pragma, name);
       return true;
     }
     if (!is_named(w, "ignore") && !is_named(w, "request") && !is_named(w, "require") &&
         !is_named(w, "reject"))
-      alert_msg(1378, name);
+      alert_msg(msg::syntax_error_in_pragma, name);
     pragma_emit(pcode_out, "addrqual %s", w);
     return true;
   }
@@ -699,7 +701,7 @@ bool one_pragma(size_t index) {
     // The code generator splits NAME and value at a comma or parenthesis
     // inside the record's token, so the word runs to the next blank here.
     if (!more_words()) {
-      alert_msg(217);
+      alert_msg(msg::missing_number_to_pragma_stack_size);
       return true;
     }
     size_t b = words[cursor].w_begin, e = b;
@@ -714,7 +716,7 @@ bool one_pragma(size_t index) {
     std::vector<std::string> items;
     while (const char *w = take_word()) items.emplace_back(w);
     if (items.empty())
-      alert_msg(1378, name);
+      alert_msg(msg::syntax_error_in_pragma, name);
     else
       pragma_emit(pcode_out, "z %s", join(items, " ").c_str());
     return true;
@@ -724,7 +726,7 @@ bool one_pragma(size_t index) {
   if (is_named(name, "intrinsic")) {
     const char *w = take_word();
     if (!w) {
-      alert_msg(1434);
+      alert_msg(msg::missing_name_after_pragma_intrinsic);
       return true;
     }
     symbol *sy = sym_lookup(cache_string(w));
@@ -734,7 +736,7 @@ bool one_pragma(size_t index) {
   if (is_named(name, "inline") && !iar) {
     const char *w = take_word();
     if (!w) {
-      alert_msg(218);
+      alert_msg(msg::missing_name_after_pragma_inline);
       return true;
     }
     enter_function(w, PF_INLINE, 0);
@@ -744,7 +746,7 @@ bool one_pragma(size_t index) {
   if (is_named(name, "printf_check")) {
     const char *w = take_word();
     if (!w) {
-      alert_msg(219);
+      alert_msg(msg::missing_name_after_pragma_printf_check);
       return true;
     }
     symbol *sy = sym_lookup(cache_string(w));
@@ -752,7 +754,7 @@ bool one_pragma(size_t index) {
     uint64_t bits = 0;
     if (q) {
       bits = qualifier_lookup(q);
-      if (!bits) alert_msg(334);
+      if (!bits) alert_msg(msg::unrecognized_qualifier_name_after_printf_check);
     }
     if (sy) {
       sy->sy_flags |= PRINTFCHECK;
@@ -776,7 +778,7 @@ bool one_pragma(size_t index) {
     const char *a = take_word();
     const char *b = take_word();
     if (!a || !b)
-      alert_msg(1377, name);
+      alert_msg(msg::missing_argument_to_pragma, name);
     else
       pragma_emit(pcode_body, "d %s %s", a, b);
     return true;
@@ -804,7 +806,7 @@ bool one_pragma(size_t index) {
   // 24. The older KOR18 compiler's pragmas.
   if (orlo) {
     if (is_named(name, "varlocate") || is_named(name, "tmpdata")) {
-      alert_msgOnce(1403, name);
+      alert_msgOnce(msg::pragma_ignored, name);
       return false;
     }
     if (is_named(name, "code")) {
@@ -827,7 +829,7 @@ bool one_pragma(size_t index) {
       interrupt_pragma(is_named(name, "interrupt"), index);
       return true;
     }
-    alert_msg(335, name);
+    alert_msg(msg::unknown_pragma, name);
     return false;
   }
 
@@ -838,7 +840,7 @@ bool one_pragma(size_t index) {
   }
 
   // 26.
-  alert_msg(335, name);
+  alert_msg(msg::unknown_pragma, name);
   return false;
 }
 
@@ -949,13 +951,13 @@ bool is_identifier(const char *text) {
 void pragma_function_list(const char *letter, const char *separator, const char *pragma_name) {
   const char *w = take_word();
   if (!w) {
-    alert_msg(1377, pragma_name);
+    alert_msg(msg::missing_argument_to_pragma, pragma_name);
     return;
   }
   const char *fname = cache_string(w);
   symbol *sy = sym_lookup(fname);
   if (!sy || !is_function(&sy->sy_type)) {
-    alert_msg(254, "function", fname);
+    alert_msg(msg::undefined, "function", fname);
     drop_rest();
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "alert.h"
 #include "cstd.h"
+#include "msgids.h"
 #include "types.h"
 
 uint32_t printf_features;
@@ -69,20 +70,20 @@ int integer_result(void) {
     case MOD_BIG_L:
       break;
   }
-  return fail(972);
+  return fail(msg::only_modifiers_h_and_l_valid);
 }
 
 int floating_result(uint32_t bits) {
   printf_features |= bits;
   // C99 takes "l" and "L" before a floating conversion.
   bool c99_long = cstd_c99() && (scan.mod == MOD_L || scan.mod == MOD_BIG_L);
-  if (scan.mod != MOD_NONE && !c99_long) return fail(971);
+  if (scan.mod != MOD_NONE && !c99_long) return fail(msg::type_modifiers_not_valid_with_this);
   return finish(TDOUBLE);
 }
 
 // A length modifier of C99 (j, z, t, L) with its feature bit.
 int c99_modifier(Modifier mod, uint32_t bit) {
-  if (scan.mod != MOD_NONE) return fail(974);
+  if (scan.mod != MOD_NONE) return fail(msg::type_modifier_already_specified);
   scan.mod = mod;
   printf_features |= bit;
   scan.state = PS_AFTER_MOD;
@@ -118,7 +119,7 @@ int printf_format_next(const char *format) {
       scan.mod = MOD_NONE;
       continue;
     }
-    if (scan.pos >= s.size()) return fail(969);
+    if (scan.pos >= s.size()) return fail(msg::end_of_string_in_format_specifier);
     char c = s[scan.pos++];
     ScanState st = scan.state;
     bool digit_state = st == PS_WIDTH || st == PS_PRECISION || st == PS_DOT;
@@ -135,7 +136,7 @@ int printf_format_next(const char *format) {
           }
           continue;
         }
-        if (st != PS_FLAGS) return fail(970);
+        if (st != PS_FLAGS) return fail(msg::character_not_valid_at_this_point);
         printf_features |= c == ' '   ? PFF_SPACE
                            : c == '#' ? PFF_HASH
                            : c == '+' ? PFF_PLUS
@@ -158,7 +159,7 @@ int printf_format_next(const char *format) {
           printf_features |= PFF_PRECISION;
           scan.state = PS_PRECISION;
         } else if (st != PS_WIDTH && st != PS_PRECISION) {
-          return fail(975);
+          return fail(msg::invalid_format_specifier_or_type_modifier);
         }
         continue;
       case '*':
@@ -172,9 +173,10 @@ int printf_format_next(const char *format) {
           scan.state = PS_AFTER_MOD;
           return TINT;
         }
-        return fail(975);
+        return fail(msg::invalid_format_specifier_or_type_modifier);
       case '.':
-        if (st != PS_FLAGS && st != PS_STAR_WIDTH && st != PS_WIDTH) return fail(970);
+        if (st != PS_FLAGS && st != PS_STAR_WIDTH && st != PS_WIDTH)
+          return fail(msg::character_not_valid_at_this_point);
         scan.state = PS_DOT;
         continue;
       case 'h':
@@ -183,7 +185,7 @@ int printf_format_next(const char *format) {
         else if (scan.mod == MOD_H)
           scan.mod = MOD_HH;
         else
-          return fail(974);
+          return fail(msg::type_modifier_already_specified);
         scan.state = PS_AFTER_MOD;
         continue;
       case 'l':
@@ -194,15 +196,15 @@ int printf_format_next(const char *format) {
           scan.mod = MOD_LL;
           if (cstd_c99()) printf_features |= PFF_LL;
         } else {
-          return fail(974);
+          return fail(msg::type_modifier_already_specified);
         }
         scan.state = PS_AFTER_MOD;
         continue;
       case 'b':
       case 'B':
-        alert_msg(1299, "b", "hh");
+        alert_msg(msg::non_standard_modifier_use_instead, "b", "hh");
         printf_features |= PFF_B;
-        if (scan.mod != MOD_NONE) return fail(974);
+        if (scan.mod != MOD_NONE) return fail(msg::type_modifier_already_specified);
         scan.mod = MOD_HH;
         scan.state = PS_AFTER_MOD;
         continue;
@@ -210,7 +212,7 @@ int printf_format_next(const char *format) {
       case 'z':
       case 't':
       case 'L': {
-        if (!cstd_c99()) return fail(975);
+        if (!cstd_c99()) return fail(msg::invalid_format_specifier_or_type_modifier);
         Modifier mod = c == 'j' ? MOD_J : c == 'z' ? MOD_Z : c == 't' ? MOD_T : MOD_BIG_L;
         uint32_t bit = c == 'j'   ? static_cast<uint32_t>(PFF_J)
                        : c == 'z' ? static_cast<uint32_t>(PFF_Z)
@@ -220,11 +222,11 @@ int printf_format_next(const char *format) {
         continue;
       }
       case 'F':
-        if (!cstd_c99()) return fail(975);
+        if (!cstd_c99()) return fail(msg::invalid_format_specifier_or_type_modifier);
         return floating_result(PFF_F);
       case 'a':
       case 'A':
-        if (!cstd_c99()) return fail(975);
+        if (!cstd_c99()) return fail(msg::invalid_format_specifier_or_type_modifier);
         return floating_result(PFF_A);
       case 'd':
       case 'i':
@@ -244,7 +246,8 @@ int printf_format_next(const char *format) {
         break;
       case 'c':
         printf_features |= PFF_C;
-        if (scan.mod != MOD_NONE && scan.mod != MOD_L) return fail(971);
+        if (scan.mod != MOD_NONE && scan.mod != MOD_L)
+          return fail(msg::type_modifiers_not_valid_with_this);
         return finish(TINT);
       case 'e':
         return floating_result(PFF_E);
@@ -258,20 +261,21 @@ int printf_format_next(const char *format) {
         return floating_result(PFF_G | PFF_UPPER_EG);
       case 's':
         printf_features |= PFF_S;
-        if (scan.mod != MOD_NONE && scan.mod != MOD_L) return fail(971);
+        if (scan.mod != MOD_NONE && scan.mod != MOD_L)
+          return fail(msg::type_modifiers_not_valid_with_this);
         return finish(PF_POINTER_TO + TCHAR);
       case 'n':
         printf_features |= PFF_N;
         if (scan.mod == MOD_NONE) return finish(PF_POINTER_TO + TINT);
         if (scan.mod == MOD_L) return finish(PF_POINTER_TO + TLONG);
-        return fail(973);
+        return fail(msg::only_modifier_l_valid_with_this);
       case 'p':
         printf_features |= PFF_P;
         return finish(TPOINTER);
       case '%':
-        return fail(970);
+        return fail(msg::character_not_valid_at_this_point);
       default:
-        return fail(975);
+        return fail(msg::invalid_format_specifier_or_type_modifier);
     }
     // d, i, o, u, x, X
     int r = integer_result();

@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "funcbody.h"
+#include "msgids.h"
 #include "pcode.h"
 #include "qualifiers.h"
 #include "settings.h"
@@ -295,7 +296,7 @@ void print_declaration(void) {
       p->sy_index = 0;
     }
     if (p->sy_type.ty_modif == MARRAY) {
-      if (p->sy_type.ty_dim > 1) alert_msg(368, p->sy_name);
+      if (p->sy_type.ty_dim > 1) alert_msg(msg::array_dimension_on_ignored, p->sy_name);
       p->sy_type.ty_modif = MNORM;
       tree_free(p->sy_type.ty_dimexpr);
       p->sy_type.ty_dimexpr = nullptr;
@@ -326,7 +327,7 @@ void print_declaration(void) {
   // Check against the prototype.
   if (!proto) return;
   if (is_void_list(proto)) {
-    if (first) alert_msg(253);
+    if (first) alert_msg(msg::argument_list_conflicts_with_prototype);
     return;
   }
   uint16_t i = 0;
@@ -335,11 +336,11 @@ void print_declaration(void) {
     const type_record *pt = &proto->pl_types[i];
     if (pt->ty_basic == TELLIPSIS && pt->ty_modif == MNORM) return;
     if (!type_identical(pt, &p->sy_type, false)) {
-      alert_msg(252, (int)i);
+      alert_msg(msg::argument_conflicts_with_prototype, (int)i);
       if (current_warning_level() < 0) report_type_pair(pt, &p->sy_type, nullptr);
       return;
     }
   }
   if (i < proto->pl_count && proto->pl_types[i].ty_basic == TELLIPSIS) return;
-  if (p || i < proto->pl_count) alert_msg(253);
+  if (p || i < proto->pl_count) alert_msg(msg::argument_list_conflicts_with_prototype);
 }

@@ -8,6 +8,7 @@
 #include "alert.h"
 #include "cmode.h"
 #include "cstd.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "settings.h"
 #include "stringcache.h"
@@ -128,7 +129,7 @@ void qualifier_define(const char *name, const char *definition) {
     if (same_letter < 0) same_letter = i;
   }
   if (index < 0) {
-    if (rows >= QUAL_ROWS) alert_msg(307);  // fatal
+    if (rows >= QUAL_ROWS) alert_msg(msg::too_many_qualifier_names);  // fatal
     index = rows;
     qual_row &row = qual_table[index];
     std::memset(&row, 0, sizeof row);
@@ -225,8 +226,8 @@ uint64_t qualifier_lookup(const char *name) {
   }
   if (!row) return 0;
   if (row->q_message) {
-    if (row->q_message == 1324)
-      alert_msgOnce(1324, row->q_name);
+    if (row->q_message == msg::qualifier_ignored)
+      alert_msgOnce(msg::qualifier_ignored, row->q_name);
     else
       alert_msgOnce(static_cast<int>(row->q_message));
   }
@@ -272,25 +273,27 @@ void qualifier_list_option(char which, const char *list) {
       char *name = static_cast<char *>(mem_calloc(n + 1));
       std::memcpy(name, p, n);
       uint64_t bits = qualifier_lookup(name);
-      if (!bits) alert_msg(init ? 231 : 229, name);
+      if (!bits)
+        alert_msg(init ? msg::unknown_qualifier_given_to_i : msg::unknown_qualifier_given_to_a,
+                  name);
       *target |= bits;
       std::free(name);
     }
     if (!comma) break;
     p = comma + 1;
   }
-  if (!any) alert_msg(init ? 232 : 230);
+  if (!any) alert_msg(init ? msg::missing_argument_to_i : msg::missing_argument_to_a);
 }
 
 void add_qualifiers(type_record *tp, uint64_t bits) {
   if (!bits) return;
   // C99 takes a qualifier given twice (directly or through typedefs) as
   // given once.
-  if ((tp->ty_qualif & bits) && !cstd_c99()) alert_msg(258);
+  if ((tp->ty_qualif & bits) && !cstd_c99()) alert_msg(msg::duplicate_qualifier);
   tp->ty_qualif |= bits;
   if (qual_far_bits && qual_near_bits && (tp->ty_qualif & qual_far_bits) &&
       (tp->ty_qualif & qual_near_bits))
-    alert_msg(259);
+    alert_msg(msg::object_can_t_be_qualifed_both);
 }
 
 void check_ram_rom(uint64_t *word, bool followed_by_star) {
@@ -299,18 +302,18 @@ void check_ram_rom(uint64_t *word, bool followed_by_star) {
   bool rom = qual_rom_bits && (*word & qual_rom_bits);
   if (followed_by_star) {
     if (ram && rom) {
-      alert_msg(1514);
+      alert_msg(msg::ram_and_rom_specifiers_are_mutually);
       *word &= ~(qual_ram_bits | qual_rom_bits);
     }
     return;
   }
   if (ram) {
     *word &= ~qual_ram_bits;
-    alert_msg(1508);
+    alert_msg(msg::specifier_ram_ignored);
   }
   if (rom) {
     *word &= ~qual_rom_bits;
-    alert_msg(1509);
+    alert_msg(msg::specifier_rom_ignored);
   }
 }
 
@@ -319,7 +322,7 @@ void check_local_qualifiers(symbol *sy, type_record *tp, bool is_static) {
   if (qual_pack_bits && (tp->ty_qualif & qual_pack_bits)) {
     tp->ty_qualif &= ~qual_pack_bits;
     if (sy) sy->sy_type.ty_qualif &= ~qual_pack_bits;
-    alert_msg(1483);
+    alert_msg(msg::pack_qualifier_ignored);
   }
   uint64_t bad = tp->ty_qualif & ~allowed;
   for (int i = 0; i < 64 && bad; ++i) {
@@ -328,7 +331,8 @@ void check_local_qualifiers(symbol *sy, type_record *tp, bool is_static) {
     const qual_row *row = qualifier_row(bit);
     // A row may carry several bits: report it once and remove them all.
     uint64_t remove = row ? (row->q_bits & bad) | bit : bit;
-    alert_msg(2025, row ? row->q_name : "", sy ? sy->sy_name : "");
+    alert_msg(msg::qualifier_on_local_variable_is_not, row ? row->q_name : "",
+              sy ? sy->sy_name : "");
     tp->ty_qualif &= ~remove;
     if (sy) sy->sy_type.ty_qualif &= ~remove;
     bad &= ~remove;

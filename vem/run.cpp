@@ -70,11 +70,11 @@ void cleanup(int status) {
 
 // Opens the input on standard input; a directory is no input.
 void open_input(const char *name) {
-  if (!std::freopen(name, "r", stdin)) alert_fatal(141, "input", name);
+  if (!std::freopen(name, "r", stdin)) alert_fatal(msg::can_t_open_file_141, "input", name);
   struct stat st;
   if (fstat(fileno(stdin), &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
-    alert_fatal(141, "input", name);
+    alert_fatal(msg::can_t_open_file_141, "input", name);
   }
 }
 
@@ -82,7 +82,7 @@ void open_xref(void) {
   const char *name = vem_args.vf_xref_name ? vem_args.vf_xref_name : xref_file_name(vem_input_name);
   sym_xref_file = std::fopen(name, "a");
   if (!sym_xref_file) {
-    alert_msg(338, "xref", name);
+    alert_msg(msg::can_t_create_file_338, "xref", name);
     return;
   }
   std::fprintf(sym_xref_file, "~%s\n", vem_input_name);
@@ -163,7 +163,7 @@ int vem_run(int argc, char **argv) {
     osdep_removeOnSignal(vem_args.vf_output);
     if (!std::freopen(vem_args.vf_output, "w", stdout)) {
       osdep_keepOnSignal(vem_args.vf_output);
-      alert_fatal(141, "output", vem_args.vf_output);
+      alert_fatal(msg::can_t_open_file_141, "output", vem_args.vf_output);
     }
     output_path = vem_args.vf_output;
     // A stream just reopened: nothing went through it yet.
@@ -192,7 +192,7 @@ int vem_run(int argc, char **argv) {
 
   // 14. The output.
   stdout_open = false;
-  if (std::fclose(stdout) != 0) alert_msg(234);
+  if (std::fclose(stdout) != 0) alert_msg(msg::close_error);
 
   // 15. Status.
   int status = alert_errorsOccurred() ? 1 : 0;

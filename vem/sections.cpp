@@ -9,6 +9,7 @@
 #include "alert.h"
 #include "hash.h"
 #include "lexer.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "stringcache.h"
 #include "symtab.h"
@@ -41,7 +42,8 @@ void section_clear(void) { section_current = nullptr; }
 section_entry *section_take(section_entry **slot) {
   section_entry *s = section_current;
   if (slot) {
-    if (*slot && s && *slot != s) alert_msg(1430, (*slot)->se_name, s->se_name);
+    if (*slot && s && *slot != s)
+      alert_msg(msg::section_redefined_from_to, (*slot)->se_name, s->se_name);
     *slot = s;
   }
   section_current = nullptr;
@@ -52,11 +54,11 @@ void section_apply(symbol *sy, section_entry *section) {
   if (!sy) return;
   if (sy->sy_sclass != STATIC && sy->sy_sclass != EXTERN) {
     sy->sy_section = nullptr;
-    if (section) alert_msgOnce(1431);
+    if (section) alert_msgOnce(msg::the_section_specifier_is_applicable_only);
     return;
   }
   if (sy->sy_section && section && sy->sy_section != section)
-    alert_msg(1430, sy->sy_section->se_name, section->se_name);
+    alert_msg(msg::section_redefined_from_to, sy->sy_section->se_name, section->se_name);
   if (section) sy->sy_section = section;
 }
 
@@ -76,11 +78,11 @@ void section_specifier(void) {
   section_clear();
   const char *name = lex_paren_string();
   if (!name) return;
-  if (!section_name_valid(name)) alert_msg(1432, name);
+  if (!section_name_valid(name)) alert_msg(msg::is_not_a_valid_section_name, name);
   find_section(name);
   int t = next_token();
   if (t != OP_RPAREN) {
-    alert_msg(194);
+    alert_msg(msg::expected_194);
     lex_push_back(t);
   }
 }

@@ -133,21 +133,21 @@ class literal_copies {
   bool active_ = true;
 };
 
-// Expects `token`; otherwise `msg` (312 with the token's text when msg is
-// 312) and the token in hand is pushed back.
-static bool expect(int token, int msg) {
+// Expects `token`; otherwise the message `message` (with the token's text
+// for expected_312) and the token in hand is pushed back.
+static bool expect(int token, int message) {
   int t = next_token();
   if (t == token) return true;
-  if (msg == 312)
-    alert_msg(312, token_text(token));
+  if (message == msg::expected_312)
+    alert_msg(msg::expected_312, token_text(token));
   else
-    alert_msg(msg);
+    alert_msg(message);
   lex_push_back(t);
   return false;
 }
 
 // ";" after a statement: 314, and the token is pushed back.
-static void expect_semi(void) { expect(TK_SEMI, 314); }
+static void expect_semi(void) { expect(TK_SEMI, msg::expected_314); }
 
 // ---------------------------------------------------------------------------
 // Labels
@@ -188,41 +188,41 @@ static bool asm_operand_item(vector *ops, bool output, bool *more) {
   if (t == OP_LBRACKET) {
     t = next_token();
     if (t != TK_IDENT) {
-      alert_msg(1383);
+      alert_msg(msg::extended_inline_assembly_syntax_error);
       lex_push_back(t);
       return false;
     }
     name = lex_symbol->sy_name;
     t = next_token();
     if (t != OP_RBRACKET) {
-      alert_msg(1383);
+      alert_msg(msg::extended_inline_assembly_syntax_error);
       lex_push_back(t);
       return false;
     }
     t = next_token();
   }
   if (t != TK_STRING) {
-    alert_msg(1384);
+    alert_msg(msg::syntax_error_in_extended_inline_assembly);
     lex_push_back(t);
     return false;
   }
   const char *constraint = lex_take_string();
   t = next_token();
   if (t != OP_LPAREN) {
-    alert_msg(1384);
+    alert_msg(msg::syntax_error_in_extended_inline_assembly);
     lex_push_back(t);
     return false;
   }
   t = next_token();
   if (t != TK_IDENT) {
-    alert_msg(1384);
+    alert_msg(msg::syntax_error_in_extended_inline_assembly);
     lex_push_back(t);
     return false;
   }
   const char *var = lex_symbol->sy_name;
   t = next_token();
   if (t != OP_RPAREN) {
-    alert_msg(1383);
+    alert_msg(msg::extended_inline_assembly_syntax_error);
     lex_push_back(t);
     return false;
   }
@@ -244,7 +244,7 @@ static void asm_operand_list(vector *ops, bool output) {
 void asm_statement(void) {
   int t = next_token();
   if (t != OP_LPAREN) {
-    alert_msg(317);
+    alert_msg(msg::expected_317);
     lex_push_back(t);
   }
   const char *templ = nullptr;
@@ -252,14 +252,14 @@ void asm_statement(void) {
   if (t == TK_STRING)
     templ = lex_take_string();
   else {
-    alert_msg(318);
+    alert_msg(msg::string_expected);
     lex_push_back(t);
   }
   vector *ops = nullptr;
   vector *clobbers = nullptr;
   t = next_token();
   if (t == OP_COLON) {
-    alert_msg(1382);
+    alert_msg(msg::extended_inline_assembly_is_not_supported);
     ops = vec_new();
     clobbers = vec_new();
     asm_operand_list(ops, true);
@@ -279,16 +279,16 @@ void asm_statement(void) {
       }
     }
     if (t != OP_RPAREN) {
-      alert_msg(194);
+      alert_msg(msg::expected_194);
       lex_push_back(t);
     }
   } else if (t != OP_RPAREN) {
-    alert_msg(194);
+    alert_msg(msg::expected_194);
     lex_push_back(t);
   }
   t = next_token();
   if (t != TK_SEMI) {
-    alert_msg(312, token_text(TK_SEMI));
+    alert_msg(msg::expected_312, token_text(TK_SEMI));
     lex_push_back(t);
   }
   if (templ) {
@@ -310,20 +310,20 @@ static void builtin_enum_label(void) {
   if (!prefix) return;
   int t = next_token();
   if (t != OP_ARGLINK) {
-    alert_msg(372);
+    alert_msg(msg::expected_372);
     lex_push_back(t);
     return;
   }
   t = next_token();
   if (t != TK_ICONST) {
-    alert_msg(265);
+    alert_msg(msg::integer_constant_expected);
     lex_push_back(t);
     return;
   }
   long n = static_cast<long>(lex_ival);
   t = next_token();
   if (t != OP_RPAREN) {
-    alert_msg(194);
+    alert_msg(msg::expected_194);
     lex_push_back(t);
   }
   emit_global_label(prefix, n);
@@ -352,7 +352,7 @@ static uint16_t compound_statement(uint32_t cont, uint32_t brk, switch_context *
 static void return_statement(void) {
   int t = next_token();
   if (t == TK_SEMI) {
-    if (!stmt_return_exempt) alert_msg(344);
+    if (!stmt_return_exempt) alert_msg(msg::non_void_function_returns_no_value);
   } else if (t == TK_ASM) {
     asm_statement();
   } else {
@@ -382,9 +382,9 @@ static uint16_t if_statement(uint32_t cont, uint32_t brk, switch_context *sw, in
   std::vector<open_else> chain;
   uint16_t res = 0;
   for (;;) {
-    expect(OP_LPAREN, 317);
+    expect(OP_LPAREN, msg::expected_317);
     tree_node *c = condition();
-    expect(OP_RPAREN, 194);
+    expect(OP_RPAREN, msg::expected_194);
     uint32_t l = new_label_number();
     jump_unless(c, l);
     res |= statement(cont, brk, sw, brk_flag);
@@ -420,11 +420,11 @@ static uint16_t if_statement(uint32_t cont, uint32_t brk, switch_context *sw, in
 }
 
 static void while_statement(switch_context *sw) {
-  expect(OP_LPAREN, 317);
+  expect(OP_LPAREN, msg::expected_317);
   literal_copies copies;
   tree_node *c = condition();
   copies.done();
-  expect(OP_RPAREN, 194);
+  expect(OP_RPAREN, msg::expected_194);
   uint32_t a = new_label_number();
   uint32_t b = new_label_number();
   uint32_t x = new_label_number();
@@ -457,7 +457,7 @@ static void do_statement(switch_context *sw) {
   if (r & STMT_CONTINUED) emit_label(a);
   int t = next_token();
   if (t != TK_WHILE) {
-    alert_msg(319);
+    alert_msg(msg::while_expected);
     if (t == OP_LPAREN) {
       lex_push_back(t);
     } else if (t != TK_FOR) {
@@ -469,9 +469,9 @@ static void do_statement(switch_context *sw) {
       return;
     }
   }
-  expect(OP_LPAREN, 317);
+  expect(OP_LPAREN, msg::expected_317);
   tree_node *c = condition();
-  expect(OP_RPAREN, 312);
+  expect(OP_RPAREN, msg::expected_312);
   if (is_int_constant(c, 0))
     tree_free(c);
   else
@@ -496,7 +496,7 @@ static bool test_at_top(const tree_node *cond, bool const_init) {
 
 static void for_statement(switch_context *sw) {
   position at_for = here();
-  expect(OP_LPAREN, 317);
+  expect(OP_LPAREN, msg::expected_317);
   scope_enter();
   bool const_init = false;
   int t = next_token();
@@ -510,7 +510,7 @@ static void for_statement(switch_context *sw) {
           is_const(init->tn_right))
         const_init = true;
       if (init) write_expr(init);
-      expect(TK_SEMI, 312);
+      expect(TK_SEMI, msg::expected_312);
     }
   }
   tree_node *cond = nullptr;
@@ -522,7 +522,7 @@ static void for_statement(switch_context *sw) {
     at_cond = here();
     cond = condition();
     cond_copies.done();
-    expect(TK_SEMI, 312);
+    expect(TK_SEMI, msg::expected_312);
   }
   cond_copies.done();
   tree_node *incr = nullptr;
@@ -534,7 +534,7 @@ static void for_statement(switch_context *sw) {
     at_incr = here();
     incr = full_expression();
     incr_copies.done();
-    expect(OP_RPAREN, 194);
+    expect(OP_RPAREN, msg::expected_194);
   }
   incr_copies.done();
   uint32_t b = new_label_number();
@@ -578,10 +578,10 @@ static void for_statement(switch_context *sw) {
 
 uint16_t switch_statement(uint32_t cont) {
   position at_switch = here();
-  expect(OP_LPAREN, 317);
+  expect(OP_LPAREN, msg::expected_317);
   tree_node *e = full_expression();
-  if (e && !is_integral(&e->tn_type)) alert_msg(242);
-  expect(OP_RPAREN, 194);
+  if (e && !is_integral(&e->tn_type)) alert_msg(msg::illegal_type_for_switch_expression);
+  expect(OP_RPAREN, msg::expected_194);
   uint32_t x = new_label_number();
   uint32_t d = new_label_number();
   jump(d);
@@ -620,7 +620,7 @@ static void add_case(switch_context *sw, tree_node *value, uint32_t label) {
   tree_node *v = conv->tn_right;
   conv->tn_right = nullptr;
   tree_free(conv);
-  if (sw->sw_count >= SWITCH_MAX_CASES) alert_fatal(308);
+  if (sw->sw_count >= SWITCH_MAX_CASES) alert_fatal(msg::too_many_case_labels_in_switch);
   sw->sw_cases[sw->sw_count].sc_value = v;
   sw->sw_cases[sw->sw_count].sc_label = label;
   sw->sw_count++;
@@ -633,10 +633,10 @@ static void case_label(switch_context *sw) {
   bool range = false;
   int t = next_token();
   if (t == TK_ELLIPSIS) {
-    if (cmode_is(CMODE_UCX)) alert_msg(1423);
+    if (cmode_is(CMODE_UCX)) alert_msg(msg::case_ranges_are_not_supported);
     tree_node *hight = expr_const(&high);
     if (!hight || high < low) {
-      if (!cmode_is(CMODE_UCX)) alert_msg(1381);
+      if (!cmode_is(CMODE_UCX)) alert_msg(msg::invalid_case_label_range);
     } else {
       range = true;
     }
@@ -644,7 +644,7 @@ static void case_label(switch_context *sw) {
     t = next_token();
   }
   if (t != OP_COLON) {
-    alert_msg(320);
+    alert_msg(msg::expected_320);
     lex_push_back(t);
   }
   uint32_t l = new_label_number();
@@ -660,7 +660,7 @@ static void case_label(switch_context *sw) {
       }
     }
   } else {
-    alert_msgOnce(246);
+    alert_msgOnce(msg::case_label_not_in_switch);
     emit_label(l);
   }
   tree_free(lowt);
@@ -669,11 +669,11 @@ static void case_label(switch_context *sw) {
 
 // A default label after its keyword; the statement it labels follows.
 static void default_label(switch_context *sw) {
-  expect(OP_COLON, 320);
+  expect(OP_COLON, msg::expected_320);
   if (!sw) {
-    alert_msg(245);
+    alert_msg(msg::default_case_not_in_switch);
   } else if (sw->sw_default) {
-    alert_msg(244);
+    alert_msg(msg::default_case_redefined);
   } else {
     uint32_t l = new_label_number();
     sw->sw_default = l;
@@ -709,7 +709,7 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
       } else if (t == TK_CASE || t == TK_DEFAULT || label_follows) {
         stmt_unreachable = false;
       } else {
-        alert_msg(345);
+        alert_msg(msg::unreachable_code);
         stmt_unreachable = false;
       }
     }
@@ -717,13 +717,13 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
     if (starts_declaration(t) && !label_follows) {
       lex_push_back(t);
       if (sym_level <= 1) {
-        alert_msg(249);
+        alert_msg(msg::probable_missing_in_previous_block);
         func_end_early = true;
         return 0;
       }
       // A declaration where one statement belongs: reported, then read as a
       // declaration so that parsing goes on in step.
-      alert_msg(195);
+      alert_msg(msg::expression_syntax);
       declaration(AUTO);
       return 0;
     }
@@ -748,7 +748,7 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
           if (brk_flag) *brk_flag = 1;
           stmt_unreachable = true;
         } else {
-          alert_msg(243);
+          alert_msg(msg::inappropriate_break_continue);
         }
         expect_semi();
         return 0;
@@ -757,7 +757,7 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
           jump(cont);
           stmt_unreachable = true;
         } else {
-          alert_msg(243);
+          alert_msg(msg::inappropriate_break_continue);
         }
         expect_semi();
         return STMT_CONTINUED;
@@ -770,7 +770,7 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
         lex_lookup_flag = saved_flag;
         sym_label_mode = saved;
         if (n != TK_IDENT) {
-          alert_msg(321);
+          alert_msg(msg::label_identifier_expected);
           lex_push_back(n);
         } else {
           symbol *l = define_label(lex_symbol);
@@ -787,7 +787,7 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
       case TK_IF:
         return if_statement(cont, brk, sw, brk_flag);
       case TK_ELSE:
-        alert_msg(248);
+        alert_msg(msg::inappropriate_else);
         return 0;
       case TK_WHILE:
         while_statement(sw);
@@ -818,7 +818,7 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
       next_token();  // the ":"
       emit_label(l->sy_labno);
       if (l->sy_flags & DEFINED) {
-        alert_msg(247, l->sy_name);
+        alert_msg(msg::duplicate_label, l->sy_name);
       } else {
         l->sy_deffile = lex_file;
         l->sy_defline = lex_line;
@@ -834,7 +834,7 @@ uint16_t statement(uint32_t cont, uint32_t brk, switch_context *sw, int *brk_fla
     if (e) write_expr(e);
     t = next_token();
     if (t != TK_SEMI) {
-      alert_msg(312, token_text(TK_SEMI));
+      alert_msg(msg::expected_312, token_text(TK_SEMI));
       lex_push_back(t);
       lex_skip_to_sync();
       t = next_token();

@@ -51,11 +51,11 @@ static int read_tag_token(void) {
 
 static void warn_other_tag(const symbol *sy) {
   if (sy->sy_sclass == UNTAG)
-    alert_msg(980);
+    alert_msg(msg::this_identifier_is_already_a_union);
   else if (sy->sy_sclass == ENTAG)
-    alert_msg(978);
+    alert_msg(msg::this_identifier_is_already_an_enum);
   else if (sy->sy_sclass == STRTAG)
-    alert_msg(979);
+    alert_msg(msg::this_identifier_is_already_a_struct);
 }
 
 // The checks and adjustments of a bit-field member of width `width`.
@@ -63,7 +63,7 @@ static void bitfield_type(symbol *m, int64_t width) {
   type_record *tp = &m->sy_type;
   bool plain = tp->ty_ref == 0 && tp->ty_modif == MNORM;
   if (plain && tp->ty_basic >= TCHAR && tp->ty_basic <= TINDEX && !(tp->ty_basic & 1u)) {
-    if (!(m->sy_flags & FAKE)) alert_msg(369);
+    if (!(m->sy_flags & FAKE)) alert_msg(msg::signed_bitfields_not_supported);
     tp->ty_basic = tounsign(tp->ty_basic);
   }
   uint32_t code = tp->ty_basic;
@@ -79,7 +79,7 @@ static void bitfield_type(symbol *m, int64_t width) {
     if (width > 1) alert_printf("E", "Bitfield exceeds storage type");
     return;
   }
-  alert_msg(264);
+  alert_msg(msg::bad_bitfield_type);
 }
 
 // C99: an array member without a dimension ("[]") is a flexible array
@@ -92,7 +92,7 @@ static void check_flexible_members(const symbol *tag, bool is_union) {
     const type_record *tp = &m->sy_type;
     if (tp->ty_modif != MARRAY || !tp->ty_dimexpr || !is_zero_const(tp->ty_dimexpr)) continue;
     bool last = m->sy_list == tag;
-    if (is_union || !last || named < 2) alert_msg(283);
+    if (is_union || !last || named < 2) alert_msg(msg::dimension_required);
   }
 }
 
@@ -127,7 +127,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
     if (d) tag = d;
     tag->sy_pos = pos;
     if (t != TK_LBRACE) {
-      alert_msg(323);
+      alert_msg(msg::struct_union_tag_or_expected);
       lex_push_back(t);
       return tag;
     }
@@ -138,7 +138,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
   // corrupt the list in hand.
   bool attach = true;
   if (((tag->sy_flags & DEFINED) && !(tag->sy_flags & FAKE)) || tags_open.count(tag)) {
-    alert_msg(262, tag->sy_name);
+    alert_msg(msg::struct_union_redefined, tag->sy_name);
     attach = false;
   }
   if (attach) tags_open.insert(tag);
@@ -173,13 +173,13 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
         if (t == TK_ICONST) {
           width = lex_ival;
         } else {
-          alert_msg(265);
+          alert_msg(msg::integer_constant_expected);
           lex_push_back(t);
         }
         t = next_token();
       }
       if (m) {
-        if (is_function(&m->sy_type)) alert_msg(263);
+        if (is_function(&m->sy_type)) alert_msg(msg::members_can_t_be_functions);
         if (contains_open_tag(&m->sy_type)) {
           // A struct cannot hold itself (198 was reported): the member
           // becomes an int, so that no type contains itself.
@@ -209,7 +209,7 @@ symbol *struct_specifier(uint32_t sclass, uint32_t *position) {
       }
       if (t == OP_ARGLINK) continue;
       if (t == TK_SEMI) break;
-      alert_msg(314);
+      alert_msg(msg::expected_314);
       if (t == TK_RBRACE || t == TK_EOF) {
         lex_push_back(t);
       } else if (t != TK_TYPE) {
@@ -256,7 +256,7 @@ void enum_specifier(type_record *type) {
     t = next_token();
     if (t != TK_LBRACE) {
       lex_push_back(t);
-      if (!(tag->sy_flags & DEFINED)) alert_msg(260, tag->sy_name);
+      if (!(tag->sy_flags & DEFINED)) alert_msg(msg::undefined_enum_tag, tag->sy_name);
       tag->sy_flags |= USED;
       if (tag->sy_sclass == SC_NONE) {
         symbol *d = sym_declare(tag, ENTAG, nullptr, nullptr);
@@ -269,19 +269,19 @@ void enum_specifier(type_record *type) {
   } else if (t == TK_LBRACE) {
     tag = sym_new_fake();
   } else {
-    alert_msg(322);
+    alert_msg(msg::enum_tag_or_expected);
     lex_push_back(t);
     return;
   }
 
   tag->sy_flags |= USED;
   if (tag->sy_sclass == UNTAG) {
-    alert_msg(980);
+    alert_msg(msg::this_identifier_is_already_a_union);
   } else if (tag->sy_sclass == STRTAG) {
-    alert_msg(979);
+    alert_msg(msg::this_identifier_is_already_a_struct);
   } else if (tag->sy_sclass == ENTAG) {
     if ((tag->sy_flags & DEFINED) && !(tag->sy_flags & FAKE))
-      alert_msg(1348, tag->sy_name, tag->sy_file ? tag->sy_file : "",
+      alert_msg(msg::enum_tag_redefined_from, tag->sy_name, tag->sy_file ? tag->sy_file : "",
                 static_cast<int>(tag->sy_line));
   } else {
     symbol *d = sym_declare(tag, ENTAG, nullptr, nullptr);
@@ -298,7 +298,7 @@ void enum_specifier(type_record *type) {
     t = next_token();
     if (t == TK_RBRACE) break;
     if (t != TK_IDENT) {
-      alert_msg(316);
+      alert_msg(msg::expected_316);
       lex_push_back(t);
       break;
     }
@@ -315,7 +315,7 @@ void enum_specifier(type_record *type) {
       if (v && narrow && is_const(v) && fold_int(v, &value))
         running = value;
       else
-        alert_msg(991);
+        alert_msg(msg::integer_expression_required);
       tree_free(v);
       t = next_token();
     }
@@ -335,14 +335,14 @@ void enum_specifier(type_record *type) {
       if (t == TK_RBRACE) break;
       lex_push_back(t);
       if (t != TK_IDENT) {
-        alert_msg(321);
-        alert_msg(316);
+        alert_msg(msg::label_identifier_expected);
+        alert_msg(msg::expected_316);
         break;
       }
       continue;
     }
     if (t == TK_RBRACE) break;
-    alert_msg(316);
+    alert_msg(msg::expected_316);
     lex_push_back(t);
     break;
   }

@@ -13,6 +13,7 @@
 #include "cmode.h"
 #include "consteval.h"
 #include "hash.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "pcode.h"
 #include "qualifiers.h"
@@ -394,7 +395,7 @@ static bool merge_dimension(symbol *old, const type_record *t) {
   bool printed = false;
   if (old->sy_type.ty_dimexpr == t->ty_dimexpr) return false;
   if (old->sy_type.ty_dim && t->ty_dim && old->sy_type.ty_dim != t->ty_dim)
-    printed = alert_msg(251) != 0;
+    printed = alert_msg(msg::array_dimension_redeclared) != 0;
   tree_free(old->sy_type.ty_dimexpr);
   old->sy_type.ty_dimexpr = tree_copy(t->ty_dimexpr);
   old->sy_type.ty_dim = t->ty_dim;
@@ -412,12 +413,12 @@ static bool redeclaration_checks(symbol *old, const type_record *t, bool *enum_c
   // prototype: the parameter lists are compared under (e).
   type_record a = *ot, b = *t;
   if (a.ty_modif == MFUNC && b.ty_modif == MFUNC) a.ty_params = b.ty_params = nullptr;
-  if (!type_identical(&a, &b, true)) printed |= alert_msg(984) != 0;
+  if (!type_identical(&a, &b, true)) printed |= alert_msg(msg::type_redeclared) != 0;
   // (c) the qualifiers.
-  if (!qualifiers_equal(ot, t)) printed |= alert_msg(985) != 0;
+  if (!qualifiers_equal(ot, t)) printed |= alert_msg(msg::qualifiers_redeclared) != 0;
   // (d) an enum constant redeclared with an enum type.
   if (old->sy_sclass == ENMEM && t->ty_basic == TENUM) {
-    printed |= alert_msg(986) != 0;
+    printed |= alert_msg(msg::enum_member_redeclared) != 0;
     *enum_conflict = true;
   }
   // (e) functions.
@@ -430,14 +431,14 @@ static bool redeclaration_checks(symbol *old, const type_record *t, bool *enum_c
           nl->pl_types[0].ty_modif == MNORM)
         set_function_params(ot, copy_param_list(nl));
       else
-        printed |= alert_msg(987) != 0;
+        printed |= alert_msg(msg::arguments_redeclared) != 0;
     } else if (ol && nl) {
       if (ol->pl_count != nl->pl_count) {
-        printed |= alert_msg(988) != 0;
+        printed |= alert_msg(msg::number_of_arguments_redeclared) != 0;
       } else {
         for (uint16_t i = 0; i < ol->pl_count; ++i)
           if (!type_identical(&ol->pl_types[i], &nl->pl_types[i], false)) {
-            printed |= alert_msg(987) != 0;
+            printed |= alert_msg(msg::arguments_redeclared) != 0;
             break;
           }
       }
@@ -502,7 +503,8 @@ static void complete_declaration(symbol *sy, uint32_t sclass, const type_record 
         else if (pl)
           sy->sy_flags |= PROTOTYPED;
         else if (ft->ty_ftnflags & FTN_PARENS) {
-          if (sclass != STATIC && !is_main(sy)) alert_msg(349, sy->sy_name);
+          if (sclass != STATIC && !is_main(sy))
+            alert_msg(msg::non_prototyped_function_declaration_for, sy->sy_name);
         } else {
           sy->sy_flags |= PROTOTYPED;
         }
@@ -548,7 +550,7 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
     n->sy_pos = sy->sy_pos;
     n->sy_file = n->sy_deffile = cur_file();
     n->sy_line = n->sy_defline = cur_line();
-    if (sclass == AUTO) alert_msg(346, n->sy_name);
+    if (sclass == AUTO) alert_msg(msg::declaration_of_hides_outer_declaration, n->sy_name);
     complete_declaration(n, sclass, &t, have_type, parent);
     return n;
   }
@@ -562,7 +564,7 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
     else if (have_type)
       printed = merge_dimension(sy, &t);
   } else if (sy->sy_sclass == EXTERN && sclass == STATIC) {
-    alert_msg(367);
+    alert_msg(msg::identifier_is_already_extern_can_t);
     if (sy->sy_flags & TYPED) printed = redeclaration_checks(sy, &t, &enum_conflict);
   } else if (cmode_is(CMODE_ORLO | CMODE_ORLOE) && sy->sy_sclass == STATIC && sclass == EXTERN &&
              is_function(&sy->sy_type)) {
@@ -571,7 +573,7 @@ symbol *sym_declare(symbol *sy, uint32_t sclass, const type_record *tp, symbol *
     if (sy->sy_flags & TYPED) redeclaration_checks(sy, &t, &enum_conflict);
     printed = true;
   } else {
-    bool said = alert_msg(983, sy->sy_name) != 0;
+    bool said = alert_msg(msg::storage_class_redeclared_for, sy->sy_name) != 0;
     if (sy->sy_flags & TYPED)
       printed = redeclaration_checks(sy, &t, &enum_conflict);
     else
@@ -594,7 +596,7 @@ static void examine_leaving(symbol *sy) {
     // An enumeration constant is defined by its declaration: used ones are
     // no undefined variables.
     if (c != UNTAG && c != ENTAG && c != ENMEM)
-      alert_msg(254, c == LABEL ? "label" : "variable", sy->sy_name);
+      alert_msg(msg::undefined, c == LABEL ? "label" : "variable", sy->sy_name);
     return;
   }
   if (sy->sy_lev == 0 && c != STATIC) return;
@@ -625,7 +627,9 @@ static void examine_leaving(symbol *sy) {
         // Such a function is reported only as an unused definition; one that
         // is only declared is no unused variable either.
         if (!(qual_interrupt_bits && (q & qual_interrupt_bits)) && !unused_attr) {
-          if (f & DEFINED) alert_msg(967, sy->sy_name, static_cast<unsigned>(sy->sy_line));
+          if (f & DEFINED)
+            alert_msg(msg::unused_function_definition_from_line, sy->sy_name,
+                      static_cast<unsigned>(sy->sy_line));
           return;
         }
       }
@@ -637,7 +641,7 @@ static void examine_leaving(symbol *sy) {
   if (f & NOWARN) return;
   if (std::strcmp(sy->sy_name, "rcsid") == 0 || std::strcmp(sy->sy_name, "sccsid") == 0) return;
   if (attr_has(sy, "__unused__")) return;
-  alert_msg(350, kind, sy->sy_name, static_cast<unsigned>(sy->sy_line));
+  alert_msg(msg::unused_from_line, kind, sy->sy_name, static_cast<unsigned>(sy->sy_line));
 }
 
 void sym_pop_level(void) {
@@ -688,7 +692,7 @@ static void mark_type(const type_record *tp, int depth) {
   if (tp->ty_modif == MARRAY && tp->ty_dimexpr) mark_tree(tp->ty_dimexpr);
   if (tp->ty_params) {
     if (tp->ty_params->pl_count > PARAM_LIST_MAX) {
-      alert_msg(1035, static_cast<unsigned>(tp->ty_params->pl_count));
+      alert_msg(msg::bad_argument_count, static_cast<unsigned>(tp->ty_params->pl_count));
       return;
     }
     for (uint16_t i = 0; i < tp->ty_params->pl_count; ++i)
@@ -795,13 +799,13 @@ void member_insert(hash_table *table, symbol *member, const char *name) {
   symbol *a = through_anonymous(old, name);
   symbol *b = through_anonymous(member, name);
   if (a->sy_pos != b->sy_pos || !type_identical(&a->sy_type, &b->sy_type, false))
-    alert_msg(261, name);
+    alert_msg(msg::struct_union_member_redefined, name);
 }
 
 symbol *member_lookup(symbol *tag, const char *name) {
   symbol *m = nullptr;
   if (tag && tag->sy_members && name) m = static_cast<symbol *>(hash_lookup(tag->sy_members, name));
-  if (!m) alert_msg(255, tag ? tag->sy_name : "");
+  if (!m) alert_msg(msg::not_a_member_of_the_struct, tag ? tag->sy_name : "");
   return m;
 }
 
@@ -871,5 +875,6 @@ void emit_function_params(void) {
 }
 
 void report_conflict(symbol *sy) {
-  alert_msg(1098, sy->sy_name, sy->sy_file ? sy->sy_file : "", static_cast<int>(sy->sy_line));
+  alert_msg(msg::conflicting_declarations_for_variable, sy->sy_name, sy->sy_file ? sy->sy_file : "",
+            static_cast<int>(sy->sy_line));
 }

@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "consteval.h"
+#include "msgids.h"
 #include "osdep.h"
 #include "qualifiers.h"
 #include "settings.h"
@@ -119,7 +120,7 @@ static int64_t slot_size(uint32_t code) {
 int64_t basic_type_size(uint32_t code) {
   switch (code) {
     case TBIT:
-      alert_msg(211);
+      alert_msg(msg::taking_sizeof_bit_is_illegal);
       return 0;
     case T_BOOL:
       return boolEnabled ? slot_size(T_BOOL) : 0;
@@ -513,14 +514,14 @@ void type_deref(type_record *tp) {
       *tp = tp->ty_link->sy_type;
       continue;
     }
-    alert_msg(981);
+    alert_msg(msg::pointer_required);
     return;
   }
 }
 
 void type_add_pointer(type_record *tp) {
   TY_ASSERT(tp->ty_modif == MNORM, "tp->ty_modif == MNORM");
-  if (tp->ty_ref & 0x8000u) alert_msg(256);
+  if (tp->ty_ref & 0x8000u) alert_msg(msg::too_much_indirection);
   tp->ty_ref = add_levels(tp->ty_ref, 1);
 }
 

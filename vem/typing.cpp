@@ -9,6 +9,7 @@
 #include "attributes.h"
 #include "consteval.h"
 #include "funcbody.h"
+#include "msgids.h"
 #include "protos.h"
 #include "qualifiers.h"
 #include "settings.h"
@@ -125,7 +126,7 @@ uint32_t index_type(const type_record *ptr, uint32_t index_code) {
     static const uint32_t codes[] = {TCHAR, TSHORT, TINT, TLONG};
     for (uint32_t c : codes)
       if (basic_type_size(c) == r.q_size) return uns ? tounsign(c) : c;
-    alert_msg(293);  // fatal
+    alert_msg(msg::bad_size_in_index_type);  // fatal
     return result;
   }
   return result;
@@ -159,11 +160,12 @@ tree_node *conv_type(tree_node *t, const type_record *tp) {
     const type_record *target = type_through_links(tp, nullptr);
     if (target->ty_ref == 1 && basic_type_size(index_type(tp, TPOINTER)) <
                                    basic_type_size(index_type(&t->tn_type, TPOINTER))) {
-      if (alert_msg(354) && warning_level() < 0) report_type_pair(&t->tn_type, tp, " -> ");
+      if (alert_msg(msg::possible_pointer_truncation) && warning_level() < 0)
+        report_type_pair(&t->tn_type, tp, " -> ");
     }
   }
   if (type_identical(&t->tn_type, tp, false)) return t;
-  if (!is_scalar(&t->tn_type) && !is_basic(tp, TVOID)) alert_msg(181);
+  if (!is_scalar(&t->tn_type) && !is_basic(tp, TVOID)) alert_msg(msg::non_scalar_types_can_t_be);
   return make_node(OP_CONV, t, type_leaf(tp), tp);
 }
 
@@ -173,7 +175,9 @@ tree_node *conv_basic(tree_node *t, uint32_t code, bool loud) {
   uint32_t from = code_of(tt);
   if (is_unsigned_code(code) && is_arith_or_enum(tt) && !is_floating(tt) && from != TBIT &&
       from != T_NONE && !is_unsigned_code(from)) {
-    if (!is_const(t)) alert_msg(loud ? 355 : 373);
+    if (!is_const(t))
+      alert_msg(loud ? msg::implicit_signed_to_unsigned_conversion_355
+                     : msg::implicit_signed_to_unsigned_conversion_373);
     if (basic_type_size(code) > basic_type_size(from)) {
       type_record s = type_of_basic(code & ~1u);
       t = conv_type(t, &s);
@@ -191,17 +195,18 @@ tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
     bool t_arith = is_arith_or_enum(src), T_arith = is_arith_or_enum(tp);
     bool t_ptr = is_pointer(src), T_ptr = is_pointer(tp);
     if (t_arith && T_arith) {
-      if (is_integral(tp) && is_floating(src)) alert_msg(356);
+      if (is_integral(tp) && is_floating(src))
+        alert_msg(msg::implicit_conversion_of_float_to_integer);
     } else if (T_ptr && is_integral(src)) {
       uint32_t c = code_of(src);
       if (!warn || c == TINDEX || c == tounsign(TINDEX)) return t;
-      if (!is_zero_const(t)) alert_msg(357);
+      if (!is_zero_const(t)) alert_msg(msg::illegal_conversion_of_integer_to_pointer);
       return conv_type(t, tp);
     } else if (t_ptr && is_integral(tp)) {
       // A pointer converted to _Bool is a test against the null pointer.
-      if (code_of(tp) != T_BOOL) alert_msg(358);
+      if (code_of(tp) != T_BOOL) alert_msg(msg::illegal_conversion_of_pointer_to_integer);
     } else if (!(t_ptr && T_ptr)) {
-      if (alert_msg(182)) report_type_pair(src, tp, " -> ");
+      if (alert_msg(msg::illegal_conversion_between_types)) report_type_pair(src, tp, " -> ");
       return t;
     } else if (!(is_void_pointer(src) && is_void_pointer(tp))) {
       // The value converted carries no qualifier of its own.
@@ -209,12 +214,12 @@ tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
       int number = 0;
       bool T_fp = pointed_function(tp) != nullptr, t_fp = pointed_function(value) != nullptr;
       if (T_fp && !t_fp)
-        number = 2029;
+        number = msg::a_function_pointer_cannot_be_used;
       else if (t_fp && !T_fp)
-        number = 2030;
+        number = msg::a_data_pointer_cannot_be_used;
       else if (!(is_void_pointer(value) || is_void_pointer(tp) ||
                  (same_near_far(tp, value) && pointer_compatible(tp, value))))
-        number = 359;
+        number = msg::illegal_conversion_between_pointer_types;
       if (number && alert_msg(number) && warning_level() < 5) report_type_pair(src, tp, " -> ");
     }
   }
@@ -229,7 +234,7 @@ tree_node *conv_assign(tree_node *t, const type_record *tp, bool warn) {
 tree_node *truth_value(tree_node *t) {
   if (!t) return nullptr;
   if (!is_scalar(&t->tn_type)) {
-    if (alert_msg(199) && warning_level() < 0) describe_one(&t->tn_type);
+    if (alert_msg(msg::logical_type_required) && warning_level() < 0) describe_one(&t->tn_type);
     return t;
   }
   if (is_bit(t)) return t;
@@ -360,11 +365,12 @@ static void attribute_notes(const tree_node *t) {
   if (!t || t->tn_op != OP_IDENT || !t->tn_sym) return;
   symbol *sy = t->tn_sym;
   if (attr_has(sy, "__deprecated__"))
-    alert_msgOnce(1385, is_function(&sy->sy_type) ? "function" : "variable", sy->sy_name,
+    alert_msgOnce(msg::is_deprecated_declared_at,
+                  is_function(&sy->sy_type) ? "function" : "variable", sy->sy_name,
                   sy->sy_file ? sy->sy_file : "", static_cast<unsigned>(sy->sy_line));
   if (attr_use *use = attr_find(sy, "__unsupported__")) {
     const struct attr_value *v = attr_value(use, 0);
-    alert_msgOnce(1404, v && v->av_first ? attr_text(v->av_first) : "");
+    alert_msgOnce(msg::unsupported, v && v->av_first ? attr_text(v->av_first) : "");
   }
 }
 
@@ -414,12 +420,12 @@ static tree_node *build_member(tree_node *L, tree_node *R) {
   const type_record *st = type_through_links(&L->tn_type, nullptr);
   if (!(st->ty_ref == 0 && st->ty_modif == MNORM &&
         (st->ty_basic == TSTRUCT || st->ty_basic == TUNION))) {
-    alert_msg(196);
+    alert_msg(msg::struct_union_required);
     tree_free(R);
     return L;
   }
   if (R->tn_op != OP_IDENT || !R->tn_sym) {
-    alert_msg(197);
+    alert_msg(msg::struct_union_member_expected);
     tree_free(R);
     return L;
   }
@@ -428,7 +434,7 @@ static tree_node *build_member(tree_node *L, tree_node *R) {
     st = type_through_links(&L->tn_type, nullptr);
     symbol *tag = st->ty_tag;
     if (!tag || !(tag->sy_flags & DEFINED)) {
-      alert_msg(198, tag ? tag->sy_name : "");
+      alert_msg(msg::undefined_struct_union, tag ? tag->sy_name : "");
       tree_free(R);
       return L;
     }
@@ -492,7 +498,7 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
   if (opt_bit_type && code == OP_COMPL && is_bit(L)) L = conv_basic(L, TINT, false);
   // 4. The address of a register variable.
   if (code == OP_ADDR && L->tn_op == OP_IDENT && L->tn_sym && (L->tn_sym->sy_flags & REGVAR))
-    alert_msg(200);
+    alert_msg(msg::taking_the_address_of_a_register);
   // A structure compound literal in a function is the hidden object after
   // the assignments that give it its value: its address is that object's,
   // taken after them.
@@ -519,7 +525,7 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
   // is used).
   if (code != OP_START && code != OP_ADDR && code != OP_MEMBER) {
     bool wo = (code != OP_ASSIGN && write_only_read(L)) || (binary && write_only_read(R));
-    if (wo) alert_msg(1418);
+    if (wo) alert_msg(msg::attempt_to_read_control_qualified_object);
   }
   // 7. Lvalues and pointers.
   if ((check & CHECKFIELD) == LVALUE) {
@@ -529,22 +535,22 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
         int rows = qualifier_count();
         for (int i = 0; i < rows; ++i)
           if ((qual_table[i].q_flags & QUAL_READONLY) && (q & qual_table[i].q_bits))
-            alert_msg(364, qual_table[i].q_name);
+            alert_msg(msg::attempt_to_modify_object_qualified, qual_table[i].q_name);
       }
     } else if (code != OP_ADDR) {
-      alert_msg(202);
+      alert_msg(msg::only_lvalues_can_be_assigned_to);
     } else if (L->tn_op == OP_ADDR && L->tn_left && is_array(&L->tn_left->tn_type)) {
-      alert_msg(362);
+      alert_msg(msg::redundant_applied_to_array);
       return L;
     } else if (L->tn_op == OP_ADDR && L->tn_left && L->tn_left->tn_op == OP_IDENT &&
                is_function(&L->tn_left->tn_type)) {
-      alert_msg(363);
+      alert_msg(msg::redundant_or_applied_to_function_address);
       return L;
     } else {
-      alert_msg(201);
+      alert_msg(msg::taking_the_address_of_this_object);
     }
   } else if ((check & CHECKFIELD) == POINTER) {
-    if (!is_pointer(&L->tn_type)) alert_msg(981);
+    if (!is_pointer(&L->tn_type)) alert_msg(msg::pointer_required);
   }
 
   bool skip_conversions = false;
@@ -559,7 +565,7 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
     if (l_bit && !(opt_bit_type && bitok && (r_bit || rassoc))) {
       if ((!opt_bit_type || !bitok) && rassoc && code != OP_NEG && code != OP_UPLUS &&
           code != OP_SIZEOF && code != OP_COLON)
-        alert_msg(203);
+        alert_msg(msg::illegal_operation_on_bit_variable);
       L = conv_basic(L, TINT, false);
     }
     if (r_bit && !(opt_bit_type && bitok && l_bit)) R = conv_basic(R, TINT, false);
@@ -573,11 +579,11 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
       if (L->tn_op == OP_ADDR && L->tn_left && L->tn_left->tn_op == OP_IDENT &&
           L->tn_left->tn_sym && L->tn_left->tn_sym->sy_sclass != EXTERN &&
           L->tn_left->tn_sym->sy_sclass != STATIC)
-        alert_msg(365);
+        alert_msg(msg::pointer_to_non_static_object_returned);
       type_record rt;
       if (current_return_type(&rt)) {
         if (is_basic(&rt, TVOID))
-          alert_msg(204);
+          alert_msg(msg::void_function_can_t_return_a);
         else
           L = conv_assign(L, &rt, true);
       }
@@ -623,7 +629,7 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
         const type_record *lv = pointer_value_type(&L->tn_type);
         const type_record *rv = pointer_value_type(&R->tn_type);
         if (!pointer_compatible(lv, rv) && !pointer_compatible(rv, lv)) {
-          alert_msg(366, spelling(code));
+          alert_msg(msg::operands_of_not_same_pointer_type, spelling(code));
         } else if (code != OP_COLON) {
           if (code == OP_SUB) {
             tree_node *orig = tree_copy(L);
@@ -645,9 +651,11 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
       done = true;
       if (!(check & ARITH)) {
         if (!is_integral(&L->tn_type)) {
-          if (alert_msg(205) && warning_level() < 0) describe_one(&L->tn_type);
+          if (alert_msg(msg::integral_type_required) && warning_level() < 0)
+            describe_one(&L->tn_type);
         } else if (binary && !is_integral(&R->tn_type)) {
-          if (alert_msg(205) && warning_level() < 0) describe_one(&R->tn_type);
+          if (alert_msg(msg::integral_type_required) && warning_level() < 0)
+            describe_one(&R->tn_type);
         }
       }
       if ((check & COMMON) && binary) {
@@ -669,7 +677,8 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
             const tree_node *bad = !is_scalar(&L->tn_type)               ? L
                                    : (binary && !is_scalar(&R->tn_type)) ? R
                                                                          : nullptr;
-            if (bad && alert_msg(207, spelling(code)) && warning_level() < 0)
+            if (bad && alert_msg(msg::simple_type_required_for, spelling(code)) &&
+                warning_level() < 0)
               describe_one(&bad->tn_type);
           }
           if ((check & CHECKFIELD) == EQUALTYPES && binary) {
@@ -680,18 +689,18 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
                 L = tree_build(OP_CONV, L, type_leaf(&R->tn_type));
             }
             if (L && R && !type_identical(&L->tn_type, &R->tn_type, false)) {
-              if (alert_msg(208, spelling(code)) && warning_level() < 0)
+              if (alert_msg(msg::operands_of_not_same_type, spelling(code)) && warning_level() < 0)
                 report_type_pair(&L->tn_type, &R->tn_type, nullptr);
             }
           }
         } else if (void_conversion(code, L, R, &result)) {
           return result;
         } else if (!(code == OP_COLON && lvoid && rvoid)) {
-          alert_msg(206);
+          alert_msg(msg::illegal_use_of_void_expression);
         }
       } else if (!(check & NOCONFLICT)) {
         if (void_conversion(code, L, R, &result)) return result;
-        if (alert_msg(209) && warning_level() < 0)
+        if (alert_msg(msg::type_conflict) && warning_level() < 0)
           report_type_pair(&L->tn_type, binary ? &R->tn_type : &L->tn_type, nullptr);
       }
       if (!L || (binary && !R)) {

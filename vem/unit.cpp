@@ -159,10 +159,10 @@ tree_node *path_lvalue(void) {
 // assignment to that part (initialising a const object is no
 // modification).
 void defer_value(tree_node *v) {
-  int state = alert_getMessageState(364);
-  alert_setMessageState(364, ALERT_STATE_OFF);
+  int state = alert_getMessageState(msg::attempt_to_modify_object_qualified);
+  alert_setMessageState(msg::attempt_to_modify_object_qualified, ALERT_STATE_OFF);
   tree_node *asg = tree_build(OP_ASSIGN, path_lvalue(), v);
-  alert_setMessageState(364, state);
+  alert_setMessageState(msg::attempt_to_modify_object_qualified, state);
   if (asg) auto_init.sink->push_back(asg);
 }
 
@@ -208,9 +208,10 @@ static int string_form(const type_record *r, bool braced, FILE *f) {
   int64_t n = r->ty_dim;
   bool empty_brackets = r->ty_dimexpr && is_zero_const(r->ty_dimexpr);
   if (n != 0 && !empty_brackets) {
-    if (static_cast<int64_t>(len) > n) alert_msg(240);
+    if (static_cast<int64_t>(len) > n) alert_msg(msg::too_many_initializers);
     if (static_cast<int64_t>(len) >= n) {
-      if (!(len > 0 && bytes[len - 1] == 0)) alert_msg(340);
+      if (!(len > 0 && bytes[len - 1] == 0))
+        alert_msg(msg::string_not_terminated_by_null_character);
     } else {
       std::fputs("-> 0 `c\n", f);
       count = static_cast<int>(len) + 1;
@@ -226,13 +227,13 @@ static int string_form(const type_record *r, bool braced, FILE *f) {
     if (t == OP_ARGLINK) {
       t = next_token();
       if (t != TK_RBRACE) {
-        alert_msg(316);
+        alert_msg(msg::expected_316);
         lex_push_back(t);
         frame_close(f);
         return -1;
       }
     } else if (t != TK_RBRACE) {
-      alert_msg(316);
+      alert_msg(msg::expected_316);
       lex_push_back(t);
       frame_close(f);
       return -1;
@@ -244,13 +245,14 @@ static int string_form(const type_record *r, bool braced, FILE *f) {
 
 static int scalar_init(const type_record *r, FILE *f) {
   if (is_function(r) || (r->ty_ref == 0 && r->ty_basic >= TVOID)) {
-    alert_msg(238);
+    alert_msg(msg::illegal_initialisation);
     return -1;
   }
   int t = next_token();
   bool braced = t == TK_LBRACE;
   if (!braced) lex_push_back(t);
-  tree_node *v = expr_checkedValue(EXPR_ARG, nullptr, auto_init.object ? 0 : 188);
+  tree_node *v = expr_checkedValue(EXPR_ARG, nullptr,
+                                   auto_init.object ? 0 : msg::constant_expression_required);
   if (v && auto_init.object && !is_const(v)) {
     defer_value(v);
     v = int_leaf(0, TINT);
@@ -259,7 +261,7 @@ static int scalar_init(const type_record *r, FILE *f) {
   if (c) element_line(c, f);
   if (braced) {
     t = next_token();
-    if (t != TK_RBRACE) alert_msg(316);
+    if (t != TK_RBRACE) alert_msg(msg::expected_316);
   }
   return 1;
 }
@@ -280,13 +282,13 @@ static int element_list(const type_record *r, bool braced, FILE *f) {
   int count = 0;
   for (int64_t i = 0;; i++) {
     if (r->ty_dim != 0 && i >= r->ty_dim && d > 0 && i >= d) {
-      alert_msg(240);
+      alert_msg(msg::too_many_initializers);
       frame_close(f);
       return -1;
     }
     int t = next_token();
     if (t == TK_RBRACE) {
-      alert_msg(1480);
+      alert_msg(msg::initial_value_s_not_supplied_in);
       if (!braced) lex_push_back(t);
       break;
     }
@@ -306,7 +308,7 @@ static int element_list(const type_record *r, bool braced, FILE *f) {
       } else {
         lex_push_back(t);
       }
-      alert_msg(316);
+      alert_msg(msg::expected_316);
       frame_close(f);
       return -1;
     }
@@ -328,7 +330,7 @@ static int element_list(const type_record *r, bool braced, FILE *f) {
     }
     if (t == TK_SEMI) lex_push_back(t);
     if (braced) {
-      alert_msg(316);
+      alert_msg(msg::expected_316);
       frame_close(f);
       return -1;
     }
@@ -371,7 +373,7 @@ int capture(const std::function<int(FILE *)> &write, FILE *f, std::string *text)
 bool designator_end(void) {
   int t = next_token();
   if (t == OP_ASSIGN) return true;
-  alert_msg(195);
+  alert_msg(msg::expression_syntax);
   lex_push_back(t);
   return false;
 }
@@ -384,7 +386,7 @@ int64_t index_designator(void) {
   tree_free(ix);
   int t = next_token();
   if (t != OP_RBRACKET) {
-    alert_msg(310);
+    alert_msg(msg::expected_310);
     lex_push_back(t);
     return -1;
   }
@@ -402,7 +404,7 @@ bool list_goes_on(bool *ok) {
     return true;
   }
   if (t == TK_RBRACE) return false;
-  alert_msg(316);
+  alert_msg(msg::expected_316);
   lex_push_back(t);
   *ok = false;
   return false;
@@ -529,7 +531,7 @@ bool read_designation(int t, std::vector<list_level> &levels) {
     size_t k;
     if (t == OP_LBRACKET) {
       if (view.kind != aggregate_view::ARRAY) {
-        alert_msg(195);
+        alert_msg(msg::expression_syntax);
         return false;
       }
       int64_t v = index_designator();
@@ -541,7 +543,7 @@ bool read_designation(int t, std::vector<list_level> &levels) {
       k = static_cast<size_t>(v);
     } else {
       if (view.kind != aggregate_view::STRUCT && view.kind != aggregate_view::UNION) {
-        alert_msg(195);
+        alert_msg(msg::expression_syntax);
         return false;
       }
       // The name is a member's: looked up as one, so that it enters no
@@ -554,7 +556,7 @@ bool read_designation(int t, std::vector<list_level> &levels) {
       while (k < view.members.size() && view.members[k] != m) ++k;
       // member_lookup has reported a name the aggregate does not have.
       if (!m || k == view.members.size()) {
-        if (t != TK_IDENT) alert_msg(195);
+        if (t != TK_IDENT) alert_msg(msg::expression_syntax);
         return false;
       }
     }
@@ -568,7 +570,7 @@ bool read_designation(int t, std::vector<list_level> &levels) {
     // of parts (a whole value an elided list gave it is replaced).
     aggregate_view sub = view_of(view.at(k));
     if (sub.kind == aggregate_view::SCALAR) {
-      alert_msg(195);
+      alert_msg(msg::expression_syntax);
       return false;
     }
     init_value &part = slot(levels[at], k);
@@ -619,7 +621,7 @@ bool read_list(const aggregate_view &view, init_value &into, FILE *f) {
   std::vector<list_level> levels{{view, &into, 0}};
   int t = next_token();
   if (t == TK_RBRACE) {
-    if (view.kind == aggregate_view::ARRAY) alert_msg(1480);
+    if (view.kind == aggregate_view::ARRAY) alert_msg(msg::initial_value_s_not_supplied_in);
     return true;
   }
   lex_push_back(t);
@@ -641,7 +643,7 @@ bool read_list(const aggregate_view &view, init_value &into, FILE *f) {
     }
     list_level &l = levels.back();
     if (l.pos >= l.view.size()) {
-      alert_msg(240);
+      alert_msg(msg::too_many_initializers);
       return false;
     }
     bool read;
@@ -657,7 +659,7 @@ bool read_list(const aggregate_view &view, init_value &into, FILE *f) {
       if (auto_init.object) auto_init.path.resize(mark);
     }
     if (!read) {
-      if (l.view.kind == aggregate_view::ARRAY) alert_msg(316);
+      if (l.view.kind == aggregate_view::ARRAY) alert_msg(msg::expected_316);
       return false;
     }
     // A union takes one value.
@@ -759,7 +761,7 @@ static int array_init(const type_record *r, FILE *f) {
   lex_push_back(t);
   int64_t d;
   if (!dimension_value(r, &d)) {
-    alert_msg(315);
+    alert_msg(msg::expected_315);
     frame_close(f);
     return -1;
   }
@@ -780,7 +782,7 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
     return -1;
   }
   if (!(tag->sy_flags & DEFINED)) {
-    alert_msg(198, tag->sy_name);
+    alert_msg(msg::undefined_struct_union, tag->sy_name);
     return -1;
   }
   bool is_union = r->ty_basic == TUNION;
@@ -833,7 +835,7 @@ static int struct_init(const type_record *r, bool nesting, FILE *f) {
     t = next_token();
     if (t == OP_ARGLINK) t = next_token();
     if (t != TK_RBRACE) {
-      alert_msg(316);
+      alert_msg(msg::expected_316);
       lex_push_back(t);
       result = -1;
     }
@@ -848,7 +850,7 @@ int emit_aggregate_init(const type_record *tp, bool nesting, FILE *f) {
   const type_record *r = plain_links_followed(tp);
   if (nesting && r->ty_modif == MARRAY) {
     if (!r->ty_dimexpr) {
-      alert_msg(238);
+      alert_msg(msg::illegal_initialisation);
       return -1;
     }
     return array_init(r, f);
@@ -911,7 +913,7 @@ void emit_fill_init(const type_record *tp, FILE *f, bool nesting) {
 static void init_record(symbol *sy, FILE *f) {
   uint64_t q = all_qualifiers(&sy->sy_type);
   if (qual_persistent_bits && (q & qual_persistent_bits) == qual_persistent_bits) {
-    alert_msg(1081, sy->sy_name);
+    alert_msg(msg::static_initialization_of_persistent_variable, sy->sy_name);
     tree_free(expr_value(EXPR_ARG, nullptr));
     return;
   }
@@ -933,7 +935,7 @@ static void init_record(symbol *sy, FILE *f) {
     }
     if (braced) {
       t = next_token();
-      if (t != TK_RBRACE) alert_msg(316);
+      if (t != TK_RBRACE) alert_msg(msg::expected_316);
     }
     return;
   }
@@ -941,7 +943,7 @@ static void init_record(symbol *sy, FILE *f) {
   std::fprintf(f, "[i %s\n", symbol_name(sy));
   int n = emit_aggregate_init(&sy->sy_type, true, f);
   if (n < 0) {
-    alert_msg(241);
+    alert_msg(msg::initialization_syntax);
     lex_skip_statement();
   } else if (sy->sy_type.ty_modif == MARRAY && sy->sy_type.ty_dimexpr &&
              is_zero_const(sy->sy_type.ty_dimexpr)) {
@@ -997,7 +999,7 @@ static bool constant_value(uint8_t mode, int64_t *v) {
   tree_node *t = expr_value(mode, nullptr);
   bool ok = t && fold_int(t, v);
   tree_free(t);
-  if (!ok) alert_msg(236);
+  if (!ok) alert_msg(msg::simple_integer_expression_required);
   return ok;
 }
 
@@ -1016,7 +1018,7 @@ static void iar_at_check(void) {
     last_file = lex_file;
     outside = !(root && lex_file && cache_startsWith(lex_file, root));
   }
-  if (outside) alert_msgOnce(1441);
+  if (outside) alert_msgOnce(msg::use_at_instead_of_and_ensure);
 }
 
 // The function's type gets qualifier bits as a qualified link to a FAKE
@@ -1077,12 +1079,12 @@ static int object_placement(symbol *sy, int t) {
     sy->sy_base = base;
     int c = next_token();
     if (c != OP_XOR) {
-      alert_msg(236);
+      alert_msg(msg::simple_integer_expression_required);
       return c;
     }
     int64_t b = 0;
     if (constant_value(EXPR_BITADDR, &b)) {
-      if (b < 0 || b >= 8 * type_size(&base->sy_type)) alert_msg(1280, "bit");
+      if (b < 0 || b >= 8 * type_size(&base->sy_type)) alert_msg(msg::invalid_address, "bit");
     }
     sy->sy_pragma = static_cast<uint32_t>(b);
     return next_token();
@@ -1093,11 +1095,11 @@ static int object_placement(symbol *sy, int t) {
     if (sfr) {
       uint32_t code = sy->sy_type.ty_basic;
       if (bit && n > 0xFF)
-        alert_msg(1280, "bit");
+        alert_msg(msg::invalid_address, "bit");
       else if (code == tounsign(TCHAR) && (n < 0x80 || n > 0xFF))
-        alert_msg(1280, "sfr");
+        alert_msg(msg::invalid_address, "sfr");
       else if (code == tounsign(TINT) && (n < 0x80 || n > 0xFE))
-        alert_msg(1280, "sfr16");
+        alert_msg(msg::invalid_address, "sfr16");
     }
     place_at(sy, n);
   }
@@ -1106,16 +1108,16 @@ static int object_placement(symbol *sy, int t) {
     int64_t b = 0;
     if (constant_value(EXPR_BITADDR, &b)) {
       if (static_cast<uint64_t>(b) > 7) {
-        alert_msg(842);
+        alert_msg(msg::bad_bit_number);
       } else {
         int64_t a = sy->sy_pragma;
         if (a >= 0x20 && a <= 0x2F) {
           sy->sy_pragma = static_cast<uint32_t>(a * 8 + b - 0x100);
         } else if (a >= 0x80 && a <= 0xF8) {
-          if (a % 8) alert_msg(1280, "bit");
+          if (a % 8) alert_msg(msg::invalid_address, "bit");
           sy->sy_pragma = static_cast<uint32_t>(a + b);
         } else {
-          alert_msg(1280, "bit");
+          alert_msg(msg::invalid_address, "bit");
         }
       }
     }
@@ -1133,9 +1135,9 @@ static int function_qualifiers(symbol *sy, int t) {
         (qual_large_bits && bits == qual_large_bits) ||
         (qual_small_bits && bits == qual_small_bits)) {
     } else if (qual_ram_bits && bits == qual_ram_bits) {
-      alert_msg(1508);
+      alert_msg(msg::specifier_ram_ignored);
     } else if (qual_rom_bits && bits == qual_rom_bits) {
-      alert_msg(1509);
+      alert_msg(msg::specifier_rom_ignored);
     } else if (qual_reentrant_bits && bits == qual_reentrant_bits) {
       qualify_function(sy, qual_reentrant_bits);
     } else if (qual_interrupt_bits && bits == qual_interrupt_bits) {
@@ -1149,7 +1151,7 @@ static int function_qualifiers(symbol *sy, int t) {
         if (n >= 1 && n <= 3) {
           if (qual_bank_bits[n]) qualify_function(sy, qual_bank_bits[n]);
         } else if (n != 0) {
-          alert_msg(1279, static_cast<unsigned>(n));
+          alert_msg(msg::the_bank_selected_doesn_t_exist, static_cast<unsigned>(n));
         }
       }
     } else {
@@ -1189,7 +1191,7 @@ static bool function_steps(symbol *sy, int *tp, bool first, uint32_t cls) {
     const type_record *rt = function_type(ft);
     if (rt && rt->ty_ref == 0 && (rt->ty_basic == TSTRUCT || rt->ty_basic == TUNION) &&
         rt->ty_tag && !(rt->ty_tag->sy_flags & DEFINED))
-      alert_msg(198, rt->ty_tag->sy_name);
+      alert_msg(msg::undefined_struct_union, rt->ty_tag->sy_name);
     lex_push_back(t);
     if (xref_symbol(sy)) report_conflict(sy);
     emit_var(sy, pcode_body);
@@ -1198,7 +1200,8 @@ static bool function_steps(symbol *sy, int *tp, bool first, uint32_t cls) {
     return true;
   }
   attr_dropInterrupts(sy->sy_attrs);
-  if (decl_oldstyle_head && !(decl_oldstyle_head->sy_flags & ARGDECL)) alert_msg(313);
+  if (decl_oldstyle_head && !(decl_oldstyle_head->sy_flags & ARGDECL))
+    alert_msg(msg::function_body_expected);
   if (sy->sy_sclass != EXTERN) emit_var(sy, nullptr);
   *tp = t;
   return false;
@@ -1214,11 +1217,11 @@ static int object_steps(symbol *sy, int t, uint32_t cls, uint32_t flags) {
   bool ext = explicit_extern(cls, flags);
   if (t == OP_ASSIGN) {
     if (ext) {
-      alert_msg(339);
+      alert_msg(msg::initializer_in_extern_declaration);
       wrap_mintvg(&sy->sy_type);
     }
     if (sy->sy_sclass == TYPEDEF) {
-      alert_msg(238);
+      alert_msg(msg::illegal_initialisation);
       tree_free(expr_value(EXPR_ARG, nullptr));
       return next_token();
     }
@@ -1297,7 +1300,7 @@ void external_declaration(void) {
       bool fn = is_function(&sy->sy_type);
       if ((sy->sy_flags & TYPED) && !(fn && t == TK_SEMI)) wrap_mintvg(&sy->sy_type);
       if ((sy->sy_flags & TYPED) && !fn && !(flags & SCLASS) && !type_complete(&sy->sy_type)) {
-        alert_msgOnce(1442);
+        alert_msgOnce(msg::type_used_in_variable_definition_is);
         sy->sy_flags &= ~DEFINED;
       }
       if ((sy->sy_flags & TYPED) && fn) {
@@ -1314,13 +1317,13 @@ void external_declaration(void) {
     }
     first = false;
     if (t == TK_IDENT || t == OP_MUL) {
-      alert_msg(372);
+      alert_msg(msg::expected_372);
       lex_push_back(t);
       continue;
     }
     if (t == OP_ARGLINK) continue;
     if (t == TK_SEMI) break;
-    alert_msg(314);
+    alert_msg(msg::expected_314);
     if (t == TK_TYPE) {
       lex_push_back(t);
     } else {

@@ -10,6 +10,7 @@
 #include "asmstate.h"
 #include "cfgdata.h"
 #include "chipinfo.h"
+#include "kor18_keywords.h"
 #include "kor18_listing.h"
 #include "kor18_nodes.h"
 #include "kor18_sfr.h"
@@ -138,13 +139,37 @@ struct Step {
   uint64_t position = 0;
 };
 
+// The bytes an instruction takes at byte position `at`: the words of its
+// format, or the form sizing chooses; false for a node that is no
+// instruction.
+bool instructionSize(const AsmNode *n, uint32_t at, uint32_t &size) {
+  const Kor18FormatInfo &f = kor18_formatInfo(n->op_type);
+  switch (f.fi_format) {
+    case K18F_COND_BRANCH:
+      size = conditionalBranchSize(n, at);
+      return true;
+    case K18F_JUMP:
+      size = shortJump(n, at) ? ONE_WORD : TWO_WORDS;
+      return true;
+    case K18F_CALL:
+      size = !asm_settings.noTransform && !fastCall(n) && shortJump(n, at) ? ONE_WORD : TWO_WORDS;
+      return true;
+    case K18F_MOVE_FF:
+      size = movffIsLong(n) ? THREE_WORDS : TWO_WORDS;
+      return true;
+    case K18F_CONTROL:
+      size = n->op_subop == K18_NOP2_WORD && nop2IsTwoNops() ? TWO_WORDS : ONE_WORD;
+      return true;
+    default:
+      size = f.fi_words * ONE_WORD;
+      return f.fi_words != 0;
+  }
+}
+
 Step sizeOf(AsmNode *n, uint32_t at) {
   Step s;
+  if (instructionSize(n, at, s.size)) return s;
   uint8_t delta = deltaOf(n->op_psect);
-  if (kor18_isFileRegisterOp(n->op_type)) {
-    s.size = ONE_WORD;
-    return s;
-  }
   switch (n->op_type) {
     case K18_IDENT:
     case K18_INTEGER:
@@ -175,50 +200,6 @@ Step sizeOf(AsmNode *n, uint32_t at) {
       s.size = static_cast<uint32_t>((a - at % a) % a);
       return s;
     }
-    case K18_BCC:
-      s.size = conditionalBranchSize(n, at);
-      return s;
-    case K18_GOTO:
-      s.size = shortJump(n, at) ? ONE_WORD : TWO_WORDS;
-      return s;
-    case K18_CALL:
-      s.size = !asm_settings.noTransform && !fastCall(n) && shortJump(n, at) ? ONE_WORD : TWO_WORDS;
-      return s;
-    case K18_MOVFF:
-      s.size = movffIsLong(n) ? THREE_WORDS : TWO_WORDS;
-      return s;
-    case K18_MOVFFL:
-    case K18_MOVSFL:
-      s.size = THREE_WORDS;
-      return s;
-    case K18_LFSR:
-    case K18_MOVSF:
-    case K18_MOVSS:
-      s.size = TWO_WORDS;
-      return s;
-    case K18_NOP:
-      s.size = n->op_subop == 0xFFFF && nop2IsTwoNops() ? TWO_WORDS : ONE_WORD;
-      return s;
-    case K18_CALLW:
-    case K18_ADDFSR:
-    case K18_PUSH:
-    case K18_BRA:
-    case K18_RCALL:
-    case K18_ADDULNK:
-    case K18_PUSHL:
-    case K18_ADDLW:
-    case K18_RETFIE:
-    case K18_RETLW:
-    case K18_MOVLW:
-    case K18_BANKSEL:
-    case K18_MOVLB:
-    case K18_TRAP:
-    case K18_TRET:
-    case K18_DBOFF:
-    case K18_SETCNT:
-    case K18_TBLRD:
-      s.size = ONE_WORD;
-      return s;
     default:
       asm_setNodePosition(n);
       alert_msg(msg::unknown_operator_in_size_psect, static_cast<unsigned>(n->op_type));
@@ -377,7 +358,7 @@ void relativeBranch(uint32_t base, const Target &t, uint32_t at, unsigned width)
 // 20 bits, the low 8 in the first word.
 void longJump(uint32_t base, const AsmExpr &target) {
   word(base, asm_mask(asm_shr(target, 1), 255), 8);
-  word(0xF000, asm_shr(target, 9), 12);
+  word(K18_NOP_WORD, asm_shr(target, 9), 12);
 }
 
 void conditionalBranch(AsmNode *n) {
@@ -388,16 +369,25 @@ void conditionalBranch(AsmNode *n) {
   switch (n->op_size) {
     case TWO_WORDS:
       plainWord(inverted | 1);
-      relativeBranch(0xD000, t, at + 2, 11);
+      relativeBranch(K18_BRA_WORD, t, at + 2, 11);
       return;
     case THREE_WORDS:
       plainWord(inverted | 2);
-      longJump(0xEF00, t.value);
+      longJump(K18_GOTO_WORD, t.value);
       return;
     default:
       relativeBranch(opcode, t, at, 8);
       return;
   }
+}
+
+// goto, ljmp (`shortForm` bra) and call, fcall (rcall) as sizing chose.
+void jumpOrCall(AsmNode *n, uint32_t shortForm) {
+  Target t = targetOf(n->op_expr1, n, true);
+  if (n->op_size == ONE_WORD)
+    relativeBranch(shortForm, t, n->op_addr, 11);
+  else
+    longJump(n->op_subop, t.value);
 }
 
 void bitInstruction(AsmNode *n) {
@@ -413,22 +403,25 @@ void bitInstruction(AsmNode *n) {
   word(base, asm_plus(asm_shl(asm_mask(bit, 7), 9), asm_mask(f, 255)), 12);
 }
 
+// lfsr: the FSR number and the high bits of k in the first word (k<13:10>
+// with extended data memory, else k<11:8>), the low bits in the second.
 void lfsr(AsmNode *n) {
-  uint32_t fsr = (n->op_subop >> 4) & 3;
+  uint32_t fsr = (n->op_subop & K18_FSR_NUMBER) >> 4;
   AsmExpr k = operand(n->op_expr2, n);
-  AsmExpr high =
-      asm_plus(expr_const(fsr << 4), asm_mask(asm_shr(k, kor18_extendedData() ? 10 : 8), 15));
-  word(0xEE00, high, 6);
+  AsmExpr high = asm_plus(expr_const(fsr << 4), asm_mask(asm_shr(k, kor18_extendedData() ? 10 : 8), 15));
+  word(K18_LFSR_WORD, high, 6);
   if (kor18_extendedData())
-    word(0xF000, asm_mask(k, 1023), 10);
+    word(K18_NOP_WORD, asm_mask(k, 1023), 10);
   else
-    word(0xF000, asm_mask(k, 255), 8);
+    word(K18_NOP_WORD, asm_mask(k, 255), 8);
 }
 
+// A move between two 14-bit addresses in three words (movffl; movff on a
+// device with extended data memory).
 void movffl(const AsmExpr &s, const AsmExpr &d) {
-  word(0x0060, asm_shr(s, 10), 4);
-  word(0xF000, asm_bitOr(asm_shl(asm_mask(s, 1023), 2), asm_mask(asm_shr(d, 12), 3)), 12);
-  word(0xF000, asm_mask(d, 4095), 12);
+  word(K18_MOVFFL_WORD, asm_shr(s, 10), 4);
+  word(K18_NOP_WORD, asm_bitOr(asm_shl(asm_mask(s, 1023), 2), asm_mask(asm_shr(d, 12), 3)), 12);
+  word(K18_NOP_WORD, asm_mask(d, 4095), 12);
 }
 
 // clrw clears W: a clrf of WREG's access address.  The keyword's own word
@@ -436,24 +429,145 @@ void movffl(const AsmExpr &s, const AsmExpr &d) {
 uint32_t clrwWord(uint32_t keywordWord) {
   uint64_t wreg = sfr_address_of(SFR_WREG);
   if (!wreg) return keywordWord;
-  return 0x6A00 | static_cast<uint32_t>(wreg & 0xFF);
+  return K18_CLRF_WORD | static_cast<uint32_t>(wreg & 0xFF);
 }
 
-void wordInstruction(AsmNode *n) {
+void controlInstruction(AsmNode *n) {
   uint32_t op = n->op_subop;
-  if (op == 0x6AF3) {
+  if (op == K18_CLRW_WORD) {
     plainWord(clrwWord(op));
-  } else if (op == 0xFFFF) {
+  } else if (op == K18_NOP2_WORD) {
     // nop2: two words of no operation, or a branch to the next word.
     if (nop2IsTwoNops()) {
       plainWord(K18_NOP_WORD);
       plainWord(K18_NOP_WORD);
     } else {
-      plainWord(0xD000);
+      plainWord(K18_BRA_WORD);
     }
   } else {
     plainWord(op);
   }
+}
+
+// A literal k of `bits` bits that must fit unsigned.
+void unsignedLiteral(uint32_t base, const AsmExpr &e, const AsmNode *n, unsigned bits) {
+  AsmExpr k = operand(e, n);
+  unsignedField(k, bits);
+  word(base, k, bits);
+}
+
+// Encodes an instruction node by its format; false for a node that is no
+// instruction.
+bool emitInstruction(AsmNode *n) {
+  uint32_t op = n->op_subop;
+  switch (kor18_format(n->op_type)) {
+    case K18F_FILE_DEST:
+    case K18F_FILE_DEST_SKIP:
+      word(op | destinationBit(n) | accessBit(n), fileOperand(n), 8);
+      return true;
+    case K18F_FILE_MOVE:
+    case K18F_FILE_ACCESS:
+    case K18F_FILE_COMPARE:
+    case K18F_FILE_CLEAR:
+      word(op | accessBit(n), fileOperand(n), 8);
+      return true;
+    case K18F_BIT:
+    case K18F_BIT_TEST:
+      bitInstruction(n);
+      return true;
+    case K18F_LITERAL:
+      word(op, operand(n->op_expr1, n), 8);
+      return true;
+    case K18F_COUNT:
+      word(op, operand(n->op_expr1, n), 6);
+      return true;
+    case K18F_BANK:
+      word(op, operand(n->op_expr1, n), kor18_extendedData() ? 6 : 4);
+      return true;
+    case K18F_BANK_SELECT:
+      word(K18_MOVLB_WORD, asm_shr(operand(n->op_expr1, n), 8), kor18_extendedData() ? 6 : 4);
+      return true;
+    case K18F_RETURN:
+    case K18F_TABLE:
+    case K18F_CONTROL_EXTENDED:
+    case K18F_STACK:
+    case K18F_PLAIN:
+      plainWord(op);
+      return true;
+    case K18F_CONTROL:
+      controlInstruction(n);
+      return true;
+    case K18F_TRAP:
+      plainWord(chip_has_arch(CHIP_ARCH_KOR18XV) ? 0x00C0 : 0x00E0);
+      return true;
+    case K18F_ADD_FSR: {
+      uint32_t fsr = static_cast<uint32_t>(U(constantOperand(n->op_expr1, n)) & 3);
+      unsignedLiteral(op | fsr << 6, n->op_expr2, n, 6);
+      return true;
+    }
+    case K18F_STACK_OFFSET:
+      unsignedLiteral(op, n->op_expr1, n, 6);
+      return true;
+    case K18F_STACK_LITERAL:
+      unsignedLiteral(op, n->op_expr1, n, 8);
+      return true;
+    case K18F_LOAD_FSR:
+      lfsr(n);
+      return true;
+    case K18F_MOVE_FF: {
+      AsmExpr s = operand(n->op_expr1, n), d = operand(n->op_expr2, n);
+      if (n->op_size == THREE_WORDS) {
+        movffl(s, d);
+      } else {
+        word(op, s, 12);
+        word(K18_NOP_WORD, d, 12);
+      }
+      return true;
+    }
+    case K18F_MOVE_FF_LONG:
+      movffl(operand(n->op_expr1, n), operand(n->op_expr2, n));
+      return true;
+    case K18F_STACK_TO_FILE: {
+      AsmExpr zs = operand(n->op_expr1, n);
+      unsignedField(zs, 7);
+      word(op, asm_mask(zs, 127), 7);
+      word(K18_NOP_WORD, operand(n->op_expr2, n), 12);
+      return true;
+    }
+    case K18F_STACK_TO_FILE_LONG: {
+      AsmExpr zs = operand(n->op_expr1, n), fd = operand(n->op_expr2, n);
+      unsignedField(zs, 7);
+      plainWord(op);
+      word(K18_NOP_WORD, asm_bitOr(asm_shl(asm_mask(zs, 127), 2), asm_mask(asm_shr(fd, 12), 3)), 9);
+      word(K18_NOP_WORD, asm_mask(fd, 4095), 12);
+      return true;
+    }
+    case K18F_STACK_TO_STACK: {
+      AsmExpr zs = operand(n->op_expr1, n), zd = operand(n->op_expr2, n);
+      unsignedField(zs, 7);
+      unsignedField(zd, 7);
+      word(op, asm_mask(zs, 127), 7);
+      word(K18_NOP_WORD, asm_mask(zd, 127), 7);
+      return true;
+    }
+    case K18F_BRANCH:
+      relativeBranch(op, targetOf(n->op_expr1, n, true), n->op_addr, 11);
+      return true;
+    case K18F_COND_BRANCH:
+      conditionalBranch(n);
+      return true;
+    case K18F_JUMP:
+      jumpOrCall(n, K18_BRA_WORD);
+      return true;
+    case K18F_CALL:
+      jumpOrCall(n, K18_RCALL_WORD);
+      return true;
+    case K18F_NONE:
+    case K18F_PAGE_SELECT:  // makes no node
+    case K18F_TABLE_MODE:   // makes a node of the table token
+      return false;
+  }
+  return false;
 }
 
 void space(AsmNode *n) {
@@ -470,130 +584,9 @@ void space(AsmNode *n) {
 }  // namespace
 
 void emobj(AsmNode *n) {
+  if (emitInstruction(n)) return;
   uint32_t op = n->op_subop;
   switch (n->op_type) {
-    case K18_SUBWF:
-    case K18_MOVF:
-    case K18_SWAPF:
-    case K18_RLCF:
-    case K18_DECFSZ:
-    case K18_ANDWF:
-    case K18_COMF:
-    case K18_ADDWF:
-      word(op | destinationBit(n) | accessBit(n), fileOperand(n), 8);
-      return;
-    case K18_MULWF:
-    case K18_CPFSEQ:
-    case K18_MOVWF:
-    case K18_CLRF:
-      word(op | accessBit(n), fileOperand(n), 8);
-      return;
-    case K18_BCF:
-    case K18_BTFSC:
-      bitInstruction(n);
-      return;
-    case K18_ADDLW:
-    case K18_RETLW:
-    case K18_MOVLW:
-      word(op, operand(n->op_expr1, n), 8);
-      return;
-    case K18_MOVLB:
-      word(op, operand(n->op_expr1, n), kor18_extendedData() ? 6 : 4);
-      return;
-    case K18_BANKSEL:
-      word(0x0100, asm_shr(operand(n->op_expr1, n), 8), kor18_extendedData() ? 6 : 4);
-      return;
-    case K18_CALLW:
-    case K18_PUSH:
-    case K18_RETFIE:
-    case K18_TRET:
-    case K18_DBOFF:
-    case K18_TBLRD:
-      plainWord(op);
-      return;
-    case K18_NOP:
-      wordInstruction(n);
-      return;
-    case K18_TRAP:
-      plainWord(chip_has_arch(CHIP_ARCH_KOR18XV) ? 0x00C0 : 0x00E0);
-      return;
-    case K18_ADDFSR: {
-      uint32_t fsr = static_cast<uint32_t>(U(constantOperand(n->op_expr1, n)) & 3);
-      AsmExpr k = operand(n->op_expr2, n);
-      unsignedField(k, 6);
-      word(op | fsr << 6, k, 6);
-      return;
-    }
-    case K18_ADDULNK: {
-      AsmExpr k = operand(n->op_expr1, n);
-      unsignedField(k, 6);
-      word(op, k, 6);
-      return;
-    }
-    case K18_PUSHL: {
-      AsmExpr k = operand(n->op_expr1, n);
-      unsignedField(k, 8);
-      word(op, k, 8);
-      return;
-    }
-    case K18_LFSR:
-      lfsr(n);
-      return;
-    case K18_MOVFF: {
-      AsmExpr s = operand(n->op_expr1, n), d = operand(n->op_expr2, n);
-      if (n->op_size == THREE_WORDS) {
-        movffl(s, d);
-      } else {
-        word(0xC000, s, 12);
-        word(0xF000, d, 12);
-      }
-      return;
-    }
-    case K18_MOVFFL:
-      movffl(operand(n->op_expr1, n), operand(n->op_expr2, n));
-      return;
-    case K18_MOVSF: {
-      AsmExpr zs = operand(n->op_expr1, n);
-      unsignedField(zs, 7);
-      word(0xEB00, asm_mask(zs, 127), 7);
-      word(0xF000, operand(n->op_expr2, n), 12);
-      return;
-    }
-    case K18_MOVSFL: {
-      AsmExpr zs = operand(n->op_expr1, n), fd = operand(n->op_expr2, n);
-      unsignedField(zs, 7);
-      plainWord(0x0002);
-      word(0xF000, asm_bitOr(asm_shl(asm_mask(zs, 127), 2), asm_mask(asm_shr(fd, 12), 3)), 9);
-      word(0xF000, asm_mask(fd, 4095), 12);
-      return;
-    }
-    case K18_MOVSS: {
-      AsmExpr zs = operand(n->op_expr1, n), zd = operand(n->op_expr2, n);
-      unsignedField(zs, 7);
-      unsignedField(zd, 7);
-      word(0xEB80, asm_mask(zs, 127), 7);
-      word(0xF000, asm_mask(zd, 127), 7);
-      return;
-    }
-    case K18_BRA:
-    case K18_RCALL:
-      relativeBranch(op, targetOf(n->op_expr1, n, true), n->op_addr, 11);
-      return;
-    case K18_BCC:
-      conditionalBranch(n);
-      return;
-    case K18_GOTO:
-    case K18_CALL: {
-      Target t = targetOf(n->op_expr1, n, true);
-      if (n->op_size == ONE_WORD)
-        relativeBranch(n->op_type == K18_GOTO ? 0xD000 : 0xD800, t, n->op_addr, 11);
-      else
-        longJump(n->op_type == K18_GOTO ? 0xEF00 : op, t.value);
-      return;
-    }
-    case K18_SETCNT:
-      word(op, operand(n->op_expr1, n), 6);
-      return;
     case K18_DB:
       for (const AsmExpr &item : n->op_data) {
         AsmExpr v = operand(item, n);

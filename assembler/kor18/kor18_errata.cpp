@@ -33,7 +33,7 @@ AsmNode *newNop() {
 AsmNode *branchTo(AsmNode *label) {
   AsmNode *n = new_node();
   n->op_type = K18_BRA;
-  n->op_subop = 0xD000;
+  n->op_subop = K18_BRA_WORD;
   n->op_kind1 = ASM_OPND_CODE;
   n->op_expr1 = expr_symbolRef(label->op_label);
   add_reference(n, label);

@@ -219,6 +219,7 @@ struct Instr {
   uint32_t kind;
   uint16_t subop;
   uint32_t arch;
+  Kor18Format format;
 };
 
 AsmParseState &P() { return asm_parse; }
@@ -243,6 +244,7 @@ int64_t integerToken() {
 AsmNode *makeNode(const Instr &in, uint32_t kind = 0) {
   return parse_newNode(kind ? kind : in.kind, in.subop);
 }
+
 
 void computedJumpCheck(AsmNode *n, uint32_t dest) {
   if (dest == K18_DEST_F && expr_isConst(n->op_expr1) && n->op_expr1.v_offs == 2) {
@@ -342,20 +344,9 @@ AsmExpr indexedLiteral() {
   return k;
 }
 
-bool fileRegisterOp(uint32_t kind) {
-  switch (kind) {
-    case K18_ADDWF:
-    case K18_ANDWF:
-    case K18_COMF:
-    case K18_SUBWF:
-    case K18_RLCF:
-    case K18_SWAPF:
-    case K18_MOVF:
-    case K18_DECFSZ:
-      return true;
-    default:
-      return false;
-  }
+// The instructions with a destination operand.
+bool hasDestination(const Instr &in) {
+  return in.format == K18F_FILE_DEST || in.format == K18F_FILE_DEST_SKIP;
 }
 
 void indexedForm(const Instr &in) {
@@ -367,8 +358,8 @@ void indexedForm(const Instr &in) {
   node_setOperand1(n, ASM_OPND_FILE, k);
   n->op_access = K18_ACCESS_ACCESS;
   n->op_flags |= K18_OP_INDEXED;
-  if (fileRegisterOp(in.kind)) n->op_dest = dest;
-  if (in.kind == K18_CPFSEQ) n->op_dest = K18_DEST_F;
+  if (hasDestination(in)) n->op_dest = dest;
+  if (in.format == K18F_FILE_COMPARE) n->op_dest = K18_DEST_F;
 }
 
 void fileRegister(const Instr &in) {
@@ -376,7 +367,8 @@ void fileRegister(const Instr &in) {
   AsmExpr f = parse_expression();
   Operands o = destinationAndAccess();
   archCheck(in);
-  bool fold = in.kind != K18_DECFSZ;
+  // A skip's operand is kept as written.
+  bool fold = in.format != K18F_FILE_DEST_SKIP;
   uint32_t access = access_mode(o.access, f);
   if (fold) expr_fold(f);
   AsmNode *n = makeNode(in);
@@ -400,7 +392,7 @@ void movwf(const Instr &in) {
     n = makeNode(in, K18_MOVWF);
     n->op_dest = K18_DEST_F;
   } else if (o.dest == K18_DEST_W) {
-    n = parse_newNode(K18_MOVF, 0x5000);
+    n = parse_newNode(K18_MOVF, K18_MOVF_WORD);
     n->op_dest = K18_DEST_W;
   } else {
     n = makeNode(in, K18_MOVWF);
@@ -417,11 +409,11 @@ void fileAccess(const Instr &in) {
   uint32_t written = accessOnly();
   archCheck(in);
   uint32_t access = access_mode(written, f);
-  if (in.kind != K18_CLRF) expr_fold(f);
+  if (in.format != K18F_FILE_CLEAR) expr_fold(f);
   AsmNode *n = makeNode(in);
   node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_access = access;
-  if (in.kind == K18_CPFSEQ) n->op_dest = K18_DEST_F;
+  if (in.format == K18F_FILE_COMPARE) n->op_dest = K18_DEST_F;
 }
 
 void bitOp(const Instr &in) {
@@ -469,7 +461,7 @@ void bitOp(const Instr &in) {
 void movff(const Instr &in) {
   AsmExpr a = parse_expression();
   parse_expect(S_COMMA);
-  if (in.kind == K18_MOVFF && P().sym == S_ACC_C) {
+  if (in.format == K18F_MOVE_FF && P().sym == S_ACC_C) {
     parse_advance();
     parse_expect(S_COMMA);
   }
@@ -511,7 +503,7 @@ void fsrOperation(const Instr &in) {
   AsmExpr k = parse_expression();
   bool ok = parse_isConstant(n);
   Instr fixed = in;
-  if (in.kind == K18_LFSR) {
+  if (in.format == K18F_LOAD_FSR) {
     if (!ok || static_cast<uint64_t>(n.v_offs) > 3)
       alert_msg(msg::lfsr_instruction_argument_must_be_0);
     fixed.subop =
@@ -544,121 +536,113 @@ void tableOp(const Instr &in) {
   makeNode(fixed);
 }
 
+// "[" k1 "]" "," f, or with `second` "[" k1 "]" "," "[" k2 "]".
+void stackOperands(const Instr &in, bool second) {
+  AsmExpr k = indexedLiteral();
+  parse_expect(S_COMMA);
+  AsmExpr f = second ? indexedLiteral() : parse_expression();
+  requireExtended();
+  archCheck(in);
+  AsmNode *n = makeNode(in);
+  node_setOperand1(n, ASM_OPND_FILE, k);
+  node_setOperand2(n, ASM_OPND_FILE, f);
+}
+
+void call(Instr &in) {
+  AsmExpr k = parse_expression();
+  int fast = parse_accept(S_COMMA) ? fastFlag() : 0;
+  archCheck(in);
+  if (fast) in.subop = static_cast<uint16_t>(in.subop | K18_FAST_CALL);
+  node_setOperand1(makeNode(in), ASM_OPND_CODE, k);
+}
+
+void returnFrom(Instr &in) {
+  int fast = P().sym == S_F || P().sym == S_INTEGER ? fastFlag() : 0;
+  archCheck(in);
+  if (fast) in.subop = static_cast<uint16_t>(in.subop | K18_FAST_RETURN);
+  makeNode(in);
+}
+
+// An instruction without operands; `check` false leaves out the
+// processor check.
+void noOperands(const Instr &in, bool check = true) {
+  if (check) archCheck(in);
+  makeNode(in);
+}
+
 void instruction() {
-  Instr in{static_cast<uint32_t>(P().token), static_cast<uint16_t>(P().value.integer),
-           asm_keywords.lastArch};
-  AsmSym sym = P().sym;
+  uint32_t kind = static_cast<uint32_t>(P().token);
+  Instr in{kind, static_cast<uint16_t>(P().value.integer), asm_keywords.lastArch,
+           kor18_format(kind)};
   parse_advance();
-  if (sym == S_BANKSEL) {
-    node_setOperand1(makeNode(in), ASM_OPND_FILE, parse_expression());
-    return;
-  }
-  if (sym == S_PAGESEL) {
-    parse_expression();
-    return;
-  }
-  switch (in.kind) {
-    case K18_ADDWF:
-    case K18_ANDWF:
-    case K18_COMF:
-    case K18_SUBWF:
-    case K18_RLCF:
-    case K18_SWAPF:
-    case K18_MOVF:
-    case K18_DECFSZ:
+  switch (in.format) {
+    case K18F_FILE_DEST:
+    case K18F_FILE_DEST_SKIP:
       return fileRegister(in);
-    case K18_MOVWF:
+    case K18F_FILE_MOVE:
       return movwf(in);
-    case K18_CPFSEQ:
-    case K18_MULWF:
-    case K18_CLRF:
+    case K18F_FILE_ACCESS:
+    case K18F_FILE_COMPARE:
+    case K18F_FILE_CLEAR:
       return fileAccess(in);
-    case K18_BCF:
-    case K18_BTFSC:
+    case K18F_BIT:
+    case K18F_BIT_TEST:
       return bitOp(in);
-    case K18_MOVFF:
-    case K18_MOVFFL:
+    case K18F_MOVE_FF:
+    case K18F_MOVE_FF_LONG:
       return movff(in);
-    case K18_GOTO:
-    case K18_BRA:
-    case K18_RCALL:
-    case K18_BCC:
+    case K18F_BRANCH:
+    case K18F_COND_BRANCH:
+    case K18F_JUMP:
       return literalOperand(in, ASM_OPND_CODE, false);
-    case K18_CALL: {
-      AsmExpr k = parse_expression();
-      int fast = parse_accept(S_COMMA) ? fastFlag() : 0;
-      archCheck(in);
-      if (fast) in.subop = static_cast<uint16_t>(in.subop | K18_FAST_CALL);
-      node_setOperand1(makeNode(in), ASM_OPND_CODE, k);
-      return;
-    }
-    case K18_RETFIE: {
-      int fast = P().sym == S_F || P().sym == S_INTEGER ? fastFlag() : 0;
-      archCheck(in);
-      if (fast) in.subop = static_cast<uint16_t>(in.subop | K18_FAST_RETURN);
-      makeNode(in);
-      return;
-    }
-    case K18_MOVLW:
-    case K18_MOVLB:
-    case K18_ADDLW:
-    case K18_RETLW:
-    case K18_SETCNT:
+    case K18F_CALL:
+      return call(in);
+    case K18F_RETURN:
+      return returnFrom(in);
+    case K18F_LITERAL:
+    case K18F_BANK:
+    case K18F_COUNT:
       return literalOperand(in, ASM_OPND_LITERAL, false);
-    case K18_ADDULNK:
-    case K18_PUSHL:
+    case K18F_STACK_OFFSET:
+    case K18F_STACK_LITERAL:
       return literalOperand(in, ASM_OPND_LITERAL, true);
-    case K18_LFSR:
-    case K18_ADDFSR:
+    case K18F_BANK_SELECT:
+      // No processor check: every KOR18 has a bank register.
+      node_setOperand1(makeNode(in), ASM_OPND_FILE, parse_expression());
+      return;
+    case K18F_PAGE_SELECT:
+      parse_expression();
+      return;
+    case K18F_LOAD_FSR:
+    case K18F_ADD_FSR:
       return fsrOperation(in);
-    case K18_MOVSF:
-    case K18_MOVSFL: {
-      AsmExpr k = indexedLiteral();
-      parse_expect(S_COMMA);
-      AsmExpr f = parse_expression();
-      requireExtended();
-      archCheck(in);
-      AsmNode *n = makeNode(in);
-      node_setOperand1(n, ASM_OPND_FILE, k);
-      node_setOperand2(n, ASM_OPND_FILE, f);
-      return;
-    }
-    case K18_MOVSS: {
-      AsmExpr k1 = indexedLiteral();
-      parse_expect(S_COMMA);
-      AsmExpr k2 = indexedLiteral();
-      requireExtended();
-      archCheck(in);
-      AsmNode *n = makeNode(in);
-      node_setOperand1(n, ASM_OPND_FILE, k1);
-      node_setOperand2(n, ASM_OPND_FILE, k2);
-      return;
-    }
-    case K18_TBLRD:
+    case K18F_STACK_TO_FILE:
+    case K18F_STACK_TO_FILE_LONG:
+      return stackOperands(in, false);
+    case K18F_STACK_TO_STACK:
+      return stackOperands(in, true);
+    case K18F_TABLE:
       return tableOp(in);
-    case K18_TBLRDPOSTINC:
+    case K18F_TABLE_MODE:
       archCheck(in);
       makeNode(in, K18_TBLRD);
       return;
-    case K18_NOP:
+    case K18F_CONTROL:
       archCheck(in);
       if (asm_settings.noTransform && in.subop == K18_NOP_WORD) in.subop = 0;
       makeNode(in);
       return;
-    case K18_CALLW:
-      if (!asm_settings.extendedSet) archCheck(in);
-      makeNode(in);
-      return;
-    case K18_PUSH:
-    case K18_TRAP:
-    case K18_TRET:
-    case K18_DBOFF:
-      archCheck(in);
-      makeNode(in);
-      return;
-    default:
-      parse_error();
+    case K18F_CONTROL_EXTENDED:
+      // With the extended set selected the instruction is there.
+      return noOperands(in, !asm_settings.extendedSet);
+    case K18F_STACK:
+    case K18F_PLAIN:
+    case K18F_TRAP:
+      return noOperands(in);
+    case K18F_NONE:
+      break;
   }
+  parse_error();
 }
 
 }  // namespace

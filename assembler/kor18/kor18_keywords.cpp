@@ -1,6 +1,9 @@
 #include "kor18_keywords.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 
 namespace {
 
@@ -9,20 +12,24 @@ constexpr uint32_t XONLY = K18_ARCH_KOR18X;
 constexpr uint32_t C = K18_ST_C, DC = K18_ST_DC, Z = K18_ST_Z, OV = K18_ST_OV, N = K18_ST_N;
 constexpr uint32_t ARITH = C | DC | Z | OV | N;
 
-// An instruction: mnemonic, token, opcode word, architectures, STATUS bits
-// written and read.
+// An instruction: mnemonic, token, opcode word (every operand field 0),
+// architectures, STATUS bits written and read, operand format.
 constexpr KwEntry instr(const char *name, uint16_t token, uint16_t opcode, uint32_t arch,
-                        uint32_t written, uint32_t read) {
+                        uint32_t written, uint32_t read, Kor18Format format) {
   return KwEntry{.kw_name = name,
                  .kw_token = token,
                  .kw_value = opcode,
                  .kw_arch = arch,
                  .kw_written = written,
-                 .kw_read = read};
+                 .kw_read = read,
+                 .kw_format = format};
 }
-// A directive: present on every KOR18 chip.
-constexpr KwEntry directive(const char *name, uint16_t token, uint16_t value = 0) {
-  return KwEntry{.kw_name = name, .kw_token = token, .kw_value = value, .kw_arch = ALL};
+// A directive: present on every KOR18 chip; banksel and pagesel have an
+// operand format of their own.
+constexpr KwEntry directive(const char *name, uint16_t token, uint16_t value = 0,
+                            Kor18Format format = K18F_NONE) {
+  return KwEntry{
+      .kw_name = name, .kw_token = token, .kw_value = value, .kw_arch = ALL, .kw_format = format};
 }
 // A word that is no statement (operator, function, radix, register word,
 // the entries of the smaller tables).
@@ -67,105 +74,105 @@ constexpr KwEntry kMain[] = {
     word("dec", K18_RADIX_WORD, 10),
     word("oct", K18_RADIX_WORD, 8),
     // Instructions.
-    instr("addwf", K18_ADDWF, 0x2400, ALL, ARITH, 0),
-    instr("addwfc", K18_ADDWF, 0x2000, ALL, ARITH, C),
-    instr("andwf", K18_ANDWF, 0x1400, ALL, Z | N, 0),
-    instr("iorwf", K18_ANDWF, 0x1000, ALL, Z | N, 0),
-    instr("xorwf", K18_ANDWF, 0x1800, ALL, Z | N, 0),
-    instr("comf", K18_COMF, 0x1C00, ALL, Z | N, 0),
-    instr("decf", K18_COMF, 0x0400, ALL, ARITH, 0),
-    instr("decfsz", K18_DECFSZ, 0x2C00, ALL, 0, 0),
-    instr("dcfsnz", K18_DECFSZ, 0x4C00, ALL, 0, 0),
-    instr("incf", K18_COMF, 0x2800, ALL, ARITH, 0),
-    instr("incfsz", K18_DECFSZ, 0x3C00, ALL, 0, 0),
-    instr("infsnz", K18_DECFSZ, 0x4800, ALL, 0, 0),
-    instr("movf", K18_MOVF, 0x5000, ALL, Z | N, 0),
-    instr("rlcf", K18_RLCF, 0x3400, ALL, C | Z | N, C),
-    instr("rlncf", K18_RLCF, 0x4400, ALL, Z | N, 0),
-    instr("rrcf", K18_RLCF, 0x3000, ALL, C | Z | N, C),
-    instr("rrncf", K18_RLCF, 0x4000, ALL, Z | N, 0),
-    instr("subwf", K18_SUBWF, 0x5C00, ALL, ARITH, 0),
-    instr("subwfb", K18_SUBWF, 0x5800, ALL, ARITH, C),
-    instr("subfwb", K18_SUBWF, 0x5400, ALL, ARITH, C),
-    instr("swapf", K18_SWAPF, 0x3800, ALL, 0, 0),
-    instr("movff", K18_MOVFF, 0xC000, ALL, 0, 0),
-    instr("movffl", K18_MOVFFL, 0x0060, XONLY, 0, 0),
-    instr("bc", K18_BCC, 0xE200, ALL, 0, C),
-    instr("bmi", K18_BCC, 0xE600, ALL, 0, N),
-    instr("bnc", K18_BCC, 0xE300, ALL, 0, C),
-    instr("bn", K18_BCC, 0xE600, ALL, 0, N),
-    instr("bnn", K18_BCC, 0xE700, ALL, 0, N),
-    instr("bnv", K18_BCC, 0xE500, ALL, 0, OV),
-    instr("bnov", K18_BCC, 0xE500, ALL, 0, OV),
-    instr("bnz", K18_BCC, 0xE100, ALL, 0, Z),
-    instr("bz", K18_BCC, 0xE000, ALL, 0, Z),
-    instr("bov", K18_BCC, 0xE400, ALL, 0, OV),
-    instr("bra", K18_BRA, 0xD000, ALL, 0, 0),
-    instr("rcall", K18_RCALL, 0xD800, ALL, 0, 0),
-    instr("clrf", K18_CLRF, 0x6A00, ALL, Z, 0),
-    instr("setf", K18_CLRF, 0x6800, ALL, 0, 0),
-    instr("negf", K18_CLRF, 0x6C00, ALL, ARITH, 0),
-    instr("movwf", K18_MOVWF, 0x6E00, ALL, 0, 0),
-    instr("cpfseq", K18_CPFSEQ, 0x6200, ALL, 0, 0),
-    instr("cpfsgt", K18_CPFSEQ, 0x6400, ALL, 0, 0),
-    instr("cpfslt", K18_CPFSEQ, 0x6000, ALL, 0, 0),
-    instr("tstfsz", K18_CPFSEQ, 0x6600, ALL, 0, 0),
-    instr("mulwf", K18_MULWF, 0x0200, ALL, 0, 0),
-    instr("tblrd", K18_TBLRD, 0x0008, ALL, 0, 0),
-    instr("tblwt", K18_TBLRD, 0x000C, ALL, 0, 0),
-    instr("tblwtpostinc", K18_TBLRDPOSTINC, 0x000D, ALL, 0, 0),
-    instr("tblwtpostdec", K18_TBLRDPOSTINC, 0x000E, ALL, 0, 0),
-    instr("tblwtpreinc", K18_TBLRDPOSTINC, 0x000F, ALL, 0, 0),
-    instr("tblrdpostdec", K18_TBLRDPOSTINC, 0x000A, ALL, 0, 0),
-    instr("tblrdpostinc", K18_TBLRDPOSTINC, 0x0009, ALL, 0, 0),
-    instr("tblrdpreinc", K18_TBLRDPOSTINC, 0x000B, ALL, 0, 0),
-    instr("daw", K18_NOP, 0x0007, ALL, C, C | DC),
-    instr("clrw", K18_NOP, 0x6AF3, ALL, Z, 0),
-    instr("clrwdt", K18_NOP, 0x0004, ALL, 0, 0),
-    instr("halt", K18_NOP, 0x0001, ALL, 0, 0),
-    instr("nop", K18_NOP, 0xF000, ALL, 0, 0),
-    instr("nop2", K18_NOP, 0xFFFF, ALL, 0, 0),
-    instr("sleep", K18_NOP, 0x0003, ALL, 0, 0),
-    instr("reset", K18_NOP, 0x00FF, ALL, ARITH, 0),
-    instr("trap", K18_TRAP, 0x0000, ALL, 0, 0),
-    instr("tret", K18_TRET, 0x00E1, ALL, 0, 0),
-    instr("dboff", K18_DBOFF, 0x0070, ALL, 0, 0),
-    instr("dbout", K18_DBOFF, 0x0071, ALL, 0, 0),
-    instr("extexit", K18_DBOFF, 0x0072, ALL, 0, 0),
-    instr("dbin", K18_DBOFF, 0x0073, ALL, 0, 0),
-    instr("push", K18_PUSH, 0x0005, ALL, 0, 0),
-    instr("pop", K18_PUSH, 0x0006, ALL, 0, 0),
-    instr("retfie", K18_RETFIE, 0x0010, ALL, 0, 0),
-    instr("return", K18_RETFIE, 0x0012, ALL, 0, 0),
-    instr("bcf", K18_BCF, 0x9000, ALL, 0, 0),
-    instr("bsf", K18_BCF, 0x8000, ALL, 0, 0),
-    instr("btfsc", K18_BTFSC, 0xB000, ALL, 0, 0),
-    instr("btfss", K18_BTFSC, 0xA000, ALL, 0, 0),
-    instr("btg", K18_BCF, 0x7000, ALL, 0, 0),
-    instr("addlw", K18_ADDLW, 0x0F00, ALL, ARITH, 0),
-    instr("sublw", K18_ADDLW, 0x0800, ALL, ARITH, 0),
-    instr("andlw", K18_ADDLW, 0x0B00, ALL, Z | N, 0),
-    instr("iorlw", K18_ADDLW, 0x0900, ALL, Z | N, 0),
-    instr("mullw", K18_ADDLW, 0x0D00, ALL, 0, 0),
-    instr("movlw", K18_MOVLW, 0x0E00, ALL, 0, 0),
-    instr("xorlw", K18_ADDLW, 0x0A00, ALL, Z | N, 0),
-    instr("setcnt", K18_SETCNT, 0x0140, ALL, 0, 0),
-    instr("retlw", K18_RETLW, 0x0C00, ALL, 0, 0),
-    instr("call", K18_CALL, 0xEC00, ALL, 0, 0),
-    instr("fcall", K18_CALL, 0xEC00, ALL, 0, 0),
-    instr("callw", K18_CALLW, 0x0014, XONLY, 0, 0),
-    instr("lfsr", K18_LFSR, 0xEE00, ALL, 0, 0),
-    instr("addfsr", K18_ADDFSR, 0xE800, XONLY, 0, 0),
-    instr("subfsr", K18_ADDFSR, 0xE900, XONLY, 0, 0),
-    instr("goto", K18_GOTO, 0xEF00, ALL, 0, 0),
-    instr("ljmp", K18_GOTO, 0xEF00, ALL, 0, 0),
-    instr("movlb", K18_MOVLB, 0x0100, ALL, 0, 0),
-    instr("addulnk", K18_ADDULNK, 0xE8C0, ALL, 0, 0),
-    instr("movsf", K18_MOVSF, 0xEB00, ALL, 0, 0),
-    instr("movsfl", K18_MOVSFL, 0x0002, ALL, 0, 0),
-    instr("movss", K18_MOVSS, 0xEB80, ALL, 0, 0),
-    instr("pushl", K18_PUSHL, 0xEA00, ALL, 0, 0),
-    instr("subulnk", K18_ADDULNK, 0xE9C0, ALL, 0, 0),
+    instr("addwf", K18_ADDWF, 0x2400, ALL, ARITH, 0, K18F_FILE_DEST),
+    instr("addwfc", K18_ADDWF, 0x2000, ALL, ARITH, C, K18F_FILE_DEST),
+    instr("andwf", K18_ANDWF, 0x1400, ALL, Z | N, 0, K18F_FILE_DEST),
+    instr("iorwf", K18_ANDWF, 0x1000, ALL, Z | N, 0, K18F_FILE_DEST),
+    instr("xorwf", K18_ANDWF, 0x1800, ALL, Z | N, 0, K18F_FILE_DEST),
+    instr("comf", K18_COMF, 0x1C00, ALL, Z | N, 0, K18F_FILE_DEST),
+    instr("decf", K18_COMF, 0x0400, ALL, ARITH, 0, K18F_FILE_DEST),
+    instr("decfsz", K18_DECFSZ, 0x2C00, ALL, 0, 0, K18F_FILE_DEST_SKIP),
+    instr("dcfsnz", K18_DECFSZ, 0x4C00, ALL, 0, 0, K18F_FILE_DEST_SKIP),
+    instr("incf", K18_COMF, 0x2800, ALL, ARITH, 0, K18F_FILE_DEST),
+    instr("incfsz", K18_DECFSZ, 0x3C00, ALL, 0, 0, K18F_FILE_DEST_SKIP),
+    instr("infsnz", K18_DECFSZ, 0x4800, ALL, 0, 0, K18F_FILE_DEST_SKIP),
+    instr("movf", K18_MOVF, K18_MOVF_WORD, ALL, Z | N, 0, K18F_FILE_DEST),
+    instr("rlcf", K18_RLCF, 0x3400, ALL, C | Z | N, C, K18F_FILE_DEST),
+    instr("rlncf", K18_RLCF, 0x4400, ALL, Z | N, 0, K18F_FILE_DEST),
+    instr("rrcf", K18_RLCF, 0x3000, ALL, C | Z | N, C, K18F_FILE_DEST),
+    instr("rrncf", K18_RLCF, 0x4000, ALL, Z | N, 0, K18F_FILE_DEST),
+    instr("subwf", K18_SUBWF, 0x5C00, ALL, ARITH, 0, K18F_FILE_DEST),
+    instr("subwfb", K18_SUBWF, 0x5800, ALL, ARITH, C, K18F_FILE_DEST),
+    instr("subfwb", K18_SUBWF, 0x5400, ALL, ARITH, C, K18F_FILE_DEST),
+    instr("swapf", K18_SWAPF, 0x3800, ALL, 0, 0, K18F_FILE_DEST),
+    instr("movff", K18_MOVFF, 0xC000, ALL, 0, 0, K18F_MOVE_FF),
+    instr("movffl", K18_MOVFFL, K18_MOVFFL_WORD, XONLY, 0, 0, K18F_MOVE_FF_LONG),
+    instr("bc", K18_BCC, 0xE200, ALL, 0, C, K18F_COND_BRANCH),
+    instr("bmi", K18_BCC, 0xE600, ALL, 0, N, K18F_COND_BRANCH),
+    instr("bnc", K18_BCC, 0xE300, ALL, 0, C, K18F_COND_BRANCH),
+    instr("bn", K18_BCC, 0xE600, ALL, 0, N, K18F_COND_BRANCH),
+    instr("bnn", K18_BCC, 0xE700, ALL, 0, N, K18F_COND_BRANCH),
+    instr("bnv", K18_BCC, 0xE500, ALL, 0, OV, K18F_COND_BRANCH),
+    instr("bnov", K18_BCC, 0xE500, ALL, 0, OV, K18F_COND_BRANCH),
+    instr("bnz", K18_BCC, 0xE100, ALL, 0, Z, K18F_COND_BRANCH),
+    instr("bz", K18_BCC, 0xE000, ALL, 0, Z, K18F_COND_BRANCH),
+    instr("bov", K18_BCC, 0xE400, ALL, 0, OV, K18F_COND_BRANCH),
+    instr("bra", K18_BRA, K18_BRA_WORD, ALL, 0, 0, K18F_BRANCH),
+    instr("rcall", K18_RCALL, K18_RCALL_WORD, ALL, 0, 0, K18F_BRANCH),
+    instr("clrf", K18_CLRF, K18_CLRF_WORD, ALL, Z, 0, K18F_FILE_CLEAR),
+    instr("setf", K18_CLRF, 0x6800, ALL, 0, 0, K18F_FILE_CLEAR),
+    instr("negf", K18_CLRF, 0x6C00, ALL, ARITH, 0, K18F_FILE_CLEAR),
+    instr("movwf", K18_MOVWF, 0x6E00, ALL, 0, 0, K18F_FILE_MOVE),
+    instr("cpfseq", K18_CPFSEQ, 0x6200, ALL, 0, 0, K18F_FILE_COMPARE),
+    instr("cpfsgt", K18_CPFSEQ, 0x6400, ALL, 0, 0, K18F_FILE_COMPARE),
+    instr("cpfslt", K18_CPFSEQ, 0x6000, ALL, 0, 0, K18F_FILE_COMPARE),
+    instr("tstfsz", K18_CPFSEQ, 0x6600, ALL, 0, 0, K18F_FILE_COMPARE),
+    instr("mulwf", K18_MULWF, 0x0200, ALL, 0, 0, K18F_FILE_ACCESS),
+    instr("tblrd", K18_TBLRD, 0x0008, ALL, 0, 0, K18F_TABLE),
+    instr("tblwt", K18_TBLRD, 0x000C, ALL, 0, 0, K18F_TABLE),
+    instr("tblwtpostinc", K18_TBLRDPOSTINC, 0x000D, ALL, 0, 0, K18F_TABLE_MODE),
+    instr("tblwtpostdec", K18_TBLRDPOSTINC, 0x000E, ALL, 0, 0, K18F_TABLE_MODE),
+    instr("tblwtpreinc", K18_TBLRDPOSTINC, 0x000F, ALL, 0, 0, K18F_TABLE_MODE),
+    instr("tblrdpostdec", K18_TBLRDPOSTINC, 0x000A, ALL, 0, 0, K18F_TABLE_MODE),
+    instr("tblrdpostinc", K18_TBLRDPOSTINC, 0x0009, ALL, 0, 0, K18F_TABLE_MODE),
+    instr("tblrdpreinc", K18_TBLRDPOSTINC, 0x000B, ALL, 0, 0, K18F_TABLE_MODE),
+    instr("daw", K18_NOP, 0x0007, ALL, C, C | DC, K18F_CONTROL),
+    instr("clrw", K18_NOP, K18_CLRW_WORD, ALL, Z, 0, K18F_CONTROL),
+    instr("clrwdt", K18_NOP, 0x0004, ALL, 0, 0, K18F_CONTROL),
+    instr("halt", K18_NOP, 0x0001, ALL, 0, 0, K18F_CONTROL),
+    instr("nop", K18_NOP, K18_NOP_WORD, ALL, 0, 0, K18F_CONTROL),
+    instr("nop2", K18_NOP, K18_NOP2_WORD, ALL, 0, 0, K18F_CONTROL),
+    instr("sleep", K18_NOP, 0x0003, ALL, 0, 0, K18F_CONTROL),
+    instr("reset", K18_NOP, 0x00FF, ALL, ARITH, 0, K18F_CONTROL),
+    instr("trap", K18_TRAP, 0x0000, ALL, 0, 0, K18F_TRAP),
+    instr("tret", K18_TRET, 0x00E1, ALL, 0, 0, K18F_PLAIN),
+    instr("dboff", K18_DBOFF, 0x0070, ALL, 0, 0, K18F_PLAIN),
+    instr("dbout", K18_DBOFF, 0x0071, ALL, 0, 0, K18F_PLAIN),
+    instr("extexit", K18_DBOFF, 0x0072, ALL, 0, 0, K18F_PLAIN),
+    instr("dbin", K18_DBOFF, 0x0073, ALL, 0, 0, K18F_PLAIN),
+    instr("push", K18_PUSH, 0x0005, ALL, 0, 0, K18F_STACK),
+    instr("pop", K18_PUSH, 0x0006, ALL, 0, 0, K18F_STACK),
+    instr("retfie", K18_RETFIE, 0x0010, ALL, 0, 0, K18F_RETURN),
+    instr("return", K18_RETFIE, 0x0012, ALL, 0, 0, K18F_RETURN),
+    instr("bcf", K18_BCF, 0x9000, ALL, 0, 0, K18F_BIT),
+    instr("bsf", K18_BCF, 0x8000, ALL, 0, 0, K18F_BIT),
+    instr("btfsc", K18_BTFSC, 0xB000, ALL, 0, 0, K18F_BIT_TEST),
+    instr("btfss", K18_BTFSC, 0xA000, ALL, 0, 0, K18F_BIT_TEST),
+    instr("btg", K18_BCF, 0x7000, ALL, 0, 0, K18F_BIT),
+    instr("addlw", K18_ADDLW, 0x0F00, ALL, ARITH, 0, K18F_LITERAL),
+    instr("sublw", K18_ADDLW, 0x0800, ALL, ARITH, 0, K18F_LITERAL),
+    instr("andlw", K18_ADDLW, 0x0B00, ALL, Z | N, 0, K18F_LITERAL),
+    instr("iorlw", K18_ADDLW, 0x0900, ALL, Z | N, 0, K18F_LITERAL),
+    instr("mullw", K18_ADDLW, 0x0D00, ALL, 0, 0, K18F_LITERAL),
+    instr("movlw", K18_MOVLW, 0x0E00, ALL, 0, 0, K18F_LITERAL),
+    instr("xorlw", K18_ADDLW, 0x0A00, ALL, Z | N, 0, K18F_LITERAL),
+    instr("setcnt", K18_SETCNT, 0x0140, ALL, 0, 0, K18F_COUNT),
+    instr("retlw", K18_RETLW, 0x0C00, ALL, 0, 0, K18F_LITERAL),
+    instr("call", K18_CALL, 0xEC00, ALL, 0, 0, K18F_CALL),
+    instr("fcall", K18_CALL, 0xEC00, ALL, 0, 0, K18F_CALL),
+    instr("callw", K18_CALLW, 0x0014, XONLY, 0, 0, K18F_CONTROL_EXTENDED),
+    instr("lfsr", K18_LFSR, K18_LFSR_WORD, ALL, 0, 0, K18F_LOAD_FSR),
+    instr("addfsr", K18_ADDFSR, 0xE800, XONLY, 0, 0, K18F_ADD_FSR),
+    instr("subfsr", K18_ADDFSR, 0xE900, XONLY, 0, 0, K18F_ADD_FSR),
+    instr("goto", K18_GOTO, K18_GOTO_WORD, ALL, 0, 0, K18F_JUMP),
+    instr("ljmp", K18_GOTO, K18_GOTO_WORD, ALL, 0, 0, K18F_JUMP),
+    instr("movlb", K18_MOVLB, K18_MOVLB_WORD, ALL, 0, 0, K18F_BANK),
+    instr("addulnk", K18_ADDULNK, 0xE8C0, ALL, 0, 0, K18F_STACK_OFFSET),
+    instr("movsf", K18_MOVSF, 0xEB00, ALL, 0, 0, K18F_STACK_TO_FILE),
+    instr("movsfl", K18_MOVSFL, 0x0002, ALL, 0, 0, K18F_STACK_TO_FILE_LONG),
+    instr("movss", K18_MOVSS, 0xEB80, ALL, 0, 0, K18F_STACK_TO_STACK),
+    instr("pushl", K18_PUSHL, 0xEA00, ALL, 0, 0, K18F_STACK_LITERAL),
+    instr("subulnk", K18_ADDULNK, 0xE9C0, ALL, 0, 0, K18F_STACK_OFFSET),
     // Destination and access words; the empty name stands for an access
     // operand that was not written.
     word("w", K18_W),
@@ -175,8 +182,8 @@ constexpr KwEntry kMain[] = {
     word("a", K18_ACC_A),
     word("", K18_ACC_NONE),
     // Directives.
-    directive("banksel", K18_BANKSEL),
-    directive("pagesel", K18_PAGESEL),
+    directive("banksel", K18_BANKSEL, 0, K18F_BANK_SELECT),
+    directive("pagesel", K18_PAGESEL, 0, K18F_PAGE_SELECT),
     directive("public", K18_PUBLIC),
     directive("extrn", K18_EXTRN),
     directive("global", K18_GLOBAL),
@@ -304,6 +311,73 @@ constexpr KwEntry kList[] = {
     word("off", K18_LIST_OFF),
 };
 
+// The format of each token, taken from the rows of the main table.  Rows
+// of one token with different formats do not compile.
+constexpr uint32_t kFirstToken = K18_SUBWF;
+constexpr uint32_t kLastToken = K18_PF_CODECOV;
+
+constexpr std::array<uint8_t, kLastToken - kFirstToken + 1> formatsOfTokens() {
+  std::array<uint8_t, kLastToken - kFirstToken + 1> formats{};
+  std::array<bool, kLastToken - kFirstToken + 1> seen{};
+  for (const KwEntry &e : kMain) {
+    if (e.kw_token < kFirstToken || e.kw_token > kLastToken)
+      throw std::logic_error("token out of range");
+    size_t i = e.kw_token - kFirstToken;
+    if (seen[i] && formats[i] != e.kw_format)
+      throw std::logic_error("rows of one token with different operand formats");
+    seen[i] = true;
+    formats[i] = e.kw_format;
+  }
+  return formats;
+}
+constexpr auto kFormats = formatsOfTokens();
+
+// The facts of each format, in the order of the enumeration.
+constexpr Kor18FormatInfo kFormatInfo[] = {
+    {.fi_format = K18F_NONE},
+    {.fi_format = K18F_FILE_DEST, .fi_words = 1, .fi_data = true},
+    {.fi_format = K18F_FILE_DEST_SKIP, .fi_words = 1, .fi_data = true, .fi_skip = true},
+    {.fi_format = K18F_FILE_MOVE, .fi_words = 1, .fi_data = true},
+    {.fi_format = K18F_FILE_ACCESS, .fi_words = 1, .fi_data = true},
+    {.fi_format = K18F_FILE_COMPARE, .fi_words = 1, .fi_data = true, .fi_skip = true},
+    {.fi_format = K18F_FILE_CLEAR, .fi_words = 1, .fi_data = true},
+    {.fi_format = K18F_BIT, .fi_words = 1, .fi_data = true},
+    {.fi_format = K18F_BIT_TEST, .fi_words = 1, .fi_data = true, .fi_skip = true},
+    {.fi_format = K18F_MOVE_FF},
+    {.fi_format = K18F_MOVE_FF_LONG, .fi_words = 3},
+    {.fi_format = K18F_BRANCH, .fi_words = 1, .fi_transfer = true},
+    {.fi_format = K18F_COND_BRANCH, .fi_transfer = true},
+    {.fi_format = K18F_JUMP, .fi_transfer = true},
+    {.fi_format = K18F_CALL, .fi_transfer = true},
+    {.fi_format = K18F_RETURN, .fi_words = 1},
+    {.fi_format = K18F_LITERAL, .fi_words = 1},
+    {.fi_format = K18F_BANK, .fi_words = 1},
+    {.fi_format = K18F_BANK_SELECT, .fi_words = 1},
+    {.fi_format = K18F_PAGE_SELECT},
+    {.fi_format = K18F_COUNT, .fi_words = 1},
+    {.fi_format = K18F_STACK_OFFSET, .fi_words = 1},
+    {.fi_format = K18F_STACK_LITERAL, .fi_words = 1},
+    {.fi_format = K18F_LOAD_FSR, .fi_words = 2},
+    {.fi_format = K18F_ADD_FSR, .fi_words = 1},
+    {.fi_format = K18F_STACK_TO_FILE, .fi_words = 2},
+    {.fi_format = K18F_STACK_TO_FILE_LONG, .fi_words = 3},
+    {.fi_format = K18F_STACK_TO_STACK, .fi_words = 2},
+    {.fi_format = K18F_TABLE, .fi_words = 1},
+    {.fi_format = K18F_TABLE_MODE},
+    {.fi_format = K18F_CONTROL},
+    {.fi_format = K18F_CONTROL_EXTENDED, .fi_words = 1},
+    {.fi_format = K18F_STACK, .fi_words = 1, .fi_transfer = true},
+    {.fi_format = K18F_PLAIN, .fi_words = 1},
+    {.fi_format = K18F_TRAP, .fi_words = 1},
+};
+
+constexpr bool formatInfoInOrder() {
+  for (size_t i = 0; i < std::size(kFormatInfo); ++i)
+    if (kFormatInfo[i].fi_format != i) return false;
+  return std::size(kFormatInfo) == K18F_TRAP + 1;
+}
+static_assert(formatInfoInOrder(), "one row per format, in the order of Kor18Format");
+
 constexpr auto kMainHash = kw_makeTable<409>(kMain, true);
 constexpr auto kPsectFlagHash = kw_makeTable<59>(kPsectFlags, false);
 constexpr auto kOptHash = kw_makeTable<43>(kOpt, false);
@@ -324,6 +398,13 @@ std::span<const KwEntry> kor18_optEntries() { return kOpt; }
 std::span<const KwEntry> kor18_asmoptEntries() { return kAsmopt; }
 std::span<const KwEntry> kor18_listEntries() { return kList; }
 
+Kor18Format kor18_format(uint32_t kind) {
+  if (kind < kFirstToken || kind > kLastToken) return K18F_NONE;
+  return static_cast<Kor18Format>(kFormats[kind - kFirstToken]);
+}
+
+const Kor18FormatInfo &kor18_formatInfo(uint32_t kind) { return kFormatInfo[kor18_format(kind)]; }
+
 const KwEntry *kor18_findKeyword(const char *word) {
   return kw_findAnyCase(kor18_mainTable, word ? word : "");
 }
@@ -333,9 +414,9 @@ const KwEntry *kor18_findOp(uint32_t kind, uint32_t subop) {
   if (kind == K18_RETFIE)
     mask &= ~uint32_t{K18_FAST_RETURN};
   else if (kind == K18_LFSR)
-    mask &= ~uint32_t{0x30};
+    mask &= ~uint32_t{K18_FSR_NUMBER};
   else if (kind == K18_TBLRD)
-    mask &= ~uint32_t{3};
+    mask &= ~uint32_t{K18_TABLE_MODE};
   for (const KwEntry &e : kMain)
     if (e.kw_token == kind && e.kw_value == (subop & mask)) return &e;
   return nullptr;

@@ -51,9 +51,97 @@ const char *mnemonic(const AsmNode *n, uint32_t subop) {
 
 std::string tab(const char *m) { return std::string("\t") + m + "\t"; }
 
+// The text of an instruction node by its format; false for a node that is
+// no instruction.
+bool instructionText(const AsmNode *n, const char *m, std::string &t) {
+  uint32_t subop = n->op_subop;
+  switch (kor18_format(n->op_type)) {
+    case K18F_FILE_DEST:
+    case K18F_FILE_DEST_SKIP:
+      t = tab(m) + bracketed(n, operandText(n->op_kind1, n->op_expr1)) +
+          (n->op_dest == K18_W ? ",w" : ",f") + accessText(n);
+      return true;
+    case K18F_FILE_MOVE:
+    case K18F_FILE_ACCESS:
+    case K18F_FILE_COMPARE:
+    case K18F_FILE_CLEAR:
+      t = tab(m) + bracketed(n, operandText(n->op_kind1, n->op_expr1)) + accessText(n);
+      return true;
+    case K18F_BIT:
+    case K18F_BIT_TEST:
+      t = tab(m) + bracketed(n, operandText(n->op_kind1, n->op_expr1)) + "," +
+          operandText(n->op_kind2, n->op_expr2) + accessText(n);
+      return true;
+    case K18F_MOVE_FF:
+    case K18F_MOVE_FF_LONG:
+    case K18F_ADD_FSR:
+      t = tab(m) + operandText(n->op_kind1, n->op_expr1) + "," +
+          operandText(n->op_kind2, n->op_expr2);
+      return true;
+    case K18F_STACK_TO_FILE:
+    case K18F_STACK_TO_FILE_LONG:
+      t = tab(m) + "[" + operandText(n->op_kind1, n->op_expr1) + "]," +
+          operandText(n->op_kind2, n->op_expr2);
+      return true;
+    case K18F_STACK_TO_STACK:
+      t = tab(m) + "[" + operandText(n->op_kind1, n->op_expr1) + "],[" +
+          operandText(n->op_kind2, n->op_expr2) + "]";
+      return true;
+    case K18F_LOAD_FSR:
+      t = tab(mnemonic(n, subop & ~uint32_t{K18_FSR_NUMBER})) +
+          cache_printf("%u,", (subop & K18_FSR_NUMBER) >> 4) +
+          operandText(n->op_kind2, n->op_expr2);
+      return true;
+    case K18F_TABLE:
+    case K18F_TABLE_MODE: {
+      static const char *const kForms[] = {"\t*", "\t*+", "\t*-", "\t+*"};
+      AsmNode plain = *n;
+      plain.op_type = K18_TBLRD;
+      t = tab(mnemonic(&plain, subop & ~uint32_t{K18_TABLE_MODE})) + kForms[subop & K18_TABLE_MODE];
+      return true;
+    }
+    case K18F_JUMP:
+      t = "\tgoto\t" + operandText(n->op_kind1, n->op_expr1);
+      return true;
+    case K18F_CALL:
+      t = tab(mnemonic(n, subop & ~uint32_t{K18_FAST_CALL})) +
+          operandText(n->op_kind1, n->op_expr1) + ((subop & K18_FAST_CALL) ? ",f" : "");
+      return true;
+    case K18F_RETURN:
+      t = tab(mnemonic(n, subop & ~uint32_t{K18_FAST_RETURN})) +
+          ((subop & K18_FAST_RETURN) ? "\tf" : "");
+      return true;
+    case K18F_BRANCH:
+    case K18F_COND_BRANCH:
+    case K18F_STACK_OFFSET:
+    case K18F_STACK_LITERAL:
+    case K18F_LITERAL:
+    case K18F_BANK_SELECT:
+    case K18F_BANK:
+    case K18F_COUNT:
+      t = tab(m) + operandText(n->op_kind1, n->op_expr1);
+      return true;
+    case K18F_CONTROL:
+    case K18F_CONTROL_EXTENDED:
+    case K18F_STACK:
+    case K18F_PLAIN:
+      t = tab(m);
+      return true;
+    case K18F_TRAP:
+      t = "\ttrap";
+      return true;
+    case K18F_NONE:
+    case K18F_PAGE_SELECT:  // makes no node
+      return false;
+  }
+  return false;
+}
+
 // The node's own text, without comments or positions.
 std::string ownText(const AsmNode *n, int mode) {
   const char *m = mnemonic(n, n->op_subop);
+  std::string text;
+  if (instructionText(n, m, text)) return text;
   uint32_t subop = n->op_subop;
   switch (n->op_type) {
     case K18_IDENT: {
@@ -71,75 +159,6 @@ std::string ownText(const AsmNode *n, int mode) {
     }
     case K18_INTEGER:
       return cache_printf("%lu:", static_cast<unsigned long>(n->op_tlabNumber));
-    case K18_SUBWF:
-    case K18_MOVF:
-    case K18_SWAPF:
-    case K18_RLCF:
-    case K18_DECFSZ:
-    case K18_ANDWF:
-    case K18_COMF:
-    case K18_ADDWF:
-      return tab(m) + bracketed(n, operandText(n->op_kind1, n->op_expr1)) +
-             (n->op_dest == K18_W ? ",w" : ",f") + accessText(n);
-    case K18_MULWF:
-    case K18_CPFSEQ:
-    case K18_MOVWF:
-    case K18_CLRF:
-      return tab(m) + bracketed(n, operandText(n->op_kind1, n->op_expr1)) + accessText(n);
-    case K18_BCF:
-    case K18_BTFSC:
-      return tab(m) + bracketed(n, operandText(n->op_kind1, n->op_expr1)) + "," +
-             operandText(n->op_kind2, n->op_expr2) + accessText(n);
-    case K18_MOVFF:
-    case K18_MOVFFL:
-    case K18_ADDFSR:
-      return tab(m) + operandText(n->op_kind1, n->op_expr1) + "," +
-             operandText(n->op_kind2, n->op_expr2);
-    case K18_MOVSF:
-    case K18_MOVSFL:
-      return tab(m) + "[" + operandText(n->op_kind1, n->op_expr1) + "]," +
-             operandText(n->op_kind2, n->op_expr2);
-    case K18_MOVSS:
-      return tab(m) + "[" + operandText(n->op_kind1, n->op_expr1) + "],[" +
-             operandText(n->op_kind2, n->op_expr2) + "]";
-    case K18_LFSR:
-      return tab(mnemonic(n, subop & ~0x30u)) + cache_printf("%u,", (subop >> 4) & 3u) +
-             operandText(n->op_kind2, n->op_expr2);
-    case K18_TBLRD:
-    case K18_TBLRDPOSTINC: {
-      static const char *const kForms[] = {"\t*", "\t*+", "\t*-", "\t+*"};
-      AsmNode plain = *n;
-      plain.op_type = K18_TBLRD;
-      return tab(mnemonic(&plain, subop & ~3u)) + kForms[subop & 3u];
-    }
-    case K18_GOTO:
-      return "\tgoto\t" + operandText(n->op_kind1, n->op_expr1);
-    case K18_CALL:
-      return tab(mnemonic(n, subop & ~uint32_t{K18_FAST_CALL})) +
-             operandText(n->op_kind1, n->op_expr1) + ((subop & K18_FAST_CALL) ? ",f" : "");
-    case K18_RETFIE:
-      return tab(mnemonic(n, subop & ~uint32_t{K18_FAST_RETURN})) +
-             ((subop & K18_FAST_RETURN) ? "\tf" : "");
-    case K18_BRA:
-    case K18_BCC:
-    case K18_RCALL:
-    case K18_ADDULNK:
-    case K18_PUSHL:
-    case K18_ADDLW:
-    case K18_RETLW:
-    case K18_MOVLW:
-    case K18_BANKSEL:
-    case K18_MOVLB:
-    case K18_SETCNT:
-      return tab(m) + operandText(n->op_kind1, n->op_expr1);
-    case K18_CALLW:
-    case K18_PUSH:
-    case K18_NOP:
-    case K18_TRET:
-    case K18_DBOFF:
-      return tab(m);
-    case K18_TRAP:
-      return "\ttrap";
     case K18_DS:
       return "\tds\t" + asm_valueText(n->op_expr1);
     case K18_IF:

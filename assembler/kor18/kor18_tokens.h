@@ -209,7 +209,26 @@ enum : uint32_t {
 enum : uint16_t {
   K18_FAST_CALL = 0x100,  // call with the fast flag
   K18_FAST_RETURN = 1,    // retfie, return with the fast flag
+  K18_FSR_NUMBER = 0x30,  // lfsr: the FSR number
+  K18_TABLE_MODE = 3,     // tblrd, tblwt: *, *+, *- or +*
+};
+
+// Opcode words that the instruction table gives and that the assembler
+// also writes for another node than their own: the second and third words
+// of the long instructions (a nop with the operand field), the forms a
+// branch, jump or move is written in, the no-operation words.
+enum : uint16_t {
   K18_NOP_WORD = 0xF000,
+  K18_NOP2_WORD = 0xFFFF,  // nop2: two words of no operation
+  K18_CLRW_WORD = 0x6AF3,  // clrw: a clrf of WREG
+  K18_CLRF_WORD = 0x6A00,
+  K18_BRA_WORD = 0xD000,
+  K18_RCALL_WORD = 0xD800,
+  K18_GOTO_WORD = 0xEF00,
+  K18_LFSR_WORD = 0xEE00,  // the node carries the FSR number merged in
+  K18_MOVF_WORD = 0x5000,
+  K18_MOVFFL_WORD = 0x0060,
+  K18_MOVLB_WORD = 0x0100,
 };
 
 #endif

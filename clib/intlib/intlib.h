@@ -170,6 +170,25 @@ extern zv_u32 __zv_fpfromu(zv_u32 mag, zv_u8 neg, zv_u8 frac);
 extern zv_u32 __zv_fpfromu64(zv_u64 mag, zv_u8 neg, zv_u8 frac);
 #endif
 
+/* The body of the float of an integer given by its unsigned magnitude mag
+   (a variable of its own width, used up) and its sign, rounded to
+   nearest, ties to even: mag is shifted until its leading one is at bit
+   29, every bit shifted out kept in the sticky bit 0, and rounded. */
+#define ZV_FPFROMU(mag, neg, frac)                             \
+  do {                                                         \
+    zv_s16 zv_exp = 127 + 29;                                  \
+    if (!(mag)) return 0;                                      \
+    while ((mag) >> 30) {                                      \
+      (mag) = ((mag) >> 1) | ((mag)&1);                        \
+      ++zv_exp;                                                \
+    }                                                          \
+    while (!((mag) >> 29)) {                                   \
+      (mag) <<= 1;                                             \
+      --zv_exp;                                                \
+    }                                                          \
+    return __zv_fpround((neg), zv_exp, (zv_u32)(mag), (frac)); \
+  } while (0)
+
 /* The quiet NaN the floating-point routines return for an invalid
    operation (0/0, infinity minus infinity, a NaN operand). */
 #define ZV_FNAN 0x7FC00000UL

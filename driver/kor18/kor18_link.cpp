@@ -319,8 +319,8 @@ const char *tgt_runtime_library_name(const char *suffix) {
 
 void tgt_summary_flag(const char *name, const char *value) {
   if (!strcmp(name, "any_errata___")) {
-    if (!strcmp(value, "bsr15")) dopt.errata |= 0x20;
-    if (!strcmp(value, "bsr63")) dopt.errata |= 0x80000;
+    if (!strcmp(value, "bsr15")) dopt.errata |= ERRATA_BSR15;
+    if (!strcmp(value, "bsr63")) dopt.errata |= ERRATA_BSR63;
   } else if (!strcmp(name, "any_setjmp___")) {
     k18link.setjmp = strcmp(value, "0") != 0;
   }
@@ -388,7 +388,7 @@ void tgt_write_startup(FILE *f, bool prelink) {
   fprintf(f, "\tpsect\treset_vec\nreset_vec:\n");
   if (!(dopt.debugger & DEBUGGER_NONE) && dopt.debugger != 0)
     fprintf(f, "\tnop\t; NOP inserted due to debugger requirements\n\n");
-  else if (dopt.errata & 0x10)
+  else if (dopt.errata & ERRATA_RESET)
     fprintf(f, "\tnop\t; NOP for reset vector (precedes GOTO instruction)\n");
   bool jumped = false;
   if (symt_psect_size("powerup") != 0) {
@@ -563,8 +563,8 @@ void tgt_hexweave_options(ArgList *list) {
   uint32_t romTop = drv.chip->c_romtop;
   uint32_t codeTop = highestFree("CODE");
   unsigned long t = codeTop > romTop + 1 ? codeTop : romTop;
-  if (dopt.errata & 0x20) arglist_addf(list, "-find=010F@0-0x%lX/2wtMOVLB#15", t);
-  if (dopt.errata & 0x80000) arglist_addf(list, "-find=013F@0-0x%lX/2wtMOVLB#63", t);
+  if (dopt.errata & ERRATA_BSR15) arglist_addf(list, "-find=010F@0-0x%lX/2wtMOVLB#15", t);
+  if (dopt.errata & ERRATA_BSR63) arglist_addf(list, "-find=013F@0-0x%lX/2wtMOVLB#63", t);
   if (dopt.runtime & RUNTIME_DOWNLOAD) arglist_addf(list, "-FILL=0xFF@0:0x%lX,data", t);
   if (chip_isJ(drv.chip))
     arglist_addf(list, "-break=%X", romTop + 1);
@@ -573,7 +573,7 @@ void tgt_hexweave_options(ArgList *list) {
 }
 
 void tgt_objhexer_options(ArgList *list, uint64_t format) {
-  if (!(format & 0x20)) return;
+  if (!(format & OUTPUT_BINARY)) return;
   if (!dopt.fill) {
     arglist_add(list, "-F0FFFFh");
     return;
@@ -584,8 +584,8 @@ void tgt_objhexer_options(ArgList *list, uint64_t format) {
 }
 
 void tgt_debugconv_options(ArgList *list, uint64_t format) {
-  if (format & 0x1000) arglist_add(list, "-k");
-  if (format & 0x4000) arglist_add(list, "--dwarf-addr-size=3");
+  if (format & OUTPUT_COFF) arglist_add(list, "-k");
+  if (format & OUTPUT_ELF) arglist_add(list, "--dwarf-addr-size=3");
 }
 
 void tgt_default_psects(void) {

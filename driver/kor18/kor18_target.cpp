@@ -310,16 +310,16 @@ void tgt_parser_options(ArgList *list) {
   if (ci->c_ivtbase) arglist_addf(list, "--ivtbase=%u", chip_ivtBase(ci));
 }
 
-void tgt_assembler_options(ArgList *list, bool, bool) {
+void tgt_assembler_options(ArgList *list, bool, bool, uint64_t opt) {
   if (drv.chip) arglist_addf(list, "-mcpu=%s", drv.chip->c_name);
   arglist_addf(list, "--errata=%llu", static_cast<unsigned long long>(dopt.errata));
-  if (dopt.opt & OPT_ASM) {
-    if (dopt.opt & OPT_SPEED)
+  if (opt & OPT_ASM) {
+    if (opt & OPT_SPEED)
       arglist_add(list, "--opt=speed");
-    else if (dopt.opt & OPT_SPACE)
+    else if (opt & OPT_SPACE)
       arglist_add(list, "--opt=space");
   }
-  if (dopt.opt & OPT_SPEED) arglist_add(list, "-no_pa");
+  if (opt & OPT_SPEED) arglist_add(list, "-no_pa");
   if (dopt.isa & ISA_XINST) arglist_add(list, "--xinst");
 }
 

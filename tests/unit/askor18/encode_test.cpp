@@ -141,6 +141,8 @@ const Case kForms[] = {
     {"movlb 0x21", {0x0121}, X},
     {"movff 0x123,0x456", {0xC123, 0xF456}, X},
     {"movff 0x1234,0x456", {0x0064, 0xF8D0, 0xF456}, X},
+    // movffl keeps its three words for addresses movff reaches.
+    {"movffl 0x123,0x456", {0x0060, 0xF48C, 0xF456}, X},
     // banksel: movlb of the address's high byte.
     {"banksel 0x345", {0x0103}},
     {"banksel 0x2345", {0x0123}, X},
@@ -214,6 +216,8 @@ TEST_F(Encodings, OperandsOutsideTheirFields) {
     bool xinst;
   } cases[] = {
       {"movlw 0x1FF", "(1352) truncation of operand value (0x1ff) to 8 bits", "0EFF", false},
+      {"setcnt 0x7F", "(1352) truncation of operand value (0x7f) to 6 bits", "017F", false},
+      {"movlb 0x15", "(1352) truncation of operand value (0x15) to 4 bits", "0105", false},
       {"bsf 0x25,8,b", "(842) bad bit number", "8125", false},
       {"lfsr 4,0x10", "(1225) LFSR instruction argument must be 0-3", "EE00 F010", false},
       {"addulnk 64", "(1339) operand must be a 6-bit wide unsigned value", "E8C0", true},

@@ -7,12 +7,11 @@
 #include "ohobject.h"
 #include "ohoptions.h"
 #include "ohoutput.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -165,39 +164,34 @@ TEST_F(ObjhexerImage, ChecksumList) {
 }
 
 // A whole conversion: the linked object from its text form, objhexer's
-// options and the bytes of the output.
-// Files are named after the running test: ctest runs the tests side by side.
-std::string test_file(const char *suffix) {
-  const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(ZV_TEST_BINARY_DIR) + "/objhexer_" + t->name() + suffix;
-}
+// options and the bytes of the output.  The files of each test lie in a
+// scratch directory of its own, which goes with the test.
+class ObjhexerRun : public ::testing::Test {
+ protected:
+  ScratchDir dir;
 
-std::string convert(const std::string &spec, std::vector<std::string> args) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  EXPECT_TRUE(linked_build(spec, bytes, error)) << error;
-  std::string obj = test_file(".obj"), out = test_file(".out");
-  {
-    std::ofstream f(obj, std::ios::binary);
-    f.write(reinterpret_cast<const char *>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  std::string convert(const std::string &spec, std::vector<std::string> args) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(linked_build(spec, bytes, error)) << error;
+    std::string obj = dir.file("in.obj"), out = dir.file("out.hex");
+    writeFile(obj, std::string(bytes.begin(), bytes.end()));
+    objhexer_reset();
+    args.insert(args.begin(), "objhexer");
+    args.push_back(obj);
+    args.push_back(out);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(objhexer_run(static_cast<int>(argv.size() - 1), argv.data()), 0);
+    return readFile(out);
   }
-  objhexer_reset();
-  args.insert(args.begin(), "objhexer");
-  args.push_back(obj);
-  args.push_back(out);
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  EXPECT_EQ(objhexer_run(static_cast<int>(argv.size() - 1), argv.data()), 0);
-  std::ifstream in(out, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+};
 
 // The checksum list sums the range into the object's byte order: a 16-bit
 // sum of 0..3 at 0x10 in a big-endian object is high byte first; a
 // "+initial" value is added to the sum.
-TEST(ObjhexerRun, ChecksumInTheObjectsOrder) {
+TEST_F(ObjhexerRun, ChecksumInTheObjectsOrder) {
   struct {
     const char *list, *ident, *record;
   } cases[] = {
@@ -206,12 +200,9 @@ TEST(ObjhexerRun, ChecksumInTheObjectsOrder) {
       {"0 -3 10 -11 +5\n", "ident\n", ":020010000F00DF"},
       {"0 -3 10 -11 +5\n", "ident big\n", ":02001000000FDF"},
   };
-  std::string list = test_file(".ck");
+  std::string list = dir.file("sums.ck");
   for (const auto &c : cases) {
-    {
-      std::ofstream f(list);
-      f << c.list;
-    }
+    writeFile(list, c.list);
     std::string hex = convert(std::string(c.ident) + "text 0 t 01020304\nend\n", {"-C" + list});
     EXPECT_NE(hex.find(c.record), std::string::npos) << c.list << c.ident << hex;
   }
@@ -226,7 +217,7 @@ size_t ubAddressRecord(const std::string &out) {
 }
 
 // -V reverses the fields of the -UB records: the address record's u32.
-TEST(ObjhexerRun, UbFieldsFollowTheOutputOrder) {
+TEST_F(ObjhexerRun, UbFieldsFollowTheOutputOrder) {
   std::string spec = "ident\ntext 12345 t AA\nstart 0\nend\n";
   std::string plain = convert(spec, {"-UB"});
   std::string reversed = convert(spec, {"-UB", "-V"});
