@@ -364,6 +364,10 @@ void allocateFrame(CgSymbol *fn) {
   if ((fn->s_flags & SF_EXTERN) || fn->s_calls == nullptr || fn->s_calls->c_usage == nullptr)
     return;
   if (cg_run.data_stack_model == STACK_REENTRANT && !cg_pass.nonReentrantCompiled) return;
+  // The stand-in for a function at a constant address (the null pointer
+  // among a function pointer's targets) has no frame: calls through the
+  // pointer use the parameter area its real targets share.
+  if ((fn->s_flags & (ABSADDR | SF_FAKE)) == (ABSADDR | SF_FAKE)) return;
   setFrameBases(fn);
   std::vector<CgSymbol *> group = groupOf(fn);
   uint32_t params = isReentrant(fn) ? 0 : fn->s_parsavesize + fn->s_parsize;

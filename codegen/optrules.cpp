@@ -931,7 +931,10 @@ CgNode *assignRule(CgNode *node) {
       cg_nodes.treeChanged = 1;
       return node;
     }
+    // (an integer conversion of the same size over an integer one: not a
+    // float's, which changes every byte)
     if (opt && y->t_op == CONV && y->t_left != nullptr && nodeSize(y) == nodeSize(r) &&
+        !nodeIsFloat(r) && !nodeIsFloat(node) &&
         (typeArith(y->t_type) == ARITH_SIGNED) == (typeArith(y->t_left->t_type) == ARITH_SIGNED) &&
         (nodeIsSigned(y) || nodeIsUnsigned(y)) &&
         (nodeIsSigned(y->t_left) || nodeIsUnsigned(y->t_left))) {
@@ -1044,6 +1047,27 @@ CgNode *sequenceRule(CgNode *node) {
       if (r->t_op != SEQ && r->t_op != OP_ARGSEQ) return r;
       node = r;
       continue;
+    }
+    if (l->t_op == OP_ADDROF && l->t_left != nullptr) {
+      // an address reads nothing of its object: of an object by name
+      // nothing is left, of an object through a pointer the pointer
+      CgNode *x = l->t_left;
+      if (opIsLeaf(x->t_op)) {
+        CgNode *r = node->t_right;
+        treeFree(l);
+        freeAlone(node);
+        cg_nodes.treeChanged = 1;
+        if (r->t_op != SEQ && r->t_op != OP_ARGSEQ) return r;
+        node = r;
+        continue;
+      }
+      if (x->t_op == STAR && x->t_left != nullptr) {
+        node->t_left = x->t_left;
+        freeAlone(x);
+        freeAlone(l);
+        cg_nodes.treeChanged = 1;
+        continue;
+      }
     }
     if (!opIsBinary(l->t_op)) {
       node->t_left = l->t_left;

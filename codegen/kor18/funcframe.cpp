@@ -163,6 +163,8 @@ void writeLevelTrampolines(CgSymbol *fn) {
 
 uint32_t funcFrameSize(CgSymbol *fn, bool withArgs) {
   uint32_t size = fn->s_autosize + fn->s_tempsize;
+  // a result left on the stack keeps the arguments below it there too
+  if (kor18_retvalOnStack(fn) != 0) return size;
   uint32_t r = retvalParamBytes(fn);
   if (r > 4) {
     if (fn->s_vastart) return size;
