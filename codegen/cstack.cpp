@@ -324,6 +324,10 @@ void placeAutos(CgSymbol *fn) {
     bool bit = typeIsBit(s->s_type);
     CgVarspace *preferred = bit ? s->s_space : common;
     CgVarspace *vs = findUsageSpace(fn, 0, s->s_type, 0, preferred, s);
+    // The space that takes all the autos together may refuse a small one
+    // (a space for objects too large for a bank, chosen because an array
+    // of the function is): the small one goes where it fits alone.
+    if (vs == nullptr && preferred != nullptr) vs = findUsageSpace(fn, 0, s->s_type, 0, nullptr, s);
     if (vs == nullptr) alert_fatal(msg::no_space_for_auto_param, symSourceName(s));
     if (s->s_space != vs) {
       if (s->s_space != nullptr) addToReprocess(fn);
@@ -503,7 +507,7 @@ CgVarspace *findUsageSpace(CgSymbol *fn, uint32_t bytes, CgType *type, uint32_t 
   for (uint32_t i = 0; i < vec_size(usage); ++i) {
     SpaceUsage *u = at<SpaceUsage>(usage, i);
     CgVarspace *vs = u->u_space;
-    if (!mach_qualAllowsSpace(vs, asker)) continue;
+    if (!mach_qualAllowsSpace(vs, asker) || !mach_stackSpaceTakes(vs, bytes)) continue;
     if (preferred != nullptr && vs != preferred) continue;
     bool kindOk = bit == ((vs->v_flags & VS_BIT) != 0);
     bool maskOk = (vs->v_flags & kindMask) == kindMask;

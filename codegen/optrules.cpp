@@ -655,10 +655,17 @@ CgNode *mulRule(CgNode *node) {
       c = static_cast<int64_t>(static_cast<uint64_t>(c) | ~sizeMask(csize));
     if (c < 0 && powerOfTwo(0 - static_cast<uint64_t>(c))) {
       CgType *type = node->t_type;
+      int64_t value = r->t_val;
+      CgType *rtype = r->t_type;
       r->t_val = static_cast<int64_t>(0 - static_cast<uint64_t>(c));
       if (nodeIsUnsigned(r)) r->t_type = typeFindBasic(csize == 0 ? 2 : csize, ARITH_SIGNED);
       CgNode *reduced = nodeStrengthReduce(node);
-      return unary(OP_NEG, reduced, type);
+      if (reduced->t_op != OP_MUL) return unary(OP_NEG, reduced, type);
+      // No shift for this product (a byte, or a byte widened to a word):
+      // -(x * 8) would gain nothing, and a sum gathers it into x * -8
+      // again, so the product keeps its factor.
+      r->t_val = value;
+      r->t_type = rtype;
     }
     if (c > 0 && powerOfTwo(static_cast<uint64_t>(c))) {
       CgNode *res = nodeStrengthReduce(node);
@@ -1310,6 +1317,21 @@ CgNode *linearTerms(CgNode *node) {
       terms[i].tree = treeFoldConstants(terms[i].tree);
       break;
     }
+    // When every term but the constant is subtracted, the sum starts from
+    // the constant, (c - a) - b, and without a constant it is the
+    // negation of the sum, -(a + b).  Built from -a, the sum would be
+    // -a - b, which the rule of "-" turns into -(a + b), and the terms
+    // gathered from that (in this sum or in one around it) give -a - b
+    // again, at every pass.
+    bool negated = false;
+    if (!addressSum && terms.size() > 1 && terms[0].coef < 0) {
+      if (termSimple(terms.back().tree)) {
+        std::rotate(terms.begin(), terms.end() - 1, terms.end());
+      } else {
+        negated = true;
+        for (CgTerm &t : terms) t.coef = static_cast<int64_t>(0 - static_cast<uint64_t>(t.coef));
+      }
+    }
     sum = scaledTerm(terms[0].tree, terms[0].coef, addressSum);
     for (size_t i = 1; i < terms.size(); ++i) {
       CgNode *t = scaledTerm(terms[i].tree, terms[i].coef, addressSum);
@@ -1318,6 +1340,7 @@ CgNode *linearTerms(CgNode *node) {
       // (a subtraction keeps its operands in their order)
       sum = s->t_op == OP_ADD ? nodeCanonOrder(s) : s;
     }
+    if (negated) sum = buildtree(OP_NEG, sum, nullptr);
   }
   terms.clear();
   cg_nodes.treeChanged = saved;

@@ -152,6 +152,13 @@ bool mach_bigramTooBig(CgSymbol *sym, CgVarspace *vs) {
   return vs->v_size < own->v_size || objectSize(sym) > own->v_size;
 }
 
+// A space that spans banks takes only frame requests that no bank can
+// hold, as it takes only such objects of static duration: what fits a bank
+// is reached there without a bank selection per byte.
+bool mach_stackSpaceTakes(CgVarspace *vs, uint32_t bytes) {
+  return vs != nullptr && (vs->v_bank != -2 || bytes >= kor18_storage.largestBank);
+}
+
 // ---------------------------------------------------------------------------
 // Return values
 
