@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "alert.h"
-#include "asmstate.h"
 #include "asmlex.h"
+#include "asmmain.h"
+#include "asmstate.h"
 #include "msgids.h"
 #include "nodes.h"
 #include "objfmt.h"
 #include "objout.h"
+#include "stringcache.h"
 #include "symtab.h"
 
 // ---------------------------------------------------------------------------
@@ -175,6 +177,7 @@ void asm_checkConditionals(AsmSymbol *psect) {
   const uint32_t kEndif = static_cast<uint32_t>(lex_token(S_ENDIF));
   AsmNodeList &list = psect->s_psect->p_list;
   std::vector<uint8_t> levels{LEVEL_ACTIVE};
+  std::vector<const AsmNode *> opened{nullptr};  // the IF of each level
   for (AsmNode *n = node_first(list); !node_isEnd(n); n = n->next) {
     uint32_t kind = n->op_type;
     if (kind == asm_target.nameToken) continue;
@@ -187,6 +190,7 @@ void asm_checkConditionals(AsmSymbol *psect) {
       bool outer = assembled(levels.back());
       if (!outer) n->op_flags |= ASM_OP_EXCLUDED;
       levels.push_back(outer ? conditionLevel(n) : LEVEL_UNDECIDED);
+      opened.push_back(n);
     } else if (kind == kElse || kind == kElsif) {
       if (levels.size() == 1) {
         asm_setNodePosition(n);
@@ -202,12 +206,17 @@ void asm_checkConditionals(AsmSymbol *psect) {
         continue;
       }
       levels.pop_back();
+      opened.pop_back();
       if (!assembled(levels.back())) n->op_flags |= ASM_OP_EXCLUDED;
     } else if (!assembled(levels.back())) {
       n->op_flags |= ASM_OP_EXCLUDED;
     }
   }
-  if (levels.size() > 1) alert_msg(msg::unterminated_if_directive_at_end_of, psect->s_name);
+  if (levels.size() > 1) {
+    // Reported where the IF that is still open stands.
+    asm_setNodePosition(opened.back());
+    alert_msg(msg::unterminated_if_directive_at_end_of, psect->s_name);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -361,5 +370,74 @@ void asm_relocateField(const AsmExpr &operand, unsigned width, int64_t &fieldVal
   } else {
     obj_putRelocComplex(type, expr);
     fieldValue = preset;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Operands, line entries and the object file
+
+AsmExpr asm_binary(int op, AsmExpr left, const AsmExpr &right) {
+  expr_binary(op, left, right);
+  return left;
+}
+
+void asm_lineEntries(const AsmNode *n, AsmSymbol *psect, AsmLinePosition &last) {
+  if (!n->op_srcLine || !n->op_srcFile) return;
+  if (n->op_type == asm_target.nameToken && n->op_label &&
+      strncmp(n->op_label->s_name, "__end_of", 8) == 0)
+    return;
+  if (!last.file || strcmp(last.file, n->op_srcFile) != 0) {
+    obj_lineEntry(asm_run.relativePaths ? 1 : 0, OBJ_SYM_FILNAM, "",
+                  install_relative_path(n->op_srcFile));
+    last.file = n->op_srcFile;
+  }
+  if (n->op_srcLine != last.line) {
+    const AsmPsect &p = *psect->s_psect;
+    uint64_t units = p.p_delta > 1 ? p.p_curr / p.p_delta : p.p_curr;
+    obj_lineEntry(static_cast<uint32_t>(units), OBJ_SYM_LINENO, psect->s_name,
+                  cache_printf("%llu", static_cast<unsigned long long>(n->op_srcLine)));
+    last.line = n->op_srcLine;
+  }
+}
+
+void asm_writeObject(FILE *out, const char *machine, void (*emitPsect)(AsmSymbol *psect),
+                     void (*writePsectSize)(AsmSymbol *psect)) {
+  obj_setStream(out);
+  asm_obj.dropLocals = asm_run.dropLocals;
+  obj_begin(machine);
+  const AsmFnconf &f = asm_obj.fnconf;
+  if (f.given) write_fnconf(f.psect.c_str(), f.localPrefix.c_str(), f.argPrefix.c_str(), f.number);
+  write_psects();
+  write_symbols();
+  write_dabs();
+  for (AsmSymbol *s : asm_symtab.psects) emitPsect(s);
+  text_restart(false);
+  for (AsmSymbol *s : asm_symtab.psects) writePsectSize(s);
+  obj_finish();
+}
+
+void asm_sizePsect(AsmSymbol *psect, unsigned freePasses,
+                   const std::function<bool(bool growOnly, AsmSizing &found)> &pass) {
+  AsmPsect &p = *psect->s_psect;
+  // Sizes grow by at most two steps per node once they may only grow.
+  size_t nodes = 0;
+  for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) ++nodes;
+  const unsigned growLimit = freePasses + 2 * static_cast<unsigned>(nodes) + 2;
+  AsmSizing found;
+  unsigned passes = 0;
+  bool changed = true;
+  while (changed) {
+    ++passes;
+    if (passes > growLimit) {
+      alert_msg(msg::code_sizes_of_psect_did_not, psect->s_name, passes - 1);
+      break;
+    }
+    changed = pass(passes > freePasses, found) || passes == 1;
+  }
+  p.p_top = found.top;
+  p.p_curr = 0;
+  if (found.boundSet && (!p.p_startSet || found.bound < p.p_start)) {
+    p.p_start = found.bound;
+    p.p_startSet = true;
   }
 }

@@ -11,6 +11,8 @@
 #define ZV_ASMEMIT_H
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 #include "asmexpr.h"
 
@@ -52,5 +54,55 @@ void asm_checkConditionals(AsmSymbol *psect);
 // `fieldValue` receives what the field holds.  Messages 800, 808 and 839;
 // after 808 and 839 no entry is written and the field holds 0.
 void asm_relocateField(const AsmExpr &operand, unsigned width, int64_t &fieldValue);
+
+// Operand builders over resolved values; constants fold at once.
+AsmExpr asm_binary(int op, AsmExpr left, const AsmExpr &right);
+inline AsmExpr asm_shr(const AsmExpr &v, int n) {
+  return asm_binary(EXPR_OP_SHR, v, expr_const(n));
+}
+inline AsmExpr asm_shl(const AsmExpr &v, int n) {
+  return asm_binary(EXPR_OP_SHL, v, expr_const(n));
+}
+inline AsmExpr asm_mask(const AsmExpr &v, int64_t m) {
+  return asm_binary(EXPR_OP_AND, v, expr_const(m));
+}
+inline AsmExpr asm_plus(const AsmExpr &a, const AsmExpr &b) {
+  return asm_binary(EXPR_OP_PLUS, a, b);
+}
+inline AsmExpr asm_bitOr(const AsmExpr &a, const AsmExpr &b) {
+  return asm_binary(EXPR_OP_OR, a, b);
+}
+
+// The C source position written last in the psect being emitted.
+struct AsmLinePosition {
+  const char *file = nullptr;
+  uint64_t line = 0;
+};
+// The LINENO and FILNAM entries of a node that carries a C source position
+// other than the last written (labels "__end_of..." get none).
+void asm_lineEntries(const AsmNode *node, AsmSymbol *psect, AsmLinePosition &last);
+
+// What one sizing pass over a psect found: the position after its last
+// node and its start bound.
+struct AsmSizing {
+  uint64_t top = 0;
+  bool boundSet = false;
+  uint64_t bound = 0;
+};
+// Sizes a psect by passes of the target's `pass` (growOnly: a node's size
+// may not become smaller than in the pass before; the answer: a position
+// changed) until one changes nothing; the first pass always counts as
+// changed.  After `freePasses` passes sizes may only grow, which ends the
+// passes; should they still not settle, message 3046.  Then the psect's
+// top, location counter and start bound (which only ever decreases).
+void asm_sizePsect(AsmSymbol *psect, unsigned freePasses,
+                   const std::function<bool(bool growOnly, AsmSizing &found)> &pass);
+
+// The object file in the writer's order: IDENT, FNCONF, the psect, symbol
+// and DABS records, the code of every psect (the target's emitter), the
+// size-marking records (the target's), the last records.  The stream is
+// closed at the end.
+void asm_writeObject(FILE *out, const char *machine, void (*emitPsect)(AsmSymbol *psect),
+                     void (*writePsectSize)(AsmSymbol *psect));
 
 #endif

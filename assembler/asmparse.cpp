@@ -563,8 +563,10 @@ static void dabsDirective(bool linear) {
   }
   (void)P;
   if (linear) {
-    asm_parse.linearRanges.push_back({static_cast<uint8_t>(space), static_cast<uint32_t>(address),
-                                      static_cast<uint32_t>(size), s});
+    // The linear form belongs to the target that has linear data memory.
+    if (asm_target.reserveLinear)
+      asm_target.reserveLinear(static_cast<uint8_t>(space), static_cast<uint32_t>(address),
+                               static_cast<uint32_t>(size), s);
     return;
   }
   add_dabs_entry(static_cast<uint8_t>(space), static_cast<uint32_t>(address),

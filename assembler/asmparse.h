@@ -32,14 +32,6 @@ struct AsmConfigSetting {
   int64_t value = 0;
 };
 
-// One DLABS reservation (mid-range): the program reserves it.
-struct AsmLinearReservation {
-  uint8_t space = 0;
-  uint32_t address = 0;
-  uint32_t size = 0;
-  AsmSymbol *sym = nullptr;
-};
-
 struct AsmParseState {
   // The current token.
   int token = 0;
@@ -55,8 +47,7 @@ struct AsmParseState {
   bool afterEnd = false;  // an END statement was read
   int errorShifts = 0;    // tokens to accept before a syntax error is reported again
   int result = 0;
-  std::vector<AsmConfigSetting> config;            // CONFIG settings, in order
-  std::vector<AsmLinearReservation> linearRanges;  // DLABS, in order
+  std::vector<AsmConfigSetting> config;  // CONFIG settings, in order
 };
 extern AsmParseState asm_parse;
 

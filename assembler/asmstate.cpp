@@ -5,6 +5,7 @@
 #include "asmexpr.h"
 #include "asmlex.h"
 #include "asmparse.h"
+#include "asmtext.h"
 #include "keywords.h"
 #include "macros.h"
 #include "nodes.h"
@@ -33,6 +34,7 @@ void asm_resetModules() {
   asm_lexer = {};
   asm_keywords = {};
   asm_config = {};
+  asm_text = {};
 }
 
 // The selected chip, or NULL after message 814 (once per position).

@@ -16,6 +16,7 @@ struct chip_info;
 struct cfg_register;
 struct AsmNode;
 struct AsmLanguage;
+struct AsmSymbol;
 
 // Settings of one run, fixed once the options are read.
 struct AsmSettings {
@@ -78,6 +79,8 @@ struct AsmTarget {
   void (*cfgBeginUnit)(const cfg_register *reg) = nullptr;
   void (*cfgEmitWord)(uint64_t address, uint64_t mask, uint64_t value, bool applyMask) = nullptr;
   void (*cfgPad)(uint64_t address) = nullptr;
+  // The linear form of a data reservation (DLABS), where the target has one.
+  void (*reserveLinear)(uint8_t space, uint32_t address, uint32_t size, AsmSymbol *sym) = nullptr;
 };
 extern AsmTarget asm_target;
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -69,8 +70,9 @@ struct KwHashTable {
 
 // Places every entry at the first free slot of its probe sequence.  A table
 // too small for its entries, or two entries of one name, do not compile.
-template <size_t Slots, size_t N>
-constexpr KwHashTable<Slots> kw_makeTable(const KwEntry (&entries)[N], bool filtered) {
+// The entries are an array, or a constant array built from parts of one.
+template <size_t Slots>
+constexpr KwHashTable<Slots> kw_makeTable(std::span<const KwEntry> entries, bool filtered) {
   KwHashTable<Slots> t;
   t.filtered = filtered;
   for (uint8_t &b : t.filter) b = 0xFF;

@@ -126,6 +126,15 @@ inline AsmNode *node_first(AsmNodeList &list) { return list.head.next; }
 inline bool node_isEnd(const AsmNode *node) { return node->op_type == 0 && !node->next; }
 
 AsmNode *new_node();
+// Sets a node's first or second operand and its kind.
+inline void node_setOperand1(AsmNode *n, uint32_t kind, const AsmExpr &e) {
+  n->op_kind1 = kind;
+  n->op_expr1 = e;
+}
+inline void node_setOperand2(AsmNode *n, uint32_t kind, const AsmExpr &e) {
+  n->op_kind2 = kind;
+  n->op_expr2 = e;
+}
 void insert_node_after(AsmNode *after, AsmNode *node);
 void link_node_after(AsmNode *after, AsmNode *node);
 void unlink_node(AsmNode *node);

@@ -511,6 +511,7 @@ void write_symbols() {
         write_sym(s, local ? uint16_t{OBJ_SYM_EXTERN} : uint16_t{OBJ_SYM_EXTERN | OBJ_SYM_GLOBAL});
       return;
     }
+    if (local && asm_obj.dropLocals) return;
     uint16_t flags = static_cast<uint16_t>(s->s_flags & (SYM_KIND_MASK | SYM_GLOBAL));
     write_sym(s, local ? uint16_t{OBJ_SYM_LOCAL} : flags);
   });

@@ -72,6 +72,7 @@ struct ObjWriterState {
   uint16_t fnalignNumber = 0;                           // next FNALIGN list number
   std::vector<AsmDabsEntry> dabs;                       // in source order
   const AsmExpr *entry = nullptr;                       // the END directive's address, when given
+  bool dropLocals = false;                              // -X: no symbol records of local symbols
   const char *listingPath = nullptr;
   const char *rlfPath = nullptr;
   // The line buffer.

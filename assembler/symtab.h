@@ -145,9 +145,14 @@ std::vector<AsmSymbol *> psect_output_order();
 void note_inlined(AsmSymbol *function, AsmSymbol *psect, int64_t value);
 void define_inlined_symbols();
 
-// Calls fn for every record in the table's iteration order.
+// Calls fn for every record in the table's iteration order: bucket by
+// bucket, or by name once sort_symbols has gathered the records.
 template <typename Fn>
 void sym_forEach(Fn fn) {
+  if (!asm_symtab.sorted.empty()) {
+    for (AsmSymbol *s : asm_symtab.sorted) fn(s);
+    return;
+  }
   for (AsmSymbol *head : asm_symtab.buckets)
     for (AsmSymbol *s = head; s; s = s->s_chain) fn(s);
 }

@@ -6,6 +6,7 @@
 #include "alert.h"
 #include "asmconfig.h"
 #include "asmemit.h"
+#include "asmmain.h"
 #include "asmstate.h"
 #include "cfgdata.h"
 #include "chipinfo.h"
@@ -21,22 +22,10 @@
 #include "stringcache.h"
 #include "symtab.h"
 #include "zvdebug.h"
-#include "zvinstdir.h"
 
 Kor18EmitState kor18_emit;
 
 bool kor18_extendedData() { return chip_has_arch(CHIP_ARCH_KOR18X); }
-
-const char *install_relative_path(const char *path) {
-  if (!kor18_emit.relativePaths || !path) return path;
-  const char *dir = zvinstdir(ZVINSTDIR_INSTALL);
-  if (!dir || !*dir) return path;
-  size_t n = strlen(dir);
-  if (strncmp(path, dir, n) != 0 || (path[n] != '/' && dir[n - 1] != '/')) return path;
-  const char *rest = path + n;
-  while (*rest == '/') ++rest;
-  return rest;
-}
 
 // ---------------------------------------------------------------------------
 // Values
@@ -50,17 +39,6 @@ AsmSymbol *currentPsect() { return asm_symtab.current; }
 uint8_t deltaOf(const AsmSymbol *psect) {
   return psect && psect->s_psect && psect->s_psect->p_delta ? psect->s_psect->p_delta : 1;
 }
-
-// Operand builders over resolved values; constants fold at once.
-AsmExpr binary(int op, AsmExpr left, const AsmExpr &right) {
-  expr_binary(op, left, right);
-  return left;
-}
-AsmExpr shr(const AsmExpr &v, int n) { return binary(EXPR_OP_SHR, v, expr_const(n)); }
-AsmExpr shl(const AsmExpr &v, int n) { return binary(EXPR_OP_SHL, v, expr_const(n)); }
-AsmExpr mask(const AsmExpr &v, int64_t m) { return binary(EXPR_OP_AND, v, expr_const(m)); }
-AsmExpr plus(const AsmExpr &a, const AsmExpr &b) { return binary(EXPR_OP_PLUS, a, b); }
-AsmExpr bitOr(const AsmExpr &a, const AsmExpr &b) { return binary(EXPR_OP_OR, a, b); }
 
 // Where a code address lies as seen from an instruction of psect `psect`.
 struct Target {
@@ -276,30 +254,9 @@ bool sizingPass(AsmSymbol *psect, bool growOnly, uint64_t &top, bool &boundSet, 
 }  // namespace
 
 void size_psect(AsmSymbol *psect) {
-  AsmPsect &p = *psect->s_psect;
-  // Sizes grow by at most two steps per node once they may only grow.
-  size_t nodes = 0;
-  for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) ++nodes;
-  const unsigned growLimit = kor18_emit.freePasses + 2 * static_cast<unsigned>(nodes) + 2;
-  uint64_t top = 0, bound = 0;
-  bool boundSet = false;
-  unsigned pass = 0;
-  bool changed = true;
-  while (changed) {
-    ++pass;
-    if (pass > growLimit) {
-      alert_msg(msg::code_sizes_of_psect_did_not, psect->s_name, pass - 1);
-      break;
-    }
-    bool growOnly = pass > kor18_emit.freePasses;
-    changed = sizingPass(psect, growOnly, top, boundSet, bound) || pass == 1;
-  }
-  p.p_top = top;
-  p.p_curr = 0;
-  if (boundSet && (!p.p_startSet || bound < p.p_start)) {
-    p.p_start = bound;
-    p.p_startSet = true;
-  }
+  asm_sizePsect(psect, kor18_emit.freePasses, [psect](bool growOnly, AsmSizing &found) {
+    return sizingPass(psect, growOnly, found.top, found.boundSet, found.bound);
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -392,16 +349,16 @@ void relativeBranch(uint32_t base, const Target &t, uint32_t at, unsigned width)
   }
   // In another psect, or not defined here: the linker works out the word
   // offset.
-  AsmExpr offset = binary(EXPR_OP_MINUS, t.value, nextWordAddress(at));
-  offset = binary(EXPR_OP_DIV, offset, expr_const(2));
+  AsmExpr offset = asm_binary(EXPR_OP_MINUS, t.value, nextWordAddress(at));
+  offset = asm_binary(EXPR_OP_DIV, offset, expr_const(2));
   word(base, offset, width);
 }
 
 // goto and call in their two-word form: the word address of the target in
 // 20 bits, the low 8 in the first word.
 void longJump(uint32_t base, const AsmExpr &target) {
-  word(base, mask(shr(target, 1), 255), 8);
-  word(K18_NOP_WORD, shr(target, 9), 12);
+  word(base, asm_mask(asm_shr(target, 1), 255), 8);
+  word(K18_NOP_WORD, asm_shr(target, 9), 12);
 }
 
 void conditionalBranch(AsmNode *n) {
@@ -443,7 +400,7 @@ void bitInstruction(AsmNode *n) {
     return;
   }
   write_range_check(bit, expr_const(7), "bit number");
-  word(base, plus(shl(mask(bit, 7), 9), mask(f, 255)), 12);
+  word(base, asm_plus(asm_shl(asm_mask(bit, 7), 9), asm_mask(f, 255)), 12);
 }
 
 // lfsr: the FSR number and the high bits of k in the first word (k<13:10>
@@ -451,20 +408,20 @@ void bitInstruction(AsmNode *n) {
 void lfsr(AsmNode *n) {
   uint32_t fsr = (n->op_subop & K18_FSR_NUMBER) >> 4;
   AsmExpr k = operand(n->op_expr2, n);
-  AsmExpr high = plus(expr_const(fsr << 4), mask(shr(k, kor18_extendedData() ? 10 : 8), 15));
+  AsmExpr high = asm_plus(expr_const(fsr << 4), asm_mask(asm_shr(k, kor18_extendedData() ? 10 : 8), 15));
   word(K18_LFSR_WORD, high, 6);
   if (kor18_extendedData())
-    word(K18_NOP_WORD, mask(k, 1023), 10);
+    word(K18_NOP_WORD, asm_mask(k, 1023), 10);
   else
-    word(K18_NOP_WORD, mask(k, 255), 8);
+    word(K18_NOP_WORD, asm_mask(k, 255), 8);
 }
 
 // A move between two 14-bit addresses in three words (movffl; movff on a
 // device with extended data memory).
 void movffl(const AsmExpr &s, const AsmExpr &d) {
-  word(K18_MOVFFL_WORD, shr(s, 10), 4);
-  word(K18_NOP_WORD, bitOr(shl(mask(s, 1023), 2), mask(shr(d, 12), 3)), 12);
-  word(K18_NOP_WORD, mask(d, 4095), 12);
+  word(K18_MOVFFL_WORD, asm_shr(s, 10), 4);
+  word(K18_NOP_WORD, asm_bitOr(asm_shl(asm_mask(s, 1023), 2), asm_mask(asm_shr(d, 12), 3)), 12);
+  word(K18_NOP_WORD, asm_mask(d, 4095), 12);
 }
 
 // clrw clears W: a clrf of WREG's access address.  The keyword's own word
@@ -528,7 +485,7 @@ bool emitInstruction(AsmNode *n) {
       word(op, operand(n->op_expr1, n), kor18_extendedData() ? 6 : 4);
       return true;
     case K18F_BANK_SELECT:
-      word(K18_MOVLB_WORD, shr(operand(n->op_expr1, n), 8), kor18_extendedData() ? 6 : 4);
+      word(K18_MOVLB_WORD, asm_shr(operand(n->op_expr1, n), 8), kor18_extendedData() ? 6 : 4);
       return true;
     case K18F_RETURN:
     case K18F_TABLE:
@@ -573,7 +530,7 @@ bool emitInstruction(AsmNode *n) {
     case K18F_STACK_TO_FILE: {
       AsmExpr zs = operand(n->op_expr1, n);
       unsignedField(zs, 7);
-      word(op, mask(zs, 127), 7);
+      word(op, asm_mask(zs, 127), 7);
       word(K18_NOP_WORD, operand(n->op_expr2, n), 12);
       return true;
     }
@@ -581,16 +538,16 @@ bool emitInstruction(AsmNode *n) {
       AsmExpr zs = operand(n->op_expr1, n), fd = operand(n->op_expr2, n);
       unsignedField(zs, 7);
       plainWord(op);
-      word(K18_NOP_WORD, bitOr(shl(mask(zs, 127), 2), mask(shr(fd, 12), 3)), 9);
-      word(K18_NOP_WORD, mask(fd, 4095), 12);
+      word(K18_NOP_WORD, asm_bitOr(asm_shl(asm_mask(zs, 127), 2), asm_mask(asm_shr(fd, 12), 3)), 9);
+      word(K18_NOP_WORD, asm_mask(fd, 4095), 12);
       return true;
     }
     case K18F_STACK_TO_STACK: {
       AsmExpr zs = operand(n->op_expr1, n), zd = operand(n->op_expr2, n);
       unsignedField(zs, 7);
       unsignedField(zd, 7);
-      word(op, mask(zs, 127), 7);
-      word(K18_NOP_WORD, mask(zd, 127), 7);
+      word(op, asm_mask(zs, 127), 7);
+      word(K18_NOP_WORD, asm_mask(zd, 127), 7);
       return true;
     }
     case K18F_BRANCH:
@@ -693,34 +650,13 @@ bool directlyEmitted(uint32_t kind) {
   }
 }
 
-// LINENO and FILNAM entries for a node with a C source position, in the
-// program memory space.
-void lineEntries(const AsmNode *n, AsmSymbol *psect) {
-  if (!n->op_srcLine || !n->op_srcFile) return;
-  if (n->op_type == K18_IDENT && n->op_label && strncmp(n->op_label->s_name, "__end_of", 8) == 0)
-    return;
-  Kor18EmitState &e = kor18_emit;
-  if (!e.lastFile || strcmp(e.lastFile, n->op_srcFile) != 0) {
-    obj_lineEntry(e.relativePaths ? 1 : 0, OBJ_SYM_FILNAM, "",
-                  install_relative_path(n->op_srcFile));
-    e.lastFile = n->op_srcFile;
-  }
-  if (n->op_srcLine != e.lastLine) {
-    uint64_t units = psect->s_psect->p_curr / deltaOf(psect);
-    obj_lineEntry(static_cast<uint32_t>(units), OBJ_SYM_LINENO, psect->s_name,
-                  cache_printf("%llu", static_cast<unsigned long long>(n->op_srcLine)));
-    e.lastLine = n->op_srcLine;
-  }
-}
-
 }  // namespace
 
 void emit_psect(AsmSymbol *psect) {
   obj_beginPsect(psect);
   AsmPsect &p = *psect->s_psect;
   bool lines = p.p_space == 0;
-  kor18_emit.lastFile = nullptr;
-  kor18_emit.lastLine = 0;
+  kor18_emit.lines = {};
   for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) {
     if (n->op_flags & ASM_OP_EXCLUDED) continue;
     asm_setNodePosition(n);
@@ -730,7 +666,7 @@ void emit_psect(AsmSymbol *psect) {
       emobj(n);
       continue;
     }
-    if (lines) lineEntries(n, psect);
+    if (lines) asm_lineEntries(n, psect, kor18_emit.lines);
     if (n->op_type == K18_IDENT || n->op_type == K18_INTEGER) continue;
     emobj(n);
   }
@@ -750,17 +686,7 @@ void kor18_prepareOutput() {
 }
 
 void kor18_writeObject(FILE *out, const char *machine) {
-  obj_setStream(out);
-  obj_begin(machine);
-  const AsmFnconf &f = asm_obj.fnconf;
-  if (f.given) write_fnconf(f.psect.c_str(), f.localPrefix.c_str(), f.argPrefix.c_str(), f.number);
-  write_psects();
-  write_symbols();
-  write_dabs();
-  for (AsmSymbol *s : asm_symtab.psects) emit_psect(s);
-  text_restart(false);
-  for (AsmSymbol *s : asm_symtab.psects) write_psect_size(s);
-  obj_finish();
+  asm_writeObject(out, machine, emit_psect, write_psect_size);
 }
 
 // ---------------------------------------------------------------------------

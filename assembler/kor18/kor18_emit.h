@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "asmemit.h"
 #include "asmexpr.h"
 
 struct AsmNode;
@@ -26,13 +27,11 @@ enum : uint64_t {
 };
 
 struct Kor18EmitState {
-  uint64_t errata = 0;         // --errata=
-  bool relativePaths = false;  // --lib: source paths relative to the installation
+  uint64_t errata = 0;  // --errata=
   // Free sizing passes before the passes in which sizes may only grow.
   unsigned freePasses = 20;
   // The line entries written last in the psect being emitted.
-  const char *lastFile = nullptr;
-  uint64_t lastLine = 0;
+  AsmLinePosition lines;
 };
 extern Kor18EmitState kor18_emit;
 
@@ -66,8 +65,5 @@ void add_reloc(uint32_t base, const AsmExpr *operand, unsigned bytes, unsigned w
 
 // The size-marking empty TEXT record of a psect.
 void write_psect_size(AsmSymbol *psect);
-
-// With --lib, a path inside the installation directory relative to it.
-const char *install_relative_path(const char *path);
 
 #endif

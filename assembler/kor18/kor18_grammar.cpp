@@ -3,6 +3,7 @@
 #include "alert.h"
 #include "asmparse.h"
 #include "asmstate.h"
+#include "asmtext.h"
 #include "keywords.h"
 #include "kor18_keywords.h"
 #include "kor18_nodes.h"
@@ -173,6 +174,9 @@ void kor18_setTarget() {
   asm_target.leaveAloneMask = unsigned(K18_OP_NOOPT) | unsigned(ASM_OP_HASH);
   asm_target.language = &kor18_language;
   asm_target.jumpTarget = kor18_jumpTarget;
+  // -H writes numbers and the offsets of expressions with a dollar sign.
+  asm_text.hexFormat = "$%lX";
+  asm_text.hexOffsets = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -241,14 +245,6 @@ AsmNode *makeNode(const Instr &in, uint32_t kind = 0) {
   return parse_newNode(kind ? kind : in.kind, in.subop);
 }
 
-void setOperand1(AsmNode *n, uint32_t kind, const AsmExpr &e) {
-  n->op_kind1 = kind;
-  n->op_expr1 = e;
-}
-void setOperand2(AsmNode *n, uint32_t kind, const AsmExpr &e) {
-  n->op_kind2 = kind;
-  n->op_expr2 = e;
-}
 
 void computedJumpCheck(AsmNode *n, uint32_t dest) {
   if (dest == K18_DEST_F && expr_isConst(n->op_expr1) && n->op_expr1.v_offs == 2) {
@@ -359,7 +355,7 @@ void indexedForm(const Instr &in) {
   requireExtended();
   archCheck(in);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, k);
+  node_setOperand1(n, ASM_OPND_FILE, k);
   n->op_access = K18_ACCESS_ACCESS;
   n->op_flags |= K18_OP_INDEXED;
   if (hasDestination(in)) n->op_dest = dest;
@@ -376,7 +372,7 @@ void fileRegister(const Instr &in) {
   uint32_t access = access_mode(o.access, f);
   if (fold) expr_fold(f);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_dest = o.dest;
   n->op_access = access;
   if (fold) computedJumpCheck(n, o.dest);
@@ -401,7 +397,7 @@ void movwf(const Instr &in) {
   } else {
     n = makeNode(in, K18_MOVWF);
   }
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_access = access;
   if (n->op_type == K18_MOVWF && !(o.access == K18_ACC_NONE && asm_settings.noTransform))
     computedJumpCheck(n, K18_DEST_F);
@@ -415,7 +411,7 @@ void fileAccess(const Instr &in) {
   uint32_t access = access_mode(written, f);
   if (in.format != K18F_FILE_CLEAR) expr_fold(f);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, f);
   n->op_access = access;
   if (in.format == K18F_FILE_COMPARE) n->op_dest = K18_DEST_F;
 }
@@ -428,8 +424,8 @@ void bitOp(const Instr &in) {
     requireExtended();
     archCheck(in);
     AsmNode *n = makeNode(in);
-    setOperand1(n, ASM_OPND_FILE, k);
-    setOperand2(n, ASM_OPND_BIT, b);
+    node_setOperand1(n, ASM_OPND_FILE, k);
+    node_setOperand2(n, ASM_OPND_BIT, b);
     n->op_access = K18_ACCESS_ACCESS;
     n->op_flags |= K18_OP_INDEXED;
     return;
@@ -457,8 +453,8 @@ void bitOp(const Instr &in) {
     access = access_mode(written, f);
   }
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, f);
-  setOperand2(n, ASM_OPND_BIT, b);
+  node_setOperand1(n, ASM_OPND_FILE, f);
+  node_setOperand2(n, ASM_OPND_BIT, b);
   n->op_access = access;
 }
 
@@ -478,8 +474,8 @@ void movff(const Instr &in) {
   expr_fold(a);
   expr_fold(b);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, a);
-  setOperand2(n, ASM_OPND_FILE, b);
+  node_setOperand1(n, ASM_OPND_FILE, a);
+  node_setOperand2(n, ASM_OPND_FILE, b);
 }
 
 // s: the word f or an integer 0 or 1; the fast flag, or -1 for another integer.
@@ -498,7 +494,7 @@ void literalOperand(const Instr &in, uint32_t operandKind, bool extended) {
   AsmExpr k = parse_expression();
   if (extended) requireExtended();
   archCheck(in);
-  setOperand1(makeNode(in), operandKind, k);
+  node_setOperand1(makeNode(in), operandKind, k);
 }
 
 void fsrOperation(const Instr &in) {
@@ -519,8 +515,8 @@ void fsrOperation(const Instr &in) {
     if (!asm_settings.extendedSet) archCheck(in);
   }
   AsmNode *node = makeNode(fixed);
-  setOperand1(node, ASM_OPND_LITERAL, n);
-  setOperand2(node, ASM_OPND_LITERAL, k);
+  node_setOperand1(node, ASM_OPND_LITERAL, n);
+  node_setOperand2(node, ASM_OPND_LITERAL, k);
 }
 
 void tableOp(const Instr &in) {
@@ -548,8 +544,8 @@ void stackOperands(const Instr &in, bool second) {
   requireExtended();
   archCheck(in);
   AsmNode *n = makeNode(in);
-  setOperand1(n, ASM_OPND_FILE, k);
-  setOperand2(n, ASM_OPND_FILE, f);
+  node_setOperand1(n, ASM_OPND_FILE, k);
+  node_setOperand2(n, ASM_OPND_FILE, f);
 }
 
 void call(Instr &in) {
@@ -557,7 +553,7 @@ void call(Instr &in) {
   int fast = parse_accept(S_COMMA) ? fastFlag() : 0;
   archCheck(in);
   if (fast) in.subop = static_cast<uint16_t>(in.subop | K18_FAST_CALL);
-  setOperand1(makeNode(in), ASM_OPND_CODE, k);
+  node_setOperand1(makeNode(in), ASM_OPND_CODE, k);
 }
 
 void returnFrom(Instr &in) {
@@ -612,7 +608,7 @@ void instruction() {
       return literalOperand(in, ASM_OPND_LITERAL, true);
     case K18F_BANK_SELECT:
       // No processor check: every KOR18 has a bank register.
-      setOperand1(makeNode(in), ASM_OPND_FILE, parse_expression());
+      node_setOperand1(makeNode(in), ASM_OPND_FILE, parse_expression());
       return;
     case K18F_PAGE_SELECT:
       parse_expression();

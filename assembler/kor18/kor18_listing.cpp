@@ -47,48 +47,29 @@ void kor18_listRecord(uint32_t base, uint32_t word, const AsmExpr *operand, unsi
   kor18_list.codes[kor18_list.node].push_back(c);
 }
 
+namespace {
+
+// A node's address and the code its emission recorded, for its first line.
+void listNode(AsmNode *n) {
+  AsmSymbol *psect = n->op_psect;
+  bool absolute = psect_is_absolute(psect);
+  AsmExpr address = absolute ? expr_const(n->op_addr) : expr_psectRel(psect, n->op_addr);
+  list_setAddress(address, !absolute);
+  auto found = kor18_list.codes.find(n);
+  if (found != kor18_list.codes.end())
+    for (const AsmListCode &c : found->second) list_queueCode(c);
+}
+
+}  // namespace
+
 void kor18_writeListing(const char *version) {
   asm_list.addressRelocDigits = 6;
   asm_list.symbolDigits = 6;
   asm_list.symbolHeading = "Vendrel Technology KOR18 Macro Assembler";
   list_start(asm_list.out, version);
-  kor18_text.listing = true;
-  kor18_text.lastFile = nullptr;
-  kor18_text.lastLine = 0;
-  for (AsmSymbol *psect : asm_symtab.psects) {
-    AsmPsect &p = *psect->s_psect;
-    if (!*psect->s_name || node_isEnd(node_first(p.p_list))) continue;
-    list_line(cache_printf("\n\tpsect\t%s\n", psect->s_name) + 1);
-    for (AsmNode *n = node_first(p.p_list); !node_isEnd(n); n = n->next) {
-      if (n->op_flags & (uint32_t{ASM_OP_EXCLUDED} | ASM_OP_UNLISTED)) continue;
-      // The node's leading comments come first, one line each; its own
-      // lines follow, the first with the node's address and code.
-      std::string text = kor18_emasm(n, K18_TEXT_PLAIN);
-      size_t comments = n->op_comment.size();
-      bool first = true;
-      for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (comments) {
-          --comments;
-          list_line(line.c_str());
-          continue;
-        }
-        if (first) {
-          first = false;
-          bool absolute = psect_is_absolute(psect);
-          AsmExpr address = absolute ? expr_const(n->op_addr) : expr_psectRel(psect, n->op_addr);
-          list_setAddress(address, !absolute);
-          auto found = kor18_list.codes.find(n);
-          if (found != kor18_list.codes.end())
-            for (const AsmListCode &c : found->second) list_queueCode(c);
-        }
-        list_line(line.c_str());
-      }
-    }
-  }
+  AsmTextTarget target = kor18_textTarget;
+  target.listNode = listNode;
+  asm_listProgram(target);
   kor18_list.capturing = false;
   kor18_list.node = nullptr;
   kor18_list.codes.clear();

@@ -11,28 +11,17 @@
 #include <string>
 
 #include "asmexpr.h"
+#include "asmtext.h"
 
 struct AsmNode;
 struct AsmSymbol;
 
-// Modes of the node writer.
-enum : int {
-  K18_TEXT_PLAIN = 0,      // the -A file and the listing
-  K18_TEXT_ANNOTATED = 1,  // reference counts of labels added
-  K18_TEXT_COMPARE = 2,    // no source positions, no comments, no label extras
-};
+// The node writer of the KOR18 instructions, and what the shared text
+// writer takes from this assembler.
+extern const AsmTextTarget kor18_textTarget;
 
-struct Kor18TextState {
-  bool listing = false;            // the text goes to the listing, not to the -A file
-  const char *lastFile = nullptr;  // the last "file" line written
-  uint64_t lastLine = 0;           // the last "line" line written
-};
-extern Kor18TextState kor18_text;
-
-// The text of one value, and of one value as a complex expression.
-std::string kor18_valueText(const AsmExpr &value);
-std::string kor18_complexText(const AsmExpr &value);
-// The text of one node: no, one or more lines, each ended by a newline.
+// The text of one node in a mode of the text writer (ASM_TEXT_PLAIN ...):
+// no, one or more lines, each ended by a newline.
 std::string kor18_emasm(const AsmNode *node, int mode);
 // Writes the whole unit as assembly text to `out`.
 void kor18_writeText(FILE *out);

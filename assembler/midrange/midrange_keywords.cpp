@@ -1,5 +1,7 @@
 #include "midrange_keywords.h"
 
+#include <array>
+
 namespace {
 
 constexpr uint32_t ALL = KM_ARCH_ALL;
@@ -7,10 +9,8 @@ constexpr uint32_t BASE = KM_ARCH_BASELINE;
 constexpr uint32_t MID = KM_ARCH_MIDRANGE;
 constexpr uint32_t ENH = KM_ARCH_ENHANCED;
 
-// An instruction: mnemonic, token, sub-operation, architectures.
-constexpr KwEntry instr(const char *name, uint16_t token, uint16_t subop, uint32_t arch) {
-  return KwEntry{.kw_name = name, .kw_token = token, .kw_value = subop, .kw_arch = arch};
-}
+using F = MidrangeFormat;
+
 constexpr KwEntry directive(const char *name, uint16_t token, uint16_t value = 0,
                             uint32_t arch = ALL) {
   return KwEntry{.kw_name = name, .kw_token = token, .kw_value = value, .kw_arch = arch};
@@ -19,7 +19,86 @@ constexpr KwEntry word(const char *name, uint16_t token, uint16_t value = 0) {
   return KwEntry{.kw_name = name, .kw_token = token, .kw_value = value};
 }
 
-constexpr KwEntry kMain[] = {
+// The instructions in the order of the main table, then the selection
+// directives.  opcode is the row of the emitter's opcode tables.
+// clang-format off
+constexpr MidrangeOp kOps[] = {
+    {.name = "addwf", .token = KM_ADDWF, .subop = 14, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "addwfc", .token = KM_ADDWF, .subop = 16, .arch = ENH, .format = F::FileDestEnh, .opcode = 17},
+    {.name = "andwf", .token = KM_ANDWF, .subop = 10, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "iorwf", .token = KM_ANDWF, .subop = 8, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "xorwf", .token = KM_ANDWF, .subop = 12, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "comf", .token = KM_COMF, .subop = 18, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "decf", .token = KM_COMF, .subop = 6, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "decfsz", .token = KM_DECFSZ, .subop = 22, .arch = ALL, .format = F::SkipDest, .opcode = -1},
+    {.name = "incf", .token = KM_COMF, .subop = 20, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "incfsz", .token = KM_DECFSZ, .subop = 30, .arch = ALL, .format = F::SkipDest, .opcode = -1},
+    {.name = "movf", .token = KM_MOVF, .subop = 16, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "rlf", .token = KM_RLF, .subop = 26, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "rrf", .token = KM_RLF, .subop = 24, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "rlcf", .token = KM_RLF, .subop = 26, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "rrcf", .token = KM_RLF, .subop = 24, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "subwf", .token = KM_SUBWF, .subop = 4, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "subwfb", .token = KM_SUBWF, .subop = 2, .arch = ENH, .format = F::FileDestEnh, .opcode = 21},
+    {.name = "swapf", .token = KM_SWAPF, .subop = 28, .arch = ALL, .format = F::FileDest, .opcode = -1},
+    {.name = "clrf", .token = KM_CLRF, .subop = 3, .arch = ALL, .format = F::Clrf, .opcode = -1},
+    {.name = "movwf", .token = KM_MOVWF, .subop = 1, .arch = ALL, .format = F::Movwf, .opcode = -1},
+    {.name = "tris", .token = KM_TRIS, .subop = 0, .arch = BASE, .format = F::Tris, .opcode = -1},
+    {.name = "clrw", .token = KM_NOP, .subop = 0, .arch = ALL, .format = F::Word, .opcode = 0},
+    {.name = "clrwdt", .token = KM_NOP, .subop = 1, .arch = ALL, .format = F::Word, .opcode = 1},
+    {.name = "nop", .token = KM_NOP, .subop = 2, .arch = ALL, .format = F::Word, .opcode = 2},
+    {.name = "nop2", .token = KM_NOP, .subop = 255, .arch = ALL, .format = F::Word, .opcode = -1},
+    {.name = "option", .token = KM_NOP, .subop = 3, .arch = BASE, .format = F::Word, .opcode = 3},
+    {.name = "sleep", .token = KM_NOP, .subop = 4, .arch = ALL, .format = F::Word, .opcode = 4},
+    {.name = "trap", .token = KM_TRAP, .subop = 3, .arch = MID, .format = F::Debug, .opcode = -1},
+    {.name = "proba_ret", .token = KM_PROBA_RET, .subop = 4, .arch = ENH, .format = F::Debug, .opcode = -1},
+    {.name = "proba_push", .token = KM_PROBA_PUSH, .subop = 5, .arch = ENH, .format = F::Debug, .opcode = -1},
+    {.name = "proba_pop", .token = KM_PROBA_POP, .subop = 6, .arch = ENH, .format = F::Debug, .opcode = -1},
+    {.name = "retfie", .token = KM_RETURN, .subop = 5, .arch = 4 | MID, .format = F::Return, .opcode = 5},
+    {.name = "return", .token = KM_RETURN, .subop = 6, .arch = 4 | MID, .format = F::Return, .opcode = 6},
+    {.name = "bcf", .token = KM_BCF, .subop = 4, .arch = ALL, .format = F::Bit, .opcode = -1},
+    {.name = "bsf", .token = KM_BCF, .subop = 5, .arch = ALL, .format = F::Bit, .opcode = -1},
+    {.name = "btfsc", .token = KM_BTFSC, .subop = 6, .arch = ALL, .format = F::BitSkip, .opcode = -1},
+    {.name = "btfss", .token = KM_BTFSC, .subop = 7, .arch = ALL, .format = F::BitSkip, .opcode = -1},
+    {.name = "addlw", .token = KM_ADDLW, .subop = 7, .arch = MID, .format = F::Literal, .opcode = 7},
+    {.name = "sublw", .token = KM_ADDLW, .subop = 8, .arch = MID, .format = F::Literal, .opcode = 8},
+    {.name = "andlw", .token = KM_ADDLW, .subop = 9, .arch = ALL, .format = F::Literal, .opcode = 9},
+    {.name = "iorlw", .token = KM_ADDLW, .subop = 10, .arch = ALL, .format = F::Literal, .opcode = 10},
+    {.name = "movlw", .token = KM_MOVLW, .subop = 11, .arch = ALL, .format = F::Literal, .opcode = 11},
+    {.name = "xorlw", .token = KM_ADDLW, .subop = 12, .arch = ALL, .format = F::Literal, .opcode = 12},
+    {.name = "retlw", .token = KM_RETLW, .subop = 13, .arch = ALL, .format = F::Literal, .opcode = 13},
+    {.name = "call", .token = KM_CALL, .subop = 2304, .arch = ALL, .format = F::Call, .opcode = -1},
+    {.name = "lcall", .token = KM_LCALL, .subop = 2304, .arch = ALL, .format = F::FarCall, .opcode = -1},
+    {.name = "fcall", .token = KM_FCALL, .subop = 2304, .arch = ALL, .format = F::FarCall, .opcode = -1},
+    {.name = "setcnt", .token = KM_SETCNT, .subop = 0, .arch = MID, .format = F::Setcnt, .opcode = -1},
+    {.name = "proba_irq", .token = KM_PROBA_IRQ, .subop = 2, .arch = ENH, .format = F::ProbaIrq, .opcode = -1},
+    {.name = "goto", .token = KM_GOTO, .subop = 0, .arch = ALL, .format = F::Jump, .opcode = -1},
+    {.name = "ljmp", .token = KM_LJMP, .subop = 0, .arch = ALL, .format = F::Jump, .opcode = -1},
+    {.name = "movlb", .token = KM_MOVLB, .subop = 15, .arch = 2 | 4 | ENH, .format = F::Movlb, .opcode = 15},
+    {.name = "asrf", .token = KM_ASRF, .subop = 18, .arch = ENH, .format = F::FileShift, .opcode = 18},
+    {.name = "lslf", .token = KM_ASRF, .subop = 19, .arch = ENH, .format = F::FileShift, .opcode = 19},
+    {.name = "lsrf", .token = KM_ASRF, .subop = 20, .arch = ENH, .format = F::FileShift, .opcode = 20},
+    {.name = "movlp", .token = KM_MOVLP, .subop = 22, .arch = ENH, .format = F::Movlp, .opcode = 22},
+    {.name = "bra", .token = KM_GOTO, .subop = 23, .arch = ENH, .format = F::Jump, .opcode = -1},
+    {.name = "brw", .token = KM_BRW, .subop = 24, .arch = ENH, .format = F::Computed, .opcode = 24},
+    {.name = "callw", .token = KM_CALLW, .subop = 25, .arch = ENH, .format = F::Computed, .opcode = 25},
+    {.name = "reset", .token = KM_NOP, .subop = 26, .arch = ENH, .format = F::Word, .opcode = 26},
+    {.name = "addfsr", .token = KM_ADDFSR, .subop = 27, .arch = ENH, .format = F::Addfsr, .opcode = 27},
+    {.name = "moviw", .token = KM_MOVIW, .subop = 28, .arch = ENH, .format = F::Moviw, .opcode = 28},
+    {.name = "movwi", .token = KM_MOVWI, .subop = 29, .arch = ENH, .format = F::Moviw, .opcode = 29},
+    {.name = "movi_op", .token = KM_MOVI_OP, .subop = 16, .arch = ENH, .format = F::MoviOp, .opcode = -1},
+    {.name = "movi_off", .token = KM_MOVI_OFF, .subop = 16128, .arch = ENH, .format = F::MoviOff, .opcode = -1},
+    // The selection directives: on every processor.
+    {.name = "banksel", .token = KM_BANKSEL, .subop = 0, .arch = ALL, .format = F::Banksel, .opcode = -1},
+    {.name = "pagesel", .token = KM_PAGESEL, .subop = 0, .arch = ALL, .format = F::Pagesel, .opcode = -1},
+};
+// clang-format on
+
+// The selection directives stand after the register words in the main table.
+constexpr size_t kSelectors = 2;
+constexpr size_t kInstructions = std::size(kOps) - kSelectors;
+
+constexpr KwEntry kLead[] = {
     word("nul", KM_NUL, 8),
     // Operators and functions; the values are the expression operator codes.
     word("float24", KM_FUNCTION, 26),
@@ -55,80 +134,16 @@ constexpr KwEntry kMain[] = {
     word("hex", KM_RADIX_WORD, 16),
     word("dec", KM_RADIX_WORD, 10),
     word("oct", KM_RADIX_WORD, 8),
-    // Instructions.
-    instr("addwf", KM_ADDWF, 14, ALL),
-    instr("addwfc", KM_ADDWF, 16, ENH),
-    instr("andwf", KM_ANDWF, 10, ALL),
-    instr("iorwf", KM_ANDWF, 8, ALL),
-    instr("xorwf", KM_ANDWF, 12, ALL),
-    instr("comf", KM_COMF, 18, ALL),
-    instr("decf", KM_COMF, 6, ALL),
-    instr("decfsz", KM_DECFSZ, 22, ALL),
-    instr("incf", KM_COMF, 20, ALL),
-    instr("incfsz", KM_DECFSZ, 30, ALL),
-    instr("movf", KM_MOVF, 16, ALL),
-    instr("rlf", KM_RLF, 26, ALL),
-    instr("rrf", KM_RLF, 24, ALL),
-    instr("rlcf", KM_RLF, 26, ALL),
-    instr("rrcf", KM_RLF, 24, ALL),
-    instr("subwf", KM_SUBWF, 4, ALL),
-    instr("subwfb", KM_SUBWF, 2, ENH),
-    instr("swapf", KM_SWAPF, 28, ALL),
-    instr("clrf", KM_CLRF, 3, ALL),
-    instr("movwf", KM_MOVWF, 1, ALL),
-    instr("tris", KM_TRIS, 0, BASE),
-    instr("clrw", KM_NOP, 0, ALL),
-    instr("clrwdt", KM_NOP, 1, ALL),
-    instr("nop", KM_NOP, 2, ALL),
-    instr("nop2", KM_NOP, 255, ALL),
-    instr("option", KM_NOP, 3, BASE),
-    instr("sleep", KM_NOP, 4, ALL),
-    instr("trap", KM_TRAP, 3, MID),
-    instr("proba_ret", KM_PROBA_RET, 4, ENH),
-    instr("proba_push", KM_PROBA_PUSH, 5, ENH),
-    instr("proba_pop", KM_PROBA_POP, 6, ENH),
-    instr("retfie", KM_RETURN, 5, 4 | MID),
-    instr("return", KM_RETURN, 6, 4 | MID),
-    instr("bcf", KM_BCF, 4, ALL),
-    instr("bsf", KM_BCF, 5, ALL),
-    instr("btfsc", KM_BTFSC, 6, ALL),
-    instr("btfss", KM_BTFSC, 7, ALL),
-    instr("addlw", KM_ADDLW, 7, MID),
-    instr("sublw", KM_ADDLW, 8, MID),
-    instr("andlw", KM_ADDLW, 9, ALL),
-    instr("iorlw", KM_ADDLW, 10, ALL),
-    instr("movlw", KM_MOVLW, 11, ALL),
-    instr("xorlw", KM_ADDLW, 12, ALL),
-    instr("retlw", KM_RETLW, 13, ALL),
-    instr("call", KM_CALL, 2304, ALL),
-    instr("lcall", KM_LCALL, 2304, ALL),
-    instr("fcall", KM_FCALL, 2304, ALL),
-    instr("setcnt", KM_SETCNT, 0, MID),
-    instr("proba_irq", KM_PROBA_IRQ, 2, ENH),
-    instr("goto", KM_GOTO, 0, ALL),
-    instr("ljmp", KM_LJMP, 0, ALL),
-    instr("movlb", KM_MOVLB, 15, 2 | 4 | ENH),
-    instr("asrf", KM_ASRF, 18, ENH),
-    instr("lslf", KM_ASRF, 19, ENH),
-    instr("lsrf", KM_ASRF, 20, ENH),
-    instr("movlp", KM_MOVLP, 22, ENH),
-    instr("bra", KM_GOTO, 23, ENH),
-    instr("brw", KM_BRW, 24, ENH),
-    instr("callw", KM_CALLW, 25, ENH),
-    instr("reset", KM_NOP, 26, ENH),
-    instr("addfsr", KM_ADDFSR, 27, ENH),
-    instr("moviw", KM_MOVIW, 28, ENH),
-    instr("movwi", KM_MOVWI, 29, ENH),
-    instr("movi_op", KM_MOVI_OP, 16, ENH),
-    instr("movi_off", KM_MOVI_OFF, 16128, ENH),
-    // Register words.
+};
+
+constexpr KwEntry kRegisters[] = {
     word("w", KM_W),
     word("f", KM_F),
     word("fsr0", KM_FSR, 0),
     word("fsr1", KM_FSR, 1),
-    // Directives.
-    directive("banksel", KM_BANKSEL),
-    directive("pagesel", KM_PAGESEL),
+};
+
+constexpr KwEntry kDirectives[] = {
     directive("public", KM_PUBLIC),
     directive("extrn", KM_EXTRN),
     directive("global", KM_GLOBAL),
@@ -189,6 +204,25 @@ constexpr KwEntry kMain[] = {
     // Reserved: no statement accepts it.
     word("df", KM_DF, 4),
 };
+
+constexpr KwEntry entryOf(const MidrangeOp &op) {
+  return KwEntry{
+      .kw_name = op.name, .kw_token = op.token, .kw_value = op.subop, .kw_arch = op.arch};
+}
+
+// The main table's entries in their order.
+constexpr auto kMain = [] {
+  std::array<KwEntry,
+             std::size(kLead) + std::size(kOps) + std::size(kRegisters) + std::size(kDirectives)>
+      all{};
+  size_t n = 0;
+  for (const KwEntry &e : kLead) all[n++] = e;
+  for (size_t i = 0; i < kInstructions; ++i) all[n++] = entryOf(kOps[i]);
+  for (const KwEntry &e : kRegisters) all[n++] = e;
+  for (size_t i = kInstructions; i < std::size(kOps); ++i) all[n++] = entryOf(kOps[i]);
+  for (const KwEntry &e : kDirectives) all[n++] = e;
+  return all;
+}();
 
 constexpr KwEntry kPsectFlags[] = {
     word("global", KM_PSECT_FLAG, 0x10),
@@ -269,3 +303,10 @@ const KwTable midrange_listTable = kListHash.view();
 
 std::span<const KwEntry> midrange_mainEntries() { return kMain; }
 std::span<const KwEntry> midrange_psectFlagEntries() { return kPsectFlags; }
+std::span<const MidrangeOp> midrange_ops() { return kOps; }
+
+const MidrangeOp *midrange_findOp(uint32_t kind, uint32_t subop) {
+  for (const MidrangeOp &op : kOps)
+    if (op.token == kind && op.subop == subop) return &op;
+  return nullptr;
+}

@@ -1,6 +1,7 @@
 #include "midrange_lang.h"
 
 #include "asmstate.h"
+#include "midrange_grammar.h"
 #include "midrange_keywords.h"
 #include "nodes.h"
 
@@ -157,7 +158,7 @@ const AsmLanguage midrange_language = {
     .stackWarnsAsCallstack = false,
     .noOptimiseFlag = KM_OP_NOOPT,
     .optimWords = 2 | 4 | 8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200,
-    .instruction = nullptr,
+    .instruction = midrange_instruction,
 };
 
 void midrange_setTarget() {

@@ -1,7 +1,7 @@
 // midrange_lang: the baseline and mid-range assembly language as far as the
-// shared parts read it: token numbers, keyword tables and the points where
-// its lexer and grammar differ from the KOR18 language.  The instruction
-// statements come with the mid-range instruction grammar.
+// shared parts read it: token numbers, keyword tables, the points where its
+// lexer and grammar differ from the KOR18 language, and its instruction
+// statements (midrange_grammar).
 #ifndef ZV_MIDRANGE_LANG_H
 #define ZV_MIDRANGE_LANG_H
 

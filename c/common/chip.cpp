@@ -89,6 +89,8 @@ int chip_family(const chip_info *ci) {
   return g_family;
 }
 
+void chip_forgetFamily() { g_family = CHIP_FAMILY_NONE; }
+
 // ---------------------------------------------------------------------------
 // Storing
 

@@ -40,6 +40,11 @@ bool isKOR(const chip_info *ci);    // mask in 1 .. 64
 // The family of the process; decided from `ci` when still undecided (a NULL
 // record or architecture ANY leaves it undecided).
 int chip_family(const chip_info *ci);
+// Leaves the family of the process undecided again, so that a program that
+// reads the chip information of both families (the generator of the
+// installation's device files) can read the other family's file next.  The
+// devices read before keep their fields.
+void chip_forgetFamily();
 
 // ---------------------------------------------------------------------------
 // Storing (called by the reader for every number and range, in file order)

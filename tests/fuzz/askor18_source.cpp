@@ -2,18 +2,12 @@
 // source file of a unit for the 18F2A64 (with its configuration data), from
 // parsing through sizing and encoding to the object file, which goes to
 // /dev/null.
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "alert.h"
 #include "asmconfig.h"
 #include "asmstate.h"
 #include "cfgdata.h"
 #include "chipinfo.h"
+#include "fuzz_input.h"
 #include "kor18_emit.h"
 #include "kor18_errata.h"
 #include "kor18_grammar.h"
@@ -21,29 +15,11 @@
 #include "kor18_sfr.h"
 #include "srcinput.h"
 
-namespace {
-
-// The file the input is written to, made once.
-const char *inputPath() {
-  static std::string path = [] {
-    char name[] = "/tmp/zvfuzzXXXXXX.as";
-    int fd = mkstemps(name, 3);
-    if (fd < 0) abort();
-    close(fd);
-    return std::string(name);
-  }();
-  return path.c_str();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static chip_info *chip =
       chipinfo_load_chip(ZV_STAGE_VERSION_DIR "/kor/dat/korc-18.ini", "18F2A64");
-  FILE *f = fopen(inputPath(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  const char *input = fuzz_writeInput(data, size, ".as");
+  if (!input) return 0;
 
   alert_reset();
   alert_setFunc([](const char *) {});
@@ -53,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kor18_emit = {};
   kor18_errata = {};
   kor18_sfrs = {};
-  askor18 = {};
+  asm_run = {};
   kor18_setTarget();
   kor18_setEmitHooks();
   asm_settings.chipName = "18F2A64";
@@ -64,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   kor18_emit.errata = 0x4001;
   asm_settings.optimise = size % 2 == 1;
   cfg_init(ZV_STAGE_VERSION_DIR "/kor/dat/cfgdata/18f2a64.cfgdata");
-  askor18.inputs = {inputPath()};
-  askor18.outputName = "/dev/null";
+  asm_run.inputs = {input};
+  asm_run.outputName = "/dev/null";
   askor18_assemble();
   return 0;
 }

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "chip.h"
+#include "kor18_keywords.h"
+#include "midrange_keywords.h"
 #include "skiplist.h"
 #include "vector.h"
 
@@ -108,12 +110,17 @@ const PairName kPairs[] = {
 // the include never defines one symbol twice with different values.
 class EquWriter {
  public:
-  explicit EquWriter(std::string &out) : out_(out) {}
+  EquWriter(std::string &out, const KwTable &keywords) : out_(out), keywords_(keywords) {}
 
   void equ(const std::string &name, uint32_t value, bool asAddress) {
     std::string text = asAddress ? hex(value) : std::to_string(value);
     if (!isIdentifier(name)) {
       out_ += "; " + name + " is not a symbol name, left out\n";
+      return;
+    }
+    if (kw_findAnyCase(keywords_, name)) {
+      if (leftOut_.insert(name).second)
+        out_ += "; " + name + " is a keyword of the assembler, left out\n";
       return;
     }
     auto [it, added] = defined_.emplace(name, value);
@@ -125,11 +132,15 @@ class EquWriter {
     out_ += name + "\tequ\t" + text + "\n";
   }
 
-  bool has(const std::string &name) const { return defined_.count(name) != 0; }
+  bool has(const std::string &name) const {
+    return defined_.count(name) != 0 || leftOut_.count(name) != 0;
+  }
 
  private:
   std::string &out_;
+  const KwTable &keywords_;
   std::map<std::string, uint32_t> defined_;
+  std::set<std::string> leftOut_;  // keywords, left out once
 };
 
 // ---------------------------------------------------------------------------
@@ -249,6 +260,7 @@ DevModel devgen_model(chip_info *ci) {
   model.chip = ci->c_name;
   model.header = lower(ci->c_name);
   model.cgenInc = lower(ci->c_alias ? ci->c_alias : ci->c_name);
+  model.kor18 = isKOR18(ci);
 
   // The device's own tables, built as every lookup builds them (kept with
   // the record).
@@ -295,7 +307,7 @@ std::string devgen_cgenInc(const DevModel &model) {
   out += ";   <pair>\tequ\t<address>\tregister pairs, at the address of their low byte\n";
   out += ";   <register>_<field>\tequ\t<bit>\tthe lowest bit of each bit field\n";
 
-  EquWriter equ(out);
+  EquWriter equ(out, model.kor18 ? kor18_mainTable : midrange_mainTable);
   out += "\n; registers\n";
   for (const DevRegister &reg : model.registers) equ.equ(lower(reg.name), reg.address, true);
 

@@ -51,6 +51,7 @@ struct DevRegister {
 
 struct DevModel {
   std::string chip;     // the device name as listed ("18F2A64")
+  bool kor18 = false;   // a KOR18 device (askor18's language), else a baseline or mid-range one
   std::string header;   // lower-case device name: the C header's base name
   std::string cgenInc;  // lower-case ALIAS, or the device name: the include's base name
   std::vector<DevRegister> registers;
@@ -59,7 +60,9 @@ struct DevModel {
 // The model of a loaded device.
 DevModel devgen_model(chip_info *ci);
 
-// The text of proc/<alias>.cgen.inc.
+// The text of proc/<alias>.cgen.inc.  A name that the device's assembler
+// reads as a keyword (fsr0 on the enhanced mid-range core) is left out with
+// a comment: it could be neither defined nor used as a symbol.
 std::string devgen_cgenInc(const DevModel &model);
 
 // The text of proc/<device>.h.

@@ -1,13 +1,14 @@
-// devgen: writes the device files of one chip information file into an
+// devgen: writes the device files of chip information files into an
 // include directory (see devgen.h).  Run by the build:
 //
-//   devgen <family root> <chip information file name> <include directory>
-//          [<family name> <device list>]
+//   devgen <family root> <chip information file name>[,<file name>...]
+//          <include directory> [<family name> <device list>]
 //
-// The family root is the directory whose "dat" folder holds the file (the
-// data folder of the source tree).  With a family name and a path it also
-// writes the device list deviceSupport.xml there, holding the family's
-// devices in the order of the file.  A file whose text is unchanged is not
+// The family root is the directory whose "dat" folder holds the files (the
+// data folder of the source tree).  The selectors zv.h and zv.inc cover the
+// devices of every file, in the order of the files.  With a family name and
+// a path it also writes the device list deviceSupport.xml there, holding
+// the devices of the first file, the family's, in the order of the file.  A file whose text is unchanged is not
 // written again, so that its time stamp stays.  Exit status 0 on success,
 // 1 when a file cannot be written; a device file that cannot be read ends
 // the run with the device model's fatal message.
@@ -25,7 +26,7 @@
 
 namespace {
 
-std::vector<std::string> deviceNames;
+std::vector<std::string> deviceNames;  // of the file being read
 // The devices read, kept for the whole run as every program keeps its data
 // (in storage that lives on after the exit handlers).
 std::vector<chip_info *> &devices = *new std::vector<chip_info *>;
@@ -40,16 +41,23 @@ int collect(void *, chip_info *ci) {
 int main(int argc, char **argv) {
   alert_setComponent("devgen");
   if (argc != 4 && argc != 6) {
-    std::fprintf(stderr,
-                 "usage: devgen <family root> <chip information file> <include directory> "
-                 "[<family name> <device list>]\n");
+    std::fprintf(
+        stderr,
+        "usage: devgen <family root> <chip information file>[,<file>...] <include directory> "
+        "[<family name> <device list>]\n");
     return 1;
   }
   if (reg_set_path(REG_DAT, argv[1]) != 1) {
     std::fprintf(stderr, "devgen: %s is not a directory\n", argv[1]);
     return 1;
   }
-  const char *ini = reg_mkpath(REG_DAT, argv[2]);
+  std::vector<std::string> files;
+  for (std::string names = argv[2];;) {
+    size_t comma = names.find(',');
+    files.push_back(names.substr(0, comma));
+    if (comma == std::string::npos) break;
+    names.erase(0, comma + 1);
+  }
   std::string include = argv[3];
   std::string proc = include + "/proc";
   if (osdep_mkdirs(proc.c_str()) != 0) {
@@ -57,22 +65,30 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  chipinfo_foreach(ini, nullptr, collect);
   std::vector<DevModel> models;
+  std::vector<std::string> familyDevices;
   bool ok = true;
-  for (const std::string &name : deviceNames) {
-    chip_info *ci = chipinfo_load_chip(ini, name.c_str());
-    devices.push_back(ci);
-    DevModel model = devgen_model(ci);
-    ok = devgen_writeIfChanged(proc + "/" + model.header + ".h", devgen_cHeader(model)) && ok;
-    ok = devgen_writeIfChanged(proc + "/" + model.cgenInc + ".cgen.inc", devgen_cgenInc(model)) &&
-         ok;
-    models.push_back(std::move(model));
+  for (const std::string &file : files) {
+    const char *ini = reg_mkpath(REG_DAT, file.c_str());
+    // Each file holds the devices of one family.
+    chip_forgetFamily();
+    deviceNames.clear();
+    chipinfo_foreach(ini, nullptr, collect);
+    if (&file == &files.front()) familyDevices = deviceNames;
+    for (const std::string &name : deviceNames) {
+      chip_info *ci = chipinfo_load_chip(ini, name.c_str());
+      devices.push_back(ci);
+      DevModel model = devgen_model(ci);
+      ok = devgen_writeIfChanged(proc + "/" + model.header + ".h", devgen_cHeader(model)) && ok;
+      ok = devgen_writeIfChanged(proc + "/" + model.cgenInc + ".cgen.inc", devgen_cgenInc(model)) &&
+           ok;
+      models.push_back(std::move(model));
+    }
   }
   ok = devgen_writeIfChanged(include + "/zv.h", devgen_selector(models)) && ok;
   ok = devgen_writeIfChanged(include + "/zv.inc", devgen_asmSelector(models)) && ok;
   if (argc == 6) {
-    uxml_element *list = devgen_deviceSupport({{argv[4], deviceNames}});
+    uxml_element *list = devgen_deviceSupport({{argv[4], familyDevices}});
     std::string text;
     ok = devgen_xmlText(list, text) && devgen_writeIfChanged(argv[5], text) && ok;
     uxml_freeDocument(list);

@@ -175,7 +175,7 @@ TEST_F(Formats, EveryRowOfTheInstructionTable) {
     AsmNode *n = firstNode("\t" + line + "\n", o, r);
     ASSERT_NE(n, nullptr) << c.line;
     for (const std::string &m : r.messages) ADD_FAILURE() << c.line << ": " << m;
-    EXPECT_EQ(std::string(c.text) + "\n", kor18_emasm(n, K18_TEXT_COMPARE)) << c.line;
+    EXPECT_EQ(std::string(c.text) + "\n", kor18_emasm(n, ASM_TEXT_COMPARE)) << c.line;
     const KwEntry *e = kor18_findKeyword(line.substr(0, line.find(' ')).c_str());
     ASSERT_NE(e, nullptr) << c.line;
     EXPECT_EQ(c.format, e->kw_format) << c.line;
@@ -193,7 +193,7 @@ TEST_F(Formats, EveryRowOfTheInstructionTable) {
   AsmResult r;
   AsmNode *n = firstNode("\tpagesel lab\n", {}, r);
   ASSERT_NE(n, nullptr);
-  EXPECT_EQ("\tnop\t\n", kor18_emasm(n, K18_TEXT_COMPARE));
+  EXPECT_EQ("\tnop\t\n", kor18_emasm(n, ASM_TEXT_COMPARE));
   EXPECT_TRUE(r.messages.empty()) << r.messages[0];
 }
 

@@ -26,58 +26,11 @@
 #include "stringcache.h"
 #include "symtab.h"
 
-std::vector<uint16_t> AsmResult::words(const std::string &psect, uint32_t from,
-                                       size_t count) const {
-  std::vector<uint16_t> out;
-  auto p = bytes.find(psect);
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t at = from + static_cast<uint32_t>(2 * i);
-    uint16_t lo = 0, hi = 0;
-    if (p != bytes.end()) {
-      auto l = p->second.find(at), h = p->second.find(at + 1);
-      lo = l != p->second.end() ? l->second : 0xEE;
-      hi = h != p->second.end() ? h->second : 0xEE;
-    }
-    out.push_back(static_cast<uint16_t>(lo | hi << 8));
-  }
-  return out;
-}
-
-std::vector<uint16_t> AsmResult::allWords(const std::string &psect) const {
-  auto p = bytes.find(psect);
-  if (p == bytes.end() || p->second.empty()) return {};
-  uint32_t last = p->second.rbegin()->first;
-  return words(psect, 0, last / 2 + 1);
-}
-
-bool AsmResult::said(const std::string &part) const {
-  for (const std::string &m : messages)
-    if (m.find(part) != std::string::npos) return true;
-  return false;
-}
-
-const ObjSymEntry *AsmResult::symbol(const std::string &name) const {
-  for (const ObjDecoded &d : records)
-    if (d.type == OBJ_SYM)
-      for (const ObjSymEntry &s : d.syms)
-        if (s.name == name) return &s;
-  return nullptr;
-}
-
 chip_info *staged_chip(const std::string &name) {
-  // The devices live as long as the process, as in the assembler.
-  static auto *chips = new std::map<std::string, chip_info *>;
-  chip_info *&ci = (*chips)[name];
-  if (!ci) ci = chipinfo_load_chip(ZV_STAGE_VERSION_DIR "/kor/dat/korc-18.ini", name.c_str());
-  return ci;
+  return asmobject_chip(ZV_STAGE_VERSION_DIR "/kor/dat/korc-18.ini", name);
 }
 
 namespace {
-
-std::vector<std::string> &captured() {
-  static std::vector<std::string> lines;
-  return lines;
-}
 
 void resetAssembler() {
   alert_reset();
@@ -85,33 +38,7 @@ void resetAssembler() {
   kor18_emit = {};
   kor18_errata = {};
   kor18_sfrs = {};
-  askor18 = {};
-}
-
-void readObject(const char *path, AsmResult &r) {
-  FILE *in = fopen(path, "rb");
-  if (!in) return;
-  ObjRecord rec;
-  ObjByteOrder order;
-  std::string lastPsect;
-  uint32_t lastOffset = 0;
-  while (objfmt_readRecord(in, rec) == OBJ_READ_OK) {
-    ObjDecoded d;
-    objfmt_decodeRecord(rec, order, d);
-    d.type = rec.type;
-    if (rec.type == OBJ_TEXT) {
-      lastPsect = d.text.psect;
-      lastOffset = d.text.offset;
-      auto &b = r.bytes[d.text.psect];
-      for (size_t i = 0; i < d.text.data.size(); ++i)
-        b[d.text.offset + static_cast<uint32_t>(i)] = d.text.data[i];
-    } else if (rec.type == OBJ_RELOC) {
-      for (const ObjRelocEntry &e : d.relocs)
-        r.relocs[lastPsect].push_back({lastOffset + e.offset, e});
-    }
-    r.records.push_back(std::move(d));
-  }
-  fclose(in);
+  asm_run = {};
 }
 
 }  // namespace
@@ -146,8 +73,7 @@ AsmResult Askor18Test::assemble(const std::string &source, const AsmOptions &o) 
   kor18_setTarget();
   kor18_setEmitHooks();
   cmode_set(o.cmode.c_str());
-  alert_setFunc([](const char *line) { captured().push_back(line); });
-  captured().clear();
+  asmobject_capture();
   alert_setWarningLevel(-9);
   alert_setPreHook(asm_setMessagePosition);
   asm_settings.chipName = cache_upper(o.chip.c_str());
@@ -165,13 +91,12 @@ AsmResult Askor18Test::assemble(const std::string &source, const AsmOptions &o) 
   cfg_init(cfg.c_str());
   std::string input = file(source);
   std::string object = file("", ".obj");
-  askor18.inputs = {input};
-  askor18.outputName = cache_string(object.c_str());
+  asm_run.inputs = {input};
+  asm_run.outputName = cache_string(object.c_str());
   askor18_assemble();
   AsmResult r;
   r.status = alert_errorsOccurred() ? 1 : 0;
-  alert_setFunc(nullptr);
-  r.messages = captured();
-  readObject(object.c_str(), r);
+  r.messages = asmobject_endCapture();
+  asmobject_read(object.c_str(), r);
   return r;
 }

@@ -11,32 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "objfmt.h"
+#include "asmobject.h"
 
 struct AsmNode;
 struct AsmSymbol;
-
-// What one run left: messages, exit status and the object's records.
-struct AsmResult {
-  int status = 0;
-  std::vector<std::string> messages;  // every message line
-  std::vector<ObjDecoded> records;    // in file order
-  // The TEXT bytes of each psect by offset.
-  std::map<std::string, std::map<uint32_t, uint8_t>> bytes;
-  // The relocations of each psect with their absolute offsets in it.
-  struct Reloc {
-    uint32_t at = 0;  // offset in the psect of the patched field
-    ObjRelocEntry entry;
-  };
-  std::map<std::string, std::vector<Reloc>> relocs;
-
-  // The little-endian words of a psect from an offset.
-  std::vector<uint16_t> words(const std::string &psect, uint32_t from, size_t count) const;
-  // Every word of a psect from offset 0 up to its last byte.
-  std::vector<uint16_t> allWords(const std::string &psect) const;
-  bool said(const std::string &part) const;  // a message holds the text
-  const ObjSymEntry *symbol(const std::string &name) const;
-};
 
 // Options of a run.
 struct AsmOptions {
