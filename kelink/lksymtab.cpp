@@ -33,10 +33,19 @@ LinkSym *newSymbol(const std::string &name, uint32_t flags) {
   return &s;
 }
 
-LinkSym *findLocal(const std::vector<LinkSym *> &table, const std::string &name) {
-  for (LinkSym *s : table)
-    if (s->sy_name == name) return s;
-  return nullptr;
+// The first module-local entry of a name, or none.
+LinkSym *findLocal(const std::unordered_map<std::string, LinkSym *> &names,
+                   const std::string &name) {
+  auto it = names.find(name);
+  return it != names.end() ? it->second : nullptr;
+}
+
+// Appends a module-local entry to its list; a name's first entry is the one
+// lookups find.
+void addLocal(std::vector<LinkSym *> &list, std::unordered_map<std::string, LinkSym *> &names,
+              LinkSym *s) {
+  list.push_back(s);
+  names.emplace(s->sy_name, s);
 }
 
 // The slot holding a name of a namespace, or the empty slot where it would
@@ -162,10 +171,10 @@ LinkSym *sym_find(const std::string &name, uint32_t flags) {
   uint32_t ns = flags & SY_NAMESPACE;
   if (lk_in.module) {
     if (ns == SY_ISPSECT) {
-      if (LinkSym *local = findLocal(lk_in.module->localPsects, name))
+      if (LinkSym *local = findLocal(lk_in.module->localPsectNames, name))
         return sym_joinedTarget(local);
     } else if (ns == 0 && moduleLocalSymbols()) {
-      if (LinkSym *local = findLocal(lk_in.module->localSyms, name)) return local;
+      if (LinkSym *local = findLocal(lk_in.module->localSymNames, name)) return local;
     }
   }
   bool found;
@@ -177,19 +186,19 @@ LinkSym *sym_enter(const std::string &name, uint32_t flags) {
   uint32_t ns = flags & SY_NAMESPACE;
   if (LinkModule *m = lk_in.module) {
     if (ns == SY_ISPSECT) {
-      if (LinkSym *local = findLocal(m->localPsects, name)) return sym_joinedTarget(local);
+      if (LinkSym *local = findLocal(m->localPsectNames, name)) return sym_joinedTarget(local);
       if (!(flags & SY_GLOBAL)) {
         LinkSym *s = newSymbol(name, flags & SY_ENTER_MASK);
         psect_newRecord(s, (flags & OBJ_PSECT_BITSEG) ? 8 : 1);
-        m->localPsects.push_back(s);
+        addLocal(m->localPsects, m->localPsectNames, s);
         return s;
       }
     } else if (ns == 0 && moduleLocalSymbols()) {
-      if (LinkSym *local = findLocal(m->localSyms, name)) return local;
+      if (LinkSym *local = findLocal(m->localSymNames, name)) return local;
       if (!(flags & SY_GLOBAL)) {
         LinkSym *s = newSymbol(name, flags & 0xFFFF);
         if (sym_kind(s) == SYK_EXTERN) ++lk_sym.undefined;
-        m->localSyms.push_back(s);
+        addLocal(m->localSyms, m->localSymNames, s);
         return s;
       }
     }
@@ -224,7 +233,7 @@ bool sym_isPiece(const LinkSym *psectName) {
 
 LinkSym *psect_piece(const std::string &name) {
   LinkSym *s = psect_enter(name);
-  if (lk_in.module && findLocal(lk_in.module->localPsects, name)) return s;
+  if (lk_in.module && findLocal(lk_in.module->localPsectNames, name)) return s;
   // The global name itself when a -P option joined it to another psect.
   bool found;
   uint32_t slot = probe(name, SY_ISPSECT, found);
