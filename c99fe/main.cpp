@@ -237,7 +237,7 @@ std::vector<std::string> parser_words(const std::string &input, const std::strin
   w.push_back("-fp");
   std::string chip = chip_name();
   if (!fe.chip && !chip.empty() && zvinstdir(ZVINSTDIR_VERSION))
-    fe.chip = chipinfo_load_chip(reg_mkpath(REG_DAT, "korc-18.ini"), chip.c_str());
+    fe.chip = chipinfo_load_chip(nullptr, chip.c_str());
   const chip_info *ci = fe.chip;
   // The device's configuration data and map, where the installation has
   // them (named after the alias where the device has one).

@@ -1,8 +1,9 @@
-# cmake -DKORC18=<driver> -DWORK=<folder> -DOUT=<library> -DOPTIONS=<driver options>
+# cmake -DDRIVER=<driver> -DWORK=<folder> -DOUT=<library> -DOPTIONS=<driver options>
 #       -DSOURCES=<C sources> -DPRINTF_SOURCE=<doprnt.c> -DPRINTF=<function macros>
 #       -P clib_library.cmake
 # (The lists are joined with "|".)
-# Builds one p-code library of the C library with the installed driver:
+# Builds one p-code library of the C library with an installed driver (the
+# options name the device):
 # every source one module, and the printf implementation once per printf
 # function (a small source that defines the function's macro and includes
 # the implementation), each module named after its source.  A library
@@ -20,7 +21,7 @@ foreach(macro IN LISTS PRINTF)
 endforeach()
 get_filename_component(out_name "${OUT}" NAME)
 execute_process(
-  COMMAND "${KORC18}" --chip=18F2A64 -Q --output=lpp --objdir=${WORK} --outdir=${WORK}
+  COMMAND "${DRIVER}" -Q --output=lpp --objdir=${WORK} --outdir=${WORK}
           -O${out_name} ${OPTIONS} ${sources}
   WORKING_DIRECTORY "${WORK}"
   RESULT_VARIABLE status

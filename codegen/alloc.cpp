@@ -301,16 +301,18 @@ std::vector<CgSymbol *> candidates(bool qualifiedOnly) {
   return out;
 }
 
-// A space among those of the functions that use the object.
+// A space among those of the functions that use the object (not the
+// software stack, which holds the frames of reentrant functions).
 CgVarspace *usersSpace(CgSymbol *x) {
+  auto fits = [x](CgVarspace *vs) { return vs != cg_spaces.stack && varspaceFits(vs, x); };
   vector *users = x->s_reachedby;
   for (uint32_t i = 0; i < vec_size(users); ++i) {
     CgSymbol *f = at<CgSymbol>(users, i);
     if (f == nullptr || !symIsFunction(f)) continue;
-    if (f->s_parsize != 0 && varspaceFits(f->s_space, x)) return f->s_space;
+    if (f->s_parsize != 0 && fits(f->s_space)) return f->s_space;
     for (uint32_t j = 0; j < vec_size(f->s_locals); ++j) {
       CgSymbol *local = at<CgSymbol>(f->s_locals, j);
-      if ((local->s_track & TR_NOTREG) && varspaceFits(local->s_space, x)) return local->s_space;
+      if ((local->s_track & TR_NOTREG) && fits(local->s_space)) return local->s_space;
     }
   }
   return nullptr;

@@ -222,6 +222,12 @@ void assignRule(CgNode *n, CgNode *l, CgNode *r) {
   takePoint(n, l->t_point != nullptr ? l : r);
   if (l->t_point != nullptr && r->t_point != nullptr) {
     pointArc(l->t_point, l->t_pdeg, r->t_point, r->t_pdeg);
+    // an array of pointers copied whole (a local array from its
+    // initialiser): both point to the same targets, so that their
+    // pointers have one size and the copy is one of bytes
+    if (typeIsKind(l->t_type, T_ARRAY) && typeIsKind(r->t_type, T_ARRAY) &&
+        typeIsPtrOrPtrArray(l->t_type))
+      pointArc(r->t_point, r->t_pdeg, l->t_point, l->t_pdeg);
     if (typeIsKind(r->t_type, T_PTR)) {
       CgType *target = typeUnqual(typeUnqual(r->t_type)->t_sub);
       if (target != nullptr && target->t_item == T_FTN) {

@@ -61,6 +61,19 @@ uint32_t cg_allocatedReg(const CgNode *node, uint32_t level);
 bitset *cg_operandRegs(CgNode *node, uint32_t level, uint32_t *last);
 const bitset *cg_subtreeResult(CgNode *node);
 
+// Whether computing an assignment's destination address twice is the same
+// as once: a named object, or a dereference of an address without side
+// effects.
+bool cg_pureAddress(CgNode *target);
+// A compound assignment statement that no rule takes as it stands (a[2]
+// *= k, x <<= n) becomes the plain assignment of the operation, in place,
+// when its destination's address has no side effects: the object is read
+// once and written once either way, which keeps a volatile one right.
+// False when the tree is not such a statement.
+bool cg_toPlainAssignment(CgNode *tree);
+// Writes a tree to the debug trace, one node a line indented by depth.
+void cg_traceTree(const CgNode *n, int depth);
+
 // Selects and writes the code of one tree (message 712 when no code can be
 // selected).
 void cg_genTree(CgNode *tree);

@@ -324,6 +324,10 @@ void placeAutos(CgSymbol *fn) {
     bool bit = typeIsBit(s->s_type);
     CgVarspace *preferred = bit ? s->s_space : common;
     CgVarspace *vs = findUsageSpace(fn, 0, s->s_type, 0, preferred, s);
+    // The space that takes all the autos together may refuse a small one
+    // (a space for objects too large for a bank, chosen because an array
+    // of the function is): the small one goes where it fits alone.
+    if (vs == nullptr && preferred != nullptr) vs = findUsageSpace(fn, 0, s->s_type, 0, nullptr, s);
     if (vs == nullptr) alert_fatal(msg::no_space_for_auto_param, symSourceName(s));
     if (s->s_space != vs) {
       if (s->s_space != nullptr) addToReprocess(fn);
@@ -364,6 +368,10 @@ void allocateFrame(CgSymbol *fn) {
   if ((fn->s_flags & SF_EXTERN) || fn->s_calls == nullptr || fn->s_calls->c_usage == nullptr)
     return;
   if (cg_run.data_stack_model == STACK_REENTRANT && !cg_pass.nonReentrantCompiled) return;
+  // The stand-in for a function at a constant address (the null pointer
+  // among a function pointer's targets) has no frame: calls through the
+  // pointer use the parameter area its real targets share.
+  if ((fn->s_flags & (ABSADDR | SF_FAKE)) == (ABSADDR | SF_FAKE)) return;
   setFrameBases(fn);
   std::vector<CgSymbol *> group = groupOf(fn);
   uint32_t params = isReentrant(fn) ? 0 : fn->s_parsavesize + fn->s_parsize;
@@ -499,7 +507,7 @@ CgVarspace *findUsageSpace(CgSymbol *fn, uint32_t bytes, CgType *type, uint32_t 
   for (uint32_t i = 0; i < vec_size(usage); ++i) {
     SpaceUsage *u = at<SpaceUsage>(usage, i);
     CgVarspace *vs = u->u_space;
-    if (!mach_qualAllowsSpace(vs, asker)) continue;
+    if (!mach_qualAllowsSpace(vs, asker) || !mach_stackSpaceTakes(vs, bytes)) continue;
     if (preferred != nullptr && vs != preferred) continue;
     bool kindOk = bit == ((vs->v_flags & VS_BIT) != 0);
     bool maskOk = (vs->v_flags & kindMask) == kindMask;

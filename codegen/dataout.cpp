@@ -28,6 +28,7 @@
 #include "cg_node.h"
 #include "cg_optim.h"
 #include "cg_passsteps.h"
+#include "cg_optim.h"
 #include "cg_point.h"
 #include "cg_run.h"
 #include "cg_select.h"
@@ -137,7 +138,35 @@ CgNode *needTree(void) {
 }
 
 // The value written by one data tree: "@" over the value, of type `type`.
+// Replaces the sizes taken in a tree by constants; whether there were any.
+bool foldSizes(CgNode *t) {
+  if (t == nullptr) return false;
+  if (t->t_op == OP_HASH) {
+    sizeofToConst(t);
+    return true;
+  }
+  if (opIsLeaf(t->t_op)) return false;
+  bool any = foldSizes(t->t_left);
+  if (opIsBinary(t->t_op) && foldSizes(t->t_right)) any = true;
+  return any;
+}
+
 uint32_t emitValue(CgType *type, CgNode *value) {
+  // The sizes of pointers are known by the time data is written: the
+  // address of an element of a table of pointers (&t[2]), whose offset
+  // counts the size of a pointer, becomes an address plus a constant.
+  if (cg_points.pointGraphCompleted && foldSizes(value)) value = treeOptimize(value);
+  // A conversion from one pointer type to another made before the pointer
+  // sizes were known (to the size every pointer had then): the value is
+  // written in the kind of the initialised pointer from its own kind.
+  while (value != nullptr && value->t_op == CONV && value->t_left != nullptr &&
+         typeIsKind(type, T_PTR) && typeIsKind(value->t_type, T_PTR) &&
+         typeIsKind(value->t_left->t_type, T_PTR) && nodeSize(value) != typeSize(type)) {
+    CgNode *inner = value->t_left;
+    value->t_left = nullptr;
+    treeFree(value);
+    value = inner;
+  }
   CgNode *data = nodeNew();
   data->t_op = INITOP;
   data->t_type = type;

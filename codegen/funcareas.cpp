@@ -86,8 +86,24 @@ CgSymbol *makeArea(CgSymbol *fn, const char *prefix, uint32_t storage) {
   return area;
 }
 
+// The bytes of a reentrant function's parameters in its frame.
+uint32_t frameParamBytes(CgSymbol *fn) {
+  uint32_t o = 0;
+  vector *list = fn->s_paramlist;
+  for (uint32_t i = 0; list != nullptr && i < vec_size(list); ++i) {
+    CgSymbol *p = static_cast<CgSymbol *>(vec_elementAt(list, i));
+    o += roundUp(typeSize(p->s_type), typeAlignMask(p->s_type));
+  }
+  return o;
+}
+
 void setParamAreaOffset(CgSymbol *fn, CgSymbol *area) {
   int32_t o = mach_retvalOffset(fn) - static_cast<int32_t>(typeSize(area->s_type));
+  // A result in memory goes below the parameters, into the room the
+  // caller pushed before them, which nothing of the frame overlaps.
+  CgType *rt = returnTypeOf(fn);
+  if (!fn->s_vastart && rt != nullptr && typeSize(rt) != 0 && mach_retvalInMemory(rt, fn))
+    o -= static_cast<int32_t>(frameParamBytes(fn));
   area->s_offset = alignDown(o, typeAlignMask(area->s_type));
 }
 

@@ -109,6 +109,9 @@ bool mach_qualAllowsSpace(CgVarspace *vs, CgSymbol *sym);
 bool mach_spaceFits(CgVarspace *vs, CgSymbol *sym);
 bool mach_isNotLegacySpace(CgVarspace *vs, CgSymbol *sym);
 bool mach_bigramTooBig(CgSymbol *sym, CgVarspace *vs);
+// Whether a space of the compiled stack takes a frame request of that many
+// bytes (an auto, or the autos of a function together).
+bool mach_stackSpaceTakes(CgVarspace *vs, uint32_t bytes);
 // Completes the psects of a storage section's new space by the section's
 // kind bits (program-memory images, far sections).
 void mach_psectClassFlags(CgSection *section);

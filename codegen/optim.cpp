@@ -980,9 +980,20 @@ CgNode *nodeMulByConst(CgNode *term, int64_t coef) {
   if (isptr(term)) k->t_type = typeFindBasic(nodeSize(term), ARITH_SIGNED);
   CgNode *product = buildtree(OP_MUL, term, k);
   uint32_t size = nodeSize(product);
-  uint64_t v = static_cast<uint64_t>(coef) & sizeMask(size == 0 ? 8 : size);
+  uint64_t mask = sizeMask(size == 0 ? 8 : size);
+  uint64_t v = static_cast<uint64_t>(coef) & mask;
   uint64_t sign = 1ull << (8 * (size == 0 || size > 8 ? 8 : size) - 1);
   if (v == sign || (v != 0 && (v & (v - 1)) == 0)) return nodeStrengthReduce(product);
+  // A negative power of two scales as the negation of the product by -c,
+  // the form the rule of "*" gives such a product.  Left as x * -c, the
+  // rule of "*" would turn it into -(x << n) and the sum around it would
+  // gather the terms into x * -c again, at every pass without end; the
+  // negation instead becomes a subtraction of the shifted term.
+  uint64_t neg = (0 - v) & mask;
+  if ((v & sign) != 0 && neg != 0 && (neg & (neg - 1)) == 0) {
+    k->t_val = static_cast<int64_t>(neg);
+    return buildtree(OP_NEG, nodeStrengthReduce(product), nullptr);
+  }
   return product;
 }
 

@@ -655,10 +655,17 @@ CgNode *mulRule(CgNode *node) {
       c = static_cast<int64_t>(static_cast<uint64_t>(c) | ~sizeMask(csize));
     if (c < 0 && powerOfTwo(0 - static_cast<uint64_t>(c))) {
       CgType *type = node->t_type;
+      int64_t value = r->t_val;
+      CgType *rtype = r->t_type;
       r->t_val = static_cast<int64_t>(0 - static_cast<uint64_t>(c));
       if (nodeIsUnsigned(r)) r->t_type = typeFindBasic(csize == 0 ? 2 : csize, ARITH_SIGNED);
       CgNode *reduced = nodeStrengthReduce(node);
-      return unary(OP_NEG, reduced, type);
+      if (reduced->t_op != OP_MUL) return unary(OP_NEG, reduced, type);
+      // No shift for this product (a byte, or a byte widened to a word):
+      // -(x * 8) would gain nothing, and a sum gathers it into x * -8
+      // again, so the product keeps its factor.
+      r->t_val = value;
+      r->t_type = rtype;
     }
     if (c > 0 && powerOfTwo(static_cast<uint64_t>(c))) {
       CgNode *res = nodeStrengthReduce(node);
@@ -931,7 +938,10 @@ CgNode *assignRule(CgNode *node) {
       cg_nodes.treeChanged = 1;
       return node;
     }
+    // (an integer conversion of the same size over an integer one: not a
+    // float's, which changes every byte)
     if (opt && y->t_op == CONV && y->t_left != nullptr && nodeSize(y) == nodeSize(r) &&
+        !nodeIsFloat(r) && !nodeIsFloat(node) &&
         (typeArith(y->t_type) == ARITH_SIGNED) == (typeArith(y->t_left->t_type) == ARITH_SIGNED) &&
         (nodeIsSigned(y) || nodeIsUnsigned(y)) &&
         (nodeIsSigned(y->t_left) || nodeIsUnsigned(y->t_left))) {
@@ -1044,6 +1054,27 @@ CgNode *sequenceRule(CgNode *node) {
       if (r->t_op != SEQ && r->t_op != OP_ARGSEQ) return r;
       node = r;
       continue;
+    }
+    if (l->t_op == OP_ADDROF && l->t_left != nullptr) {
+      // an address reads nothing of its object: of an object by name
+      // nothing is left, of an object through a pointer the pointer
+      CgNode *x = l->t_left;
+      if (opIsLeaf(x->t_op)) {
+        CgNode *r = node->t_right;
+        treeFree(l);
+        freeAlone(node);
+        cg_nodes.treeChanged = 1;
+        if (r->t_op != SEQ && r->t_op != OP_ARGSEQ) return r;
+        node = r;
+        continue;
+      }
+      if (x->t_op == STAR && x->t_left != nullptr) {
+        node->t_left = x->t_left;
+        freeAlone(x);
+        freeAlone(l);
+        cg_nodes.treeChanged = 1;
+        continue;
+      }
     }
     if (!opIsBinary(l->t_op)) {
       node->t_left = l->t_left;
@@ -1286,6 +1317,21 @@ CgNode *linearTerms(CgNode *node) {
       terms[i].tree = treeFoldConstants(terms[i].tree);
       break;
     }
+    // When every term but the constant is subtracted, the sum starts from
+    // the constant, (c - a) - b, and without a constant it is the
+    // negation of the sum, -(a + b).  Built from -a, the sum would be
+    // -a - b, which the rule of "-" turns into -(a + b), and the terms
+    // gathered from that (in this sum or in one around it) give -a - b
+    // again, at every pass.
+    bool negated = false;
+    if (!addressSum && terms.size() > 1 && terms[0].coef < 0) {
+      if (termSimple(terms.back().tree)) {
+        std::rotate(terms.begin(), terms.end() - 1, terms.end());
+      } else {
+        negated = true;
+        for (CgTerm &t : terms) t.coef = static_cast<int64_t>(0 - static_cast<uint64_t>(t.coef));
+      }
+    }
     sum = scaledTerm(terms[0].tree, terms[0].coef, addressSum);
     for (size_t i = 1; i < terms.size(); ++i) {
       CgNode *t = scaledTerm(terms[i].tree, terms[i].coef, addressSum);
@@ -1294,6 +1340,7 @@ CgNode *linearTerms(CgNode *node) {
       // (a subtraction keeps its operands in their order)
       sum = s->t_op == OP_ADD ? nodeCanonOrder(s) : s;
     }
+    if (negated) sum = buildtree(OP_NEG, sum, nullptr);
   }
   terms.clear();
   cg_nodes.treeChanged = saved;

@@ -360,7 +360,11 @@ bool callGraphDirectives(CgSymbol *root) {
       CgSymbol *callee =
           funcInstanceForLevel(static_cast<CgSymbol *>(arc->target->dn_data), cg_pass.curLevel);
       if (callee->s_calls == nullptr || !(callee->s_calls->c_flags & CN_FUNCTION)) continue;
-      if ((callee->s_track & TR_NOREENT) || strcmp(symCallName(callee), "Fake") == 0) continue;
+      // a function at a constant address (the null pointer among a
+      // function pointer's targets) is no function of the program
+      if ((callee->s_track & TR_NOREENT) || (callee->s_flags & SF_ABSARRAY) ||
+          strcmp(symCallName(callee), "Fake") == 0)
+        continue;
       cg_printf("\tFNCALL\t%s,%s\n", symCallName(f), symCallName(callee));
     }
   }

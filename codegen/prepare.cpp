@@ -33,6 +33,7 @@
 #include "cg_regs.h"
 #include "cg_run.h"
 #include "cg_select.h"
+#include "cg_split.h"
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
@@ -422,6 +423,9 @@ void funcLowerTrees(CgSymbol *fn) {
       alert_msgOnce(vec_size(statements) == before ? msg::expression_generates_no_code
                                                    : msg::portion_of_expression_has_no_effect);
     }
+    // Statements that no rule covers whole are split, once the pointer
+    // classes the rules test are known.
+    if (cg_points.pointGraphCompleted) splitLowered(fn, statements, before);
   }
   vec_destroy(rec->f_trees);
   rec->f_trees = statements;

@@ -1055,11 +1055,13 @@ CgOp plainOperator(uint32_t op) {
   return OP_NONE;
 }
 
+}  // namespace
+
 // Whether computing the destination's address twice is the same as once:
 // a named object, or a dereference of an address without side effects
 // (reading or writing the object itself, volatile or not, is not part of
 // that).
-bool pureAddress(CgNode *target) {
+bool cg_pureAddress(CgNode *target) {
   while (target != nullptr && (target->t_op == BITFIELD || target->t_op == MEMBER))
     target = target->t_left;
   if (target == nullptr) return false;
@@ -1067,15 +1069,10 @@ bool pureAddress(CgNode *target) {
   return target->t_op == STAR && target->t_left != nullptr && nodeEffects(target->t_left) == 0;
 }
 
-// A compound assignment statement that no rule takes as it stands (a[2]
-// *= k, x <<= n) becomes the plain assignment of the operation, in place,
-// when its destination's address has no side effects: the object is read
-// once and written once either way, which keeps a volatile one right.
-// False when the tree is not such a statement.
-bool toPlainAssignment(CgNode *tree) {
+bool cg_toPlainAssignment(CgNode *tree) {
   CgOp op = plainOperator(tree->t_op);
   CgNode *target = tree->t_left;
-  if (op == OP_NONE || tree->t_right == nullptr || !pureAddress(target)) return false;
+  if (op == OP_NONE || tree->t_right == nullptr || !cg_pureAddress(target)) return false;
   CgNode *value = nodeNew();
   value->t_op = op;
   value->t_type = typeUnqual(tree->t_type);
@@ -1090,14 +1087,44 @@ bool toPlainAssignment(CgNode *tree) {
   return true;
 }
 
-}  // namespace
+// The trace of a tree: one node a line, indented by depth, with its
+// operator, type and what it names.
+void cg_traceTree(const CgNode *n, int depth) {
+  if (n == nullptr) return;
+  std::string line(static_cast<size_t>(depth) * 2, ' ');
+  line += n->t_op < OP_COUNT ? PcodeTokenTable[n->t_op] : "?";
+  line += "  ";
+  if (n->t_type != nullptr) {
+    static const char classes[] = "vsufb";
+    uint32_t arith = typeArith(n->t_type);
+    line += typeIsKind(n->t_type, T_PTR) ? 'p' : arith < 5 ? classes[arith] : '?';
+    line += std::to_string(nodeSize(const_cast<CgNode *>(n))) + " " + typeString(n->t_type);
+  } else {
+    line += "(no type)";
+  }
+  if (n->t_op == CONST) line += "  " + std::to_string(n->t_val);
+  if (n->t_op == REG) line += std::string("  ") + reg_name(static_cast<uint32_t>(n->t_val));
+  if (n->t_sym != nullptr) line += std::string("  ") + symName(n->t_sym);
+  zvdebug_puts(line.c_str());
+  if (n->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(n->t_list); ++i)
+      cg_traceTree(static_cast<const CgNode *>(vec_elementAt(n->t_list, i)), depth + 1);
+  if (opIsLeaf(n->t_op)) return;
+  cg_traceTree(n->t_left, depth + 1);
+  if (opIsBinary(n->t_op)) cg_traceTree(n->t_right, depth + 1);
+}
 
 void cg_genTree(CgNode *tree) {
   if (tree == nullptr || tree->t_op == EMPTY) return;
   if (cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) != LT_OK &&
-      (!toPlainAssignment(tree) ||
+      (!cg_toPlainAssignment(tree) ||
        cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) != LT_OK)) {
     alert_msgOnce(msg::can_t_generate_code_for_this);
+    if (ZVDEBUG_TRACING()) {
+      zvdebug_printf("no rule covers this tree (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
+                     static_cast<unsigned>(tree->t_line));
+      cg_traceTree(tree, 1);
+    }
     return;
   }
   cg_emitTree(tree);

@@ -19,6 +19,7 @@
 #include "registry.h"
 #include "stringcache.h"
 #include "target.h"
+#include "tgt_build.h"
 #include "toolrun.h"
 #include "vector.h"
 #include "zvdebug.h"
@@ -194,11 +195,14 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     arglist_addf(list, "-C%s", chip_INI_path(drv.chip->c_name));
     arglist_addf(list, "-PKOR%s", drv.chip->c_name);
   }
+  // A class with nothing free left (all of it reserved or common) has no
+  // ranges to give: the option would hold no class text at all.
   for (mem_space *s = drv.spaces; s; s = s->ms_next)
     for (mem_class *c = s->ms_classes; c; c = c->cl_next) {
-      if (!c->cl_ranges) continue;
+      const char *ranges = c->cl_ranges ? class_range_spec(c, "", c->cl_name) : "";
+      if (!*ranges) continue;
       arglist_addf(list, "-PMS%d:%s:%" PRIX64 "@%s", static_cast<int>(s->ms_id), s->ms_name,
-                   c->cl_attr, class_range_spec(c, "", c->cl_name));
+                   c->cl_attr, ranges);
     }
   if (cfg_load_enabled()) {
     arglist_addf(list, "--cfgdata=%s", config_cfgdata_path(nullptr));
@@ -261,8 +265,8 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
     for (uint32_t i = 0; i < vec_size(drv.codegen_library_names); ++i)
       libraries.push_back(library_file_names(
           static_cast<const char *>(vec_elementAt(drv.codegen_library_names, i))));
-    libraries.push_back(library_file_names("kor18-intlib"));
-    if (withClib()) libraries.push_back(library_file_names("kor18-stdlib"));
+    libraries.push_back(library_file_names(TGT_INTLIB_NAME));
+    if (withClib()) libraries.push_back(library_file_names(TGT_STDLIB_NAME));
     for (const char *lib : libraries) {
       if (!lib || !osdep_exists(lib)) {
         errno = ENOENT;
@@ -270,6 +274,7 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
       }
       arglist_add(list, lib);
     }
+    tgt_codegen_extra(list);
   }
 
   bool ok = app_run(list);

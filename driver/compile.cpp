@@ -7,6 +7,7 @@
 #include "cfgdata.h"
 #include "chip.h"
 #include "driver.h"
+#include "info.h"
 #include "inputs.h"
 #include "link.h"
 #include "interrupts.h"
@@ -35,69 +36,53 @@ enum : uint64_t {
   MODES_ORLO = CCMODE_ORLO | CCMODE_ORLOE,
 };
 
-// Whether a row depends on the device's EEPROM.
-enum class Eeprom { Any, Without, With };
-
-struct Qualifier {
-  const char *name;
-  char letter;
-  const char *flags;
-  unsigned message;  // the parser's message for a use of the qualifier; 0: none
-  uint64_t modes;
-  bool addressSpace;  // not sent with --addrqual=reject
-  Eeprom eeprom;
-};
-
-const Qualifier kQualifiers[] = {
-    {"__big_endian", '0', "0", msg::big_endian_storage_is_not_supported, MODES_IAR, false,
-     Eeprom::Any},
-    {"const", 'C', "u", 0, MODES_ALL, false, Eeprom::Any},
-    {"volatile", 'V', "", 0, MODES_NEVER, false, Eeprom::Any},
-    {"near", 'N', "_", 0, MODES_ALL, true, Eeprom::Any},
-    {"interrupt", 'I', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"__irq", 'I', "", 0, MODES_IAR, false, Eeprom::Any},
-    {"__fiq", 'K', "", 0, MODES_IAR, false, Eeprom::Any},
-    {"persistent", 'S', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"__no_init", 'S', "", 0, MODES_IAR, false, Eeprom::Any},
-    {"inline", 'T', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"__pack", 'Q', "", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
-    {"reentrant", 'R', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"software", 'R', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"nonreentrant", 'J', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"compiled", 'J', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"__discrete", 'U', "", 0, MODES_ALL, false, Eeprom::Any},
-    {"__mintvg", 'A', "x", 0, MODES_ALL, false, Eeprom::Any},
-    {"eeprom", 'E', "_0", msg::eeprom_data_not_supported_by_this, MODES_ALL, false,
-     Eeprom::Without},
-    {"eeprom", 'E', "_", 0, MODES_ALL, false, Eeprom::With},
-    {"low_priority", 'L', "_", 0, MODES_ALL, false, Eeprom::Any},
-    {"high_priority", 'H', "_", 0, MODES_ALL, false, Eeprom::Any},
+const KeywordEntry kQualifiers[] = {
+    {"__big_endian", '0', "0", msg::big_endian_storage_is_not_supported, MODES_IAR, false, false},
+    {"const", 'C', "u", 0, MODES_ALL, false, false},
+    {"volatile", 'V', "", 0, MODES_NEVER, false, false},
+    {"near", 'N', "_", 0, MODES_ALL, true, false},
+    {"interrupt", 'I', "_", 0, MODES_ALL, false, false},
+    {"__irq", 'I', "", 0, MODES_IAR, false, false},
+    {"__fiq", 'K', "", 0, MODES_IAR, false, false},
+    {"persistent", 'S', "_", 0, MODES_ALL, false, false},
+    {"__no_init", 'S', "", 0, MODES_IAR, false, false},
+    {"inline", 'T', "_", 0, MODES_ALL, false, false},
+    {"__pack", 'Q', "", 0, MODES_MVN | MODES_UCX, false, false},
+    {"reentrant", 'R', "_", 0, MODES_ALL, false, false},
+    {"software", 'R', "_", 0, MODES_ALL, false, false},
+    {"nonreentrant", 'J', "_", 0, MODES_ALL, false, false},
+    {"compiled", 'J', "_", 0, MODES_ALL, false, false},
+    {"__discrete", 'U', "", 0, MODES_ALL, false, false},
+    {"__mintvg", 'A', "x", 0, MODES_ALL, false, false},
+    {"eeprom", 'E', "_0", msg::eeprom_data_not_supported_by_this, MODES_ALL, false, false},
+    {"eeprom", 'E', "_", 0, MODES_ALL, false, true},
+    {"low_priority", 'L', "_", 0, MODES_ALL, false, false},
+    {"high_priority", 'H', "_", 0, MODES_ALL, false, false},
     {"__invariant", '0', "0", msg::stable_invariant_mode_optimizations_are_no_1512, MODES_ALL,
-     false, Eeprom::Any},
+     false, false},
     {"__stable", '0', "0", msg::stable_invariant_mode_optimizations_are_no_1512, MODES_ALL, false,
-     Eeprom::Any},
-    {"restrict", '0', "0", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
-    {"bank0", 'W', "_s", 0, MODES_ALL, true, Eeprom::Any},
-    {"bank1", 'X', "_s", 0, MODES_ALL, true, Eeprom::Any},
-    {"bank2", 'Y', "_s", 0, MODES_ALL, true, Eeprom::Any},
-    {"bank3", 'Z', "_s", 0, MODES_ALL, true, Eeprom::Any},
-    {"bdata", 'B', "_", 0, MODES_MVN, true, Eeprom::Any},
-    {"far", 'F', "u_", 0, MODES_ALL, false, Eeprom::Any},
-    {"rom", 'P', "u", 0, MODES_ORLO, true, Eeprom::Any},
-    {"ram", 'M', "u", 0, MODES_ORLO, true, Eeprom::Any},
-    {"__rom", 'P', "u", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
-    {"__ram", 'M', "u", 0, MODES_MVN | MODES_UCX, false, Eeprom::Any},
-    {"overlay", 'O', "", 0, MODES_ORLO, false, Eeprom::Any},
+     false},
+    {"restrict", '0', "0", 0, MODES_MVN | MODES_UCX, false, false},
+    {"bank0", 'W', "_s", 0, MODES_ALL, true, false},
+    {"bank1", 'X', "_s", 0, MODES_ALL, true, false},
+    {"bank2", 'Y', "_s", 0, MODES_ALL, true, false},
+    {"bank3", 'Z', "_s", 0, MODES_ALL, true, false},
+    {"bdata", 'B', "_", 0, MODES_MVN, true, false},
+    {"far", 'F', "u_", 0, MODES_ALL, false, false},
+    {"rom", 'P', "u", 0, MODES_ORLO, true, false},
+    {"ram", 'M', "u", 0, MODES_ORLO, true, false},
+    {"__rom", 'P', "u", 0, MODES_MVN | MODES_UCX, false, false},
+    {"__ram", 'M', "u", 0, MODES_MVN | MODES_UCX, false, false},
+    {"overlay", 'O', "", 0, MODES_ORLO, false, false},
 };
 
 // The qualifier definitions for the parser; each preceded by "-Xclang" for
 // the C99 front end.
 void addQualifiers(ArgList *list, bool forFrontEnd) {
-  bool eeprom = drv.chip && chip_hasEEPROM(drv.chip);
-  for (const Qualifier &q : kQualifiers) {
+  for (const KeywordEntry &q : kQualifiers) {
     if (!(q.modes & dopt.ccmode)) continue;
-    if (q.addressSpace && dopt.addrqual == ADDRQUAL_REJECT) continue;
-    if ((q.eeprom == Eeprom::With && !eeprom) || (q.eeprom == Eeprom::Without && eeprom)) continue;
+    if (q.address_space && dopt.addrqual == ADDRQUAL_REJECT) continue;
+    if (!tgt_keyword_filter(&q)) continue;
     if (forFrontEnd) arglist_add(list, "-Xclang");
     arglist_addf(list, "-Q%c%s,%u,%s", q.letter, q.flags, q.message, q.name);
   }
@@ -211,6 +196,48 @@ void cmacroDefines(ArgList *list, uint64_t opt) {
 void compile_reset(void) { compileState = CompileState{}; }
 
 SourceBuild source_build_options(void) { return SourceBuild{dopt.opt, dopt.asmlist != 0}; }
+
+void size_macros(ArgList *list, int float_bytes, int double_bytes, bool long_long_64) {
+  if (isC99())
+    for (const char *u : {"-U__SIZEOF_CHAR__", "-U__SIZEOF_SHORT__", "-U__SIZEOF_INT__",
+                          "-U__SIZEOF_SHORT_LONG__", "-U__SIZEOF__INT24__", "-U__SIZEOF___INT24__",
+                          "-U__SIZEOF_LONG__", "-U__SIZEOF_LONG_LONG__", "-U__SIZEOF_FLOAT__",
+                          "-U__SIZEOF_DOUBLE__", "-U__SIZEOF_LONG_DOUBLE__"})
+      arglist_add(list, u);
+  const struct {
+    const char *macro;
+    int bytes;
+  } sizes[] = {
+      {"__SIZEOF_CHAR__", 1},
+      {"__SIZEOF_SHORT__", 2},
+      {"__SIZEOF_INT__", 2},
+      {"__SIZEOF_SHORT_LONG__", 3},
+      {"__SIZEOF_INT24__", 3},
+      {"__SIZEOF___INT24__", 3},
+      {"__SIZEOF_LONG__", 4},
+      {"__SIZEOF_LONG_LONG__", long_long_64 ? 8 : 4},
+      {"__SIZEOF_FLOAT__", float_bytes},
+      {"__SIZEOF_DOUBLE__", double_bytes},
+      {"__SIZEOF_LONG_DOUBLE__", double_bytes},
+  };
+  for (const auto &s : sizes) arglist_add_define(list, s.macro, cache_printf("%d", s.bytes));
+}
+
+void debugger_macros(void) {
+  static const struct {
+    uint64_t debugger;
+    const char *macro;
+  } kDebuggerMacros[] = {
+      {DEBUGGER_PROBA2, "__TAVLO_PROBA2__"},   {DEBUGGER_PROBA3, "__TAVLO_PROBA3__"},
+      {DEBUGGER_KITTLE2, "__TAVLO_KITTLE2__"}, {DEBUGGER_KITTLE3, "__TAVLO_KITTLE3__"},
+      {DEBUGGER_VOLTRIX, "__TAVLO_VOLTRIX__"},
+  };
+  for (const auto &m : kDebuggerMacros) {
+    if (!(dopt.debugger & m.debugger)) continue;
+    vec_add(drv.prep_options, cache_printf("-D%s=1", m.macro));
+    info_add_macro(m.macro, "1");
+  }
+}
 
 const char *cmode_option(void) {
   const char *&text = compileState.cmodeOption;
@@ -414,8 +441,7 @@ bool run_assembler(const char *base, const char *source, unsigned flags, const S
                (build.opt & OPT_SPACE)   ? "space"
                : (build.opt & OPT_SPEED) ? "speed"
                                          : "");
-  tgt_assembler_options(list, (flags & ASM_COMPILER_OUTPUT) != 0, (flags & ASM_STARTUP) != 0,
-                        build.opt);
+  tgt_assembler_options(list, generated, (flags & ASM_STARTUP) != 0, build.opt);
   const char *output = baseWith(base, dopt.asm_only ? ext_asm() : ext_obj());
   arglist_addf(list, "-o%s", output);
   build_output(output);

@@ -8,6 +8,21 @@
 
 struct ArgList;
 
+// One row of the qualifier definitions the parser and the C99 front end
+// receive ("-Q<letter><flags>,<message>,<name>"): the compatibility modes it
+// is sent in, whether it names an address space (not sent with
+// --addrqual=reject), and for the rows of letter 'E' whether it is the row of
+// a device with EEPROM.  The target's keyword filter has the last word.
+struct KeywordEntry {
+  const char *name;
+  char letter;
+  const char *flags;
+  unsigned message;  // the parser's message for a use of the qualifier; 0: none
+  uint64_t modes;
+  bool address_space;
+  bool eeprom_device;
+};
+
 // Flags of an assembler run.
 enum : unsigned {
   ASM_STARTUP = 1,
@@ -40,6 +55,14 @@ bool run_preprocess_only(const char *base, const char *source, const SourceBuild
 bool run_parser(const char *base, const SourceBuild &build);
 bool run_assembler(const char *base, const char *source, unsigned flags, const SourceBuild &build);
 bool run_annolist(const char *first, const char *second);
+
+// The macros of the sizes of the basic types (predefined with
+// --runtime=cmacros): in C99 the C99 front end's own are undefined first;
+// float and double by their sizes in bytes, long long 8 or 4.
+void size_macros(ArgList *list, int float_bytes, int double_bytes, bool long_long_64);
+// The macro of each selected debugger ("__TAVLO_PROBA2__" ... as 1), for
+// every preprocessor run and for --info.
+void debugger_macros(void);
 
 // "--cmode=<first name of the --ccmode value>", formed once.
 const char *cmode_option(void);

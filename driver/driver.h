@@ -108,6 +108,11 @@ enum : uint64_t {
   RUNTIME_C90LIB = 0x400,
   RUNTIME_CLINK = 0x800,
   RUNTIME_CMACROS = 0x1000,
+  RUNTIME_OSCCAL = 0x10000,
+  RUNTIME_RESETBITS = 0x20000,
+  RUNTIME_STACKWARN = 0x80000,
+  RUNTIME_STACKCALL = 0x100000,
+  RUNTIME_OSCVAL = 0x200000,
   RUNTIME_PLIB = 0x400000,
   RUNTIME_RAMTEST = 0x800000,
   RUNTIME_IVT = 0x1000000,
@@ -149,6 +154,8 @@ enum : uint64_t {
   ERRATA_LFSR = 0x4,
   ERRATA_RESET = 0x10,
   ERRATA_BSR15 = 0x20,
+  ERRATA_CLOCKSW = 0x8000,
+  ERRATA_BRANCH = 0x10000,
   ERRATA_BSR63 = 0x80000,
 };
 
@@ -390,5 +397,8 @@ const char *ext_asm(void);  // "as" or "s"
 const char *ext_pre(void);  // "pre" or "i"
 
 bool is_c99(void);
+// The presets of float and double by the standard (before the options):
+// 32 bits in C99, else 24 bits, and the standard C90.
+void preset_float_sizes(void);
 
 #endif

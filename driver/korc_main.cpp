@@ -22,6 +22,7 @@
 #include "registry.h"
 #include "stringcache.h"
 #include "target.h"
+#include "tgt_build.h"
 #include "toolrun.h"
 #include "vector.h"
 #include "zvdebug.h"
@@ -401,7 +402,7 @@ bool driver_options(int argc, char **argv) {
   // 1. The driver's own streams, its path and the start time.
   drv.saved_stdout = dup(1);
   drv.saved_stderr = dup(2);
-  drv.program_path = cache_string(argc > 0 && argv[0] ? argv[0] : "korc18");
+  drv.program_path = cache_string(argc > 0 && argv[0] ? argv[0] : TGT_PROGRAM_NAME);
   drv.start_ms = driver_clock_ms();
   alert_setComponent("driver");
   alert_setCleanup(alertCleanup);
@@ -434,7 +435,7 @@ bool driver_options(int argc, char **argv) {
 
   // 6. The options.
   std::vector<char *> args;
-  args.push_back(argc > 0 ? argv[0] : const_cast<char *>("korc18"));
+  args.push_back(argc > 0 ? argv[0] : const_cast<char *>(TGT_PROGRAM_NAME));
   for (uint32_t i = 0; i < vec_size(words); ++i)
     args.push_back(const_cast<char *>(static_cast<const char *>(vec_elementAt(words, i))));
   args.push_back(nullptr);
@@ -455,6 +456,8 @@ bool driver_options(int argc, char **argv) {
 }
 
 void driver_settle(void) {
+  // The family's check of the C99 libraries, before the variant is chosen.
+  tgt_check_c99_library_core();
   // 7. The C library variant.
   if (dopt.std == STD_C90 || (dopt.runtime & RUNTIME_C90LIB)) {
     reg_set_c_stdlib("c90");
@@ -559,6 +562,10 @@ void korc_main(int argc, char **argv) {
   // 37. The objects and libraries of the link, for the code generator.
   if (!dopt.pre) {
     vector *objects = vec_copy(drv.link_objects);
+    if (vector *extra = tgt_link_extra_objects()) {
+      vec_addAll(objects, extra);
+      vec_destroy(extra);
+    }
     obj_scan(objects);
     vec_destroy(objects);
   }

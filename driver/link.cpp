@@ -156,7 +156,36 @@ const char *runtimeLibrary(const char *name) {
   return !osdep_exists(a) && osdep_exists(lib) ? lib : a;
 }
 
+// Appends the names of a target's vector of extra files, and frees it.
+void addAll(ArgList *list, vector *files) {
+  for (uint32_t i = 0; i < vec_size(files); ++i)
+    arglist_add(list, static_cast<const char *>(vec_elementAt(files, i)));
+  if (files) vec_destroy(files);
+}
+
 }  // namespace
+
+bool largest_stack_block(mem_class *stack,
+                         const std::function<void(const char *, uint64_t, uint64_t)> &offer,
+                         uint32_t *lo, uint32_t *hi) {
+  tmf_unused_foreach(
+      [&offer](const char *cls, uint64_t low, uint64_t high, uint32_t) { offer(cls, low, high); });
+  mem_range *free = range_difference(stack->cl_ranges, stack->cl_used);
+  const mem_range *best = nullptr;
+  for (const mem_range *r = free; r; r = r->next)
+    if (!best || r->hi - r->lo > best->hi - best->lo) best = r;
+  if (best) {
+    *lo = best->lo;
+    *hi = best->hi;
+  }
+  free_ranges(free);
+  return best != nullptr;
+}
+
+void stack_block_options(ArgList *list, uint32_t lo, uint32_t hi) {
+  arglist_add_optionf(list, "-ASTACK=0%Xh-0%Xh", lo, hi);
+  arglist_add_option(list, "-pstack=STACK");
+}
 
 void build_output(const char *path) {
   if (path && !isInput(path)) osdep_removeOnSignal(path);
@@ -314,9 +343,11 @@ bool run_linker(bool prelink, const char *base) {
   if (dopt.runtime != 0 && startupObject) arglist_add(list, startupObject);
   for (uint32_t i = 0; i < vec_size(drv.link_objects); ++i)
     arglist_add(list, static_cast<const char *>(vec_elementAt(drv.link_objects, i)));
+  addAll(list, tgt_link_extra_objects());
   for (uint32_t i = 0; i < vec_size(drv.link_library_names); ++i)
     arglist_add(
         list, runtimeLibrary(static_cast<const char *>(vec_elementAt(drv.link_library_names, i))));
+  addAll(list, tgt_link_extra_libraries());
   tmf_term();
   bool ok = app_run(list);
   packageAdd(link_names.tmf);
@@ -510,11 +541,13 @@ bool run_debugconv(const char *hex, const char *tmf, uint64_t format) {
   return app_run(list);
 }
 
+// The trailing code is --checksum's own, else the target's (none when 0).
 const char *checksum_option(void) {
   const ChecksumFields &c = dopt.checksum_fields;
-  if (c.has_code)
+  unsigned long code = c.has_code ? c.code : tgt_hexweave_core_param();
+  if (c.has_code || code != 0)
     return cache_printf("-ck=%lX-%lX@%lX+%lXw%lit%02lXg%lip%lXr%u", c.start, c.end, c.dest,
-                        c.offset, c.width, c.code, c.algorithm, c.polynomial, c.revword);
+                        c.offset, c.width, code, c.algorithm, c.polynomial, c.revword);
   return cache_printf("-ck=%lX-%lX@%lX+%lXw%lig%lip%lXr%u", c.start, c.end, c.dest, c.offset,
                       c.width, c.algorithm, c.polynomial, c.revword);
 }

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
+
+struct ArgList;
+struct mem_class;
 
 // A file this build writes: an interrupted build removes it (never one of
 // the build's inputs), so that it leaves none of its outputs.
@@ -28,6 +32,17 @@ bool build_library(bool pcode);
 bool run_librarian(const char *file);
 // libvor puts the named members first, in this order.
 void library_reorder(const char *library, const std::vector<const char *> &members);
+
+// The software stack of the final link: every unused range of the
+// prelink's TMF tables is offered to `offer` (class name, low, high), which
+// adds to the class `stack` the ranges that may hold the stack; the largest
+// free block of the class (the first of equal ones) is the stack.  False
+// when the class has no free block.
+bool largest_stack_block(mem_class *stack,
+                         const std::function<void(const char *, uint64_t, uint64_t)> &offer,
+                         uint32_t *lo, uint32_t *hi);
+// The stack's linker options: its class "-ASTACK=0%Xh-0%Xh" and "-pstack=STACK".
+void stack_block_options(ArgList *list, uint32_t lo, uint32_t hi);
 
 // Writes the whole start-up source of a link (heading, the target's body,
 // the configuration words, the data classes, the end).

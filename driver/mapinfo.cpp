@@ -12,6 +12,7 @@
 #include "shahash.h"
 #include "stringcache.h"
 #include "sym_table.h"
+#include "tgt_build.h"
 #include "tmf.h"
 #include "toolrun.h"
 #include "uxml2.h"
@@ -44,9 +45,11 @@ struct MapinfoState {
 };
 MapinfoState mapinfo;
 
-// Addressing units, by the unit number of a space or class.
+// Addressing units, by the unit number of a space or class.  A word is two
+// addresses where the addresses of a word space count bytes (KOR18), one
+// where they count words (the mid-range cores): TGT_WORD_DIVISOR.
 const size_unit kUnits[] = {
-    {"unit", 1}, {"bit", 1}, {"byte", 1}, {"word", 2}, {"nibble", 1}, {nullptr, 0},
+    {"unit", 1}, {"bit", 1}, {"byte", 1}, {"word", TGT_WORD_DIVISOR}, {"nibble", 1}, {nullptr, 0},
 };
 const unsigned kUnitCount = 5;
 

@@ -64,6 +64,17 @@ void applyArgument(MvOption *record, mem_space **target, const char *text) {
 
 }  // namespace
 
+mem_space *driver_space(const char *name, const char *desc, uint32_t id, uint32_t unit,
+                        bool data_space) {
+  mem_space record{};
+  record.ms_name = name;
+  record.ms_desc = desc;
+  record.ms_id = id;
+  record.ms_unit = unit;
+  record.ms_flag1 = data_space ? 1 : 0;
+  return add_memory_space(&drv.spaces, &record);
+}
+
 void mem_range_option(MvOption *record, const char *argument) {
   mem_space **target = record->id == OPTID_ROM   ? &drv.code_space
                        : record->id == OPTID_RAM ? &drv.data_space

@@ -407,23 +407,6 @@ void hChecksum(MvOption *r, const char *arg) {
   }
 }
 
-void hCodeoffset(MvOption *r, uint32_t offset) {
-  if (drv.linker_script_named && tgt_orlo_mode()) {
-    alert_msg(msg::codeoffset_option_ignored, "linker script in use");
-    return;
-  }
-  drv.rom_saved = true;
-  drv.rom_saved_lo = drv.rom_lo;
-  drv.rom_saved_hi = drv.rom_hi;
-  if (offset > drv.rom_lo)
-    tgt_rom_ram_option(r, drv.rom_lo, offset - 1);
-  else
-    alert_msg(msg::codeoffset_option_ignored, "duplicate or conflicting option");
-  dopt.codeoffset = offset;
-  dopt.codeoffset_given = true;
-  drv.rom_lo = offset < drv.rom_hi ? offset : drv.rom_hi;
-}
-
 void hLkrmac(MvOption *, const char *arg) {
   vec_add(drv.lkr_macros,
           strchr(arg, '=') ? cache_printf("-D%s", arg) : cache_printf("-D%s=0", arg));
@@ -448,19 +431,8 @@ void hookStartup(MvOption *, const char *) {
   drv.feature_summary = temp_new_ext(ext_asm());
   drv.function_data = temp_new();
   drv.linked_object = temp_new();
-  mem_space code{};
-  code.ms_name = "code";
-  code.ms_desc = "Program space";
-  code.ms_id = 0;
-  code.ms_unit = TGT_CODE_SPACE_UNIT;
-  drv.code_space = add_memory_space(&drv.spaces, &code);
-  mem_space data{};
-  data.ms_name = "data";
-  data.ms_desc = "Data space";
-  data.ms_id = 1;
-  data.ms_unit = 2;
-  data.ms_flag1 = 1;
-  drv.data_space = add_memory_space(&drv.spaces, &data);
+  drv.code_space = driver_space("code", "Program space", 0, TGT_CODE_SPACE_UNIT, false);
+  drv.data_space = driver_space("data", "Data space", 1, 2, true);
   tgt_add_extra_space();
 }
 
@@ -961,7 +933,7 @@ void buildTables() {
   codeoffset.order = 1000;
   codeoffset.argflags = REQ;
   codeoffset.kind = MVOPT_HEX;
-  codeoffset.number_handler = hCodeoffset;
+  codeoffset.number_handler = tgt_codeoffset_option;
   codeoffset.help = HELP("Specify ROM address", "Moves the program to start at the address.");
   t.table.insert(t.table.end() - 1, codeoffset);
 }
@@ -996,6 +968,17 @@ void driver_after_option(int32_t id) {
       if (colon == std::string::npos) break;
       start = colon + 1;
     }
+  }
+}
+
+void preset_float_sizes(void) {
+  if (dopt.std == STD_C99) {
+    setValue(OPTID_FLOAT, SIZE_32);
+    setValue(OPTID_DOUBLE, SIZE_32);
+  } else {
+    setValue(OPTID_FLOAT, SIZE_24);
+    setValue(OPTID_DOUBLE, SIZE_24);
+    setValue(OPTID_STD, STD_C90);
   }
 }
 

@@ -765,6 +765,7 @@ void emit_var(symbol *sy, FILE *stream) {
 
   // 5. The record itself.
   sy->sy_flags |= WRITTEN;
+  if (target == pcode_body) sy->sy_flags |= INBODY;
   emit_symbol_position(target, sy);
   std::fputs("[v ", target);
   write_symbol_name(sy, target);
@@ -834,11 +835,23 @@ void emit_struct(symbol *tag, bool is_union, FILE *stream) {
   // Set before the members are looked at, so that a struct that points to
   // itself ends here.
   tag->sy_flags |= WRITTEN;
+  bool namesBody = false;
   for (symbol *m = tag->sy_list; m && m != tag; m = m->sy_list) {
     emit_type_decls(&m->sy_type, f);
     if (opt_lex_types && m->sy_lextype && m->sy_lextype != &m->sy_type)
       emit_type_decls(m->sy_lextype, f);
+    const symbol *named = m->sy_type.ty_basic == TLINK ? m->sy_type.ty_link
+                          : m->sy_type.ty_basic == TSTRUCT || m->sy_type.ty_basic == TUNION
+                              ? m->sy_type.ty_tag
+                              : nullptr;
+    if (named && (named->sy_flags & INBODY)) namesBody = true;
   }
+  // A record of file scope goes to the head of the file, unless a type it
+  // names was written in the body already (a type name that an object
+  // used first): a record must follow the records it names, so it is
+  // written in the body where it stands.
+  if (namesBody && f == pcode_out && stream == pcode_body) f = pcode_body;
+  if (f == pcode_body) tag->sy_flags |= INBODY;
   emit_symbol_position(f, tag);
   std::fprintf(f, "[%c S%u", is_union ? 'u' : 's', (unsigned)tag->sy_labno);
   for (const symbol *m = tag->sy_list; m && m != tag; m = m->sy_list) {

@@ -51,6 +51,7 @@ enum : uint32_t {
   FAKENAME = 0x8000,
   ANONMEM = 0x10000,
   SCLASS = 0x20000,
+  INBODY = 0x40000,  // its record went to the body of the file (WRITTEN)
 };
 
 struct symbol {

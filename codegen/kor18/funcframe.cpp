@@ -8,7 +8,6 @@
 // moves it back over the autos and the arguments its caller pushed; its
 // locals are addressed at negative offsets from FSR1.  Interrupt functions
 // get their vector psects, context save and return from kor18_isr.
-#include <algorithm>
 #include <set>
 
 #include "alert.h"
@@ -163,6 +162,8 @@ void writeLevelTrampolines(CgSymbol *fn) {
 
 uint32_t funcFrameSize(CgSymbol *fn, bool withArgs) {
   uint32_t size = fn->s_autosize + fn->s_tempsize;
+  // a result left on the stack keeps the arguments below it there too
+  if (kor18_retvalOnStack(fn) != 0) return size;
   uint32_t r = retvalParamBytes(fn);
   if (r > 4) {
     if (fn->s_vastart) return size;
@@ -281,9 +282,12 @@ void mach_emitFuncExit(CgSymbol *fn) {
 }
 
 // The parameter area must hold a result that comes back through it: when
-// the result is larger than the function's region below its autos' end,
-// the area grows by the difference (for the function and its interrupt-
-// level duplicates).  Results of one byte come back in W.
+// the result is larger than the area, the area grows by the difference
+// (for the function and its interrupt-level duplicates).  The function's
+// temporaries and autos lie above the area, and the code builds a result
+// in place (sum = a + b + c adds into the result's bytes while a temporary
+// holds the next term), so the result may not reach into them.  Results of
+// one byte come back in W.
 void mach_setParSaveSize(CgSymbol *fn) {
   fn->s_parsavesize = 0;
   fn->s_framedone = 0;
@@ -297,15 +301,8 @@ void mach_setParSaveSize(CgSymbol *fn) {
     CgType *ft = typeUnqual(fn->s_type);
     CgType *rt = ft != nullptr && ft->t_item == T_FTN ? typeUnqual(ft->t_sub) : nullptr;
     uint32_t result = rt != nullptr && rt != cg_types.t_void ? typeSize(rt) : 0;
-    uint32_t inW = 0;
-    for (uint32_t i = 0; i < vec_size(fn->s_paramlist); ++i) {
-      auto *p = static_cast<CgSymbol *>(vec_elementAt(fn->s_paramlist, i));
-      if (mach_paramInWreg(p) != 0) inW += typeSize(p->s_type);
-    }
-    int64_t below = static_cast<int64_t>(fn->s_parsize) + fn->s_autosize + fn->s_tempsize +
-                    fn->s_parsavesize - inW;
-    if (static_cast<int64_t>(result) > std::max<int64_t>(below, 0))
-      fn->s_parsavesize += static_cast<uint32_t>(result - below);
+    uint32_t area = fn->s_parsize + fn->s_parsavesize;
+    if (result > area) fn->s_parsavesize += result - area;
   }
   for (uint32_t i = 0; i < vec_size(copies); ++i)
     if (auto *c = static_cast<CgSymbol *>(vec_elementAt(copies, i))) {

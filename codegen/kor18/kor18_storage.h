@@ -127,6 +127,9 @@ int32_t bank_ofRange(uint32_t address, uint32_t size);
 // The bytes of a function's result that travel through its parameter area
 // (the function-entry code).
 uint32_t retvalParamBytes(CgSymbol *fn);
+// The size of the result a reentrant function leaves on the software
+// stack (0: none).
+uint32_t kor18_retvalOnStack(CgSymbol *fn);
 
 // ---------------------------------------------------------------------------
 // Temporary registers

@@ -75,9 +75,10 @@ uint32_t objectSize(CgSymbol *sym) {
 vector *mach_allVarspaces(void) {
   vector *list = placementList();
   vector *all = cg_spaces.varspaceList;
+  // (not the software stack: the frames of reentrant functions fill it)
   for (uint32_t i = 0; i < vec_size(all); ++i) {
     CgVarspace *vs = static_cast<CgVarspace *>(vec_elementAt(all, i));
-    if (vs->v_space == DATA_MEMORY) vec_addNotPresent(list, vs);
+    if (vs->v_space == DATA_MEMORY && vs != cg_spaces.stack) vec_addNotPresent(list, vs);
   }
   addAll(list, kor18_storage.bigramSpaces);
   if (kor18_storage.farSpace != nullptr) vec_addNotPresent(list, kor18_storage.farSpace);
@@ -151,6 +152,13 @@ bool mach_bigramTooBig(CgSymbol *sym, CgVarspace *vs) {
   return vs->v_size < own->v_size || objectSize(sym) > own->v_size;
 }
 
+// A space that spans banks takes only frame requests that no bank can
+// hold, as it takes only such objects of static duration: what fits a bank
+// is reached there without a bank selection per byte.
+bool mach_stackSpaceTakes(CgVarspace *vs, uint32_t bytes) {
+  return vs != nullptr && (vs->v_bank != -2 || bytes >= kor18_storage.largestBank);
+}
+
 // ---------------------------------------------------------------------------
 // Return values
 
@@ -168,6 +176,8 @@ bool mach_retvalInMemory(CgType *type, CgSymbol *fn) {
 uint32_t mach_callRetPad(CgNode *call) {
   if (call == nullptr) return 0;
   CgSymbol *callee = nodeCallee(call->t_left);
+  // the room for a result that a reentrant function leaves on the stack
+  if (uint32_t r = kor18_retvalOnStack(callee)) return r;
   if (callee == nullptr || !callee->s_vastart || !(callee->s_track & TR_REENTRANT)) return 0;
   uint32_t ret = retvalParamBytes(callee);
   if (ret < 5) return 0;

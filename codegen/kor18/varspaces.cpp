@@ -94,7 +94,9 @@ void setupBigram(CgVarspace *vs, mem_class *cls) {
   Kor18Storage &k = kor18_storage;
   raiseHighestData(vs);
   vs->v_flags |= VS_BIGRAM;
-  vs->v_cstack = nullptr;
+  // The space keeps its compiled-stack psect: an auto too large for a bank
+  // has its frame slot there, as a global of that size is placed there
+  // (mach_stackSpaceTakes keeps the smaller frame requests out).
   vs->v_bank = -2;
   vs->v_parent = cg_spaces.data;
   markKinds(vs, KIND_BIGRAM);

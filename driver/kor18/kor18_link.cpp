@@ -10,6 +10,7 @@
 #include "driver.h"
 #include "kor18_link.h"
 #include "kor18_memory.h"
+#include "link.h"
 #include "lists.h"
 #include "mapinfo.h"
 #include "msgids.h"
@@ -311,6 +312,12 @@ vector *tgt_codegen_libraries(void) {
   return v;
 }
 
+int tgt_codegen_extra(ArgList *) { return 0; }
+
+vector *tgt_link_extra_objects(void) { return nullptr; }
+
+vector *tgt_link_extra_libraries(void) { return nullptr; }
+
 const char *tgt_runtime_library_name(const char *suffix) {
   bool lfsr = (dopt.errata & ERRATA_LFSR) != 0, b4000 = (dopt.errata & ERRATA_4000) != 0;
   char digit = lfsr && b4000 ? '4' : lfsr ? '0' : b4000 ? '6' : '2';
@@ -512,32 +519,28 @@ void tgt_linker_psect_options(ArgList *list) {
 }
 
 // The STACK class gets the free BANK ranges of the prelink; its largest
-// free block becomes the stack.
+// free block (or, when none is free, its first range) becomes the stack and
+// the class's only range.
 void linker_stack_options(ArgList *list) {
   mem_class *stack = stackClass();
   if (!stack) return;
-  tmf_unused_foreach([stack](const char *cls, uint64_t lo, uint64_t hi, uint32_t) {
-    if (cache_startsWith(cls, "BANK") && hi <= 0xFFFFFFFFu)
-      add_class_range(stack, 0, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi), 0);
-  });
-  mem_range *free = range_difference(stack->cl_ranges, stack->cl_used);
-  const mem_range *best = nullptr;
-  for (const mem_range *r = free; r; r = r->next)
-    if (!best || r->hi - r->lo > best->hi - best->lo) best = r;
-  if (!best) best = stack->cl_ranges;
-  if (!best) {
-    free_ranges(free);
-    return;
+  uint32_t lo = 0, hi = 0;
+  auto bankRange = [stack](const char *cls, uint64_t low, uint64_t high) {
+    if (cache_startsWith(cls, "BANK") && high <= 0xFFFFFFFFu)
+      add_class_range(stack, 0, static_cast<uint32_t>(low), static_cast<uint32_t>(high), 0);
+  };
+  if (!largest_stack_block(stack, bankRange, &lo, &hi)) {
+    if (!stack->cl_ranges) return;
+    lo = stack->cl_ranges->lo;
+    hi = stack->cl_ranges->hi;
   }
   k18link.stack_known = true;
-  k18link.stack_lo = best->lo;
-  k18link.stack_hi = best->hi;
-  free_ranges(free);
+  k18link.stack_lo = lo;
+  k18link.stack_hi = hi;
   free_ranges(stack->cl_ranges);
   stack->cl_ranges = nullptr;
   add_class_range(stack, 0, k18link.stack_lo, k18link.stack_hi, 0);
-  arglist_add_optionf(list, "-ASTACK=0%Xh-0%Xh", k18link.stack_lo, k18link.stack_hi);
-  arglist_add_option(list, "-pstack=STACK");
+  stack_block_options(list, k18link.stack_lo, k18link.stack_hi);
 }
 
 void tgt_linker_abs_options(ArgList *list) {
@@ -571,6 +574,8 @@ void tgt_hexweave_options(ArgList *list) {
   else
     arglist_add(list, "-break=300000");
 }
+
+unsigned tgt_hexweave_core_param(void) { return 0; }
 
 void tgt_objhexer_options(ArgList *list, uint64_t format) {
   if (!(format & OUTPUT_BINARY)) return;
@@ -634,6 +639,8 @@ void tgt_config_word(FILE *f, uint64_t address, uint64_t mask, uint64_t value) {
 }
 
 void tgt_config_blank(FILE *f, uint64_t address) { tgt_config_word(f, address, 0xFF, 0xFF); }
+
+void tgt_irq_table_page(const chip_info *) {}
 
 void tgt_config_layout(cfg_register *reg) {
   if (!chip_inUserID(drv.chip, static_cast<uint32_t>(reg->address)))

@@ -6,6 +6,7 @@
 #include "driver.h"
 #include "hash.h"
 #include "lists.h"
+#include "memopts.h"
 #include "msgids.h"
 #include "stringcache.h"
 #include "target.h"
@@ -28,17 +29,6 @@ mem_range *single(uint32_t lo, uint32_t hi) {
 }
 
 mem_space *spaceNamed(const char *name) { return find_memory_space(drv.spaces, name); }
-
-mem_space *addSpace(const char *name, const char *desc, uint32_t id, uint32_t unit,
-                    uint8_t dataFlag) {
-  mem_space record{};
-  record.ms_name = name;
-  record.ms_desc = desc;
-  record.ms_id = id;
-  record.ms_unit = unit;
-  record.ms_flag1 = dataFlag;
-  return add_memory_space(&drv.spaces, &record);
-}
 
 void registerClass(mem_class *cls, unsigned kind) {
   if (kor18_mem.phy2class.size() <= kind) kor18_mem.phy2class.resize(kind + 1);
@@ -136,9 +126,9 @@ void tgt_chip_memory_classes(void) {
   kor18_mem.done = true;
   const chip_info *ci = drv.chip;
   if (!kor18_mem.class_tab) kor18_mem.class_tab = hash_new(37, hash_string, hash_stringCompare);
-  mem_space *eedata = addSpace("eedata", "EEPROM space", SPACE_EEDATA, 2, 0);
-  mem_space *config = addSpace("config", "Configuration bits", SPACE_CONFIG, 3, 0);
-  mem_space *idloc = addSpace("idloc", "ID Location space", SPACE_IDLOC, 2, 0);
+  mem_space *eedata = driver_space("eedata", "EEPROM space", SPACE_EEDATA, 2, false);
+  mem_space *config = driver_space("config", "Configuration bits", SPACE_CONFIG, 3, false);
+  mem_space *idloc = driver_space("idloc", "ID Location space", SPACE_IDLOC, 2, false);
   mem_space *code = spaceNamed("code");
   mem_space *data = spaceNamed("data");
   uint32_t banks = 1u << (ci ? ci->c_bsrbits : 0);

@@ -8,9 +8,11 @@
 #include "info.h"
 #include "inputs.h"
 #include "codegen.h"
+#include "compile.h"
 #include "kor18_link.h"
 #include "kor18_memory.h"
 #include "lists.h"
+#include "memopts.h"
 #include "msgids.h"
 #include "mvopt.h"
 #include "osdep.h"
@@ -90,24 +92,7 @@ void predefinedMacros(const char *file, ArgList *list, int tool) {
   bool cmacros = (dopt.runtime & RUNTIME_CMACROS) != 0;
   if (cmacros) {
     for (const char *m : {"__ZV", "__ZV8", "_HAS_INT24"}) arglist_add_define(list, m, nullptr);
-    if (is_c99())
-      for (const char *u :
-           {"-U__SIZEOF_CHAR__", "-U__SIZEOF_SHORT__", "-U__SIZEOF_INT__",
-            "-U__SIZEOF_SHORT_LONG__", "-U__SIZEOF__INT24__", "-U__SIZEOF___INT24__",
-            "-U__SIZEOF_LONG__", "-U__SIZEOF_LONG_LONG__", "-U__SIZEOF_FLOAT__",
-            "-U__SIZEOF_DOUBLE__", "-U__SIZEOF_LONG_DOUBLE__"})
-        arglist_add(list, u);
-    defineNumber(list, "__SIZEOF_CHAR__", 1);
-    defineNumber(list, "__SIZEOF_SHORT__", 2);
-    defineNumber(list, "__SIZEOF_INT__", 2);
-    defineNumber(list, "__SIZEOF_SHORT_LONG__", 3);
-    defineNumber(list, "__SIZEOF_INT24__", 3);
-    defineNumber(list, "__SIZEOF___INT24__", 3);
-    defineNumber(list, "__SIZEOF_LONG__", 4);
-    defineNumber(list, "__SIZEOF_LONG_LONG__", is_c99() ? 8 : 4);
-    defineNumber(list, "__SIZEOF_FLOAT__", static_cast<uint64_t>(f));
-    defineNumber(list, "__SIZEOF_DOUBLE__", static_cast<uint64_t>(d));
-    defineNumber(list, "__SIZEOF_LONG_DOUBLE__", static_cast<uint64_t>(d));
+    size_macros(list, f, d, is_c99());
   }
   defineNumber(list, "_ROMSIZE", ci->c_romtop ? ci->c_romtop + 1ull : 0);
   defineNumber(list, "_RAMSIZE", ci->c_ramsize);
@@ -161,26 +146,14 @@ void tgt_option_defaults(void) {
   setValue(OPTID_RUNTIME, 0xFFFFFFFFFF08FA5Full);
   setValue(OPTID_DEBUGGER, DEBUGGER_NONE);
   setValue(OPTID_STACK, STACK_COMPILED);
-  if (dopt.std == STD_C99) {
-    setValue(OPTID_FLOAT, SIZE_32);
-    setValue(OPTID_DOUBLE, SIZE_32);
-  } else {
-    setValue(OPTID_FLOAT, SIZE_24);
-    setValue(OPTID_DOUBLE, SIZE_24);
-    setValue(OPTID_STD, STD_C90);
-  }
+  preset_float_sizes();
   setValue(OPTID_PRAGMACONFIG, PRAGMACONFIG_AS);
 }
 
 void tgt_help_extra(MvOption *) {}
 
 void tgt_add_extra_space(void) {
-  mem_space config{};
-  config.ms_name = "config";
-  config.ms_desc = "Configuration bits";
-  config.ms_id = SPACE_CONFIG;
-  config.ms_unit = 3;
-  add_memory_space(&drv.spaces, &config);
+  driver_space("config", "Configuration bits", SPACE_CONFIG, 3, false);
 }
 
 void tgt_rom_ram_add(MvOption *record, uint32_t lo, uint32_t hi) {
@@ -227,6 +200,28 @@ void tgt_rom_ram_option(MvOption *record, uint32_t lo, uint32_t hi) {
   }
 }
 
+// The chip's program memory is kept as it was (the range of the on-chip
+// program memory kind); the offset is its new low address, and the part
+// below it is reserved.
+void tgt_codeoffset_option(MvOption *r, uint32_t offset) {
+  if (drv.linker_script_named && tgt_orlo_mode()) {
+    alert_msg(msg::codeoffset_option_ignored, "linker script in use");
+    return;
+  }
+  drv.rom_saved = true;
+  drv.rom_saved_lo = drv.rom_lo;
+  drv.rom_saved_hi = drv.rom_hi;
+  if (offset > drv.rom_lo)
+    tgt_rom_ram_option(r, drv.rom_lo, offset - 1);
+  else
+    alert_msg(msg::codeoffset_option_ignored, "duplicate or conflicting option");
+  dopt.codeoffset = offset;
+  dopt.codeoffset_given = true;
+  drv.rom_lo = offset < drv.rom_hi ? offset : drv.rom_hi;
+}
+
+void tgt_check_c99_library_core(void) {}
+
 void tgt_configure(void) {
   if (is_c99()) drv.long_long = true;
   if ((dopt.runtime & RUNTIME_FLP) && (dopt.stack & (STACK_HYBRID | STACK_SOFTWARE)))
@@ -246,31 +241,13 @@ void tgt_configure(void) {
     alert_msgOnce(msg::peripheral_library_support_only_available_for);
     dopt.runtime &= ~static_cast<uint64_t>(RUNTIME_PLIB);
   }
-  static const struct {
-    uint64_t debugger;
-    const char *macro;
-  } kDebuggerMacros[] = {
-      {DEBUGGER_PROBA2, "__TAVLO_PROBA2__"},   {DEBUGGER_PROBA3, "__TAVLO_PROBA3__"},
-      {DEBUGGER_KITTLE2, "__TAVLO_KITTLE2__"}, {DEBUGGER_KITTLE3, "__TAVLO_KITTLE3__"},
-      {DEBUGGER_VOLTRIX, "__TAVLO_VOLTRIX__"},
-  };
-  for (const auto &m : kDebuggerMacros) {
-    if (!(dopt.debugger & m.debugger)) continue;
-    vec_add(drv.prep_options, cache_printf("-D%s=1", m.macro));
-    info_add_macro(m.macro, "1");
-  }
+  debugger_macros();
   if (dopt.debugger & DEBUGGER_VOLTRIX) {
     vec_add(drv.prep_options, cache_string("-D__IT=0x101"));
     info_add_macro("__IT", "0x101");
   }
   if (!drv.chip) return;
-  mem_space stack{};
-  stack.ms_name = "stack";
-  stack.ms_desc = "Data stack space";
-  stack.ms_id = SPACE_STACK;
-  stack.ms_unit = 2;
-  stack.ms_flag1 = 1;
-  add_memory_space(&drv.spaces, &stack);
+  driver_space("stack", "Data stack space", SPACE_STACK, 2, true);
   if (dopt.cp == CP_AUTO) setValue(OPTID_CP, drv.chip->c_romtop <= 0x10000 ? CP_16 : CP_24);
   kor18_ranges_from_chip();
   checkPlib();
@@ -308,6 +285,13 @@ void tgt_parser_options(ArgList *list) {
       if (const char *name = chip_irqName(ci, irq)) arglist_addf(list, "--irq=%u,%s", irq, name);
   }
   if (ci->c_ivtbase) arglist_addf(list, "--ivtbase=%u", chip_ivtBase(ci));
+}
+
+// The eeprom rows: the one of a device with EEPROM, or the other.
+bool tgt_keyword_filter(const KeywordEntry *entry) {
+  if (entry->letter != 'E') return true;
+  bool eeprom = drv.chip && chip_hasEEPROM(drv.chip);
+  return entry->eeprom_device == eeprom;
 }
 
 void tgt_assembler_options(ArgList *list, bool, bool, uint64_t opt) {

@@ -12,7 +12,8 @@ whole-program compiler drops globals that the program itself never reads.
 A floating-point scalar is named with the width of its target format,
 name:f32 (IEEE single) or name:f24 (the upper 24 bits of the single): its
 value is compared within a few units of the format's last place, since the
-host computes with its own float or double.
+host computes with its own float or double.  An array of floats is named
+name[]:f32 or name[]:f24, and each element is compared so.
 
 The KOR18 side is built with the installed driver (korc18 --output=intel),
 or with --zv8cc through the gcc-style driver zv8-cc in its default
@@ -69,6 +70,8 @@ def run(argv, cwd, what):
 FLOAT_FORMATS = {'f32': (4, 23), 'f24': (3, 15)}
 # How many units of the last place a float result may differ by.
 FLOAT_ULPS = 4
+# The float results that are arrays (named name[] on the RESULT line).
+FLOAT_ARRAYS = set()
 
 
 def result_names(source):
@@ -82,6 +85,11 @@ def result_names(source):
                     name, _, fmt = word.partition(':')
                     if fmt and fmt not in FLOAT_FORMATS:
                         fail('%s: unknown format of %s (f32 or f24)' % (source, word))
+                    if name.endswith('[]'):
+                        if not fmt:
+                            fail('%s: %s names no float format' % (source, word))
+                        name = name[:-2]
+                        FLOAT_ARRAYS.add(name)
                     names[name] = fmt or None
     if not names:
         fail('%s names no RESULT globals' % source)
@@ -121,7 +129,12 @@ def host_values(source, names, work, cc, std):
                 '  for (i = 0; i < n; i++) printf(" %02X", b[i]);\n  printf("\\n");\n}\n')
         f.write('int main(void)\n{\n  zv_program_main();\n')
         for n, fmt in names.items():
-            if fmt:
+            if fmt and n in FLOAT_ARRAYS:
+                f.write('  {\n    unsigned long i;\n    printf("%s");\n'
+                        '    for (i = 0; i < sizeof %s / sizeof %s[0]; i++)\n'
+                        '      printf(" %%.17g", (double)%s[i]);\n    printf("\\n");\n  }\n'
+                        % (n, n, n, n))
+            elif fmt:
                 f.write('  printf("%s %%.17g\\n", (double)%s);\n' % (n, n))
             else:
                 f.write('  zv_show("%s", &%s, sizeof %s);\n' % (n, n, n))
@@ -181,7 +194,8 @@ def chip_info(kbin):
 
 def simulate(base, names, sizes, work, args, fill):
     """The globals' bytes after a run of the build with RAM filled with fill."""
-    dumps = ['--dump=_%s:%d' % (n, FLOAT_FORMATS[fmt][0] if fmt else len(sizes[n]))
+    dumps = ['--dump=_%s:%d' % (n, FLOAT_FORMATS[fmt][0] * len(sizes.get(n, [0])) if fmt
+                                else len(sizes[n]))
              for n, fmt in names.items()]
     p = subprocess.run([args.sim, '--chip=' + args.chip, '--chipinfo=' + chip_info(args.kbin),
                         '--sym=' + base + '.sym', '--fill=0x%02X' % fill,
@@ -262,10 +276,14 @@ def main():
     for n, fmt in names.items():
         for fill, target in zip(RAM_FILLS, runs):
             if fmt and n in host and n in target:
-                h, t = float(host[n][0]), float_of(fmt, target[n])
-                if not floats_agree(fmt, h, t):
-                    bad.append('%s: host %.9g, KOR18 %.9g (%s) with RAM filled with 0x%02X'
-                               % (n, h, t, ' '.join(target[n]), fill))
+                width = FLOAT_FORMATS[fmt][0]
+                for i, text in enumerate(host[n]):
+                    data = target[n][i * width:(i + 1) * width]
+                    h, t = float(text), float_of(fmt, data)
+                    if not floats_agree(fmt, h, t):
+                        where = '%s[%d]' % (n, i) if n in FLOAT_ARRAYS else n
+                        bad.append('%s: host %.9g, KOR18 %.9g (%s) with RAM filled with 0x%02X'
+                                   % (where, h, t, ' '.join(data), fill))
             elif host.get(n) != target.get(n):
                 bad.append('%s: host %s, KOR18 %s with RAM filled with 0x%02X'
                            % (n, ' '.join(host.get(n, [])), ' '.join(target.get(n, ['(none)'])),

@@ -75,6 +75,9 @@ class Optim : public LowerTest {
     CgNode *original = treeCopy(t);
     CgNode *r = treeOptimize(t);
     std::string text = treeText(r);
+    // The last pass changed nothing: rules that undo each other would
+    // change the tree at every pass.
+    EXPECT_EQ(0, cg_nodes.treeChanged) << c.pcode << " does not settle: " << text;
     std::string diff = sameMeaning(original, r);
     EXPECT_EQ("", diff) << c.pcode << " gave " << text;
     return text;
@@ -208,6 +211,25 @@ const Case RULES[] = {
     {"=+ _a -> 0 `i", "->(a,i)"},
     {"- * _a -> 3 `i * _a -> 3 `i", "0"},
     {"+ + _a _b - _x _a", "+(x,b)"},
+    // a term scaled by a negative power of two is subtracted shifted
+    {"- _u << _v -> 3 `ui", "-(u,<<(v,3))"},
+    {"- _a * _b -> 8 `i", "-(a,<<(b,3))"},
+    {"- - _u << _v -> 3 `ui -> 1 `ui", "+(-(u,<<(v,3)),65535)"},
+    {"- - _u << _v -> 2 `ui << _v -> 3 `ui", "+(*(v,-12),u)"},
+    {"- _ul << _l -> 4 `ul", "-(ul,<<(l,4))"},
+    {"- -> 0 `ui << _v -> 3 `ui", "-(0,<<(v,3))"},
+    {"- _uc * _uc2 -> 8 `uc", "-(uc,*(uc2,8))"},
+    // a product that has no shift keeps its negative factor
+    {"+ * -> _uc `ui -> -32768 `i -> 32768 `ui", "+(*(->(uc,ui),-32768),32768)"},
+    {"+ * -> _uc `ui -> -8 `i _u", "-(u,*(->(uc,ui),8))"},
+    {"- _u * -> _uc `ui -> 8 `ui", "-(u,*(->(uc,ui),8))"},
+    // every term subtracted but the constant: the sum starts from it
+    {"+ - -U _u _v -> 1 `ui", "-(-(1,u),v)"},
+    {"+ - -U _a * _b _x -> 5 `i", "-(-(5,*(b,x)),a)"},
+    {"- - -> 7 `ui _u << _v -> 2 `ui", "-(-(7,u),<<(v,2))"},
+    // and without a constant the sum is negated
+    {"- - -U _a _b _x", "-U(+(+(a,b),x))"},
+    {"- -U _u * _v -> 3 `ui", "-U(+(*(v,3),u))"},
     // multiplicative operators
     {"* -> _uc `ul -> _uc2 `ul", "->(*(->(uc,ui),->(uc2,ui)),ul)"},
     {"/ -U _a -> 4 `i", "/(a,-4)"},

@@ -5,50 +5,27 @@
 #include "cmdline.h"
 #include "compile.h"
 #include "driver.h"
-#include "hash.h"
 #include "info.h"
 #include "interrupts.h"
-#include "kor18_memory.h"
 #include "korc_main.h"
 #include "lists.h"
 #include "llist.h"
 #include "registry.h"
 #include "test_support.h"
+#include "tgt_build.h"
 #include "toolrun.h"
 #include "vector.h"
 #include "zvinstdir.h"
 
 #include <unistd.h>
 
-#include <set>
 #include <vector>
 
 namespace {
 
-// The KOR18 memory model takes classes without ranges out of their spaces
-// and keeps them in its table for the run; those go with the table.
-int collectClass(void *arg, void *, void *cls) {
-  static_cast<std::set<mem_class *> *>(arg)->insert(static_cast<mem_class *>(cls));
-  return 0;
-}
-
-void releaseRemovedClasses() {
-  if (!kor18_mem.class_tab) return;
-  std::set<mem_class *> classes;
-  hash_foreach(kor18_mem.class_tab, &classes, collectClass);
-  for (mem_space *s = drv.spaces; s; s = s->ms_next)
-    for (mem_class *c = s->ms_classes; c; c = c->cl_next) classes.erase(c);
-  for (mem_class *c : classes) {
-    mem_space holder{};
-    holder.ms_classes = c;
-    c->cl_next = nullptr;
-    free_space_classes(&holder);
-  }
-}
-
 // What the driver's state holds for its run goes before the state is reset.
 void releaseDriverState() {
-  releaseRemovedClasses();
+  releaseTargetState();
   for (vector *list :
        {drv.input_files, drv.c_sources, drv.asm_sources, drv.pcode_files, drv.pcode_libraries,
         drv.link_objects, drv.hex_inputs, drv.linker_scripts, drv.prep_options, drv.lkr_macros,
@@ -74,7 +51,7 @@ void resetDriver() {
   driver_options_reset();
   drv = DriverState{};
   toolrun = ToolRunState{};
-  kor18_memory_reset();
+  resetTargetState();
   info_reset();
   interrupts_reset();
   compile_reset();
@@ -86,7 +63,7 @@ void resetDriver() {
 
 bool driverOptions(std::vector<std::string> words, const std::string &messages) {
   if (!messages.empty()) words.insert(words.begin(), "-E" + messages);
-  words.insert(words.begin(), "korc18");
+  words.insert(words.begin(), TGT_PROGRAM_NAME);
   std::vector<char *> argv;
   for (std::string &w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -96,6 +73,13 @@ bool driverOptions(std::vector<std::string> words, const std::string &messages) 
 void driverSettle(std::vector<std::string> words, const std::string &messages) {
   driverOptions(std::move(words), messages);
   driver_settle();
+}
+
+std::string scratchFile(const std::string &name, const std::string &text) {
+  static const ScratchDir dir;
+  std::string path = dir.file(name);
+  writeFile(path, text);
+  return path;
 }
 
 std::string classOptions(mem_space *space) {

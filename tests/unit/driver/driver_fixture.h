@@ -12,6 +12,11 @@ struct vector;
 // Resets every module of the driver and makes the staged installation the
 // installation of this process.
 void resetDriver();
+// The target's part of it (kor18_fixture.cpp, midrange_fixture.cpp): what
+// the target's modules keep for the run is released before the driver's
+// state goes, and the modules are reset after it.
+void releaseTargetState();
+void resetTargetState();
 
 // The option steps of the driver on the words (the program name is added):
 // returns the stop flag.  Messages of these steps are written to the file
@@ -21,6 +26,10 @@ bool driverOptions(std::vector<std::string> words, const std::string &messages =
 // driverOptions and then the settling steps (classification, device
 // configuration).
 void driverSettle(std::vector<std::string> words, const std::string &messages = "");
+
+// A file of the test program's scratch directory (removed when the tests
+// end) with this text; returns its path.
+std::string scratchFile(const std::string &name, const std::string &text);
 
 // The linker class options of a space, joined by blanks.
 std::string classOptions(mem_space *space);

@@ -23,15 +23,6 @@
 
 namespace {
 
-// A file of the test program's scratch directory (removed when the tests
-// end) with this text; returns its path.
-std::string scratchFile(const std::string &name, const std::string &text) {
-  static const ScratchDir dir;
-  std::string path = dir.file(name);
-  writeFile(path, text);
-  return path;
-}
-
 std::string writeObject(const std::string &name, const std::string &spec) {
   std::vector<uint8_t> bytes;
   std::string error;

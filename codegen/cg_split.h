@@ -1,0 +1,34 @@
+// cg_split: statements that no rule covers as they stand, split into
+// simpler statements through temporaries of their function before the
+// function's code is selected (split.cpp).
+#ifndef CG_SPLIT_H
+#define CG_SPLIT_H
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+struct vector;
+struct CgNode;
+struct CgSymbol;
+struct CgType;
+
+// The splitter's state: the temporaries of each function by type, how
+// many of each type the statement being split holds, and counts for the
+// debug trace.
+struct CgSplitState {
+  std::map<std::pair<CgSymbol *, CgType *>, std::vector<CgSymbol *>> temps;
+  std::map<CgType *, uint32_t> taken;
+  uint64_t trials;  // statements tried against the machine description
+  uint64_t splits;  // subtrees computed into temporaries
+};
+extern CgSplitState cg_split;
+// The statements of `statements` from index `first` on, each replaced by
+// the statements it splits into when the selector cannot cover it as it
+// stands: subtrees computed into temporaries of `fn` first, then the
+// statement reading them, all rewritten by the rewrite rules.  A
+// statement's source text goes with the first of its parts.
+void splitLowered(CgSymbol *fn, vector *statements, uint32_t first);
+
+#endif

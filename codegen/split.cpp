@@ -1,0 +1,581 @@
+// split: a statement that the machine description cannot cover as it
+// stands is split into simpler statements through temporaries of its
+// function, before the function's code is selected.  The rules cover every
+// operator on operands that are objects; what a single tree cannot have is
+// every combination at once: two operands that both need the pointer
+// register, a value that needs more temporaries than the function has, a
+// structure returned by a call and then taken apart, the value of an
+// assignment used again.  A subtree computed into a temporary first, and
+// the temporary read in its place, turns such a tree into trees that the
+// rules cover.
+//
+// The split runs as the statements of a function are lowered, once the
+// points-to graph is complete (the pointer classes the rules test are
+// known then), and before the call graph is built from them: the parts
+// are rewritten by the rewrite rules like any statement, so a division or
+// product that becomes a call of a run-time routine does so here.  It is
+// tried only when the statement fails to select, so that statements the
+// rules cover keep their code.  The operands of one
+// operator are evaluated in no fixed order, so a subtree may be computed
+// before the rest of its statement; nothing is taken out of the operands
+// of operators that decide whether or in which order their operands run
+// (",", ";", "&&", "||", "?", ":"), and nothing changes how often an object
+// is read or written.
+//
+// Two pointers of different kinds compared (a one-byte pointer into the
+// access RAM against a two-byte one into any bank: their sizes follow what
+// each may point to) are compared as pointers of one kind: the narrower is
+// assigned to a temporary of the kind that reaches both target sets, which
+// rebuilds its upper bytes from its own kind.
+#include "cg_split.h"
+
+#include <vector>
+
+#include "ptrset.h"
+#include "vector.h"
+#include "zvdebug.h"
+
+#include "cg_func.h"
+#include "cg_md.h"
+#include "cg_node.h"
+#include "cg_optim.h"
+#include "cg_point.h"
+#include "cg_run.h"
+#include "cg_select.h"
+#include "cg_symbol.h"
+#include "cg_tree.h"
+#include "cg_type.h"
+#include "mach.h"
+#include "ptrflags.h"
+
+CgSplitState cg_split;
+
+namespace {
+
+// Splits nest this deep at most: each level is a strictly smaller tree.
+constexpr uint32_t MAX_SPLIT_DEPTH = 24;
+
+bool selects(CgNode *tree) {
+  if (tree == nullptr || tree->t_op == EMPTY || tree->t_op == OP_ASM) return true;
+  ++cg_split.trials;
+  return cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) == LT_OK;
+}
+
+// A statement the selector covers, directly or as the plain assignment
+// that cg_genTree falls back on for a compound one (rewritten, as its
+// operation may become a call).  *plain receives that assignment when it
+// is the one covered.
+bool coveredStatement(CgNode *tree, CgNode **plain = nullptr) {
+  if (selects(tree)) return true;
+  CgNode *copy = treeCopy(tree);
+  if (!cg_toPlainAssignment(copy)) {
+    treeFree(copy);
+    return false;
+  }
+  copy = cg_rewrite(copy);
+  bool covered = selects(copy);
+  if (covered && plain != nullptr)
+    *plain = copy;
+  else
+    treeFree(copy);
+  return covered;
+}
+
+// A temporary of the function for a subtree taken out of a statement:
+// the k-th of its type that the statement holds.  A statement's
+// temporaries are dead once its parts have run, so every statement (and
+// every lowering of the same statements) takes them from the first again.
+CgSymbol *splitTemp(CgSymbol *fn, CgNode *node) {
+  std::vector<CgSymbol *> &pool = cg_split.temps[{fn, node->t_type}];
+  uint32_t k = cg_split.taken[node->t_type]++;
+  if (k >= pool.size()) pool.push_back(newNodeTempVar(fn, node, false));
+  CgSymbol *temp = pool[k];
+  initNodeTempVar(temp, fn, node, false);
+  temp->s_track |= TR_NOTREG;
+  return temp;
+}
+
+bool isPointerNode(const CgNode *n) {
+  return n != nullptr && n->t_type != nullptr && typeIsKind(n->t_type, T_PTR) && n->t_point != nullptr;
+}
+
+// A comparison of two pointers of different sizes.
+bool mixedPointerComparison(const CgNode *n) {
+  return n != nullptr && opIsComparison(n->t_op) && isPointerNode(n->t_left) &&
+         isPointerNode(n->t_right) && nodeSize(n->t_left) != nodeSize(n->t_right);
+}
+
+// The temporary that an operand of a mixed comparison is widened into: a
+// pointer of the other operand's type that may point to the targets of
+// both, sized for them.  Its flags are its own, not the operand's.
+CgSymbol *widenTemp(CgSymbol *fn, CgNode *operand, CgNode *peer) {
+  CgNode *wider = nodeSize(peer) > nodeSize(operand) ? peer : operand;
+  CgSymbol *temp = splitTemp(fn, wider);
+  CgPoint *tp = symPoint(temp);
+  tp->p_flags = pf_copy(wider->t_point);
+  CgNode *other = wider == peer ? operand : peer;
+  if (other->t_point->p_targets != nullptr)
+    pointMergeTargets(tp, other->t_point->p_targets, "widenTemp");
+  uint32_t size = pointSize(tp);
+  CgType *level = typeFtnArrayBase(temp->s_type);
+  if (level != nullptr && level->t_item == T_PTR && size != level->t_size) {
+    temp->s_type = typeRederive(temp->s_type);
+    level = typeFtnArrayBase(temp->s_type);
+    if (level != nullptr && level->t_item == T_PTR) level->t_size = size;
+  }
+  return temp;
+}
+
+bool isVolatileType(CgType *t) { return (typeQualBits(t) & QUAL_VOLATILE) != 0; }
+
+// What a subtree's place asks of it.
+enum class Place {
+  value,   // its value is read: it may be computed before
+  object,  // it designates an object (assigned, changed, its address taken)
+  none,    // it is not looked into (types, labels, case lists)
+};
+
+struct Candidate {
+  CgNode **slot;
+  bool assignment;         // the value of an assignment, kept in the temporary
+  CgNode *peer = nullptr;  // a pointer compared with a pointer of another size
+};
+
+// A value of a type a temporary can hold: not a bit (its temporary would
+// be a byte) and not void, an array or a function.
+bool holdable(CgNode *n) {
+  CgType *t = n->t_type;
+  if (t == nullptr || typeIsBit(t) || isBoolType(t) || nodeSize(n) == 0) return false;
+  return !typeIsKind(t, T_ARRAY) && !typeIsKind(t, T_FTN);
+}
+
+bool isLeaf(const CgNode *n) { return opIsLeaf(n->t_op); }
+
+// The operators whose operands run under a condition or in a fixed order.
+bool ordersOperands(CgOp op) {
+  return op == COMMA || op == SEQ || op == OP_ANDAND || op == OP_OROR || op == OP_COND ||
+         op == COLON;
+}
+
+bool isCallNode(const CgNode *n) { return n->t_op == CALL || n->t_op == CALLZAP; }
+
+void collect(CgNode **slot, Place place, bool root, std::vector<Candidate> &out);
+
+// The operands of a mixed comparison, the narrower first, each widened to
+// what both may point to.
+void collectWidening(CgNode *cmp, std::vector<Candidate> &out) {
+  if (!mixedPointerComparison(cmp)) return;
+  bool leftNarrower = nodeSize(cmp->t_left) < nodeSize(cmp->t_right);
+  CgNode **narrow = leftNarrower ? &cmp->t_left : &cmp->t_right;
+  CgNode **wide = leftNarrower ? &cmp->t_right : &cmp->t_left;
+  out.push_back({narrow, false, *wide});
+  out.push_back({wide, false, *narrow});
+}
+
+// The operand slots of a call's argument list: the values stored into the
+// parameters or pushed.
+// An argument store that the lowering split into a sequence (the
+// parameter set, then changed by a compound assignment): only the first
+// store, which runs before the rest, gives candidates.
+void collectArgument(CgNode *e, std::vector<Candidate> &out) {
+  if (e == nullptr) return;
+  if (e->t_op == ASSIGN)
+    collect(&e->t_right, Place::value, false, out);
+  else if (e->t_op == OP_PUSH || e->t_op == OP_PUSHSP)
+    collect(&e->t_left, Place::value, false, out);
+  else if (e->t_op == SEQ)
+    collectArgument(e->t_left, out);
+}
+
+void collectArguments(CgNode *args, std::vector<Candidate> &out) {
+  if (args == nullptr || args->t_list == nullptr) return;
+  for (uint32_t i = 0; i < vec_size(args->t_list); ++i)
+    collectArgument(static_cast<CgNode *>(vec_elementAt(args->t_list, i)), out);
+}
+
+void collect(CgNode **slot, Place place, bool root, std::vector<Candidate> &out) {
+  CgNode *n = *slot;
+  if (n == nullptr || place == Place::none || isLeaf(n)) return;
+  CgOp op = n->t_op;
+  bool valueHere = place == Place::value && !root && holdable(n);
+  if (opIsAssign(op)) {
+    // the value of an assignment used further: the assignment goes first
+    if (valueHere && (op == ASSIGN || !isVolatileType(n->t_left->t_type)))
+      out.push_back({slot, true});
+    collect(&n->t_left, Place::object, false, out);
+    if (opIsBinary(op)) collect(&n->t_right, Place::value, false, out);
+    return;
+  }
+  if (ordersOperands(op)) {
+    if (valueHere) out.push_back({slot, false});
+    return;
+  }
+  switch (op) {
+    case OP_INCR:
+    case OP_DECR:
+      collect(&n->t_left, Place::object, false, out);
+      return;
+    case STAR:
+      // a read through a pointer, and the pointer itself
+      if (valueHere) out.push_back({slot, false});
+      collect(&n->t_left, Place::value, false, out);
+      return;
+    case OP_ADDROF:
+      if (valueHere) out.push_back({slot, false});
+      // a structure returned by a call is a value whose address is taken
+      if (n->t_left != nullptr && isCallNode(n->t_left) && holdable(n->t_left))
+        out.push_back({&n->t_left, false});
+      collect(&n->t_left, Place::object, false, out);
+      return;
+    case MEMBER:
+    case BITFIELD:
+      if (valueHere) out.push_back({slot, false});
+      if (n->t_left != nullptr && isCallNode(n->t_left) && holdable(n->t_left))
+        out.push_back({&n->t_left, false});
+      else
+        collect(&n->t_left, Place::object, false, out);
+      return;
+    case CALL:
+    case CALLZAP:
+      if (valueHere) out.push_back({slot, false});
+      // a function reached through a pointer: the pointer
+      if (n->t_left != nullptr && n->t_left->t_op == STAR)
+        collect(&n->t_left->t_left, Place::value, false, out);
+      collectArguments(n->t_right, out);
+      return;
+    case CBRANCH:
+      // the condition is tested where it stands; its operands are values
+      if (n->t_left != nullptr && !isLeaf(n->t_left) && !ordersOperands(n->t_left->t_op)) {
+        CgNode *c = n->t_left;
+        if (c->t_op == OP_NOT) {
+          collect(&c->t_left, Place::value, false, out);
+        } else if (opIsComparison(c->t_op)) {
+          collectWidening(c, out);
+          collect(&c->t_left, Place::value, false, out);
+          collect(&c->t_right, Place::value, false, out);
+        } else {
+          collect(&n->t_left, Place::value, false, out);
+        }
+      }
+      return;
+    case OP_SWITCH:
+      collect(&n->t_left, Place::value, false, out);
+      return;
+    case CONV:
+      if (valueHere) out.push_back({slot, false});
+      collect(&n->t_left, Place::value, false, out);
+      return;
+    case FORCE:
+    case OP_PUSH:
+    case OP_PUSHSP:
+      collect(&n->t_left, Place::value, false, out);
+      return;
+    case LABEL:
+    case OP_EXITLABEL:
+    case OP_JUMP:
+    case OP_JUMPEXIT:
+    case OP_ASM:
+    case EMPTY:
+    case INITOP:
+      return;
+    default:
+      break;
+  }
+  if (place == Place::object) return;
+  if (valueHere) out.push_back({slot, false});
+  collectWidening(n, out);
+  if (n->t_left != nullptr) collect(&n->t_left, Place::value, false, out);
+  if (opIsBinary(op) && n->t_right != nullptr && n->t_right->t_op != TYPE)
+    collect(&n->t_right, Place::value, false, out);
+}
+
+// The candidates of a statement, larger subtrees first.  The whole value
+// of an assignment to a plain object is not one: its statement would be
+// the statement itself again.
+std::vector<Candidate> candidates(CgNode *tree) {
+  std::vector<Candidate> out;
+  collect(&tree, Place::value, true, out);
+  if (tree->t_op == ASSIGN && tree->t_left != nullptr && tree->t_left->t_op == ID) {
+    std::vector<Candidate> kept;
+    for (const Candidate &c : out)
+      if (c.slot != &tree->t_right || c.assignment) kept.push_back(c);
+    out.swap(kept);
+  }
+  return out;
+}
+
+CgNode *statementLike(CgNode *node, CgNode *from) {
+  node->t_file = from->t_file;
+  node->t_line = from->t_line;
+  return node;
+}
+
+CgNode *assignTo(CgSymbol *temp, CgNode *value, CgNode *from) {
+  CgNode *a = nodeNew();
+  a->t_op = ASSIGN;
+  a->t_left = nodeNewId(temp);
+  a->t_left->t_type = value->t_type;
+  a->t_right = value;
+  a->t_type = value->t_type;
+  return statementLike(a, from);
+}
+
+// A hoist made in place: the statements it adds before the tree, and how
+// to take it back.
+struct Hoist {
+  CgNode **slot = nullptr;
+  CgNode *original = nullptr;           // the subtree taken out
+  std::vector<CgNode *> statements;     // computed before the tree
+  CgType *type = nullptr;               // the type of the temporary it took
+};
+
+// Takes the candidate's subtree out of the tree: a value into a temporary,
+// an assignment's value by assigning first.  False when it cannot be done.
+bool hoist(CgSymbol *fn, const Candidate &c, CgNode *tree, Hoist *h) {
+  CgNode *n = *c.slot;
+  h->slot = c.slot;
+  h->original = n;
+  h->type = n->t_type;
+  if (c.peer != nullptr) {
+    // an operand of a mixed comparison, converted into the common kind
+    h->type = nodeSize(c.peer) > nodeSize(n) ? c.peer->t_type : n->t_type;
+    CgSymbol *temp = widenTemp(fn, n, c.peer);
+    if (nodeSize(n) == typeSize(temp->s_type)) {
+      --cg_split.taken[h->type];
+      return false;
+    }
+    h->statements.push_back(assignTo(temp, n, tree));
+    h->statements.back()->t_left->t_type = temp->s_type;
+    h->statements.back()->t_type = temp->s_type;
+    CgNode *id = nodeNewId(temp);
+    id->t_type = temp->s_type;
+    *c.slot = id;
+    return true;
+  }
+  CgSymbol *temp = splitTemp(fn, n);
+  if (!c.assignment) {
+    h->statements.push_back(assignTo(temp, n, tree));
+  } else if (n->t_op == ASSIGN) {
+    // t = value; object = t; the temporary is the assignment's value
+    CgNode *object = n->t_left;
+    CgNode *value = n->t_right;
+    CgNode *store = nodeNew();
+    store->t_op = ASSIGN;
+    store->t_type = n->t_type;
+    store->t_left = object;
+    store->t_right = nodeNewId(temp);
+    store->t_right->t_type = n->t_type;
+    if (object->t_op == BITFIELD) {
+      // a field keeps only its bits: its value is read back
+      if (!cg_pureAddress(object) || isVolatileType(object->t_type)) {
+        nodeFree(store->t_right);
+        nodeFree(store);
+        --cg_split.taken[h->type];
+        return false;
+      }
+      store->t_right = value;
+      h->statements.push_back(statementLike(store, tree));
+      h->statements.push_back(assignTo(temp, treeCopy(object), tree));
+    } else {
+      CgNode *conv = value;
+      h->statements.push_back(assignTo(temp, conv, tree));
+      h->statements.back()->t_left->t_type = n->t_type;
+      h->statements.back()->t_type = n->t_type;
+      h->statements.push_back(statementLike(store, tree));
+    }
+  } else {
+    // a compound assignment on an object whose address has no side
+    // effects: done first, the object read again for its value
+    if (!cg_pureAddress(n->t_left)) {
+      --cg_split.taken[h->type];
+      return false;
+    }
+    h->statements.push_back(statementLike(n, tree));
+    h->statements.push_back(assignTo(temp, treeCopy(n->t_left), tree));
+    h->statements.back()->t_left->t_type = n->t_type;
+    h->statements.back()->t_type = n->t_type;
+  }
+  CgNode *id = nodeNewId(temp);
+  id->t_type = n->t_type;
+  *c.slot = id;
+  return true;
+}
+
+// Takes a hoist back: the tree as it was.
+void undo(CgSymbol *fn, const Candidate &c, Hoist *h) {
+  CgNode *n = h->original;
+  nodeFree(*h->slot);
+  *h->slot = n;
+  if (!c.assignment) {
+    CgNode *a = h->statements[0];
+    a->t_right = nullptr;
+    treeFree(a);
+  } else if (n->t_op == ASSIGN) {
+    CgNode *object = n->t_left;
+    if (object->t_op == BITFIELD) {
+      CgNode *store = h->statements[0];
+      store->t_left = store->t_right = nullptr;
+      nodeFree(store);
+      treeFree(h->statements[1]);
+    } else {
+      CgNode *first = h->statements[0];
+      first->t_right = nullptr;
+      treeFree(first);
+      CgNode *store = h->statements[1];
+      store->t_left = nullptr;
+      treeFree(store);
+    }
+  } else {
+    treeFree(h->statements[1]);
+  }
+  h->statements.clear();
+  --cg_split.taken[h->type];
+}
+
+void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth);
+
+void splitAll(CgSymbol *fn, const std::vector<CgNode *> &list, std::vector<CgNode *> &out,
+              uint32_t depth) {
+  for (CgNode *t : list) split(fn, t, out, depth);
+}
+
+// The statement as it is covered: the plain assignment in place of a
+// compound one when only that is.
+void place(CgNode *tree, std::vector<CgNode *> &out) {
+  CgNode *plain = nullptr;
+  if (!selects(tree) && coveredStatement(tree, &plain) && plain != nullptr) {
+    plain->t_comment = tree->t_comment;
+    treeFree(tree);
+    tree = plain;
+  }
+  out.push_back(tree);
+}
+
+// A statement that only reads a value (a structure with a volatile member
+// read for its effect): the value read into a temporary.
+CgNode *readInto(CgSymbol *fn, CgNode *tree) {
+  CgOp op = tree->t_op;
+  if ((op != STAR && op != ID && op != MEMBER) || !holdable(tree)) return nullptr;
+  CgNode *a = assignTo(splitTemp(fn, tree), tree, tree);
+  if (coveredStatement(a)) return a;
+  a->t_right = nullptr;
+  treeFree(a);
+  --cg_split.taken[tree->t_type];
+  return nullptr;
+}
+
+void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth) {
+  if (depth > MAX_SPLIT_DEPTH || coveredStatement(tree)) {
+    place(tree, out);
+    return;
+  }
+  if (CgNode *read = readInto(fn, tree)) {
+    ++cg_split.splits;
+    place(read, out);
+    return;
+  }
+  std::vector<Candidate> cands = candidates(tree);
+  // One subtree taken out so that the rest is covered: the largest such.
+  for (const Candidate &c : cands) {
+    Hoist h;
+    if (!hoist(fn, c, tree, &h)) continue;
+    if (coveredStatement(tree)) {
+      ++cg_split.splits;
+      splitAll(fn, h.statements, out, depth + 1);
+      place(tree, out);
+      return;
+    }
+    undo(fn, c, &h);
+  }
+  // Otherwise a subtree that is covered alone goes first and the rest is
+  // split further; failing that, the largest subtree, itself split.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Candidate &c : cands) {
+      Hoist h;
+      if (!hoist(fn, c, tree, &h)) continue;
+      bool alone = true;
+      if (pass == 0)
+        for (CgNode *s : h.statements) alone = alone && coveredStatement(s);
+      if (alone) {
+        ++cg_split.splits;
+        splitAll(fn, h.statements, out, depth + 1);
+        split(fn, tree, out, depth + 1);
+        return;
+      }
+      undo(fn, c, &h);
+    }
+  }
+  out.push_back(tree);
+}
+
+// Splits a statement and rewrites its parts by the rewrite rules, as every
+// statement is rewritten (the optimiser may put a part's operands in
+// another order, an operation may become a call); a part that the
+// rewriting leaves uncovered is split again, a few rounds at most.
+void settle(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t round) {
+  constexpr uint32_t MAX_ROUNDS = 3;
+  std::vector<CgNode *> parts;
+  split(fn, tree, parts, 0);
+  if (parts.size() == 1 && round == 0) {
+    out.push_back(parts[0]);
+    return;
+  }
+  for (CgNode *p : parts) {
+    p = cg_rewrite(p);
+    if (p == nullptr) continue;
+    if (round + 1 < MAX_ROUNDS && !coveredStatement(p))
+      settle(fn, p, out, round + 1);
+    else
+      out.push_back(p);
+  }
+}
+
+// The lowering leaves trees that the optimiser simplifies further when the
+// blocks are optimised (a conversion of a read folded into the read): a
+// statement that is covered in that form takes it now rather than being
+// split.
+CgNode *optimisedIfCovered(CgNode *tree) {
+  if (coveredStatement(tree)) return tree;
+  CgNode *opt = treeRewrite(treeOptimize(treeCopy(tree)));
+  if (opt != nullptr && opt->t_op != EMPTY && coveredStatement(opt)) {
+    opt->t_comment = tree->t_comment;
+    treeFree(tree);
+    return opt;
+  }
+  if (opt != nullptr) treeFree(opt);
+  return tree;
+}
+
+}  // namespace
+
+void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
+  if (fn == nullptr || statements == nullptr || first >= vec_size(statements)) return;
+  CgSymbol *saved = cg_run.curFunc;
+  cg_run.curFunc = fn;
+  // the registers the selection of the function's code will have
+  mach_initRegSets();
+  std::vector<CgNode *> lowered;
+  for (uint32_t i = first; i < vec_size(statements); ++i)
+    lowered.push_back(static_cast<CgNode *>(vec_elementAt(statements, i)));
+  while (vec_size(statements) > first) vec_removeAt(statements, vec_size(statements) - 1);
+  std::vector<CgNode *> parts;
+  for (CgNode *tree : lowered) {
+    parts.clear();
+    cg_split.taken.clear();
+    tree = optimisedIfCovered(tree);
+    const char *comment = tree->t_comment;
+    if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {
+      zvdebug_printf("split (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
+                     static_cast<unsigned>(tree->t_line));
+      cg_traceTree(tree, 1);
+    }
+    settle(fn, tree, parts, 0);
+    if (parts.size() > 1 && comment != nullptr) {
+      // the statement's source text goes with the first of its parts
+      for (CgNode *p : parts) p->t_comment = nullptr;
+      parts[0]->t_comment = comment;
+    }
+    for (CgNode *p : parts) vec_add(statements, p);
+  }
+  cg_run.curFunc = saved;
+}
