@@ -124,7 +124,10 @@ def run_callgrind(argv, work):
                    cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     procs = []
     for f in os.listdir(out):
-        pid, tool, total = int(f.split('.')[-1]), None, 0
+        # a process's counts are written when it ends: the order of the
+        # files' times is the order in which the passes ended (process
+        # numbers can wrap)
+        ended, tool, total = os.stat(os.path.join(out, f)).st_mtime_ns, None, 0
         with open(os.path.join(out, f), errors='replace') as fh:
             for text in fh:
                 if text.startswith('cmd:') and tool is None:
@@ -132,7 +135,7 @@ def run_callgrind(argv, work):
                 elif text.startswith(('summary:', 'totals:')):
                     total = int(text.split()[1])
                     break
-        procs.append((pid, tool, total))
+        procs.append((ended, tool, total))
     counts = dict.fromkeys(TOOLS, 0)
     passes = [total for _, tool, total in sorted(procs) if tool == 'cgkor18']
     for _, tool, total in procs:
