@@ -7,7 +7,17 @@ pointer and array arithmetic, member access and calls, the way firmware
 code reads.  It has no #include, so the preprocessor and the compilers it
 is measured against see the same text.
 
+With --functions the program is instead N small integer functions (main
+among them) that fit a KOR18 device with 128 KB of program memory up to a
+few thousand functions: each computes with its parameters under a
+condition (every fourth one in a loop too), calls the function before it (in chains of eight, so that calls
+nest no deeper than the hardware stack allows), uses its result, and keeps
+it in a global of its own; main calls the head of every chain, some for
+their value, some as statements.  It measures how the compile time of a
+whole program grows with the number of functions.
+
     gen_code_heavy.py LINES
+    gen_code_heavy.py --functions N
 """
 import sys
 
@@ -78,8 +88,51 @@ void run{m}(void)
 
 """
 
+FUNCTION = """\
+int g{i};
+int f{i}(int a, int b)
+{{
+    int r = a * {k} + b;
+{loop}    if (r > {c})
+        r -= b;
+    else
+        r += {k};
+{call}    g{i} = r;
+    return r;
+}}
+"""
+
+LOOP = """\
+    int j;
+    for (j = 0; j < {n}; j++)
+        r += j ^ b;
+"""
+
+CHAIN = 8
+
+
+def functions(count):
+    """The program of `count` functions, main included."""
+    out = sys.stdout
+    others = max(1, count - 1)
+    for i in range(others):
+        call = "    r ^= f%d(r, a);\n" % (i - 1) if i % CHAIN != 0 else ""
+        loop = LOOP.format(n=2 + i % 5) if i % 4 == 0 else ""
+        out.write(FUNCTION.format(i=i, k=3 + i % 7, c=100 + i % 13, loop=loop, call=call))
+    out.write("volatile int total;\nint main(void)\n{\n")
+    for i in range(others):
+        if i % CHAIN == CHAIN - 1 or i == others - 1:
+            if (i // CHAIN) % 2 == 0:
+                out.write("    total += f%d(%d, %d);\n" % (i, i % 17, i % 5))
+            else:
+                out.write("    f%d(%d, %d);\n" % (i, i % 17, i % 5))
+    out.write("    return 0;\n}\n")
+
 
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--functions":
+        functions(int(sys.argv[2]))
+        return
     lines = int(sys.argv[1]) if len(sys.argv) > 1 else 50000
     per_module = MODULE.count("\n")
     modules = max(1, (lines - 3) // (per_module + 1))

@@ -8,6 +8,7 @@
 #define CG_PASS_H
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 struct dag_universe;
@@ -57,6 +58,16 @@ struct CgPassState {
 };
 extern CgPassState cg_pass;
 
+// The calls of every function body whose value is read (a call that is not
+// a statement of its own), by callee, for the unused-return check; made
+// again when a body, a statement or a copy of a function was added since.
+struct CgValueReads {
+  uint64_t madeAt = ~uint64_t{0};           // bodyChanges when it was made
+  std::unordered_set<CgSymbol *> callees;   // the callees of direct calls
+  std::unordered_set<vector *> copyGroups;  // their groups of per-level copies
+  std::vector<CgNode *> indirect;           // the calls through pointers (targets grow)
+};
+
 // The call graph (7.103).
 struct CgCallGraph {
   dag_universe *universe;   // the call-graph nodes and arcs
@@ -65,6 +76,8 @@ struct CgCallGraph {
   hash_table *fptrTargets;  // function name to the pointers assigned its address (13 buckets)
   bool reentrancyMark;      // some function was made reentrant
   vector *allFunctions;     // every function with a body and every copy, in reading order
+  uint64_t bodyChanges;     // bodies, statements and copies of functions added so far
+  CgValueReads valueReads;  // the calls whose value is read (prepare.cpp)
 };
 extern CgCallGraph cg_calls;
 

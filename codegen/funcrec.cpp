@@ -154,6 +154,7 @@ CgFuncRec *new_func(CgSymbol *fn) {
   rec->f_funcsym = fn;
   rec->f_stmtNodes = vec_new();
   fn->s_funcrec = rec;
+  ++cg_calls.bodyChanges;
   bitset_destroy(fn->s_regs);
   fn->s_regs = bitset_new();
   rec->f_pragmaLevels = static_cast<uint16_t>(cg_pragma.intLevelMask);
@@ -198,6 +199,7 @@ void func_addExpr(CgFuncRec *rec, vector *nodes) {
     treeWalk(WALK_PRE_LR, list, s, collectNode, false, false, true);
     vec_add(rec->f_stmtNodes, list);
   }
+  ++cg_calls.bodyChanges;
   vec_destroy(statements);
 }
 

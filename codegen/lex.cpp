@@ -341,14 +341,11 @@ char *readLine(PcodeInput *in, uint32_t *capacity) {
 // ---------------------------------------------------------------------------
 // Source position
 
-void setSourceFile(const char *name) {
-  const char *file = cache_string(name != nullptr ? name : "");
-  if (file != pcode_reader.curFile) {
-    if (!pcode_reader.functionOpen) pcode_reader.pendingComment = nullptr;
-    pcode_reader.curFile = file;
-    pragmaResetFile();
-    orlo_sectionEvent(PE_FILESTART, nullptr);
-  }
+namespace {
+
+// Whether a file (interned) is one of the run-time library's sources, whose
+// declarations are library code.
+bool isLibrarySource(const char *file) {
   if (pcode_reader.librarySources == nullptr) {
     pcode_reader.librarySources = hash_new(13, hash_string, hash_stringCompare);
     for (const char *const *s = cg_target.librarySources; s != nullptr && *s != nullptr; ++s) {
@@ -356,7 +353,27 @@ void setSourceFile(const char *name) {
       if (path != nullptr) hash_insert(pcode_reader.librarySources, path, path);
     }
   }
-  if (hash_haskey(pcode_reader.librarySources, file)) pcode_reader.libraryCode = true;
+  return hash_haskey(pcode_reader.librarySources, file);
+}
+
+}  // namespace
+
+void setSourceFile(const char *name) {
+  // Every node names its file: the name is interned, and looked up among
+  // the library sources, only when it is not the file interned last (an
+  // interned name is that file itself).
+  if (name == nullptr || name != pcode_reader.lastFile) {
+    pcode_reader.lastFile = cache_string(name != nullptr ? name : "");
+    pcode_reader.lastFileLibrary = isLibrarySource(pcode_reader.lastFile);
+  }
+  const char *file = pcode_reader.lastFile;
+  if (file != pcode_reader.curFile) {
+    if (!pcode_reader.functionOpen) pcode_reader.pendingComment = nullptr;
+    pcode_reader.curFile = file;
+    pragmaResetFile();
+    orlo_sectionEvent(PE_FILESTART, nullptr);
+  }
+  if (pcode_reader.lastFileLibrary) pcode_reader.libraryCode = true;
   // The message system reads the line through an int pointer; the reader
   // keeps it unsigned (both name the same object representation).
   alert_setLocation(file, reinterpret_cast<const int *>(&pcode_reader.curLine), nullptr, nullptr);

@@ -52,6 +52,8 @@ struct PcodeReaderState {
   bool libraryCode;                     // what is declared now is library code
   uint32_t moduleNumber;                // number of the input being read (0 for rewrite rules)
   hash_table *librarySources;           // the run-time library's sources, made once
+  const char *lastFile;                 // the name setSourceFile interned last
+  bool lastFileLibrary;                 // it is one of the library sources
   hash_table *noProtoFuncs;             // per input: functions declared without prototype
   int16_t startLevel;                   // curlevel when readPcode began
   // the line map: file name to its (line, object) entries in order

@@ -189,9 +189,16 @@ CgNode *hoistAtCall(void *context, CgNode *node, bool, bool, bool) {
   return node;
 }
 
-// Whether any call of the function reads its value: a call that is not a
-// statement of its own.
-bool returnValueRead(CgSymbol *fn) {
+// The calls whose value is read, gathered from every function's statements
+// (the statement's own node, first in its list, is a call whose value is
+// dropped).  The statement lists change only when a body, a statement or a
+// copy is added; the targets of a called pointer grow with the points-to
+// graph, so those calls are kept to be asked at each question.
+CgValueReads &valueReads(void) {
+  CgValueReads &r = cg_calls.valueReads;
+  if (r.madeAt == cg_calls.bodyChanges) return r;
+  r = CgValueReads{};
+  r.madeAt = cg_calls.bodyChanges;
   vector *all = funcAllFunctions();
   for (uint32_t i = 0; i < vec_size(all); ++i) {
     CgFuncRec *rec = static_cast<CgSymbol *>(vec_elementAt(all, i))->s_funcrec;
@@ -199,12 +206,30 @@ bool returnValueRead(CgSymbol *fn) {
       vector *nodes = static_cast<vector *>(vec_elementAt(rec->f_stmtNodes, s));
       for (uint32_t k = 1; k < vec_size(nodes); ++k) {
         CgNode *n = static_cast<CgNode *>(vec_elementAt(nodes, k));
-        if (!isCall(n)) continue;
-        for (CgSymbol *c : calleesOf(n))
-          if (c == fn || (c->s_copies != nullptr && c->s_copies == fn->s_copies)) return true;
+        if (!isCall(n) || n->t_left == nullptr) continue;
+        if (n->t_left->t_op == ID) {
+          CgSymbol *c = n->t_left->t_sym;
+          if (c == nullptr) continue;
+          r.callees.insert(c);
+          if (c->s_copies != nullptr) r.copyGroups.insert(c->s_copies);
+        } else if (n->t_left->t_op == STAR) {
+          r.indirect.push_back(n);
+        }
       }
     }
   }
+  return r;
+}
+
+// Whether any call of the function, or of one of its per-level copies,
+// reads its value.
+bool returnValueRead(CgSymbol *fn) {
+  CgValueReads &r = valueReads();
+  if (r.callees.count(fn) != 0) return true;
+  if (fn->s_copies != nullptr && r.copyGroups.count(fn->s_copies) != 0) return true;
+  for (CgNode *n : r.indirect)
+    for (CgSymbol *c : calleesOf(n))
+      if (c == fn || (c->s_copies != nullptr && c->s_copies == fn->s_copies)) return true;
   return false;
 }
 

@@ -379,6 +379,8 @@ bool duplicateForLevels(vector *list) {
       }
     }
   }
+  // copies and their groups change what the calls' callees are
+  ++cg_calls.bodyChanges;
   return made;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "objfmt.h"
@@ -149,6 +150,9 @@ struct LinkModule {
   ObjVersion version;  // of the module's IDENT record
   std::vector<LinkSym *> localPsects;
   std::vector<LinkSym *> localSyms;
+  // Each name of the two lists to its first entry, for the lookups.
+  std::unordered_map<std::string, LinkSym *> localPsectNames;
+  std::unordered_map<std::string, LinkSym *> localSymNames;
   std::string sourceFile;  // the FILNAM in effect while the module is read
   bool sourceSeen = false;
 };

@@ -33,30 +33,59 @@ LinkSym *newSymbol(const std::string &name, uint32_t flags) {
   return &s;
 }
 
-LinkSym *findLocal(const std::vector<LinkSym *> &table, const std::string &name) {
-  for (LinkSym *s : table)
-    if (s->sy_name == name) return s;
-  return nullptr;
+// The first module-local entry of a name, or none.
+LinkSym *findLocal(const std::unordered_map<std::string, LinkSym *> &names,
+                   const std::string &name) {
+  auto it = names.find(name);
+  return it != names.end() ? it->second : nullptr;
+}
+
+// Appends a module-local entry to its list; a name's first entry is the one
+// lookups find.
+void addLocal(std::vector<LinkSym *> &list, std::unordered_map<std::string, LinkSym *> &names,
+              LinkSym *s) {
+  list.push_back(s);
+  names.emplace(s->sy_name, s);
+}
+
+// The first empty slot at or after a slot, going round: the links of the
+// filled slots passed are shortened to it on the way.
+uint32_t firstEmpty(uint32_t i) {
+  std::vector<uint32_t> &link = lk_sym.towardsEmpty;
+  uint32_t e = i;
+  while (link[e] != e) e = link[e];
+  while (link[i] != e) {
+    uint32_t next = link[i];
+    link[i] = e;
+    i = next;
+  }
+  return e;
 }
 
 // The slot holding a name of a namespace, or the empty slot where it would
-// go; fatal 434 when the probe comes round without either.
+// go; fatal 434 when the probe comes round without either.  The probe goes
+// forward from the name's hash to the name or to the first empty slot; as
+// slots only fill, the name's slot and the first empty slot are kept and
+// give the same answer without the walk.
 uint32_t probe(const std::string &name, uint32_t ns, bool &found) {
-  uint32_t start = sym_hash(name);
-  uint32_t i = start;
-  for (;;) {
-    LinkSym *s = lk_sym.slots[i];
-    if (!s) {
-      found = false;
-      return i;
-    }
-    if (sym_namespace(s) == ns && s->sy_name == name) {
-      found = true;
-      return i;
-    }
-    if (++i == SYMTAB_SLOTS) i = 0;
-    if (i == start) alert_fatal(msg::too_many_symbols_434, static_cast<int>(SYMTAB_SLOTS));
+  const std::unordered_map<std::string, uint32_t> &names = lk_sym.slotOf[ns >> 14];
+  auto it = names.find(name);
+  if (it != names.end()) {
+    found = true;
+    return it->second;
   }
+  found = false;
+  if (lk_sym.filled == SYMTAB_SLOTS)
+    alert_fatal(msg::too_many_symbols_434, static_cast<int>(SYMTAB_SLOTS));
+  return firstEmpty(sym_hash(name));
+}
+
+// Puts a new record into the empty slot the probe gave for its name.
+void occupy(uint32_t slot, LinkSym *s, uint32_t ns) {
+  lk_sym.slots[slot] = s;
+  lk_sym.slotOf[ns >> 14].emplace(s->sy_name, slot);
+  lk_sym.towardsEmpty[slot] = slot + 1 == SYMTAB_SLOTS ? 0 : slot + 1;
+  ++lk_sym.filled;
 }
 
 void undefinedDown() {
@@ -148,6 +177,8 @@ uint32_t sym_nextSeq() { return lk_sym.nextSeq++; }
 void sym_init() {
   lk_sym = LinkSymtab{};
   lk_sym.slots.assign(SYMTAB_SLOTS, nullptr);
+  lk_sym.towardsEmpty.resize(SYMTAB_SLOTS);
+  for (uint32_t i = 0; i < SYMTAB_SLOTS; ++i) lk_sym.towardsEmpty[i] = i;
 }
 
 LinkSym *sym_joinedTarget(LinkSym *psectName) {
@@ -162,10 +193,10 @@ LinkSym *sym_find(const std::string &name, uint32_t flags) {
   uint32_t ns = flags & SY_NAMESPACE;
   if (lk_in.module) {
     if (ns == SY_ISPSECT) {
-      if (LinkSym *local = findLocal(lk_in.module->localPsects, name))
+      if (LinkSym *local = findLocal(lk_in.module->localPsectNames, name))
         return sym_joinedTarget(local);
     } else if (ns == 0 && moduleLocalSymbols()) {
-      if (LinkSym *local = findLocal(lk_in.module->localSyms, name)) return local;
+      if (LinkSym *local = findLocal(lk_in.module->localSymNames, name)) return local;
     }
   }
   bool found;
@@ -177,19 +208,19 @@ LinkSym *sym_enter(const std::string &name, uint32_t flags) {
   uint32_t ns = flags & SY_NAMESPACE;
   if (LinkModule *m = lk_in.module) {
     if (ns == SY_ISPSECT) {
-      if (LinkSym *local = findLocal(m->localPsects, name)) return sym_joinedTarget(local);
+      if (LinkSym *local = findLocal(m->localPsectNames, name)) return sym_joinedTarget(local);
       if (!(flags & SY_GLOBAL)) {
         LinkSym *s = newSymbol(name, flags & SY_ENTER_MASK);
         psect_newRecord(s, (flags & OBJ_PSECT_BITSEG) ? 8 : 1);
-        m->localPsects.push_back(s);
+        addLocal(m->localPsects, m->localPsectNames, s);
         return s;
       }
     } else if (ns == 0 && moduleLocalSymbols()) {
-      if (LinkSym *local = findLocal(m->localSyms, name)) return local;
+      if (LinkSym *local = findLocal(m->localSymNames, name)) return local;
       if (!(flags & SY_GLOBAL)) {
         LinkSym *s = newSymbol(name, flags & 0xFFFF);
         if (sym_kind(s) == SYK_EXTERN) ++lk_sym.undefined;
-        m->localSyms.push_back(s);
+        addLocal(m->localSyms, m->localSymNames, s);
         return s;
       }
     }
@@ -206,7 +237,7 @@ LinkSym *sym_enter(const std::string &name, uint32_t flags) {
       s = newSymbol(name, flags & SY_ENTER_MASK);
       psect_newRecord(s, (flags & OBJ_PSECT_BITSEG) ? 8 : 1);
     }
-    lk_sym.slots[slot] = s;
+    occupy(slot, s, ns);
     return s;
   }
   s->sy_flags |= flags & SY_ENTER_MASK;
@@ -224,7 +255,7 @@ bool sym_isPiece(const LinkSym *psectName) {
 
 LinkSym *psect_piece(const std::string &name) {
   LinkSym *s = psect_enter(name);
-  if (lk_in.module && findLocal(lk_in.module->localPsects, name)) return s;
+  if (lk_in.module && findLocal(lk_in.module->localPsectNames, name)) return s;
   // The global name itself when a -P option joined it to another psect.
   bool found;
   uint32_t slot = probe(name, SY_ISPSECT, found);

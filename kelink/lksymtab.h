@@ -50,6 +50,12 @@ struct DabsRecord {
 
 struct LinkSymtab {
   std::vector<LinkSym *> slots;  // SYMTAB_SLOTS entries once initialised
+  // What the probe would find, kept as slots fill (they never empty): each
+  // name's slot per namespace (indexed by the namespace bits >> 14), and
+  // for a run of filled slots a link towards the empty slot that ends it.
+  std::unordered_map<std::string, uint32_t> slotOf[4];
+  std::vector<uint32_t> towardsEmpty;  // a filled slot's link, an empty slot itself
+  uint32_t filled = 0;
   std::deque<LinkSym> store;     // every symbol record, never freed during the run
   std::deque<LinkPsect> psectStore;
   uint32_t nextSeq = 1;

@@ -2,6 +2,8 @@
 // to the ELF container, and the DWARF sections built from the scope model.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dwarf.h"
@@ -18,9 +20,14 @@
 
 namespace {
 
-ElfSdbClass sdb_class_of(const char *name) {
-  SdbSym *s = sdb_find(sdb_state.global, name);
-  if (!s) return ELF_SDB_NONE;
+// The class of a name in the global scope (sdb_find), through the scope's
+// names found at once.
+ElfSdbClass sdb_class_of(const std::unordered_map<std::string, SdbSym *> &global,
+                         const char *name) {
+  if (!name) return ELF_SDB_NONE;
+  auto it = global.find(name);
+  if (it == global.end()) return ELF_SDB_NONE;
+  SdbSym *s = it->second;
   switch (s->sdb_sclass) {
     case SC_EXTERN:
     case SC_GLOBAL:
@@ -108,6 +115,7 @@ bool elf_format_write(FILE *out, const char *name) {
     m.data.push_back(e);
   }
   // The symbols of the files in file order, each file's in its order.
+  const std::unordered_map<std::string, SdbSym *> global = sdb_find_all(sdb_state.global);
   for (const auto &f : dbg_model.files)
     for (const DbgSymbol *s : f->symbols) {
       ElfSymbolIn e;
@@ -115,7 +123,7 @@ bool elf_format_write(FILE *out, const char *name) {
       e.value = s->value;
       e.segment = s->segment;
       e.flags = s->flags;
-      e.sdbClass = sdb_class_of(s->name);
+      e.sdbClass = sdb_class_of(global, s->name);
       m.symbols.push_back(e);
     }
   for (const TmfNote *n : tmf_notes()) {

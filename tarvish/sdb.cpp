@@ -122,11 +122,26 @@ SdbSym *find_below(SdbSym *scope, const char *name, unsigned levels) {
   return nullptr;
 }
 
+// Every name find_below finds, with what it finds: the scopes are visited
+// in the order find_below searches them, and a name's first scope wins.
+void index_below(SdbSym *scope, unsigned levels, std::unordered_map<std::string, SdbSym *> &out) {
+  for (const auto &[name, s] : scope->byName) out.emplace(name, s);
+  if (levels == 0) return;
+  for (SdbSym *c : scope->children)
+    if (is_scope_class(c->sdb_sclass)) index_below(c, levels - 1, out);
+}
+
 }  // namespace
 
 SdbSym *sdb_find(SdbSym *scope, const char *name) {
   if (!scope || !name) return nullptr;
   return find_below(scope, name, 3);
+}
+
+std::unordered_map<std::string, SdbSym *> sdb_find_all(SdbSym *scope) {
+  std::unordered_map<std::string, SdbSym *> found;
+  if (scope) index_below(scope, 3, found);
+  return found;
 }
 
 SdbSym *sdb_lookup_local(SdbSym *scope, const char *name) {

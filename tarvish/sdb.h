@@ -138,6 +138,9 @@ long sdb_frameptr();
 // A child of a scope by name, through nested module, function, block and
 // file-name scopes up to three levels below it.
 SdbSym *sdb_find(SdbSym *scope, const char *name);
+// What sdb_find gives in a scope for every name it finds, made in one walk,
+// for a caller that looks up many names while the tree stays as it is.
+std::unordered_map<std::string, SdbSym *> sdb_find_all(SdbSym *scope);
 // A child of the scope by name, then through transparent scopes outward.
 SdbSym *sdb_lookup_local(SdbSym *scope, const char *name);
 bool sdb_first_memory_location(const SdbSym *symbol, uint64_t *value, uint32_t *segment);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "alert.h"
@@ -307,6 +308,36 @@ TEST_F(Sdb, LocationValidity) {
     EXPECT_EQ(sdb_location_ok(var, &loc, scope), c.ok) << c.what;
     EXPECT_EQ(loc.kind, c.kindAfter) << c.what;
   }
+}
+
+// Every name looked up at once answers as sdb_find does: the first scope in
+// its search order wins, nested scopes count to three levels below, and the
+// children of a tag are no scope.
+TEST_F(Sdb, FindAllAnswersAsFind) {
+  read("[p ]\n");
+  SdbSym *global = sdb_state.global;
+  SdbSym *m1 = sdb_new_node("m1", sc_module, global);
+  sdb_new_node("_x", SC_EXTERN, m1);
+  SdbSym *f = sdb_new_node("_f", sc_func, m1);
+  SdbSym *block = sdb_new_node(nullptr, SC_BLOCK, f);
+  sdb_new_node("_y", SC_AUTO, block);
+  SdbSym *inner = sdb_new_node(nullptr, SC_BLOCK, block);
+  sdb_new_node("_deep", SC_AUTO, inner);
+  SdbSym *m2 = sdb_new_node("m2", sc_module, global);
+  sdb_new_node("_x", SC_STATIC, m2);
+  sdb_new_node("_z", SC_STATIC, m2);
+  sdb_new_node("_y", SC_STATIC, m2);
+  SdbSym *tag = sdb_new_node("s", SC_STRUCT, global);
+  sdb_new_node("mem", SC_AUTO, tag);
+  const std::unordered_map<std::string, SdbSym *> all = sdb_find_all(global);
+  for (const char *name : {"m1", "m2", "_x", "_f", "_y", "_deep", "_z", "s", "mem", "none"}) {
+    auto it = all.find(name);
+    EXPECT_EQ(it != all.end() ? it->second : nullptr, sdb_find(global, name)) << name;
+  }
+  for (const auto &[name, s] : all) EXPECT_EQ(s, sdb_find(global, name.c_str())) << name;
+  EXPECT_EQ(all.count("_deep"), 0u);
+  EXPECT_EQ(all.at("_x")->sdb_sclass, uint32_t{SC_EXTERN});
+  EXPECT_TRUE(sdb_find_all(nullptr).empty());
 }
 
 TEST_F(Sdb, MissingSdbFileMakesAnAssemblerModule) {
