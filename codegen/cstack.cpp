@@ -426,8 +426,13 @@ void allocateFrame(CgSymbol *fn) {
       marea->s_offset = parea->s_offset;
       funcLayoutParams(m);
     }
-  } else if (isAbsExtern(fn)) {
-    return;
+  } else if (!isReentrant(fn) && fn->s_parea != nullptr && fn->s_parea->s_space != nullptr) {
+    // A function without parameter bytes in this round (its result no
+    // longer needs the area) keeps the area's label at its base: an offset
+    // left from an earlier round would make the layout reserve bytes up to
+    // it that no region of the space counts.
+    if (const SpaceUsage *u = usageFor(fn, fn->s_parea->s_space))
+      fn->s_parea->s_offset = static_cast<int16_t>(u->u_base);
   }
   if ((fn->s_flags & (ABSADDR | SF_FAKE)) == (ABSADDR | SF_FAKE)) return;
   if (isReentrant(fn)) return;
