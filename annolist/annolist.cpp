@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,16 @@ void keepOutput() {
   annolist.outputName.clear();
 }
 
+// Opens an input for reading through the bounded-input path: an input that
+// holds more than any source or p-code file ends the run.
+FILE *openInput(const std::string &name) {
+  const char *readPath = name.c_str();
+  if (osdep_checkInput(name.c_str(), OSDEP_MAX_INPUT, &readPath) == OSDEP_INPUT_TOO_LARGE)
+    fail("input file \"%s\" holds more than %u MB, more than this program reads", name.c_str(),
+         OSDEP_MAX_INPUT >> 20);
+  return std::fopen(readPath, "r");
+}
+
 struct Inputs {
   std::string vem, pre, csrc, lst, out;
   bool haveOut = false;
@@ -144,7 +155,7 @@ Inputs readArguments(vector *words) {
 void numberedListing(const Inputs &in) {
   const std::string &target = !in.lst.empty() ? in.lst : in.out;
   if (target.empty()) fail("Missing vem file or output lst file");
-  FILE *src = std::fopen(in.csrc.c_str(), "r");
+  FILE *src = openInput(in.csrc);
   if (!src) fail("could not open source file \"%s\"", in.csrc.c_str());
   // Opening the source itself for writing would empty it before it is read.
   if (sameFile(in.csrc, target)) fail("source file \"%s\" is also the lst file", in.csrc.c_str());
@@ -158,12 +169,12 @@ void numberedListing(const Inputs &in) {
 
 void annotate(const Inputs &in) {
   if (in.vem.empty()) fail("Missing vem file");
-  FILE *pre = std::fopen(in.pre.c_str(), "r");
+  FILE *pre = openInput(in.pre);
   if (!pre) fail("could not open source file \"%s\"", in.pre.c_str());
   process_source_file(pre);
   std::fclose(pre);
 
-  FILE *vem = std::fopen(in.vem.c_str(), "r");
+  FILE *vem = openInput(in.vem);
   if (!vem) fail("could not open vem file \"%s\"", in.vem.c_str());
   bool inPlace = !in.haveOut || sameFile(in.out, in.vem);
   // The preprocessed source has been read, but it is the user's file.
@@ -217,6 +228,24 @@ bool annolist_readLine(FILE *in, std::string &line) {
   return !line.empty();
 }
 
+bool annolist_lineNumber(const char *text, long &number) {
+  const char *p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  // Accumulated as a negative number, which reaches LONG_MIN as well.
+  long value = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    int digit = *p - '0';
+    if (value < (LONG_MIN + digit) / 10) return false;
+    value = value * 10 - digit;
+  }
+  if (!negative && value == LONG_MIN) return false;
+  number = negative ? value : -value;
+  return true;
+}
+
 void process_source_file(FILE *in) {
   long current = 0;
   std::string file;
@@ -224,7 +253,7 @@ void process_source_file(FILE *in) {
   while (annolist_readLine(in, line)) {
     if (line[0] == '#' && !isDirectiveLine(line)) {
       long number;
-      if (std::sscanf(line.c_str(), "# %ld", &number) != 1) {
+      if (!annolist_lineNumber(line.c_str() + 1, number)) {
         alert_plain("error reading input source file");
         number = -1;
       }
@@ -236,7 +265,8 @@ void process_source_file(FILE *in) {
       continue;
     }
     annolist.lines[file][current].push_back(trimLineEnd(line));
-    ++current;
+    // The lines after a marker of the largest number all keep it.
+    if (current < LONG_MAX) ++current;
   }
 }
 
@@ -248,7 +278,7 @@ void process_vem_file(FILE *in, FILE *out) {
     std::fwrite(line.data(), 1, line.size(), out);
     size_t p = line.find_first_not_of(" \t");
     if (p == std::string::npos || line[p] != '"') continue;
-    if (std::sscanf(line.c_str() + p, "\"%ld", &current) != 1) {
+    if (!annolist_lineNumber(line.c_str() + p + 1, current)) {
       alert_plain("error processing input VEM");
       current = -1;
     }

@@ -35,6 +35,11 @@ extern AnnolistState annolist;
 // the end of the stream.
 bool annolist_readLine(FILE *in, std::string &line);
 
+// The number at the start of `text` (after white space, with an optional
+// sign), as "%ld" scans it; false when there is none or it does not fit in
+// a long.
+bool annolist_lineNumber(const char *text, long &number);
+
 // Reads the preprocessed source into the line table.
 void process_source_file(FILE *in);
 // Copies the p-code to `out`, inserting the source-echo records.

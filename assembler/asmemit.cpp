@@ -1,5 +1,6 @@
 #include "asmemit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -18,19 +19,33 @@
 
 namespace {
 
+// A resolution in progress: the names of symbols give way to their values,
+// so a short operand may stand for a deep or large tree (a long chain of
+// equates, or equates that use one another twice); the walk stops growing
+// the tree at the bounds of a value.
 struct Resolver {
   const AsmNode *node;
   bool emitting;
+  uint32_t depth = 0;      // nesting of the walk, symbols included
+  uint32_t operators = 0;  // operator nodes copied so far
+  bool overflow = false;   // a bound was reached: the value is incomplete
 };
 
 uint64_t U(int64_t v) { return static_cast<uint64_t>(v); }
 int64_t addOffset(int64_t a, int64_t b) { return static_cast<int64_t>(U(a) + U(b)); }
 
-AsmExpr resolveTree(const AsmExpr &e, const Resolver &r);
+AsmExpr resolveTree(const AsmExpr &e, Resolver &r);
 
-AsmExpr *resolvedCopy(const AsmExpr *e, const Resolver &r) {
+AsmExpr *resolvedCopy(const AsmExpr *e, Resolver &r) {
   return e ? expr_new(resolveTree(*e, r)) : nullptr;
 }
+
+// One level deeper in the walk while it lives.
+struct ResolveLevel {
+  explicit ResolveLevel(Resolver &r) : r(r) { ++r.depth; }
+  ~ResolveLevel() { --r.depth; }
+  Resolver &r;
+};
 
 // The address of the node in its psect's units: constant in an absolute
 // psect, relative to the psect otherwise.
@@ -53,7 +68,12 @@ AsmExpr temporaryLabel(const AsmExpr &e, const Resolver &r) {
   return nodeAddress(found, 0);
 }
 
-AsmExpr resolveTree(const AsmExpr &e, const Resolver &r) {
+AsmExpr resolveTree(const AsmExpr &e, Resolver &r) {
+  ResolveLevel level(r);
+  if (r.depth > EXPR_MAX_DEPTH || r.overflow) {
+    r.overflow = true;
+    return e;
+  }
   uint8_t kind = e.v_rtype;
   if (kind == EXPR_TLAB_FWD || kind == EXPR_TLAB_BACK) return temporaryLabel(e, r);
   if (kind == EXPR_LOCATION && r.node && e.v_sym == r.node->op_psect)
@@ -69,19 +89,32 @@ AsmExpr resolveTree(const AsmExpr &e, const Resolver &r) {
     return value;
   }
   AsmExpr copy = e;
-  if (expr_isUnaryKind(kind)) {
-    copy.v_left = resolvedCopy(e.v_left, r);
-  } else if (expr_isBinaryKind(kind)) {
-    copy.v_left = resolvedCopy(e.v_left, r);
-    copy.v_right = resolvedCopy(e.v_right, r);
+  bool unary = expr_isUnaryKind(kind);
+  if (!unary && !expr_isBinaryKind(kind)) return copy;
+  if (++r.operators > EXPR_MAX_OPERATORS) {
+    r.overflow = true;
+    return copy;
   }
+  copy.v_left = resolvedCopy(e.v_left, r);
+  if (!unary) copy.v_right = resolvedCopy(e.v_right, r);
+  uint32_t depth = 0, operators = 1;
+  for (const AsmExpr *operand : {copy.v_left, copy.v_right}) {
+    if (!operand) continue;
+    depth = std::max<uint32_t>(depth, operand->v_depth);
+    operators += operand->v_operators;
+  }
+  copy.v_depth = static_cast<uint16_t>(std::min<uint32_t>(depth + 1, 0xFFFF));
+  copy.v_operators = static_cast<uint16_t>(std::min<uint32_t>(operators, 0xFFFF));
   return copy;
 }
 
 }  // namespace
 
 AsmExpr asm_resolveOperand(const AsmExpr &operand, const AsmNode *node, bool emitting) {
-  AsmExpr value = resolveTree(operand, Resolver{node, emitting});
+  Resolver r{node, emitting};
+  AsmExpr value = resolveTree(operand, r);
+  // What the bounds cut off cannot be emitted: once, when the code is.
+  if (r.overflow && emitting) alert_msg(msg::relocation_too_complex);
   expr_fold(value);
   return value;
 }

@@ -1,5 +1,6 @@
 #include "asmexpr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "alert.h"
@@ -161,22 +162,41 @@ static int64_t foldUnary(uint8_t kind, int64_t c) {
 // ---------------------------------------------------------------------------
 // Building
 
-// The value becomes an operator of kind `kind` over a copy of itself.
+// Whether an operator over trees of these shapes stays within the bounds of
+// a value; error 839 when it does not.
+static bool fitsBounds(uint32_t depth, uint32_t operators) {
+  if (depth <= EXPR_MAX_DEPTH && operators <= EXPR_MAX_OPERATORS) return true;
+  alert_msg(msg::relocation_too_complex);
+  return false;
+}
+
+// The value becomes an operator of kind `kind` over a copy of itself; a
+// value already as deep or as large as a value may be stays as it is.
 static void makeUnary(AsmExpr &value, uint8_t kind) {
+  uint32_t depth = value.v_depth + 1u, operators = value.v_operators + 1u;
+  if (!fitsBounds(depth, operators)) return;
   AsmExpr *operand = expr_new(value);
   value.v_left = operand;
   value.v_rtype = kind;
   value.v_offs = 0;
+  value.v_depth = static_cast<uint16_t>(depth);
+  value.v_operators = static_cast<uint16_t>(operators);
 }
 
-// The left value becomes an operator over single-node copies of both.
+// The left value becomes an operator over single-node copies of both; when
+// the result would pass the bounds of a value the left value stays.
 static void makeBinary(AsmExpr &left, const AsmExpr &right, uint8_t kind) {
+  uint32_t depth = std::max(left.v_depth, right.v_depth) + 1u;
+  uint32_t operators = left.v_operators + right.v_operators + 1u;
+  if (!fitsBounds(depth, operators)) return;
   AsmExpr *l = expr_new(left);
   AsmExpr *r = expr_new(right);
   left.v_left = l;
   left.v_right = r;
   left.v_rtype = kind;
   left.v_offs = 0;
+  left.v_depth = static_cast<uint16_t>(depth);
+  left.v_operators = static_cast<uint16_t>(operators);
 }
 
 static void setConst(AsmExpr &value, int64_t v) {
@@ -281,12 +301,7 @@ void expr_binary(int op, AsmExpr &left, const AsmExpr &right) {
     if (lc) {
       int64_t offs = add(left.v_offs, right.v_offs);
       uint8_t access = left.v_access | right.v_access;
-      left.v_rtype = right.v_rtype;
-      left.v_sym = right.v_sym;
-      left.v_float = right.v_float;
-      left.v_str = right.v_str;
-      left.v_left = right.v_left;
-      left.v_right = right.v_right;
+      left = right;
       left.v_offs = offs;
       left.v_access = access;
     } else if (rc) {
@@ -337,6 +352,16 @@ static void becomeConst(AsmExpr &value, int64_t v, uint8_t access) {
   value.v_access = access;
 }
 
+// The shape of an operator node from its operands, which folding may have
+// changed (a symbol's value takes the place of its name).
+static void reshape(AsmExpr &value) {
+  const AsmExpr *l = value.v_left, *r = value.v_right;
+  uint32_t depth = std::max(l ? l->v_depth : 0, r ? r->v_depth : 0) + 1u;
+  uint32_t operators = (l ? l->v_operators : 0u) + (r ? r->v_operators : 0u) + 1u;
+  value.v_depth = static_cast<uint16_t>(std::min<uint32_t>(depth, 0xFFFF));
+  value.v_operators = static_cast<uint16_t>(std::min<uint32_t>(operators, 0xFFFF));
+}
+
 void expr_fold(AsmExpr &value) {
   uint8_t kind = value.v_rtype;
   if (expr_isUnaryKind(kind)) {
@@ -345,6 +370,8 @@ void expr_fold(AsmExpr &value) {
     const AsmExpr &op = *value.v_left;
     if (expr_isConst(op))
       becomeConst(value, add(value.v_offs, foldUnary(kind, op.v_offs)), op.v_access);
+    else
+      reshape(value);
     return;
   }
   if (kind == EXPR_SUB) {
@@ -354,7 +381,7 @@ void expr_fold(AsmExpr &value) {
     const AsmExpr l = *value.v_left, r = *value.v_right;
     bool sameRef = (r.v_rtype == EXPR_PSECT || r.v_rtype == EXPR_SYMBOL) &&
                    r.v_rtype == l.v_rtype && r.v_sym == l.v_sym;
-    if (!expr_isConst(r) && !sameRef) return;
+    if (!expr_isConst(r) && !sameRef) return reshape(value);
     int64_t offs = sub(add(value.v_offs, l.v_offs), r.v_offs);
     bool bothSameKind = sameRef || (expr_isConst(l) && expr_isConst(r));
     value = l;
@@ -369,6 +396,8 @@ void expr_fold(AsmExpr &value) {
     const AsmExpr &l = *value.v_left, &r = *value.v_right;
     if (kind != EXPR_BIT && expr_isConst(l) && expr_isConst(r))
       becomeConst(value, add(value.v_offs, foldBinary(kind, l.v_offs, r.v_offs)), l.v_access);
+    else
+      reshape(value);
     return;
   }
   if (kind == EXPR_DEFINED) {

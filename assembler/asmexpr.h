@@ -92,11 +92,23 @@ enum : int {
   EXPR_OP_OR = 25,
 };
 
+// The largest operator tree a value may grow to: its depth (operators on
+// the longest path from the top to a leaf) and its number of operators.
+// Every stage walks trees recursively, and no relocation of the object
+// format holds more than a few hundred codes, so a deeper or larger value
+// is error 839 "relocation too complex" where it would be built.
+enum : uint16_t {
+  EXPR_MAX_DEPTH = 1000,
+  EXPR_MAX_OPERATORS = 4096,
+};
+
 // One value.  The value a node stands for is its kind's value plus v_offs.
 struct AsmExpr {
   int64_t v_offs = 0;  // offset; the whole value of a constant; a temporary label's number
   uint8_t v_rtype = EXPR_CONST;
   uint8_t v_access = 0;        // bit 0: known to lie in the KOR18 access bank
+  uint16_t v_depth = 0;        // operators on the longest path below and at this node
+  uint16_t v_operators = 0;    // operator nodes of the tree, this one included
   AsmSymbol *v_sym = nullptr;  // shared with the symbol table
   AsmExpr *v_left = nullptr;   // operand of a unary, left operand of a binary operator
   AsmExpr *v_right = nullptr;  // right operand of a binary operator

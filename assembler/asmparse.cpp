@@ -22,22 +22,11 @@ namespace {
 struct SyntaxError {};
 struct StackExhausted {};
 
-// The deepest nesting of expressions and labels the parser takes, as the
-// parser stack of a table-driven parser would.
-enum : int { PARSE_MAX_DEPTH = 10000 };
-
-struct DepthGuard {
-  DepthGuard();
-  ~DepthGuard() { --depth; }
-  static int depth;
-};
-int DepthGuard::depth = 0;
-DepthGuard::DepthGuard() {
-  if (++depth > PARSE_MAX_DEPTH) {
-    --depth;
-    throw StackExhausted{};
-  }
-}
+// The deepest nesting of an expression, and the most labels before one
+// statement, that the parser takes, as the parser stack of a table-driven
+// parser would.  Both are read with stacks and loops of their own, so the
+// limit does not depend on the size of the machine's stack.
+constexpr size_t PARSE_MAX_DEPTH = 10000;
 
 const AsmLanguage &lang() { return *asm_target.language; }
 
@@ -207,143 +196,222 @@ const char *parse_stringOperand() {
   return text;
 }
 
-static AsmExpr primary();
+// The expression grammar, read without recursion so that the nesting of an
+// operand is bounded by the parser's state limit rather than by the stack:
+//
+//   expression := start-term { operator right-operand }
+//   start-term := float | "-" float | primary
+//   primary    := ("~" | function | "+" | "-") primary | "(" expression ")"
+//               | (c | b) ":" primary | integer | defined(...) | "$" | name
+//               | temporary label | character constant
+//
+// The right operand of a binary operator is a primary; after "+" or "-" in
+// the mid-range language it is a product (a start-term followed by "*" and
+// division operators with primaries), which binds tighter.  Each pending
+// construct is a frame on an explicit stack; a finished value is handed to
+// the frame on top, which applies its operator and may ask for the next
+// operand.
+namespace {
 
-static AsmExpr primary() {
-  DepthGuard guard;
-  AsmParseState &P = asm_parse;
-  AsmExpr e;
-  switch (P.sym) {
-    case S_COMPLEMENT:
-    case S_FUNCTION: {
-      int op = static_cast<int>(P.value.integer);
-      parse_advance();
-      e = primary();
-      expr_unary(op, e);
-      return e;
-    }
-    case S_PLUS:
-      parse_advance();
-      return primary();
-    case S_MINUS:
-      parse_advance();
-      e = primary();
-      expr_unary(EXPR_UOP_MINUS, e);
-      return e;
-    case S_INTEGER:
-      e = expr_const(P.value.integer);
-      break;
-    case S_DEFINED: {
-      parse_advance();
-      e.v_rtype = EXPR_DEFINED;
-      e.v_str = parse_stringOperand();
-      break;
-    }
-    case S_DOLLAR: {
-      e.v_rtype = EXPR_LOCATION;
-      e.v_sym = asm_symtab.current;
-      // In a psect of the access bank the location counter lies there too.
-      if (lang().accessQualifiers && asm_symtab.current && (asm_symtab.current->s_flags & 0x200))
-        e.v_access = 1;
-      break;
-    }
-    case S_IDENT: {
-      AsmSymbol *s = P.value.sym;
-      sym_addRef(s);
-      if (s->s_flags & (SYM_EQU | SYM_SELFDEF))
-        copyexpr(e, s->s_value);
-      else
-        e = expr_symbolRef(s);
-      break;
-    }
-    case S_TLAB_FWD:
-    case S_TLAB_BACK:
-      e.v_rtype = P.sym == S_TLAB_FWD ? EXPR_TLAB_FWD : EXPR_TLAB_BACK;
-      e.v_offs = P.value.integer;
-      break;
-    case S_STRING: {
-      const char *text = P.value.text;
-      if (strlen(text) != 1) alert_msg(msg::bad_character_constant_in_expression);
-      e = expr_const(static_cast<signed char>(text[0]));
-      break;
-    }
-    case S_LPAREN:
-      parse_advance();
-      e = parse_expression();
-      if (P.sym != S_RPAREN) parse_error();
-      break;
-    case S_ACC_C:
-    case S_ACC_B: {
-      if (!lang().accessQualifiers) parse_error();
-      bool access = P.sym == S_ACC_C;
-      parse_advance();
-      if (P.sym != S_COLON) parse_error();
-      parse_advance();
-      e = primary();
-      if (access) e.v_access |= 1;
-      return e;
-    }
-    default:
-      parse_error();
+enum class Pending : uint8_t {
+  Unary,    // a prefix operator (op) waits for its primary
+  Access,   // "c:" or "b:" waits for its primary
+  Sum,      // an expression: its left value, op waiting for the right operand
+  Product,  // a product term of the mid-range language, like Sum
+};
+
+struct ExprFrame {
+  Pending kind;
+  int op = 0;
+  bool access = false;  // Access: "c:", the access bank
+  bool paren = false;   // Sum: inside "(", which waits for its ")"
+  bool held = false;    // Sum, Product: `left` holds the value so far
+  AsmExpr left;
+};
+
+// What the reader is to read next.
+enum class Want : uint8_t { StartTerm, Primary };
+
+struct ExprReader {
+  std::vector<ExprFrame> frames;
+  // One state more, as a yacc parser's stack would take it.
+  ExprFrame &push(Pending kind, int op = 0) {
+    if (frames.size() >= PARSE_MAX_DEPTH) throw StackExhausted{};
+    frames.push_back(ExprFrame{kind, op, false, false, false, AsmExpr{}});
+    return frames.back();
   }
-  parse_advance();
-  return e;
+};
+
+// A Sum or Product frame takes the next operand: its first becomes the
+// value so far, every later one the right operand of the frame's operator.
+void take(ExprFrame &f, const AsmExpr &value) {
+  if (f.held)
+    expr_binary(f.op, f.left, value);
+  else
+    f.left = value;
+  f.held = true;
 }
 
-// A primary, a float or "-" float: what may begin an expression.
-static AsmExpr startTerm() {
+// Reads one operand up to its first leaf, pushing a frame for every prefix
+// and parenthesis on the way; returns the leaf's value with its last token
+// accepted.
+AsmExpr readOperand(ExprReader &R, Want want) {
   AsmParseState &P = asm_parse;
-  if (P.sym == S_FLOAT) {
-    AsmExpr e = floatConstant(P.value.real);
+  for (;;) {
+    if (want == Want::StartTerm) {
+      if (P.sym == S_FLOAT) {
+        AsmExpr e = floatConstant(P.value.real);
+        parse_advance();
+        return e;
+      }
+      if (P.sym == S_MINUS) {
+        parse_advance();
+        if (P.sym == S_FLOAT) {
+          AsmExpr e = floatConstant(-P.value.real);
+          parse_advance();
+          return e;
+        }
+        R.push(Pending::Unary, EXPR_UOP_MINUS);
+      }
+      want = Want::Primary;
+      continue;
+    }
+    AsmExpr e;
+    switch (P.sym) {
+      case S_COMPLEMENT:
+      case S_FUNCTION: {
+        int op = static_cast<int>(P.value.integer);
+        parse_advance();
+        R.push(Pending::Unary, op);
+        continue;
+      }
+      case S_PLUS:
+        parse_advance();
+        R.push(Pending::Unary, EXPR_UOP_PLUS);
+        continue;
+      case S_MINUS:
+        parse_advance();
+        R.push(Pending::Unary, EXPR_UOP_MINUS);
+        continue;
+      case S_LPAREN:
+        parse_advance();
+        R.push(Pending::Sum).paren = true;
+        want = Want::StartTerm;
+        continue;
+      case S_ACC_C:
+      case S_ACC_B: {
+        if (!lang().accessQualifiers) parse_error();
+        bool access = P.sym == S_ACC_C;
+        parse_advance();
+        if (P.sym != S_COLON) parse_error();
+        parse_advance();
+        R.push(Pending::Access).access = access;
+        continue;
+      }
+      case S_INTEGER:
+        e = expr_const(P.value.integer);
+        break;
+      case S_DEFINED: {
+        parse_advance();
+        e.v_rtype = EXPR_DEFINED;
+        e.v_str = parse_stringOperand();
+        break;
+      }
+      case S_DOLLAR: {
+        e.v_rtype = EXPR_LOCATION;
+        e.v_sym = asm_symtab.current;
+        // In a psect of the access bank the location counter lies there too.
+        if (lang().accessQualifiers && asm_symtab.current && (asm_symtab.current->s_flags & 0x200))
+          e.v_access = 1;
+        break;
+      }
+      case S_IDENT: {
+        AsmSymbol *s = P.value.sym;
+        sym_addRef(s);
+        if (s->s_flags & (SYM_EQU | SYM_SELFDEF))
+          copyexpr(e, s->s_value);
+        else
+          e = expr_symbolRef(s);
+        break;
+      }
+      case S_TLAB_FWD:
+      case S_TLAB_BACK:
+        e.v_rtype = P.sym == S_TLAB_FWD ? EXPR_TLAB_FWD : EXPR_TLAB_BACK;
+        e.v_offs = P.value.integer;
+        break;
+      case S_STRING: {
+        const char *text = P.value.text;
+        if (strlen(text) != 1) alert_msg(msg::bad_character_constant_in_expression);
+        e = expr_const(static_cast<signed char>(text[0]));
+        break;
+      }
+      default:
+        parse_error();
+    }
     parse_advance();
     return e;
   }
-  if (P.sym == S_MINUS) {
-    parse_advance();
-    if (P.sym == S_FLOAT) {
-      AsmExpr e = floatConstant(-P.value.real);
-      parse_advance();
-      return e;
-    }
-    AsmExpr e = primary();
-    expr_unary(EXPR_UOP_MINUS, e);
-    return e;
-  }
-  return primary();
 }
 
-// The right operand of "+" or "-" in the mid-range language: "*" and the
-// divisions bind tighter than the "+" or "-" to their left.
-static AsmExpr productTerm() {
-  AsmParseState &P = asm_parse;
-  AsmExpr left = startTerm();
-  while (P.sym == S_STAR || P.sym == S_DIVISION) {
-    int op = operatorCode(P.sym, P.value.integer);
-    parse_advance();
-    AsmExpr right = primary();
-    expr_binary(op, left, right);
-  }
-  return left;
-}
+}  // namespace
 
 AsmExpr parse_expression() {
   AsmParseState &P = asm_parse;
-  bool flat = lang().flatPrecedence;
-  AsmExpr left = startTerm();
+  const bool flat = lang().flatPrecedence;
+  ExprReader R;
+  R.push(Pending::Sum);
+  AsmExpr value = readOperand(R, Want::StartTerm);
   for (;;) {
-    AsmSym s = P.sym;
-    if (s == S_PLUS || s == S_MINUS) {
-      int op = operatorCode(s, 0);
-      parse_advance();
-      AsmExpr right = flat ? primary() : productTerm();
-      expr_binary(op, left, right);
-    } else if (isBinaryOperator(s)) {
-      int op = operatorCode(s, P.value.integer);
-      parse_advance();
-      AsmExpr right = primary();
-      expr_binary(op, left, right);
-    } else {
-      return left;
+    ExprFrame &f = R.frames.back();
+    switch (f.kind) {
+      case Pending::Unary:
+        expr_unary(f.op, value);
+        R.frames.pop_back();
+        continue;
+      case Pending::Access:
+        if (f.access) value.v_access |= 1;
+        R.frames.pop_back();
+        continue;
+      case Pending::Sum: {
+        take(f, value);
+        AsmSym s = P.sym;
+        if (s == S_PLUS || s == S_MINUS) {
+          f.op = operatorCode(s, 0);
+          parse_advance();
+          if (flat) {
+            value = readOperand(R, Want::Primary);
+          } else {
+            R.push(Pending::Product);
+            value = readOperand(R, Want::StartTerm);
+          }
+          continue;
+        }
+        if (isBinaryOperator(s)) {
+          f.op = operatorCode(s, P.value.integer);
+          parse_advance();
+          value = readOperand(R, Want::Primary);
+          continue;
+        }
+        bool paren = f.paren;
+        value = f.left;
+        R.frames.pop_back();
+        if (!paren) return value;
+        if (P.sym != S_RPAREN) parse_error();
+        parse_advance();
+        continue;
+      }
+      case Pending::Product: {
+        take(f, value);
+        if (P.sym == S_STAR || P.sym == S_DIVISION) {
+          f.op = operatorCode(P.sym, P.value.integer);
+          parse_advance();
+          value = readOperand(R, Want::Primary);
+          continue;
+        }
+        value = f.left;
+        R.frames.pop_back();
+        continue;
+      }
     }
   }
 }
@@ -1167,9 +1235,9 @@ static bool listingStatement() {
   return true;
 }
 
-static void statement();
-
-static void nameStatement() {
+// A statement that begins with a name; true when the name was a label, so
+// that the rest of the line is a statement of its own.
+static bool nameStatement() {
   AsmParseState &P = asm_parse;
   AsmSymbol *s = P.value.sym;
   parse_advance();
@@ -1177,8 +1245,7 @@ static void nameStatement() {
     case S_COLON:
       defineLabel(s);
       parse_advance();
-      statement();
-      return;
+      return true;
     case S_EQU:
     case S_SET:
       equate(s, P.token, P.sym == S_SET);
@@ -1196,6 +1263,7 @@ static void nameStatement() {
       parse_error();
   }
   endStatement();
+  return false;
 }
 
 static void simpleStatement() {
@@ -1323,32 +1391,35 @@ static void simpleStatement() {
 }
 
 static void statement() {
-  DepthGuard guard;
   AsmParseState &P = asm_parse;
-  switch (P.sym) {
-    case S_EOF:
-      return;
-    case S_EOL:
-      parse_advance();
-      return;
-    case S_COMMENT:
-      commentAlone();
-      return;
-    case S_IDENT:
-      nameStatement();
-      return;
-    case S_INTEGER: {
-      int64_t n = P.value.integer;
-      parse_advance();
-      if (P.sym != S_COLON) parse_error();
-      defineTemporaryLabel(n);
-      parse_advance();
-      statement();
-      return;
+  // Labels, then the statement they stand before.
+  for (size_t labels = 0;; ++labels) {
+    if (labels >= PARSE_MAX_DEPTH) throw StackExhausted{};
+    switch (P.sym) {
+      case S_EOF:
+        return;
+      case S_EOL:
+        parse_advance();
+        return;
+      case S_COMMENT:
+        commentAlone();
+        return;
+      case S_IDENT:
+        if (nameStatement()) continue;
+        return;
+      case S_INTEGER: {
+        int64_t n = P.value.integer;
+        parse_advance();
+        if (P.sym != S_COLON) parse_error();
+        defineTemporaryLabel(n);
+        parse_advance();
+        continue;
+      }
+      default:
+        if (listingStatement()) return;
+        simpleStatement();
+        return;
     }
-    default:
-      if (listingStatement()) return;
-      simpleStatement();
   }
 }
 
@@ -1369,7 +1440,6 @@ int yyparse() {
       recover();
     } catch (const StackExhausted &) {
       parse_reportAtSyntaxPosition(msg::yacc_stack_overflow);
-      DepthGuard::depth = 0;
       P.result = 2;
       break;
     }

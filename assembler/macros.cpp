@@ -333,7 +333,17 @@ static void expand(AsmMacro &m) {
 }
 
 void macro_expand(AsmSymbol *name) {
-  if (AsmMacro *m = macro_find(name)) expand(*m);
+  AsmMacro *m = macro_find(name);
+  if (!m) return;
+  // A macro that calls itself without end would take memory until none is
+  // left: past the depth no program needs, error 772, and the call's line
+  // is left out.
+  if (asm_macros.frames.size() >= MACRO_MAX_DEPTH) {
+    alert_msg(msg::macro_nesting_too_deep);
+    skip_line();
+    return;
+  }
+  expand(*m);
 }
 
 static void freeRepetition(AsmMacro *m) {

@@ -62,6 +62,8 @@ void define_macro(AsmSymbol *name);
 // The definition of a macro name, or NULL.
 AsmMacro *macro_find(AsmSymbol *name);
 // A word naming a macro was met: reads its arguments and starts the body.
+// The deepest nesting of macro calls (an expansion within an expansion).
+enum : size_t { MACRO_MAX_DEPTH = 10000 };
 void macro_expand(AsmSymbol *name);
 // REPT count, IRP, IRPC: read the definition and start the repetitions.
 void start_rept(const AsmExpr &count);

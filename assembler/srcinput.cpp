@@ -10,6 +10,7 @@
 #include "asmstate.h"
 #include "macros.h"
 #include "msgids.h"
+#include "osdep.h"
 #include "stringcache.h"
 
 AsmReaderState asm_reader;
@@ -185,11 +186,15 @@ static void suspendTop() {
 }
 
 bool open_source_file(const char *name) {
-  FILE *f = fopen(name, "r");
+  // A device or FIFO is read up to the bound of an input file into a copy.
+  auto openBounded = [](const char *path) {
+    return fopen(osdep_boundedInput(path, OSDEP_MAX_INPUT), "r");
+  };
+  FILE *f = openBounded(name);
   int err = errno;
   for (int how = 0; !f && how < 3; ++how) {
     std::string other = variant(name, how);
-    if (!other.empty() && other != name) f = fopen(other.c_str(), "r");
+    if (!other.empty() && other != name) f = openBounded(other.c_str());
   }
   if (!f) {
     errno = err;

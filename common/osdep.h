@@ -44,6 +44,16 @@ char **osdep_getargs(const char *text, const char *programName);
 // The next line of `stream` as a new string, its newline included when it
 // has one; NULL at the end of the stream.  Lines of any length.
 char *osdep_readLine(FILE *stream);
+// The most text that one command file, or standard input, gives the
+// argument reader: eight times the longest command line the system passes
+// to a program, and far more than any build's list of arguments.
+#define OSDEP_MAX_ARGS_TEXT (16u << 20)
+// The next line of a command file, as osdep_readLine gives it (a zero byte
+// ends the line's text).  *used counts the bytes read from the stream so
+// far; past OSDEP_MAX_ARGS_TEXT the program ends with fatal message 3278
+// naming the file `name` (standard input, or the "@file" of
+// osdep_mainArgs, when NULL): a device or FIFO never ends its lines.
+char *osdep_readArgLine(FILE *stream, size_t *used, const char *name);
 
 // The argument rules of every program's entry, in one place:
 //  - no arguments beyond the program's own name: the arguments are read
@@ -119,6 +129,36 @@ bool osdep_isDir(const char *path);
 bool osdep_sameFile(const char *a, const char *b);
 bool osdep_canRead(const char *path);
 int osdep_mkdirs(const char *path);  // 0 on success or when it exists
+
+// ---------------------------------------------------------------------------
+// Bounded input
+//
+// An input file of a program is finite when it is a regular file; a device
+// (/dev/zero), a FIFO or a socket can deliver data without end.  A reader
+// takes its input through the path these operations give it, so that every
+// input stops at a bound fitted to what such a file can hold.
+
+// The largest input file a program of the tool chain reads (source, p-code,
+// object, library, HEX and debug files).  The largest program and data
+// memories of the devices, with their listings and debug information, stay
+// far below it.
+#define OSDEP_MAX_INPUT (64u << 20)
+// Outcome of osdep_checkInput.
+enum OsdepInputCheck {
+  OSDEP_INPUT_OK,         // read through the path given back
+  OSDEP_INPUT_TOO_LARGE,  // holds more than the limit
+};
+// Checks the input at `path` against `limit` bytes and gives the path to
+// read it through in *readPath (interned): the file itself when it is a
+// regular file (or cannot be looked up or opened: the caller's own open
+// then reports it), else a private temporary copy of the stream's contents
+// with the same extension, made once (a FIFO can be read only once) and
+// removed at exit.  Fatal 303
+// when the copy cannot be made.
+OsdepInputCheck osdep_checkInput(const char *path, uint64_t limit, const char **readPath);
+// The same, with a stream longer than the limit ending the program with
+// fatal message 3278 naming the file; returns the path to read.
+const char *osdep_boundedInput(const char *path, uint64_t limit);
 
 // ---------------------------------------------------------------------------
 // Host and environment

@@ -5,6 +5,7 @@
 #include "osdep.h"
 
 #include "alert.h"
+#include "msgids.h"
 #include "stringcache.h"
 
 #include <unistd.h>
@@ -17,10 +18,18 @@ int osdep_argc = 0;
 
 namespace {
 
-// The argument array: null-terminated, grown in steps of 1024 entries.
+// The argument array: null-terminated; it starts with 1024 entries and
+// doubles, so that a list of millions of words costs as many copies.
 char **argArray = nullptr;
 size_t argCapacity = 0;
 size_t argCount = 0;
+
+// Every empty word is this one string: a line of blanks gives as many
+// empty words as it has blanks, and none of them needs memory of its own.
+char emptyWord[1] = "";
+
+// What standard input holds, for the message when it holds too much.
+const char *stdinName = "standard input";
 
 // The words of earlier calls: callers may still hold them, so they stay for
 // the rest of the run, kept here once the array is refilled.
@@ -46,12 +55,16 @@ void appendArg(const std::string &word) {
     argArray = static_cast<char **>(mem_calloc(argCapacity * sizeof *argArray));
   }
   if (argCount >= argCapacity - 1) {
-    size_t grown = argCapacity + 1024;
+    size_t grown = argCapacity * 2;
     char **bigger = static_cast<char **>(mem_calloc(grown * sizeof *bigger));
     memcpy(bigger, argArray, argCount * sizeof *argArray);
     free(argArray);
     argArray = bigger;
     argCapacity = grown;
+  }
+  if (word.empty()) {
+    argArray[argCount++] = emptyWord;
+    return;
   }
   char *copy = static_cast<char *>(mem_calloc(word.size() + 1));
   memcpy(copy, word.data(), word.size());
@@ -145,6 +158,36 @@ char *osdep_readLine(FILE *stream) {
   return copy;
 }
 
+char *osdep_readArgLine(FILE *stream, size_t *used, const char *name) {
+  if (!stream) return nullptr;
+  std::string line;
+  bool any = false, ended = false;
+  int c;
+  flockfile(stream);
+  while ((c = getc_unlocked(stream)) != EOF) {
+    any = true;
+    if (++*used > OSDEP_MAX_ARGS_TEXT) {
+      funlockfile(stream);
+      alert_msg(msg::input_file_holds_more_than_mb, name ? name : stdinName,
+                static_cast<unsigned>(OSDEP_MAX_ARGS_TEXT >> 20));
+      return nullptr;  // reached only when the fatal message is disabled
+    }
+    // A zero byte ends the text of the line; the rest of the line is read
+    // and dropped.
+    if (c == '\0') ended = true;
+    if (!ended) line += static_cast<char>(c);
+    if (c == '\n') {
+      if (ended) line += '\n';
+      break;
+    }
+  }
+  funlockfile(stream);
+  if (!any) return nullptr;
+  char *copy = static_cast<char *>(mem_calloc(line.size() + 1));
+  memcpy(copy, line.data(), line.size());
+  return copy;
+}
+
 char **osdep_getargs(const char *text, const char *programName) {
   // Each call refills the array from element 0.  The words of earlier calls
   // stay allocated: callers may still hold them.
@@ -155,12 +198,13 @@ char **osdep_getargs(const char *text, const char *programName) {
     splitLine(text);
   } else {
     bool prompt = isatty(0) != 0;
+    size_t used = 0;
     for (;;) {
       if (prompt) {
         printf("%s> ", programName ? programName : "");
         fflush(stdout);
       }
-      char *line = osdep_readLine(stdin);
+      char *line = osdep_readArgLine(stdin, &used, nullptr);
       if (!line) break;
       splitLine(line);
       free(line);
@@ -180,7 +224,9 @@ void osdep_mainArgs(int *argc, char ***argv, const char *promptName) {
   if (*argc == 2 && (*argv)[1] && (*argv)[1][0] == '@') {
     const char *file = (*argv)[1] + 1;
     if (!freopen(file, "r", stdin)) alert_msg(141, "command", file);
+    stdinName = file;
     *argv = osdep_getargs(nullptr, promptName);
     *argc = osdep_argc;
+    stdinName = "standard input";
   }
 }

@@ -79,9 +79,10 @@ void refuse_input_as_output(const std::string &input, const std::string &output)
     cp_msg(msg::input_file_is_also_the_output, input.empty() ? "-" : input.c_str());
 }
 
-// Opens the main input on standard input; a directory is no source.
+// Opens the main input on standard input; a directory is no source.  A
+// device or FIFO is read up to the bound of an input file into a copy.
 void open_input(const std::string &input) {
-  if (!input.empty() && !freopen(input.c_str(), "r", stdin))
+  if (!input.empty() && !freopen(osdep_boundedInput(input.c_str(), OSDEP_MAX_INPUT), "r", stdin))
     cp_msg(msg::can_t_open_file_141, "input", input.c_str());
   struct stat st;
   if (fstat(fileno(stdin), &st) == 0 && S_ISDIR(st.st_mode)) {

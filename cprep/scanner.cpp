@@ -287,8 +287,9 @@ std::string lower_copy(const char *name) {
 }
 
 // Opens a regular file for reading; directories do not count as sources.
+// A device or FIFO is read up to the bound of an input file into a copy.
 FILE *open_regular(const char *name) {
-  FILE *f = fopen(name, "r");
+  FILE *f = fopen(osdep_boundedInput(name, OSDEP_MAX_INPUT), "r");
   if (!f) return nullptr;
   struct stat st;
   if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -59,6 +59,18 @@ void hw_runFinds(void) {
     uint64_t valueMask = width_mask(f->width);
     for (uint64_t a = f->start; a < f->end; a += f->align) {
       if (a + f->width - 1 > 0xFFFFFFFFull) break;
+      // A match begins at a byte of an input, so only addresses in blocks
+      // of the image are candidates: the search goes on at the first one
+      // the alignment allows in the next block, and the work follows the
+      // data rather than the range.
+      uint64_t block = a - a % HW_BLOCK_SIZE;
+      if (!hw_image.blocks.count(static_cast<uint32_t>(block))) {
+        auto next = hw_image.blocks.upper_bound(static_cast<uint32_t>(block));
+        if (next == hw_image.blocks.end()) break;
+        uint64_t skip = (next->first - a + f->align - 1) / f->align;
+        a += (skip - 1) * f->align;  // the loop adds one more step
+        continue;
+      }
       uint64_t v = 0;
       bool all = true;
       for (unsigned k = 0; k < f->width && all; ++k) {

@@ -4,6 +4,7 @@
 #include "alert.h"
 #include "hwimage.h"
 #include "msgids.h"
+#include "osdep.h"
 #include "registry.h"
 #include "zvdebug.h"
 
@@ -229,7 +230,8 @@ void input_argument(const char *arg, bool forced) {
       if (p != comma && tolower(*p) != 's' && tolower(*p) != 'r') bad_assignment("file.hex");
     }
   }
-  in.file = fopen(in.name.c_str(), "rb");
+  // A device or FIFO is read up to the bound of an input file into a copy.
+  in.file = fopen(osdep_boundedInput(in.name.c_str(), OSDEP_MAX_INPUT), "rb");
   if (!in.file) alert_fatal(msg::can_t_open_file_141, "input", in.name.c_str());
   hw_image.inputNames.push_back(in.argument);
   o.inputs.push_back(std::move(in));

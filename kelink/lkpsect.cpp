@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "alert.h"
 #include "lkoptions.h"
@@ -261,9 +262,13 @@ void class_ranges_option(const char *spec) {
   LinkPsect *cp = cls->sy_ps;
   const char *p = eq + 1;
   bool banked = false;  // from the first range with "/" on, only the load address moves
+  // The class's ranges so far, for the no-op rule of each range added.
+  RangeCover cover;
+  for (const RangeEntry &e : cp->ps_ranges) range_coverAdd(cover, e);
   for (;;) {
     if (*p == ',' || *p == '\0') alert_fatal(msg::missing_address_in_a_spec);
     uint32_t low, high, overrun, load, count = 1;
+    std::string countText;  // the repeat count as written
     if (!number_parse(p, low)) alert_fatal(msg::bad_low_address_in_a_spec, p);
     if (*p != '-') alert_fatal(msg::expected_in_a_spec);
     ++p;
@@ -281,14 +286,26 @@ void class_ranges_option(const char *spec) {
     }
     if (*p == 'x' || *p == 'X' || *p == '*') {
       ++p;
+      const char *countAt = p;
       if (!number_parse(p, count)) alert_fatal(msg::bad_repeat_count_in_a_spec, p);
+      countText.assign(countAt, p);
     }
     if (!cp->ps_hasRanges) {
       cp->ps_hasRanges = true;
       lk_ps.classes.push_back(cp);
     }
+    // Repeated ranges stay inside the 32-bit address space, and a class holds
+    // no more ranges than any memory map needs: a count past either is no
+    // count of ranges (the addresses would wrap and start over).
+    uint64_t step64 = uint64_t{overrun} + 1 - low;
+    uint64_t lastTop = uint64_t{banked ? load : low} + step64 * (count - uint64_t{count != 0}) +
+                       (uint64_t{overrun} - low);
+    if (count >
+            LINK_MAX_CLASS_RANGES - std::min<size_t>(cp->ps_ranges.size(), LINK_MAX_CLASS_RANGES) ||
+        (count > 1 && lastTop > 0xFFFFFFFFull))
+      alert_fatal(msg::bad_repeat_count_in_a_spec, countText.c_str());
     for (uint32_t i = 0; i < count; ++i) {
-      add_range(cp->ps_ranges, cp, low, high + 1 - low, overrun - high, load);
+      add_range(cp->ps_ranges, cp, low, high + 1 - low, overrun - high, load, &cover);
       uint32_t step = overrun + 1 - low;
       if (!banked) {
         low += step;

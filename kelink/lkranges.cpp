@@ -44,17 +44,64 @@ void traceAlloc(const char *format, ...) {
 
 }  // namespace
 
+namespace {
+
+bool coversRange(const RangeEntry &e, const LinkPsect *cls, uint32_t start, uint32_t length,
+                 uint32_t overrun, uint32_t load) {
+  return e.r_class == cls && e.r_link <= start && e.r_link + e.r_length >= start + length &&
+         e.r_overrun >= overrun && e.r_load - e.r_link == load - start;
+}
+
+// Whether an item of the group covers [start, start + length) with at least
+// that overrun: the item of the greatest end among those starting at or
+// below `start` decides, unless its overrun falls short (then every such
+// item is asked).
+bool coverHolds(const std::vector<RangeCover::Item> &items, uint32_t start, uint32_t length,
+                uint32_t overrun) {
+  auto after = std::upper_bound(items.begin(), items.end(), start,
+                                [](uint32_t s, const RangeCover::Item &i) { return s < i.start; });
+  if (after == items.begin()) return false;
+  size_t last = static_cast<size_t>(after - items.begin()) - 1;
+  uint32_t end = start + length;
+  const RangeCover::Item &best = items[items[last].best];
+  if (best.end < end) return false;
+  if (best.overrun >= overrun) return true;
+  for (size_t i = 0; i <= last; ++i)
+    if (items[i].end >= end && items[i].overrun >= overrun) return true;
+  return false;
+}
+
+}  // namespace
+
+void range_coverAdd(RangeCover &cover, const RangeEntry &e) {
+  std::vector<RangeCover::Item> &items = cover.groups[{e.r_class, e.r_load - e.r_link}];
+  RangeCover::Item item{e.r_link, e.r_link + e.r_length, e.r_overrun, 0};
+  auto at = std::upper_bound(items.begin(), items.end(), item.start,
+                             [](uint32_t s, const RangeCover::Item &i) { return s < i.start; });
+  size_t from = static_cast<size_t>(at - items.begin());
+  items.insert(at, item);
+  // Ranges mostly come in ascending order; one that does not renews the
+  // greatest ends after it.
+  for (size_t i = from; i < items.size(); ++i) {
+    size_t previous = i == 0 ? 0 : items[i - 1].best;
+    items[i].best = i == 0 || items[i].end > items[previous].end ? i : previous;
+  }
+}
+
 void add_range(std::vector<RangeEntry> &list, LinkPsect *cls, uint32_t start, uint32_t length,
-               uint32_t overrun, uint32_t load) {
-  for (const RangeEntry &e : list) {
-    if (e.r_class == cls && e.r_link <= start && e.r_link + e.r_length >= start + length &&
-        e.r_overrun >= overrun && e.r_load - e.r_link == load - start)
-      return;
+               uint32_t overrun, uint32_t load, RangeCover *cover) {
+  if (cover) {
+    auto g = cover->groups.find({cls, load - start});
+    if (g != cover->groups.end() && coverHolds(g->second, start, length, overrun)) return;
+  } else {
+    for (const RangeEntry &e : list)
+      if (coversRange(e, cls, start, length, overrun, load)) return;
   }
   RangeEntry e{start, length, load, overrun, cls, 0};
   if (!cutAtSpaceBase(e)) return;
   if (cls) cls->ps_rangetotal += e.r_length;
   list.push_back(e);
+  if (cover) range_coverAdd(*cover, e);
 }
 
 void remove_range(std::vector<RangeEntry> &list, uint32_t low, uint32_t high, uint8_t space) {
@@ -112,29 +159,83 @@ void ranges_removePlaced(uint32_t load, uint32_t bytes, const LinkPsect *ps) {
   remove_range(lk_ranges.master, low, high, ps->ps_space2);
 }
 
+namespace {
+
+// The pairs (a, b), a before b in the list, of entries of one memory space
+// whose load ranges meet (as closed intervals): the only pairs the TOP rule
+// can mark.  Found by sweeping the entries in the order of their start, so
+// that the work follows the number of meeting pairs rather than the square
+// of the list's length; false when an entry's end wraps past 2^32 to above
+// its start, which the sweep does not order.
+bool meetingPairs(const std::vector<RangeEntry> &m, std::vector<std::pair<size_t, size_t>> &out) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (!m[i].r_class) continue;
+    uint32_t end = m[i].r_load + m[i].r_length;
+    // An end of exactly 2^32 wraps to 0, below every start: such an entry
+    // meets no condition of the rule and stays out.
+    if (end < m[i].r_load) {
+      if (end != 0) return false;
+      continue;
+    }
+    order.push_back(i);
+  }
+  auto space = [&](size_t i) { return m[i].r_class->ps_space; };
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    if (space(x) != space(y)) return space(x) < space(y);
+    return m[x].r_load < m[y].r_load;
+  });
+  // Active entries of the current space by their end.
+  std::multimap<uint32_t, size_t> active;
+  uint8_t current = 0;
+  for (size_t i : order) {
+    if (active.empty() || space(i) != current) {
+      active.clear();
+      current = space(i);
+    }
+    uint32_t start = m[i].r_load;
+    active.erase(active.begin(), active.lower_bound(start));
+    for (const auto &[end, j] : active) out.emplace_back(std::min(i, j), std::max(i, j));
+    active.emplace(m[i].r_load + m[i].r_length, i);
+  }
+  std::sort(out.begin(), out.end());
+  return true;
+}
+
+// The TOP rule for one pair, a before b.
+void markTop(std::vector<RangeEntry> &m, size_t a, size_t b) {
+  if (!m[a].r_class || !m[b].r_class || m[a].r_class->ps_space != m[b].r_class->ps_space) return;
+  uint32_t a0 = m[a].r_load, a1 = m[a].r_load + m[a].r_length;
+  uint32_t b0 = m[b].r_load, b1 = m[b].r_load + m[b].r_length;
+  if (b0 < a1 && b1 > a1) {
+    m[b].r_flags |= RANGE_TOP;
+    traceAlloc("Set TOP on %s - inside %s", psect_name(m[b].r_class).c_str(),
+               psect_name(m[a].r_class).c_str());
+  }
+  if (b0 < a1 && a0 < b1 && b1 < a1) {
+    m[a].r_flags |= RANGE_TOP;
+    traceAlloc("Set TOP on %s - inside %s", psect_name(m[a].r_class).c_str(),
+               psect_name(m[b].r_class).c_str());
+  }
+}
+
+}  // namespace
+
 void build_free_list() {
   lk_ranges.master.clear();
+  RangeCover cover;
   for (LinkPsect *cls : lk_ps.classes)
     for (const RangeEntry &r : cls->ps_ranges)
-      add_range(lk_ranges.master, cls, r.r_link, r.r_length, r.r_overrun, r.r_load);
+      add_range(lk_ranges.master, cls, r.r_link, r.r_length, r.r_overrun, r.r_load, &cover);
   std::vector<RangeEntry> &m = lk_ranges.master;
-  for (size_t a = 0; a < m.size(); ++a) {
-    for (size_t b = a + 1; b < m.size(); ++b) {
-      if (!m[a].r_class || !m[b].r_class || m[a].r_class->ps_space != m[b].r_class->ps_space)
-        continue;
-      uint32_t a0 = m[a].r_load, a1 = m[a].r_load + m[a].r_length;
-      uint32_t b0 = m[b].r_load, b1 = m[b].r_load + m[b].r_length;
-      if (b0 < a1 && b1 > a1) {
-        m[b].r_flags |= RANGE_TOP;
-        traceAlloc("Set TOP on %s - inside %s", psect_name(m[b].r_class).c_str(),
-                   psect_name(m[a].r_class).c_str());
-      }
-      if (b0 < a1 && a0 < b1 && b1 < a1) {
-        m[a].r_flags |= RANGE_TOP;
-        traceAlloc("Set TOP on %s - inside %s", psect_name(m[a].r_class).c_str(),
-                   psect_name(m[b].r_class).c_str());
-      }
-    }
+  // Every pair in list order, as the rule reads; only the pairs that meet
+  // can be marked, so only they are visited when they can be told apart.
+  std::vector<std::pair<size_t, size_t>> pairs;
+  if (meetingPairs(m, pairs)) {
+    for (const auto &[a, b] : pairs) markTop(m, a, b);
+  } else {
+    for (size_t a = 0; a < m.size(); ++a)
+      for (size_t b = a + 1; b < m.size(); ++b) markTop(m, a, b);
   }
   for (const DabsRecord &d : lk_sym.dabs) {
     uint32_t low = map_link_to_load(static_cast<uint32_t>(d.address), d.space);

@@ -10,6 +10,8 @@
 #define ZV_LKRANGES_H
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "lkrecords.h"
@@ -21,6 +23,11 @@ struct SpaceUsage {
   uint32_t end = 0;
 };
 enum : size_t { SPACE_USAGE_MAX = 16 };
+
+// The most ranges one class takes from its -A options: far more than the
+// banks and pages of any device's memory (a 2 MB program memory has 8192
+// pages of 256 bytes), few enough that every list of free ranges stays small.
+enum : size_t { LINK_MAX_CLASS_RANGES = size_t{1} << 20 };
 
 struct LinkRanges {
   std::vector<RangeEntry> master;  // the master free list
@@ -40,9 +47,25 @@ struct LinkRanges {
 };
 extern LinkRanges lk_ranges;
 
+// The entries of one list by class and link-to-load difference, in the
+// order of their link start, each with the entry of the greatest end at or
+// before it: whether an entry covers a new range (the no-op rule of
+// add_range) is then a binary search rather than a walk of the list.
+struct RangeCover {
+  struct Item {
+    uint32_t start = 0, end = 0, overrun = 0;  // end: link start + length, as the rule adds them
+    size_t best = 0;                           // the item of the greatest end among 0 .. this one
+  };
+  std::map<std::pair<const LinkPsect *, uint32_t>, std::vector<Item>> groups;
+};
+
 // Adds a range entry to a list (a class's own ranges or the master list).
+// With `cover` (which then holds every entry of the list) the no-op rule
+// asks it, and the entry added joins it.
 void add_range(std::vector<RangeEntry> &list, LinkPsect *cls, uint32_t start, uint32_t length,
-               uint32_t overrun, uint32_t load);
+               uint32_t overrun, uint32_t load, RangeCover *cover = nullptr);
+// Notes an entry of a list in its cover.
+void range_coverAdd(RangeCover &cover, const RangeEntry &e);
 // Takes the units [low, high) (load addresses) out of every range of the
 // classes of a space.
 void remove_range(std::vector<RangeEntry> &list, uint32_t low, uint32_t high, uint8_t space);

@@ -363,12 +363,26 @@ void write_directory_entry(const std::string &name, size_t index) {
   }
 }
 
+const std::string &lv_readPath(const std::string &name) {
+  auto known = libvor.readPaths.find(name);
+  if (known != libvor.readPaths.end()) return known->second;
+  const char *path = name.c_str();
+  if (osdep_checkInput(name.c_str(), OSDEP_MAX_INPUT, &path) == OSDEP_INPUT_TOO_LARGE) {
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "larger than %u MB, more than this program reads",
+                  OSDEP_MAX_INPUT >> 20);
+    lv_formatError(name, reason);
+  }
+  return libvor.readPaths[name] = path;
+}
+
 void copy_module_in(size_t index) {
   const LvListed &module = libvor.listed[index];
-  FILE *in = std::fopen(module.name.c_str(), "rb");
+  const char *path = lv_readPath(module.name).c_str();
+  FILE *in = std::fopen(path, "rb");
   if (!in) lv_fail(LV_CANT_OPEN, "Can't open %s", module.name.c_str());
   LvScrambler scrambler;
-  bool scramble = libvor.pcode && (fileid(module.name.c_str()) & ~FID_MISSING) != FID_OBJ_VALID;
+  bool scramble = libvor.pcode && (fileid(path) & ~FID_MISSING) != FID_OBJ_VALID;
   bool complete = copyToTemp(in, module.size, scramble ? &scrambler : nullptr);
   std::fclose(in);
   zvdebug_packageAddFile(module.name.c_str());

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,8 @@ struct LibvorState {
 
   // The modules named on the command line, and the counted module errors.
   std::vector<LvListed> listed;
+  // The files the modules are read from, by the name given (lv_readPath).
+  std::map<std::string, std::string> readPaths;
   unsigned moduleErrors = 0;
 
   // The file that the key x is writing, removed when the run fails.
@@ -132,6 +135,12 @@ struct LibvorState {
   void (*endHook)(int status) = nullptr;
 };
 extern LibvorState libvor;
+
+// The path a module file given by `name` is read through, the same for the
+// scan and the copy: the file itself, or, for a device or FIFO, a copy of
+// what it gives (a module holds no more than an input file of the chain:
+// past that, a format error).
+const std::string &lv_readPath(const std::string &name);
 
 // --- messages and the end of a run ---------------------------------------
 

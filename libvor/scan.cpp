@@ -39,7 +39,7 @@ uint32_t checkedSize(const std::string &file, uint64_t size) {
 // Closes the file on every way out of a scan.
 struct OpenFile {
   FILE *f;
-  explicit OpenFile(const std::string &name) : f(std::fopen(name.c_str(), "rb")) {
+  explicit OpenFile(const std::string &name) : f(std::fopen(lv_readPath(name).c_str(), "rb")) {
     if (!f) lv_fail(LV_CANT_OPEN, "Can't open %s", name.c_str());
   }
   ~OpenFile() { std::fclose(f); }

@@ -327,7 +327,10 @@ FILE *open_or_die(const char *name, const char *mode) {
 void read_inputs() {
   TarvSettings &s = tarv_settings;
   for (const char *name : s.inputs) {
-    FILE *in = open_or_die(name, "rb");
+    // A device or FIFO is read once, up to the bound, into a copy that the
+    // readers may rewind and reopen; messages name the input as given.
+    const char *path = osdep_boundedInput(name, OSDEP_MAX_INPUT);
+    FILE *in = open_or_die(path, "rb");
     verbose("Checking '%s' file type ...", name);
     int format = s.inputFormat;
     if (format) {
@@ -348,7 +351,7 @@ void read_inputs() {
     const DebugFormat &f = debug_format(format);
     if (!f.binary) {
       std::fclose(in);
-      in = open_or_die(name, "r");
+      in = open_or_die(path, "r");
     } else {
       std::rewind(in);
     }

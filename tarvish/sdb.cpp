@@ -15,6 +15,7 @@
 #include "alert.h"
 #include "machine.h"
 #include "msgids.h"
+#include "osdep.h"
 #include "segment.h"
 #include "settings.h"
 #include "stringcache.h"
@@ -844,7 +845,7 @@ SdbSym *sdb_read_module(const char *objectName) {
   const char *sdbName = cache_absolutePath(cache_replaceExt(objectName, "sdb"));
   auto it = sdb_state.modules.find(sdbName);
   if (it != sdb_state.modules.end()) return it->second;
-  FILE *f = std::fopen(sdbName, "r");
+  FILE *f = std::fopen(osdep_boundedInput(sdbName, OSDEP_MAX_INPUT), "r");
   // Without an SDB file the module is an assembler module that holds only
   // what the map says of it.
   SdbSym *m = sdb_read_stream(f, sdbName, objectName);

@@ -2,6 +2,8 @@
 // psects with their ranges, segments, symbols, psect splits, DABS areas and
 // line records, and the SDB module of every object with line records.  The
 // file itself is read by the TMF module the linker writes it with.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -176,11 +178,17 @@ void read_lines() {
 
 bool tarvsym_identify(FILE *in) { return tmf_isTMF(in); }
 
-bool tarvsym_read(FILE *, const char *name) {
-  // The TMF module closes the stream it reads; it gets one of its own, so
-  // that the run's stream stays the run's to close.
-  FILE *own = std::fopen(name, "r");
-  if (!own) alert_fatal(msg::can_t_open_file_141, "input", name);
+bool tarvsym_read(FILE *in, const char *name) {
+  // The TMF module closes the stream it reads; it gets one of its own on the
+  // same file, from its start, so that the run's stream stays the run's to
+  // close.
+  int fd = dup(fileno(in));
+  FILE *own = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (!own) {
+    if (fd >= 0) close(fd);
+    alert_fatal(msg::can_t_open_file_141, "input", name);
+  }
+  std::fseek(own, 0, SEEK_SET);
   if (!tmf_read(own, name)) return false;
   read_psects();
   process_tmf_segments();

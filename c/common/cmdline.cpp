@@ -30,10 +30,12 @@ struct CmdlineState {
 };
 CmdlineState cmdline;
 
-// The words of every line of the stream, with the reader of command files.
-void streamWords(FILE *f, vector *words) {
+// The words of every line of the command file `path`, with the reader of
+// command files.
+void streamWords(FILE *f, const char *path, vector *words) {
+  size_t used = 0;
   for (;;) {
-    char *line = osdep_readLine(f);
+    char *line = osdep_readArgLine(f, &used, path);
     if (!line) break;
     char **args = osdep_getargs(line, cmdline.progname);
     for (int i = 1; i < osdep_argc; ++i) vec_add(words, cache_string(args[i]));
@@ -55,7 +57,7 @@ bool expandCommandFile(const char *word, vector *out, cmdline_callback callback)
   FILE *f = fopen(path, "r");
   if (!f) return false;
   vector *words = vec_new();
-  streamWords(f, words);
+  streamWords(f, path, words);
   fclose(f);
   cmdline.open.emplace_back(st.st_dev, st.st_ino);
   gatherWords(words, out, callback);
@@ -111,7 +113,7 @@ bool cmdline_zvdebug_seen(void) { return cmdline.zvdebugSeen; }
 void cmdline_file_words(const char *path, vector *words) {
   FILE *f = path ? fopen(path, "r") : nullptr;
   if (!f) return;
-  streamWords(f, words);
+  streamWords(f, path, words);
   fclose(f);
 }
 

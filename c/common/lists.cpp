@@ -28,27 +28,31 @@ static mem_range *new_range(uint32_t lo, uint32_t hi, mem_range *next) {
   return r;
 }
 
-void add_discrete_range(mem_range **list, uint32_t lo, uint32_t hi, int touch) {
+// Inserts [lo, hi] into the list that starts at *list and returns the link
+// to the node that holds it afterwards.  A range above it that a later call
+// inserts may start its walk there: every node before it lies below the
+// range with a gap, so the walk from the head would pass over them alone.
+static mem_range **insert_range(mem_range **list, uint32_t lo, uint32_t hi, int touch) {
   if (*list == nullptr) {
     *list = new_range(lo, hi, nullptr);
-    return;
+    return list;
   }
 
   // Walk from the lowest range until one of them takes up [lo, hi].
   mem_range **link = list;
   mem_range *r = *list;
-  mem_range *taker = nullptr;
+  mem_range **taker = nullptr;
   while (r != nullptr) {
-    if (r->lo <= lo && hi <= r->hi) return;  // already covered
+    if (r->lo <= lo && hi <= r->hi) return link;  // already covered
     if (r->hi < lo) {
       if (touch && r->hi + 1 == lo) {
         r->hi = hi;
-        taker = r;
+        taker = link;
         break;
       }
       if (r->next == nullptr) {
         r->next = new_range(lo, hi, nullptr);
-        return;
+        return &r->next;
       }
       link = &r->next;
       r = r->next;
@@ -57,17 +61,17 @@ void add_discrete_range(mem_range **list, uint32_t lo, uint32_t hi, int touch) {
     if (r->lo > hi) {
       if (touch && r->lo == hi + 1) {
         r->lo = lo;
-        return;
+        return link;
       }
       *link = new_range(lo, hi, r);
-      return;
+      return link;
     }
     if (lo <= r->lo && r->hi <= hi) {
       // r lies inside the new range: drop it, or reuse the last one.
       if (r->next == nullptr) {
         r->lo = lo;
         r->hi = hi;
-        return;
+        return link;
       }
       *link = r->next;
       free(r);
@@ -77,21 +81,45 @@ void add_discrete_range(mem_range **list, uint32_t lo, uint32_t hi, int touch) {
     if (r->lo >= lo) {
       // starts inside [lo, hi] and ends above it
       r->lo = lo;
-      return;
+      return link;
     }
     // starts below lo and ends inside [lo, hi]
     r->hi = hi;
-    taker = r;
+    taker = link;
     break;
   }
 
   // The taker may now overlap the ranges that follow it; touching ranges
   // stay separate in this phase.
-  for (mem_range *n = taker->next; n != nullptr && n->lo <= taker->hi; n = taker->next) {
-    if (n->hi > taker->hi) taker->hi = n->hi;
-    taker->next = n->next;
+  mem_range *t = *taker;
+  for (mem_range *n = t->next; n != nullptr && n->lo <= t->hi; n = t->next) {
+    if (n->hi > t->hi) t->hi = n->hi;
+    t->next = n->next;
     free(n);
   }
+  return taker;
+}
+
+void add_discrete_range(mem_range **list, uint32_t lo, uint32_t hi, int touch) {
+  insert_range(list, lo, hi, touch);
+}
+
+// add_split_range from a starting link (see insert_range); returns the link
+// to the node that holds the last piece, where a range above may go on.
+static mem_range **insert_split(mem_range **from, uint32_t lo, uint32_t hi, uint32_t step,
+                                int touch) {
+  if (static_cast<uint32_t>(hi + 1) == lo) return from;  // the whole 32-bit space
+  // The pieces ascend: each one's walk starts where the one before it went,
+  // so that a range cut into many pieces costs one walk of the list.
+  uint64_t start = lo;
+  const uint64_t end = hi;
+  while (start <= end) {
+    uint64_t pieceEnd = (start / step + 1) * step - 1;
+    if (pieceEnd > end) pieceEnd = end;
+    from = insert_range(from, static_cast<uint32_t>(start), static_cast<uint32_t>(pieceEnd), touch);
+    start = pieceEnd + 1;
+  }
+  return from;
 }
 
 void add_split_range(mem_range **list, uint32_t lo, uint32_t hi, uint32_t step, int touch) {
@@ -99,15 +127,7 @@ void add_split_range(mem_range **list, uint32_t lo, uint32_t hi, uint32_t step, 
     add_discrete_range(list, lo, hi, touch);
     return;
   }
-  if (static_cast<uint32_t>(hi + 1) == lo) return;  // the whole 32-bit space
-  uint64_t start = lo;
-  const uint64_t end = hi;
-  while (start <= end) {
-    uint64_t pieceEnd = (start / step + 1) * step - 1;
-    if (pieceEnd > end) pieceEnd = end;
-    add_discrete_range(list, static_cast<uint32_t>(start), static_cast<uint32_t>(pieceEnd), touch);
-    start = pieceEnd + 1;
-  }
+  insert_split(list, lo, hi, step, touch);
 }
 
 bool in_discrete_ranges(const mem_range *list, uint32_t address) {
@@ -116,30 +136,63 @@ bool in_discrete_ranges(const mem_range *list, uint32_t address) {
   return false;
 }
 
+// Whether a list has the form the operations here build: ascending, each
+// range below the next one.
+static bool sorted_apart(const mem_range *list) {
+  for (const mem_range *r = list; r != nullptr; r = r->next)
+    if (r->lo > r->hi || (r->next != nullptr && r->hi >= r->next->lo)) return false;
+  return true;
+}
+
 mem_range *range_difference(const mem_range *a, const mem_range *b) {
   mem_range *result = nullptr;
+  // Lists in the usual form are walked side by side and the pieces, which
+  // then ascend, are appended where the last one went: work in proportion
+  // to the lengths of the lists.  Any other lists take every pair.
+  const bool ordered = sorted_apart(a) && sorted_apart(b);
+  mem_range **tail = &result;
+  auto emit = [&](uint32_t lo, uint32_t hi) {
+    if (ordered)
+      tail = insert_range(tail, lo, hi, 0);
+    else
+      add_discrete_range(&result, lo, hi, 0);
+  };
+  const mem_range *first = b;  // ordered: the first range of b that may meet ra or a later one
   for (const mem_range *ra = a; ra != nullptr; ra = ra->next) {
     uint64_t cur = ra->lo;
     const uint64_t top = ra->hi;
-    for (const mem_range *rb = b; rb != nullptr && cur <= top; rb = rb->next) {
+    if (ordered)
+      while (first != nullptr && first->hi < ra->lo) first = first->next;
+    for (const mem_range *rb = ordered ? first : b; rb != nullptr && cur <= top; rb = rb->next) {
+      if (ordered && rb->lo > top) break;
       if (rb->hi < cur || rb->lo > top) continue;
-      if (rb->lo > cur) add_discrete_range(&result, static_cast<uint32_t>(cur), rb->lo - 1, 0);
+      if (rb->lo > cur) emit(static_cast<uint32_t>(cur), rb->lo - 1);
       if (static_cast<uint64_t>(rb->hi) + 1 > cur) cur = static_cast<uint64_t>(rb->hi) + 1;
     }
-    if (cur <= top)
-      add_discrete_range(&result, static_cast<uint32_t>(cur), static_cast<uint32_t>(top), 0);
+    if (cur <= top) emit(static_cast<uint32_t>(cur), static_cast<uint32_t>(top));
   }
   return result;
 }
 
 mem_range *range_intersection(const mem_range *a, const mem_range *b) {
   mem_range *result = nullptr;
-  for (const mem_range *ra = a; ra != nullptr; ra = ra->next)
-    for (const mem_range *rb = b; rb != nullptr; rb = rb->next) {
+  const bool ordered = sorted_apart(a) && sorted_apart(b);
+  mem_range **tail = &result;
+  const mem_range *first = b;
+  for (const mem_range *ra = a; ra != nullptr; ra = ra->next) {
+    if (ordered)
+      while (first != nullptr && first->hi < ra->lo) first = first->next;
+    for (const mem_range *rb = ordered ? first : b; rb != nullptr; rb = rb->next) {
+      if (ordered && rb->lo > ra->hi) break;
       uint32_t lo = std::max(ra->lo, rb->lo);
       uint32_t hi = std::min(ra->hi, rb->hi);
-      if (lo <= hi) add_discrete_range(&result, lo, hi, 0);
+      if (lo > hi) continue;
+      if (ordered)
+        tail = insert_range(tail, lo, hi, 0);
+      else
+        add_discrete_range(&result, lo, hi, 0);
     }
+  }
   return result;
 }
 
@@ -322,8 +375,16 @@ void add_class_range_repeat(mem_class *cls, int kind, uint32_t lo, uint32_t hi, 
   mem_range **list = class_list(cls, kind);
   if (list == nullptr || cls->cl_ranges == nullptr || step == 0) return;
   const uint64_t top = class_top(cls);
-  for (uint64_t l = lo, h = hi; l < top && h <= 0xFFFFFFFFu; l += step, h += step)
-    add_split_range(list, static_cast<uint32_t>(l), static_cast<uint32_t>(h), step, 0);
+  // Copies that do not overlap ascend: each goes on where the one before
+  // went.
+  const bool apart = lo <= hi && step > hi - lo;
+  mem_range **from = list;
+  for (uint64_t l = lo, h = hi; l < top && h <= 0xFFFFFFFFu; l += step, h += step) {
+    if (apart)
+      from = insert_split(from, static_cast<uint32_t>(l), static_cast<uint32_t>(h), step, 0);
+    else
+      add_split_range(list, static_cast<uint32_t>(l), static_cast<uint32_t>(h), step, 0);
+  }
 }
 
 bool class_contains(uint32_t address, const mem_class *cls) {
@@ -642,10 +703,12 @@ void parse_class_spec(mem_class *cls, const char *text) {
       }
     }
     const uint64_t length = static_cast<uint64_t>(hi) - lo + 1;
+    // The copies ascend: each one's walk starts where the one before went.
+    mem_range **from = &cls->cl_ranges;
     for (uint32_t i = 0; i < count; i++) {
       const uint64_t l = lo + i * length, h = hi + i * length;
       if (h > 0xFFFFFFFFu) break;
-      add_discrete_range(&cls->cl_ranges, static_cast<uint32_t>(l), static_cast<uint32_t>(h), 0);
+      from = insert_range(from, static_cast<uint32_t>(l), static_cast<uint32_t>(h), 0);
     }
     if (*p != ',') break;
   }

@@ -745,19 +745,11 @@ struct DumpSlot {
   std::vector<uint8_t> contents;
 };
 
-uint64_t stream_size(FILE *stream) {
-  long here = std::ftell(stream);
-  if (std::fseek(stream, 0, SEEK_END) != 0) return 0;
-  long end = std::ftell(stream);
-  std::fseek(stream, here, SEEK_SET);
-  return end < 0 ? 0 : static_cast<uint64_t>(end);
-}
-
 // Reads a found section; a section that does not lie inside the file is a
 // short read (warning 666) and stays unloaded.
 void load_section(FILE *stream, DumpSlot &slot, int id) {
   if (id < 0 || id >= SLOT_COUNT || !slot.found) return;
-  uint64_t fileSize = stream_size(stream);
+  uint64_t fileSize = elf_stream_size(stream);
   bool inside = slot.offset <= fileSize && slot.size <= fileSize - slot.offset;
   if (inside) {
     slot.contents.resize(slot.size);

@@ -113,6 +113,9 @@ int elf_write(FILE *stream, const char *outputName, const ElfModelIn &model);
 // Prints an ELF file on standard output for -D: 1 after printing, 0 when
 // it cannot be read as ELF32.
 int elf_dump(FILE *stream);
+// The size of the file being dumped (0 when it cannot be told); a section
+// or segment is read only as far as it lies inside it.
+uint64_t elf_stream_size(FILE *stream);
 
 // A section of the file being dumped, for the DWARF dump.
 struct ElfDumpSection {

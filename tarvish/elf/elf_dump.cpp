@@ -1,4 +1,5 @@
 // elf_dump: the printed form of an ELF file for -D.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -217,9 +218,14 @@ bool read_at(FILE *stream, uint64_t offset, uint8_t *buf, size_t n) {
   return std::fread(buf, 1, n, stream) == n;
 }
 
-// The bytes of a section or segment; short when the file ends early.
+// The bytes of a section or segment; short when the file ends early.  The
+// sizes come from the file's headers: no more is taken than the file holds
+// from the offset on.
 std::vector<uint8_t> read_block(FILE *stream, uint64_t offset, uint64_t size) {
   std::vector<uint8_t> b;
+  uint64_t fileSize = elf_stream_size(stream);
+  if (offset >= fileSize) return b;
+  size = std::min(size, fileSize - offset);
   if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) return b;
   b.resize(size);
   b.resize(std::fread(b.data(), 1, size, stream));
@@ -257,6 +263,14 @@ void string_table(FILE *out, const char *title, const std::vector<uint8_t> &tabl
 }
 
 }  // namespace
+
+uint64_t elf_stream_size(FILE *stream) {
+  long here = std::ftell(stream);
+  if (std::fseek(stream, 0, SEEK_END) != 0) return 0;
+  long end = std::ftell(stream);
+  std::fseek(stream, here, SEEK_SET);
+  return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
 
 int elf_dump(FILE *stream) {
   FILE *out = stdout;

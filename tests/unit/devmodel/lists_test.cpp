@@ -2,6 +2,7 @@
 // of class ranges and memory-space specifications.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -143,6 +144,102 @@ TEST(RangeIntersection, OnePiecePerOverlap) {
   free_ranges(a);
   free_ranges(b);
   free_ranges(c);
+}
+
+namespace {
+
+// A copy of a list with its nodes in the opposite order: the same
+// addresses in a form the list operations do not build.
+mem_range *reversed(const mem_range *list) {
+  mem_range *out = nullptr;
+  for (const mem_range *r = list; r != nullptr; r = r->next) {
+    auto *n = static_cast<mem_range *>(calloc(1, sizeof(mem_range)));
+    *n = mem_range{r->lo, r->hi, out};
+    out = n;
+  }
+  return out;
+}
+
+size_t length(const mem_range *list) {
+  size_t n = 0;
+  for (; list != nullptr; list = list->next) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A range cut into pieces into a list that holds ranges already: the same
+// list as each piece inserted on its own from the head.
+TEST(AddSplitRange, IntoAFilledListAsPieceByPiece) {
+  const struct {
+    std::vector<Add> before;
+    uint32_t lo, hi, step;
+    int touch;
+  } cases[] = {
+      {{{0x0, 0xF, 0}, {0x90, 0x9F, 0}, {0x200, 0x2FF, 0}}, 0x10, 0x1FF, 0x40, 0},
+      {{{0x0, 0xF, 0}, {0x90, 0x9F, 0}, {0x200, 0x2FF, 0}}, 0x10, 0x1FF, 0x40, 1},
+      {{{0x30, 0x50, 0}, {0x7F, 0x81, 0}, {0x100, 0x100, 0}}, 0x0, 0x17F, 0x80, 0},
+      {{{0x30, 0x50, 0}, {0x7F, 0x81, 0}, {0x100, 0x100, 0}}, 0x0, 0x17F, 0x80, 1},
+      {{{0x40, 0xBF, 0}}, 0x0, 0xFF, 0x10, 0},
+      {{{0xFFFFFF00u, 0xFFFFFFFFu, 0}}, 0xFFFFFE00u, 0xFFFFFF7Fu, 0x100, 1},
+  };
+  for (const auto &c : cases) {
+    mem_range *fast = build(c.before);
+    add_split_range(&fast, c.lo, c.hi, c.step, c.touch);
+    mem_range *slow = build(c.before);
+    for (uint64_t lo = c.lo; lo <= c.hi;) {
+      uint64_t hi = std::min<uint64_t>((lo / c.step + 1) * c.step - 1, c.hi);
+      add_discrete_range(&slow, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi), c.touch);
+      lo = hi + 1;
+    }
+    EXPECT_EQ(text(slow), text(fast)) << std::hex << c.lo << "-" << c.hi << "/" << c.step;
+    free_ranges(fast);
+    free_ranges(slow);
+  }
+}
+
+// Lists of the usual form are walked side by side; a first list in another
+// order takes every pair of ranges.  Both give the same addresses.
+TEST(RangeDifference, OrderedAndUnorderedListsAgree) {
+  mem_range *a = build({{0x0, 0xFF, 0}, {0x100, 0x1FF, 0}, {0x400, 0x4FF, 0}});
+  mem_range *b = build({{0x10, 0x1F, 0}, {0xF0, 0x10F, 0}, {0x300, 0x40F, 0}, {0x4FF, 0x5FF, 0}});
+  mem_range *ra = reversed(a);
+  for (mem_range *x : {a, ra}) {
+    mem_range *y = b;
+    mem_range *d = range_difference(x, y);
+    EXPECT_EQ(text(d), "0-F,20-EF,110-1FF,410-4FE");
+    free_ranges(d);
+    mem_range *i = range_intersection(x, y);
+    EXPECT_EQ(text(i), "10-1F,F0-FF,100-10F,400-40F,4FF-4FF");
+    free_ranges(i);
+  }
+  for (mem_range *l : {a, b, ra}) free_ranges(l);
+}
+
+// Lists of many ranges (a program memory cut into pages): each operation
+// walks them once.
+TEST(RangeLists, ManyPages) {
+  mem_range *pages = nullptr;
+  add_split_range(&pages, 0, 0x3FFFFFF, 0x100, 0);
+  ASSERT_EQ(length(pages), 0x40000u);
+  // the upper half of every page
+  mem_range *halves = nullptr;
+  mem_range **tail = &halves;
+  for (uint32_t at = 0x80; at < 0x4000000; at += 0x100) {
+    auto *n = static_cast<mem_range *>(calloc(1, sizeof(mem_range)));
+    *n = mem_range{at, at + 0x7F, nullptr};
+    *tail = n;
+    tail = &n->next;
+  }
+  mem_range *d = range_difference(pages, halves);
+  ASSERT_EQ(length(d), 0x40000u);
+  EXPECT_EQ(d->lo, 0u);
+  EXPECT_EQ(d->hi, 0x7Fu);
+  mem_range *i = range_intersection(pages, halves);
+  ASSERT_EQ(length(i), 0x40000u);
+  EXPECT_EQ(i->lo, 0x80u);
+  EXPECT_EQ(i->hi, 0xFFu);
+  for (mem_range *l : {pages, halves, d, i}) free_ranges(l);
 }
 
 TEST(RangeMembership, BoundsAndEmptyList) {
@@ -481,6 +578,18 @@ struct BadClassText {
   const char *text;
   int number;
 };
+
+// A repeat count of many pages (a class spec for a large program memory),
+// over ranges the class has already: each copy in order, one walk.
+TEST_F(ClassText, ManyRepeatsAmongRangesItHas) {
+  mem_class *a = cls("A");
+  parse_class_spec(a, "RAM=0-0FFhx262144,100h-1FFh,4000000h-40000FFh");
+  ASSERT_EQ(length(a->cl_ranges), 262145u);
+  const mem_range *last = a->cl_ranges;
+  for (size_t i = 0; i + 2 < 262145u; ++i) last = last->next;
+  EXPECT_EQ(text(last), "3FFFF00-3FFFFFF,4000000-40000FF");
+  EXPECT_TRUE(lines().empty()) << all();
+}
 
 class ClassTextErrors : public ::testing::TestWithParam<BadClassText> {};
 

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -169,6 +170,43 @@ TEST(Reader, ManyWordsKeepTheirOrder) {
   EXPECT_EQ(osdep_argc, 2);
   EXPECT_STREQ(argv[1], "one");
   EXPECT_EQ(argv[2], nullptr);
+}
+
+TEST(Reader, LineOfBlanksGivesOneEmptyWordPerBlank) {
+  // Millions of words in one call: the array grows by doubling, and the
+  // empty words need no memory of their own.
+  const size_t blanks = 4000000;
+  std::vector<std::string> w = readStdin(std::string(blanks, ' ') + "\n");
+  ASSERT_EQ(w.size(), blanks + 1);
+  EXPECT_EQ(std::count(w.begin(), w.end(), std::string()), static_cast<long>(blanks + 1));
+  EXPECT_EQ(osdep_argc, static_cast<int>(blanks + 2));
+}
+
+TEST(Reader, ZeroByteEndsTheTextOfItsLine) {
+  EXPECT_EQ(readStdin(std::string("a b\0c d\ne\n", 10)), (std::vector<std::string>{"a", "b", "e"}));
+}
+
+// Standard input or a command file without end (a device, a FIFO) stops
+// at the bound with fatal message 3278.
+TEST(Reader, EndlessInputStopsAtTheBound) {
+  EXPECT_EXIT(
+      {
+        int fd = open("/dev/zero", O_RDONLY);
+        dup2(fd, 0);
+        close(fd);
+        clearerr(stdin);
+        osdep_getargs(nullptr, "prog");
+      },
+      testing::ExitedWithCode(1),
+      "\\(3278\\) input file \"standard input\" holds more than 16 MB, more than this "
+      "program reads");
+  EXPECT_EXIT(
+      {
+        FILE *f = popen("yes 'word word word'", "r");
+        size_t used = 0;
+        while (char *line = osdep_readArgLine(f, &used, "words.cmd")) free(line);
+      },
+      testing::ExitedWithCode(1), "\\(3278\\) input file \"words.cmd\" holds more than 16 MB");
 }
 
 class LongWords : public testing::Test {

@@ -7,6 +7,8 @@
 
 #include "alert.h"
 #include "fixture.h"
+#include "lkmain.h"
+#include "lkpsect.h"
 #include "lkranges.h"
 #include "msgids.h"
 
@@ -180,4 +182,69 @@ TEST_F(LinkTest, TooManySpaces) {
   link(opts, {a});
   // Higher spaces are allocated first: space 0 is the seventeenth.
   EXPECT_EQ(1u, count("(525) too many address (memory) spaces; space (0) ignored")) << all();
+}
+
+// The master list and its TOP marks against the rules read literally: every
+// range of every class in order, a range that an earlier one of its class
+// covers (start, end, overrun and link-to-load difference) left out, and
+// the TOP rule applied to every pair of entries of one space in list order.
+TEST_F(LinkTest, MasterListFollowsTheRangeRules) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-ALOW=0-0FFh", "-AHIGH=80h-17Fh"},
+      {"-ACODE=0-0FFhx64", "-ACONST=0-3FFFh", "-ASMALL=1000h-10FFhx16", "-AMID=0-0FFFFh"},
+      // covered ranges, ranges out of order, a smaller overrun that is covered
+      {"-ACODE=1000h-1FFFh,0-0FFFh,0-0FFh,800h-8FFh-9FFh,800h-8FFh-8FFh", "-ACODE=0-0FFFh"},
+      // banked ranges: one link range at eight load addresses
+      {"-ABANK=0-0FFh/100hx8", "-ARAM=100h-4FFh"},
+      // an empty range, ranges that share an end, the whole address space
+      {"-AA=10h-1Fh", "-AB=10h-10h", "-AC=18h-1Fh", "-AD=0-0FFFFFFFFh"},
+  };
+  for (const std::vector<std::string> &options : cases) {
+    SCOPED_TRACE(options.front());
+    link_reset();
+    parse(options);
+    build_free_list();
+    std::vector<RangeEntry> expected;
+    for (LinkPsect *cls : lk_ps.classes)
+      for (const RangeEntry &r : cls->ps_ranges) {
+        bool covered = false;
+        for (const RangeEntry &e : expected)
+          covered =
+              covered || (e.r_class == cls && e.r_link <= r.r_link &&
+                          e.r_link + e.r_length >= r.r_link + r.r_length &&
+                          e.r_overrun >= r.r_overrun && e.r_load - e.r_link == r.r_load - r.r_link);
+        if (!covered)
+          expected.push_back(RangeEntry{r.r_link, r.r_length, r.r_load, r.r_overrun, cls, 0});
+      }
+    for (size_t a = 0; a < expected.size(); ++a)
+      for (size_t b = a + 1; b < expected.size(); ++b) {
+        uint32_t a0 = expected[a].r_load, a1 = a0 + expected[a].r_length;
+        uint32_t b0 = expected[b].r_load, b1 = b0 + expected[b].r_length;
+        if (b0 < a1 && b1 > a1) expected[b].r_flags |= RANGE_TOP;
+        if (b0 < a1 && a0 < b1 && b1 < a1) expected[a].r_flags |= RANGE_TOP;
+      }
+    const std::vector<RangeEntry> &m = lk_ranges.master;
+    ASSERT_EQ(expected.size(), m.size());
+    for (size_t i = 0; i < m.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(expected[i].r_class, m[i].r_class);
+      EXPECT_EQ(expected[i].r_link, m[i].r_link);
+      EXPECT_EQ(expected[i].r_length, m[i].r_length);
+      EXPECT_EQ(expected[i].r_load, m[i].r_load);
+      EXPECT_EQ(expected[i].r_overrun, m[i].r_overrun);
+      EXPECT_EQ(expected[i].r_flags, m[i].r_flags);
+    }
+  }
+}
+
+// A class of many pages (the small-constant class of a large program
+// memory): each range once, in order, each repetition covered by none.
+TEST_F(LinkTest, ManyRepeatedRangesOfAClass) {
+  parse({"-ASMALLCONST=0-0FFhx65536", "-ASMALLCONST=0-0FFhx65536"});
+  build_free_list();
+  const std::vector<RangeEntry> &m = lk_ranges.master;
+  ASSERT_EQ(65536u, m.size());
+  for (size_t i = 0; i < m.size(); ++i)
+    if (m[i].r_link != i * 0x100 || m[i].r_length != 0x100 || m[i].r_flags != 0)
+      FAIL() << "entry " << i;
 }

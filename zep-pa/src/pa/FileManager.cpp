@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -104,12 +106,16 @@ void FileManager::createTempFiles() {
     if (entry.isPlainObject()) {
       std::ifstream in(entry.objectPath, std::ios::binary);
       if (!in) throw std::system_error(errno, std::generic_category(), entry.objectPath);
-      in.seekg(0, std::ios::end);
-      std::streamoff size = in.tellg();
-      if (size <= 0) PA_THROW("encountered the zero size file");
-      in.seekg(0, std::ios::beg);
+      // The size of a regular file; the end position of a directory or a
+      // device is no size of anything, and a file of 4 GiB or more is
+      // outside what the copies hold: neither can deliver its bytes.
+      struct stat st;
+      if (::stat(entry.objectPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+          static_cast<uint64_t>(st.st_size) > UINT32_MAX)
+        PA_THROW("read from object file failed");
+      if (st.st_size == 0) PA_THROW("encountered the zero size file");
       std::string path = uniquePath(tempPathFor(entry.objectPath));
-      copyContents(in, static_cast<uint32_t>(size), path);
+      copyContents(in, static_cast<uint32_t>(st.st_size), path);
       tempFiles_.push_back({path, entry.objectPath, entry.removedSections});
       continue;
     }
@@ -143,22 +149,27 @@ void FileManager::createTempFiles() {
 void FileManager::copyContents(std::istream &in, uint32_t count, const std::string &path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) PA_THROW("could not create temp file");
-  std::vector<char> buffer(count);
-  if (!in.read(buffer.data(), count)) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    PA_THROW("read from object file failed");
-  }
-  size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t w = ::write(fd, buffer.data() + done, buffer.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
+  // Piece by piece: the count comes from the input (an archive member's
+  // header), and only the bytes the input really holds take memory.
+  std::vector<char> buffer(std::min<uint32_t>(count, 1u << 16));
+  for (uint32_t left = count; left > 0;) {
+    uint32_t piece = std::min<uint32_t>(left, static_cast<uint32_t>(buffer.size()));
+    if (!in.read(buffer.data(), piece)) {
       ::close(fd);
       ::unlink(path.c_str());
-      PA_THROW("writing to temp object file failed");
+      PA_THROW("read from object file failed");
     }
-    done += static_cast<size_t>(w);
+    left -= piece;
+    for (size_t done = 0; done < piece;) {
+      ssize_t w = ::write(fd, buffer.data() + done, piece - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        PA_THROW("writing to temp object file failed");
+      }
+      done += static_cast<size_t>(w);
+    }
   }
   if (::close(fd) != 0) {
     ::unlink(path.c_str());
