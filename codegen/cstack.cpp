@@ -270,6 +270,28 @@ void placeTemps(CgSymbol *fn) {
 
 bool needsMemory(const CgSymbol *s) { return (s->s_track & TR_NOTREG) != 0; }
 
+// The placement ahead of the allocation loop is provisional: it gives every
+// auto a space so that the trees built next size their pointers, while the
+// functions still keep every temporary and every auto that the block
+// optimiser removes later.  Such a frame may be larger than the data memory
+// that the final frames fit in.
+bool provisionalPlacement(void) { return cg_pass.phase != PHASE_ALLOC; }
+
+// A space for an auto that no space has room for in the provisional
+// placement: the first the auto may go to, however full; the allocation
+// loop places the frame again and reports what does not fit then.
+CgVarspace *overflowSpace(CgSymbol *fn, CgSymbol *s) {
+  bool bit = typeIsBit(s->s_type);
+  uint32_t size = bit ? 1 : typeSize(s->s_type);
+  for (uint32_t i = 0; i < vec_size(fn->s_calls->c_usage); ++i) {
+    CgVarspace *vs = at<SpaceUsage>(fn->s_calls->c_usage, i)->u_space;
+    if (mach_qualAllowsSpace(vs, s) && mach_stackSpaceTakes(vs, size) &&
+        bit == ((vs->v_flags & VS_BIT) != 0))
+      return vs;
+  }
+  return nullptr;
+}
+
 void noteSymbols(const CgNode *t, std::set<const CgSymbol *> &seen) {
   if (t == nullptr) return;
   if (t->t_op == ID && t->t_sym != nullptr) seen.insert(t->t_sym);
@@ -338,6 +360,7 @@ void placeAutos(CgSymbol *fn) {
     // (a space for objects too large for a bank, chosen because an array
     // of the function is): the small one goes where it fits alone.
     if (vs == nullptr && preferred != nullptr) vs = findUsageSpace(fn, 0, s->s_type, 0, nullptr, s);
+    if (vs == nullptr && provisionalPlacement()) vs = overflowSpace(fn, s);
     if (vs == nullptr) alert_fatal(msg::no_space_for_auto_param, symSourceName(s));
     if (s->s_space != vs) {
       if (s->s_space != nullptr) addToReprocess(fn);
@@ -413,8 +436,13 @@ void allocateFrame(CgSymbol *fn) {
       marea->s_offset = parea->s_offset;
       funcLayoutParams(m);
     }
-  } else if (isAbsExtern(fn)) {
-    return;
+  } else if (!isReentrant(fn) && fn->s_parea != nullptr && fn->s_parea->s_space != nullptr) {
+    // A function without parameter bytes in this round (its result no
+    // longer needs the area) keeps the area's label at its base: an offset
+    // left from an earlier round would make the layout reserve bytes up to
+    // it that no region of the space counts.
+    if (const SpaceUsage *u = usageFor(fn, fn->s_parea->s_space))
+      fn->s_parea->s_offset = static_cast<int16_t>(u->u_base);
   }
   if ((fn->s_flags & (ABSADDR | SF_FAKE)) == (ABSADDR | SF_FAKE)) return;
   if (isReentrant(fn)) return;
@@ -451,7 +479,11 @@ void allocateRoot(CgSymbol *root) {
   for (uint32_t i = 0; root->s_calls->c_usage != nullptr && i < vec_size(root->s_calls->c_usage);
        ++i) {
     SpaceUsage *u = at<SpaceUsage>(root->s_calls->c_usage, i);
-    u->u_space->v_usage0 = std::max(u->u_space->v_usage0, usageEnd(u));
+    uint32_t end = usageEnd(u);
+    // (a provisional frame may overflow its space: the space is then full)
+    if (provisionalPlacement() && u->u_space->v_size != 0)
+      end = std::min(end, u->u_space->v_size);
+    u->u_space->v_usage0 = std::max(u->u_space->v_usage0, end);
   }
 }
 
