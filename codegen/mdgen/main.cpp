@@ -111,10 +111,16 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (!headerDir.empty()) {
-    std::string path = headerDir + "/md_predicates.h";
-    if (!writeHeader(path, headers.predicates)) {
-      fprintf(stderr, "%s: cannot write: %s\n", path.c_str(), strerror(errno));
-      return 1;
+    const struct {
+      const char *name;
+      const std::string &text;
+    } written[] = {{"md_predicates.h", headers.predicates}, {"cg_mdbuild.h", headers.figures}};
+    for (const auto &w : written) {
+      std::string path = headerDir + "/" + w.name;
+      if (!writeHeader(path, w.text)) {
+        fprintf(stderr, "%s: cannot write: %s\n", path.c_str(), strerror(errno));
+        return 1;
+      }
     }
   }
   if (!writeFile(output, text)) {

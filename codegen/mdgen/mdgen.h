@@ -3,7 +3,8 @@
 // list of predicate names of the build, checks them, and writes the C++
 // tables of the code selector (cg_md.h): patterns, candidate runs, the
 // transition hash, the predicate and mode names and the register block;
-// and, for the back end's code, a header of the predicate numbers.
+// and headers of the predicate numbers for the back end's code and of the
+// figures the generic code is compiled with.
 // The same input always gives the same text, byte for byte.
 #ifndef MDGEN_H
 #define MDGEN_H
@@ -21,6 +22,7 @@ struct MdgenInput {
 // The headers generated beside the tables for the back end's own code.
 struct MdgenHeaders {
   std::string predicates;  // md_predicates.h: the KP_ constants
+  std::string figures;     // cg_mdbuild.h: the %limits and goals the generic code is built with
 };
 
 // Generates the tables.  On success returns true and sets *output; on
