@@ -15,7 +15,7 @@ read -r -a cmake_options <<< "${CMAKE_OPTIONS:-}"
 
 packages=(g++ cmake ninja-build pkg-config python3 googletest libgtest-dev
           llvm-15-tools llvm libelf-dev libtclap-dev libzip-dev zip unzip
-          bison binutils srecord csmith clang gcc-multilib)
+          bison binutils srecord csmith clang gcc-multilib tidy)
 
 install_packages() {
   local missing=()

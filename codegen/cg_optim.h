@@ -65,6 +65,11 @@ CgNode *nodeZero(CgNode *node);
 // The constant `value` of the node's type in place of the node, with the
 // operands that have side effects kept ahead of it.
 CgNode *nodeReplaceByConst(CgNode *node, int64_t value);
+// Two addresses in the same object subtracted (&a[4] - &a[1], &x - &x):
+// the difference of their offsets in place of the node; null when the
+// operands are not such addresses.  The code then needs no address of
+// either, which for an auto in a frame no constant of the linker gives.
+CgNode *sameObjectDifference(CgNode *node);
 CgNode *nodeCanonOrder(CgNode *node);
 CgNode *nodeStrengthReduce(CgNode *node);
 CgNode *nodeMulByConst(CgNode *term, int64_t coef);

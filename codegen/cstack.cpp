@@ -289,20 +289,30 @@ std::set<const CgSymbol *> blockSymbols(CgSymbol *fn) {
   return seen;
 }
 
+bool hasBlocks(const CgSymbol *fn) {
+  const CgFuncRec *rec = fn->s_funcrec;
+  return rec != nullptr && rec->f_blocks != nullptr && vec_size(rec->f_blocks) != 0;
+}
+
+// Whether an auto needs no slot: no block of its function names it any
+// more (the block optimiser replaced its reads, or an earlier lowering of
+// the same statements made it), and no code the compiler does not see
+// reaches it.  Before the function has blocks every auto keeps its slot.
+bool unusedAuto(const CgSymbol *s, const std::set<const CgSymbol *> &used, bool haveBlocks) {
+  return haveBlocks && used.count(s) == 0 && !(s->s_track & TR_OUTSIDE);
+}
+
 void placeAutos(CgSymbol *fn) {
   std::vector<CgSymbol *> list;
   std::set<const CgSymbol *> used = blockSymbols(fn);
-  // An auto that no block uses any more (the block optimiser replaced its
-  // reads, or an earlier lowering made it) needs no slot, unless code the
-  // compiler does not see reaches it.  Before the function has blocks (the
-  // placement ahead of the allocation loop) every auto keeps its slot: the
-  // trees built next size their pointers by the spaces of their targets,
-  // and an auto without a space would make them wider than the pointers'
-  // own sizes.
-  CgFuncRec *rec = fn->s_funcrec;
-  bool haveBlocks = rec != nullptr && rec->f_blocks != nullptr && vec_size(rec->f_blocks) != 0;
+  // An auto that no block uses any more gets no slot.  Before the function
+  // has blocks (the placement ahead of the allocation loop) every auto
+  // keeps its slot: the trees built next size their pointers by the spaces
+  // of their targets, and an auto without a space would make them wider
+  // than the pointers' own sizes.
+  bool haveBlocks = hasBlocks(fn);
   auto unused = [&](CgSymbol *s) {
-    if (!haveBlocks || used.count(s) != 0 || (s->s_track & TR_OUTSIDE)) return false;
+    if (!unusedAuto(s, used, haveBlocks)) return false;
     s->s_space = nullptr;
     return true;
   };
@@ -619,8 +629,14 @@ void dumpauto(CgSymbol *fn, uint32_t depth) {
   fn->s_track &= ~TR_UNREFERENCED;
   funcLayoutParams(fn);
   std::vector<CgSymbol *> autos;
+  // A temporary that no block names any more (one of an earlier lowering
+  // of the statements, or of a split tried and taken back) takes no room
+  // in the frame.
+  std::set<const CgSymbol *> used = blockSymbols(fn);
+  bool haveBlocks = hasBlocks(fn);
   for (CgSymbol *s : symbolsOf(fn->s_locals)) {
     if (s->s_flags & SF_AREA) continue;
+    if ((s->s_flags & SF_FAKE) && isReentrant(fn) && unusedAuto(s, used, haveBlocks)) continue;
     if (s->s_refs != 0) s->s_track |= TR_NOTREG;
     autos.push_back(s);
   }

@@ -696,6 +696,19 @@ CgNode *sameObjectCompare(CgNode *node) {
   return nodeReplaceByConst(node, v ? 1 : 0);
 }
 
+}  // namespace
+
+CgNode *sameObjectDifference(CgNode *node) {
+  const CgSymbol *a = nullptr, *b = nullptr;
+  int64_t x = 0, y = 0;
+  if (node->t_op != OP_SUB || !objectAddress(node->t_left, &a, &x) ||
+      !objectAddress(node->t_right, &b, &y) || a != b)
+    return nullptr;
+  return nodeReplaceByConst(node, static_cast<int64_t>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y)));
+}
+
+namespace {
+
 CgNode *comparisonRules(CgNode *node, bool opt) {
   CgOp op = node->t_op;
   CgNode *l = node->t_left, *r = node->t_right;

@@ -486,6 +486,7 @@ CgNode *addRule(CgNode *node) {
 }
 
 CgNode *subRule(CgNode *node) {
+  if (CgNode *known = sameObjectDifference(node)) return known;
   CgNode *l = node->t_left, *r = node->t_right;
   if (l->t_op == CONV && r->t_op == CONV && l->t_left != nullptr && r->t_left != nullptr &&
       typeCompatible(typeUnqual(l->t_type), typeUnqual(r->t_type))) {

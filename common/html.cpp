@@ -313,3 +313,10 @@ const char *HTML_imageTitledString(const char *path, const char *title) {
   return cache_printf("<img class=\"%s\" src=\"file://%s\" title=\"%s\" border = \"0\">",
                       html_class(), HTML_escape(path), HTML_escape(title));
 }
+
+const char *HTML_blankImageLinkString(const char *reference, const char *image,
+                                      const char *title) {
+  const char *img = title ? HTML_imageTitledString(image, title) : HTML_imageString(image);
+  return cache_printf("<a class=\"%s\" HREF=\"%s\" target=\"_blank\">%s</A>", html_class(),
+                      HTML_escape(reference), img);
+}

@@ -59,6 +59,10 @@ void HTML_endBar(void);
 const char *HTML_blankLinkString(const char *reference, const char *text);
 const char *HTML_imageString(const char *path);
 const char *HTML_imageTitledString(const char *path, const char *title);
+// A link opening in a new window that shows an image (with a title when
+// `title` is not NULL).
+const char *HTML_blankImageLinkString(const char *reference, const char *image,
+                                      const char *title);
 
 // The string-cache text with "&", "<", ">", the double quote and the
 // apostrophe written as character references (NULL gives "").

@@ -21,6 +21,7 @@
 #include "target.h"
 #include "tgt_build.h"
 #include "toolrun.h"
+#include "udfpages.h"
 #include "vector.h"
 #include "zvdebug.h"
 
@@ -178,6 +179,8 @@ const char *run_codegen(const char *output_base, vector *inputs, bool feature) {
   arglist_addf(list, "--std=%s", is_c99() ? "c99" : "c90");
   arglist_addf(list, "--stdlib=%s", reg_get_c_stdlib());
   if (!(opt & (OPT_SPEED | OPT_SPACE))) arglist_add(list, "-q");
+  if (const char *page = udf_option(basename_with_ext(drv.output_name, "cgen.html")))
+    arglist_add(list, page);
   if (drv.format_mode) arglist_add(list, "-E1");
   if (feature) {
     arglist_add(list, "-w9");

@@ -18,6 +18,8 @@
 #include "stringcache.h"
 #include "target.h"
 #include "toolrun.h"
+#include "udfpages.h"
+#include "usbconfig.h"
 #include "vector.h"
 #include "zvdebug.h"
 
@@ -286,6 +288,9 @@ ArgList *run_preprocessor(int tool, const char *base, const char *source, unsign
 
   for (uint32_t i = 0; i < vec_size(drv.prep_options); ++i)
     arglist_add(list, static_cast<const char *>(vec_elementAt(drv.prep_options, i)));
+  if (cprep && !(style & (DEP_LIST | DEP_GCC)))
+    if (const char *page = udf_option(basename_with_ext(source, "cprep.html")))
+      arglist_add(list, page);
 
   if (style & DEP_LIST) {
     if (cprep) {
@@ -379,6 +384,8 @@ bool run_parser(const char *base, const SourceBuild &build) {
   arglist_addf(list, "--longlong=%u", 0u);
   addQualifiers(list, false);
   arglist_add(list, "-v");
+  if (const char *page = udf_option(basename_with_ext(base, "parser.html")))
+    arglist_add(list, page);
   arglist_addf(list, "-N%d", dopt.ident_length);
   if (drv.format_mode) arglist_add(list, "-E1");
   if (dopt.shroud)
@@ -433,6 +440,10 @@ bool run_assembler(const char *base, const char *source, unsigned flags, const S
   if (flags & ASM_USER) arglist_add(list, "-no_trans");
   if (drv.chip) arglist_addf(list, "-C%s", chip_INI_path(drv.chip->c_name));
   arglist_addf(list, "-ver=V%s", version_string());
+  // A user's source keeps its directory in the name of its page.
+  const char *page = (flags & ASM_USER) ? replace_ext(source, "assem.html")
+                                        : basename_with_ext(source, "assem.html");
+  if (const char *udfPage = udf_option(page)) arglist_add(list, udfPage);
   if (!(flags & ASM_STARTUP))
     for (uint32_t i = 0; i < vec_size(drv.user_asm_options); ++i)
       arglist_add(list, static_cast<const char *>(vec_elementAt(drv.user_asm_options, i)));
@@ -467,10 +478,18 @@ bool run_annolist(const char *first, const char *second) {
 }
 
 bool compile_c_source(const char *source, const SourceBuild &build) {
-  // Descriptions of USB devices (".usb") are turned into C by a generator
-  // this driver does not have.
-  if (cache_endsWith(source, ".usb")) alert_fatal(msg::unknown_source_file_type, source);
   const char *base = object_file_name(source, "");
+  // A description of USB devices becomes a C source of their descriptors,
+  // which is compiled in its place.  A description with errors is not
+  // compiled: the errors end the build at the driver's next check.
+  if (cache_endsWith(source, ".usb")) {
+    const char *generated = temp_new_ext("c");
+    unsigned errors = alert_errorCount();
+    if (!usbconfig_write(source, generated)) return false;
+    packageAdd(generated);
+    if (alert_errorCount() != errors) return false;
+    source = generated;
+  }
   if (dopt.annolist && !build.asmlist && !run_annolist(source, baseWith(base, "lst"))) return false;
   bool c99 = isC99();
   bool direct = c99 && !build.asmlist && !dopt.pre && !(dopt.dep & DEP_STOP) && !dopt.scandep;

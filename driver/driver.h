@@ -255,6 +255,8 @@ enum : int32_t {
   OPTID_LEANVEM,
   OPTID_FORCEBANK,
   OPTID_LKRMAC,
+  OPTID_CHIPINFOHTML,
+  OPTID_MEMMAP,
   // hook records
   OPTID_HOOK_STARTUP = 200,
   OPTID_HOOK_WARN,
@@ -377,6 +379,8 @@ void collect_input_file(const char *name);
 // The banner, once per run (not in quiet mode); then standard error is
 // joined to the -E file or standard output.
 void print_banner(const char *extra);
+// The banner's product line: the product's name and version.
+const char *product_line(void);
 void msg_out_stdout(const char *line);
 void msg_out_stderr(const char *line);
 // Joins standard error to the -E file or to standard output.

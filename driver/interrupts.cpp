@@ -40,13 +40,19 @@ const char *valueName(uint64_t v) {
   }
 }
 
-const char *configPath(const char *chip, const char *kind) {
-  if (!cfg_load_enabled() || (!chip && !drv.chip)) return nullptr;
+// The installation's file of the chip (the selected one for NULL) of the
+// kind "cfgdata" or "cfgmap", whether or not it exists.
+const char *configFile(const char *chip, const char *kind) {
   const char *name = chip ? chip : (drv.chip->c_alias ? drv.chip->c_alias : drv.chip->c_name);
   const char *file = cache_lower(cache_printf("%s.%s", name, kind));
   const char *path = reg_mkpath(REG_DAT, cache_joinPath(kind, file));
-  if (!path || !osdep_exists(path))
-    alert_fatal(msg::can_t_open_configuration_registers_data, path ? path : file);
+  return path ? path : file;
+}
+
+const char *configPath(const char *chip, const char *kind) {
+  if (!cfg_load_enabled() || (!chip && !drv.chip)) return nullptr;
+  const char *path = configFile(chip, kind);
+  if (!osdep_exists(path)) alert_fatal(msg::can_t_open_configuration_registers_data, path);
   return path;
 }
 
@@ -117,12 +123,11 @@ const char *ivtinit_option(void) {
 }
 
 const char *config_cfgdata_path(const char *chip) { return configPath(chip, "cfgdata"); }
+bool config_has_cfgdata(const char *chip) {
+  return cfg_load_enabled() && osdep_exists(configFile(chip, "cfgdata"));
+}
 const char *config_cfgmap_path(const char *chip) { return configPath(chip, "cfgmap"); }
 
 bool config_has_cfgmap(void) {
-  if (!cfg_load_enabled() || !drv.chip) return false;
-  const char *name = drv.chip->c_alias ? drv.chip->c_alias : drv.chip->c_name;
-  const char *file = cache_lower(cache_printf("%s.cfgmap", name));
-  const char *path = reg_mkpath(REG_DAT, cache_joinPath("cfgmap", file));
-  return path && osdep_exists(path);
+  return cfg_load_enabled() && drv.chip && osdep_exists(configFile(nullptr, "cfgmap"));
 }

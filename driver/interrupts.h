@@ -23,6 +23,8 @@ void interrupts_reset(void);
 // "cfgdata" and "cfgmap" folders of the data directory; a missing file is
 // fatal 1364; NULL while configuration data is not set up.
 const char *config_cfgdata_path(const char *chip);
+// Whether the installation has the configuration data file of the chip.
+bool config_has_cfgdata(const char *chip);
 const char *config_cfgmap_path(const char *chip);
 // Whether the chip has a configuration map file.
 bool config_has_cfgmap(void);

@@ -24,6 +24,7 @@
 #include "target.h"
 #include "tgt_build.h"
 #include "toolrun.h"
+#include "udfpages.h"
 #include "vector.h"
 #include "zvdebug.h"
 
@@ -336,12 +337,14 @@ void join_stderr(void) {
   dup2(drv.error_file ? fileno(drv.error_file) : 1, 2);
 }
 
+const char *product_line(void) { return cache_printf("ZV8 C Compiler V%s", version_string()); }
+
 void print_banner(const char *extra) {
   if (mainState.bannerPrinted) return;
   mainState.bannerPrinted = true;
   if (!dopt.quiet) {
     alert_setFunc(msg_out_stdout);
-    printf("ZV8 C Compiler V%s\n", version_string());
+    printf("%s\n", product_line());
     printf("Build date: %s\n", __DATE__);
     if (const char *parts = partSupportVersion()) printf("Part Support Version: %s\n", parts);
     printf("Copyright (C) Vendrel Technology; all rights reserved.\n");
@@ -388,6 +391,7 @@ void driver_exit(int status) {
   mainState.exiting = true;
   int final = status;
   if (status == 0) final = (toolrun.failures || alert_errorsOccurred()) ? 1 : 0;
+  udf_finish();
   remove_temp_files();
   tgt_exit(final);
   zvdebug_finish();
@@ -548,7 +552,8 @@ void korc_main(int argc, char **argv) {
   // 32.
   for (const std::string &slot : drv.include_slots)
     if (!slot.empty()) vec_add(drv.prep_options, cache_string(slot.c_str()));
-  // 33. (The debug pages of --html are not written: the option only warns.)
+  // 33.
+  udf_write_pages();
   // 34. Each source to p-code or an object.
   compileSources();
   // 35.

@@ -20,6 +20,7 @@
 #include "target.h"
 #include "tmf.h"
 #include "toolrun.h"
+#include "udfpages.h"
 #include "vector.h"
 #include "zvdebug.h"
 
@@ -282,6 +283,8 @@ bool run_linker(bool prelink, const char *base) {
   stage_timer("Linker");
   ArgList *list = arglist_new(TOOL_LINKER);
   if (!prelink) ivtLinkerOptions(list);
+  if (const char *page = prelink ? nullptr : udf_option(basename_with_ext(drv.output_name, "link.html")))
+    arglist_add(list, page);
   // --callgraph: std 0, none 1, crit 2, full 3.
   static const char *const kCallgraph[] = {"-cs", "-cn", "-cc", "-cf"};
   if (dopt.callgraph < 4) arglist_add(list, kCallgraph[dopt.callgraph]);

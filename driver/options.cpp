@@ -2,11 +2,13 @@
 #include "alert.h"
 #include "arglist.h"
 #include "chip.h"
+#include "chippages.h"
 #include "cmdline.h"
 #include "driver.h"
 #include "info.h"
 #include "inputs.h"
 #include "lists.h"
+#include "mapinfo.h"
 #include "memopts.h"
 #include "msgids.h"
 #include "mvopt.h"
@@ -17,6 +19,7 @@
 #include "target.h"
 #include "tgt_build.h"
 #include "toolrun.h"
+#include "udfpages.h"
 #include "vector.h"
 #include "zvdebug.h"
 #include "zvinstdir.h"
@@ -134,27 +137,13 @@ void hWarnFormat(MvOption *, const char *arg) {
 }
 void hMsgFormat(MvOption *, const char *arg) { setFormat(&dopt.msg_format, "MVN_MSG_FORMAT", arg); }
 
-void hHtml(MvOption *, const char *) {
-  alert_msg(msg::is_not_supported_this_feature_will, "--html");
-}
+void hHtml(MvOption *, const char *arg) { udf_set_directory(arg); }
 
 void hVerbose(MvOption *, const char *) { ++dopt.verbose; }
 
-bool listedChip(const chip_info *ci) {
-  return ci->c_make && !strcmp(ci->c_make, "VENDREL") && !tgt_chip_hidden(ci);
-}
+void hChipinfo(MvOption *, const char *) { chip_lists(false); }
 
-int listChip(void *arg, chip_info *ci) {
-  if (listedChip(ci)) tgt_chipinfo_line(arg, ci);
-  return 0;
-}
-
-void hChipinfo(MvOption *, const char *) {
-  print_banner(nullptr);
-  tgt_chipinfo_header();
-  chipinfo_foreach(drv.chip_database, nullptr, listChip);
-  fflush(stdout);
-}
+void hChipinfohtml(MvOption *, const char *) { chip_lists(true); }
 
 void hInfofile(MvOption *, const char *arg) { dopt.infofile = cache_string(arg); }
 
@@ -222,6 +211,26 @@ void hChip(MvOption *, const char *arg) {
   drv.rom_lo = 0;
   drv.rom_hi = ci->c_romtop;
   drv.rom_saved = false;
+}
+
+// --memmap=file: the memory summary of a map a link wrote, for the
+// selected device's memory (its classes and ranges as a build lays them
+// out), and the driver ends.
+void hMemmap(MvOption *, const char *arg) {
+  print_banner(nullptr);
+  FILE *map = fopen(arg, "r");
+  if (!map) alert_fatal(msg::can_t_open_file_141, "map", arg);
+  if (drv.chip) {
+    tgt_chip_memory_classes();
+    tgt_configure();
+    tgt_default_psects();
+  }
+  tgt_summary_classes();
+  mapinfo_read(map, &drv.spaces);
+  fclose(map);
+  summary_memory(nullptr, drv.spaces);
+  fflush(stdout);
+  driver_exit(0);
 }
 
 void hSymfile(MvOption *, const char *arg) {
@@ -780,6 +789,7 @@ void buildTables() {
                   HELP("Warning level", "Sets the lowest warning level that is reported.")),
       valueOption(OPTID_SUMMARY, "summary", 2005, MVOPT_SET, &dopt.summary, t.summary,
                   HELP("Summary options", "Selects the memory summaries of a build.")),
+      handlerOption(OPTID_CHIPINFOHTML, "chipinfohtml", 2000, STOP, hChipinfohtml, nullptr),
       handlerOption(OPTID_CHIPINFO, "chipinfo", 2000, STOP, hChipinfo,
                     HELP("Chip information", "Lists the supported devices.")),
       valueOption(OPTID_INFO, "info", 2000, MVOPT_SET, &dopt.info, t.info, nullptr),
@@ -799,6 +809,10 @@ void buildTables() {
                  HELP("Maximize device", "Widens the device to its architecture's limits.")),
       handlerOption(OPTID_CHIP, "chip", 1990, REQ, hChip,
                     HELP("Select processor", "Selects the device.")),
+      handlerOption(OPTID_MEMMAP, "memmap", 1985, REQ | STOP, hMemmap,
+                    HELP("Display memory map",
+                         "Prints the memory summary of the map file of an earlier build for the "
+                         "selected device.")),
       valueOption(
           OPTID_ERRATA, "errata", 1984, MVOPT_SET, &dopt.errata, t.errata,
           HELP("Specify errata work-arounds", "Selects the work-arounds for the device's errata.")),

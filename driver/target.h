@@ -53,6 +53,8 @@ void tgt_chipinfo_header(void);
 bool tgt_chip_hidden(const chip_info *chip);
 int tgt_chipinfo_line(void *ignored, chip_info *chip);
 void tgt_option_hook_empty(void);
+// The interrupt-sources section of a device page (chippages.h).
+void tgt_irq_table_page(const chip_info *chip);
 
 // Tool options of the compilation side.  `generated` is set for the code
 // generator's output and for a start-up source the link writes and does not
@@ -135,8 +137,5 @@ void tgt_after_link(void);
 void tgt_config_word(FILE *f, uint64_t address, uint64_t mask, uint64_t value);
 void tgt_config_blank(FILE *f, uint64_t address);
 void tgt_config_layout(cfg_register *reg);
-
-// The interrupt-sources section of a device page.
-void tgt_irq_table_page(const chip_info *chip);
 
 #endif

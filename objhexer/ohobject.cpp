@@ -32,10 +32,12 @@ void take_special(const std::string &name, uint32_t value) {
 }
 
 // Whether SYM records matter for this run.
+// The 0x601A and 64-byte headers hold the sizes that the special symbols
+// give, so those formats read the symbols also without a symbol table.
 bool reads_symbols(void) {
   const OhOptions &o = oh_opts;
   return !o.symbolFile.empty() || o.ub || oh_keepsRelocations() || o.motorolaSA || o.msdos ||
-         o.coff || o.xout || oh_needsSegments() || (o.p601a && o.pSymtab);
+         o.coff || o.xout || oh_needsSegments() || o.p601a || o.hdr64;
 }
 
 void read_text(const ObjRecord &rec) {

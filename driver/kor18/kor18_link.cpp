@@ -640,8 +640,6 @@ void tgt_config_word(FILE *f, uint64_t address, uint64_t mask, uint64_t value) {
 
 void tgt_config_blank(FILE *f, uint64_t address) { tgt_config_word(f, address, 0xFF, 0xFF); }
 
-void tgt_irq_table_page(const chip_info *) {}
-
 void tgt_config_layout(cfg_register *reg) {
   if (!chip_inUserID(drv.chip, static_cast<uint32_t>(reg->address)))
     config_set_layout(2, 1, 2);

@@ -3,32 +3,15 @@
 // (function ranges of every symbol, the sorted mappings of every object
 // file, ...), then written out again.  A fatal message ends the case, not
 // the process.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "alert.h"
+#include "fuzzfile.h"
 #include "tmf.h"
 
 namespace {
-
-struct FatalEnd {};
-
-[[noreturn]] void endCase(int) { throw FatalEnd{}; }
-void dropLine(const char *) {}
-
-// A private file of this process, made once.
-std::string privatePath() {
-  char name[] = "/tmp/zvfuzztmfXXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) abort();
-  close(fd);
-  return name;
-}
 
 void query() {
   uint64_t sum = 0;
@@ -53,15 +36,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string in = privatePath(), out = privatePath();
-  FILE *f = fopen(in.c_str(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
-  alert_reset();
-  alert_setFunc(dropLine);
-  alert_setCleanup(endCase);
-  alert_setMaxErrors(1000000);
+  static const std::string in = fuzz_private_path("zvfuzztmf"),
+                           out = fuzz_private_path("zvfuzztmf");
+  if (!fuzz_write_input(in, data, size)) return 0;
+  fuzz_quiet_messages();
+  FILE *f = nullptr;
   try {
     f = fopen(in.c_str(), "r");
     if (f && tmf_isTMF(f)) {
@@ -70,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       query();
       if (tmf_state.tmf_initialised) tmf_write(out.c_str());
     }
-  } catch (const FatalEnd &) {}
+  } catch (const FuzzFatalEnd &) {}
   if (f) fclose(f);
   tmf_term();
   return 0;

@@ -33,3 +33,8 @@ config.substitutions.append(('%zvinc', os.path.join(version_dir, 'kor', 'include
 config.substitutions.append(('%testbin', test_bin))
 # The output folders of all suites (one per suite below it).
 config.substitutions.append(('%zvlitout', os.path.dirname(config.test_exec_root)))
+# %htmlcheck reads HTML pages with tidy and fails on an error in one
+# (tests/tools/htmlcheck.py).
+import sys as _sys
+config.substitutions.append(('%htmlcheck', '%s %s' % (_sys.executable, os.path.join(
+    os.path.dirname(os.path.dirname(__file__)), 'tools', 'htmlcheck.py'))))

@@ -155,6 +155,13 @@ TEST_F(HtmlPage, LinkAndImageStrings) {
   HTML_clearClass();
   EXPECT_STREQ(HTML_imageTitledString("/x/\"y.png", "t"),
                "<img class=\"\" src=\"file:///x/&quot;y.png\" title=\"t\" border = \"0\">");
+  // A link that shows an image: the image markup stays, the texts are escaped.
+  EXPECT_STREQ(HTML_blankImageLinkString("a&b.html", "/i.png", "a<b"),
+               "<a class=\"\" HREF=\"a&amp;b.html\" target=\"_blank\"><img class=\"\" "
+               "src=\"file:///i.png\" title=\"a&lt;b\" border = \"0\"></A>");
+  EXPECT_STREQ(HTML_blankImageLinkString("p.html", "/i.png", nullptr),
+               "<a class=\"\" HREF=\"p.html\" target=\"_blank\"><img class=\"\" "
+               "src=\"file:///i.png\" border = \"0\"></A>");
   EXPECT_STREQ(HTML_escape("plain"), "plain");
   EXPECT_STREQ(HTML_escape(nullptr), "");
 }
