@@ -138,20 +138,22 @@ CgNode *logicalConstant(CgNode *node) {
       l->t_type = node->t_type != nullptr ? node->t_type : l->t_type;
       return l;
     }
+    // the other operand decides: its value in the operator's type
     treeFree(l);
-    freeAlone(node);
-    return r;
+    return operandAsResult(node, r);
   }
   if (isConst(r)) {
     warn(r);
     if ((r->t_val != 0) == isOr) {
-      freeAlone(node);
       r->t_val = isOr ? 1 : 0;
+      // the value has the type of the operator, as on the left: a bit
+      // constant would stand where a wider value is wanted
+      if (node->t_type != nullptr) r->t_type = node->t_type;
+      freeAlone(node);
       return buildtree(SEQ, l, r);
     }
     treeFree(r);
-    freeAlone(node);
-    return l;
+    return operandAsResult(node, l);
   }
   return node;
 }

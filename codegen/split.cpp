@@ -464,6 +464,41 @@ CgNode *readInto(CgSymbol *fn, CgNode *tree) {
   return nullptr;
 }
 
+// A store into a parameter of a callee (the first part of an argument
+// that the lowering split into a store and a change of the parameter).
+bool storesParameter(const CgNode *a) {
+  return a != nullptr && opIsAssign(a->t_op) && a->t_left != nullptr && a->t_left->t_op == ID &&
+         a->t_left->t_sym != nullptr && a->t_left->t_sym->s_storage == ST_PARAM;
+}
+
+// The leading parts of the arguments that are sequences ("="(p, (a, b)) of
+// f((a, b)) lowered to ";"(a, "="(p, b))): they are taken out to run before
+// the statement, which is free to do since the arguments of a call are not
+// ordered among themselves; not under operators that order their operands,
+// and not a store into a parameter, which a call made earlier in the
+// statement would change.
+void argumentSequences(CgNode *n, std::vector<CgNode *> &lead) {
+  if (n == nullptr || isLeaf(n) || ordersOperands(n->t_op)) return;
+  if ((n->t_op == CALL || n->t_op == CALLZAP) && n->t_right != nullptr &&
+      n->t_right->t_list != nullptr) {
+    vector *args = n->t_right->t_list;
+    for (uint32_t i = 0; i < vec_size(args); ++i) {
+      CgNode *e = static_cast<CgNode *>(vec_elementAt(args, i));
+      while (e != nullptr && e->t_op == SEQ && e->t_left != nullptr && e->t_right != nullptr &&
+             !storesParameter(e->t_left)) {
+        lead.push_back(statementLike(e->t_left, n));
+        CgNode *rest = e->t_right;
+        freeAlone(e);
+        e = rest;
+        vec_setAt(args, e, i);
+      }
+      argumentSequences(e, lead);
+    }
+  }
+  argumentSequences(n->t_left, lead);
+  if (opIsBinary(n->t_op)) argumentSequences(n->t_right, lead);
+}
+
 void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth) {
   if (depth > MAX_SPLIT_DEPTH || coveredStatement(tree)) {
     place(tree, out);
@@ -472,6 +507,22 @@ void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t dept
   if (CgNode *read = readInto(fn, tree)) {
     ++cg_split.splits;
     place(read, out);
+    return;
+  }
+  std::vector<CgNode *> lead;
+  // a branch on a sequence ((a, b) as a condition): a goes first
+  while (tree->t_op == CBRANCH && tree->t_left != nullptr && tree->t_left->t_op == SEQ &&
+         tree->t_left->t_left != nullptr && tree->t_left->t_right != nullptr) {
+    CgNode *seq = tree->t_left;
+    lead.push_back(statementLike(seq->t_left, tree));
+    tree->t_left = seq->t_right;
+    freeAlone(seq);
+  }
+  argumentSequences(tree, lead);
+  if (!lead.empty()) {
+    ++cg_split.splits;
+    splitAll(fn, lead, out, depth + 1);
+    split(fn, tree, out, depth + 1);
     return;
   }
   std::vector<Candidate> cands = candidates(tree);

@@ -101,9 +101,9 @@ def host_reference(source, work, args):
                            wrapper], work, BUILD_TIMEOUT)
         if status != 0:
             return None, 'host build %s %s: %s' % (cc, opt, first_error(out))
-        status, out = run([exe], work, HOST_TIMEOUT)
+        status, out = run([exe], work, args.host_timeout)
         if status is None:
-            return None, 'host run %s %s: no end in %d s' % (cc, opt, HOST_TIMEOUT)
+            return None, 'host run %s %s: no end in %d s' % (cc, opt, args.host_timeout)
         if status != 0 or 'runtime error' in out:
             return None, 'host run %s %s: %s' % (cc, opt, first_line(out))
         values.add(out.strip())
@@ -233,6 +233,9 @@ def main():
     # first in PATH, holds a clang of its own (the C99 front end)
     ap.add_argument('--gcc', default='/usr/bin/gcc')
     ap.add_argument('--clang', default='/usr/bin/clang')
+    ap.add_argument('--host-timeout', type=int, default=HOST_TIMEOUT,
+                    help='seconds a host build may run before the seed is dropped as one '
+                         'that does not end (raise it for fixed seeds on a loaded machine)')
     ap.add_argument('--no-drop', action='store_true',
                     help='count a dropped seed as a failure (for a fixed set of seeds)')
     ap.add_argument('--header-dir', default=HEADER_DIR, help='where csmith.h lies')
