@@ -17,6 +17,9 @@
 
 #include "cg_mdbuild.h"
 
+constexpr uint32_t CG_CLASSSET_BUCKETS = 202;  // buckets of the class-set cache
+constexpr uint32_t CG_SETNAME_BUFFER = 382;    // characters of a register-set text
+
 struct bitset;
 struct hash_table;
 struct CgNode;

@@ -1,8 +1,10 @@
 // mdgen: the machine-description generator, run by the build.
 //
-//   mdgen -p <predicate list> -o <tables.cpp> <rule source>
+//   mdgen -p <predicate list> -o <tables.cpp> [-d <header dir>] <rule source>
 //
-// Writes the tables, or reports every problem of the inputs as
+// Writes the tables (and, with -d, the headers of the back end's code into
+// that directory: a header left as it was when its text is unchanged, so
+// that a change of the rules alone recompiles nothing else), or reports every problem of the inputs as
 // "file:line: error: text" on standard error and ends with status 1,
 // leaving no output file behind.
 #include <sys/stat.h>
@@ -61,20 +63,29 @@ bool writeFile(const std::string &path, const std::string &text) {
   return true;
 }
 
+// Writes a header only when its text differs from the file's.
+bool writeHeader(const std::string &path, const std::string &text) {
+  std::string old;
+  if (readFile(path, &old) && old == text) return true;
+  return writeFile(path, text);
+}
+
 int usage() {
-  fprintf(stderr, "usage: mdgen -p <predicate list> -o <tables.cpp> <rule source>\n");
+  fprintf(stderr, "usage: mdgen -p <predicate list> -o <tables.cpp> [-d <header dir>] <rule source>\n");
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::string predicates, output, rules;
+  std::string predicates, output, headerDir, rules;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "-p") == 0 && i + 1 < argc)
       predicates = argv[++i];
     else if (strcmp(argv[i], "-o") == 0 && i + 1 < argc)
       output = argv[++i];
+    else if (strcmp(argv[i], "-d") == 0 && i + 1 < argc)
+      headerDir = argv[++i];
     else if (argv[i][0] != '-' && rules.empty())
       rules = argv[i];
     else
@@ -94,9 +105,23 @@ int main(int argc, char **argv) {
   }
   std::string text;
   std::vector<std::string> errors;
-  if (!mdgen_generate(in, &text, &errors)) {
+  MdgenHeaders headers;
+  if (!mdgen_generate(in, &text, &errors, &headers)) {
     for (const std::string &e : errors) fprintf(stderr, "%s\n", e.c_str());
     return 1;
+  }
+  if (!headerDir.empty()) {
+    const struct {
+      const char *name;
+      const std::string &text;
+    } written[] = {{"md_predicates.h", headers.predicates}, {"cg_mdbuild.h", headers.figures}};
+    for (const auto &w : written) {
+      std::string path = headerDir + "/" + w.name;
+      if (!writeHeader(path, w.text)) {
+        fprintf(stderr, "%s: cannot write: %s\n", path.c_str(), strerror(errno));
+        return 1;
+      }
+    }
   }
   if (!writeFile(output, text)) {
     fprintf(stderr, "%s: cannot write: %s\n", output.c_str(), strerror(errno));
