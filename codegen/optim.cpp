@@ -434,6 +434,25 @@ CgNode *narrowDivClass(CgNode *node) {
   return inNarrowType(node, typeUnqual(n->t_type));
 }
 
+// The range of values x holds: one bit, or its type's width and class.
+void valueRange(CgNode *x, __int128 &lo, __int128 &hi) {
+  uint64_t mask = typeArith(x->t_type) == ARITH_BIT ? 1 : nodeValueMask(x);
+  if (nodeIsSigned(x)) {
+    lo = -static_cast<__int128>(mask / 2) - 1;
+    hi = mask / 2;
+  } else {
+    lo = 0;
+    hi = mask;
+  }
+}
+
+// A constant's value read with the signedness of the conversion it is
+// compared under: an unsigned 64-bit constant is never negative.
+__int128 constAsCompared(const CgNode *c, CgNode *conv) {
+  return nodeIsUnsigned(conv) ? static_cast<__int128>(unsignedValue(c))
+                              : static_cast<__int128>(c->t_val);
+}
+
 // The known result of comparing a value of range [lo, hi] with c (rule
 // 2.26); c is read with the signedness of the comparison's type.
 int64_t decideAgainstRange(CgOp op, __int128 c, __int128 lo, __int128 hi) {
@@ -464,17 +483,25 @@ CgNode *compareWithConst(CgNode *node) {
   if (nodeIsSigned(x) && nodeIsUnsigned(conv)) return nullptr;
   int64_t v = c->t_val;
   if (!constFitsType(CONST, v, x)) {
+    // x lies on one side of the constant: "<" and "<=" hold when the
+    // constant lies above x's range, ">" and ">=" when below, the other
+    // way round with the constant on the left.  The constant is read as
+    // the conversion reads it, so an unsigned one with its top bit set
+    // lies above every x.
     CgOp op = node->t_op;
-    int64_t known;
-    if (op == OP_NE) {
-      known = 1;
-    } else if (op == OP_EQ) {
-      known = 0;
-    } else {
-      bool below = op == OP_LT || op == OP_LE;
-      if (constLeft) below = !below;
-      known = below ? v > 0 : v < 0;
+    if (constLeft) {
+      static const struct {
+        CgOp from, to;
+      } mirror[] = {{OP_LT, OP_GT}, {OP_LE, OP_GE}, {OP_GT, OP_LT}, {OP_GE, OP_LE}};
+      for (const auto &m : mirror)
+        if (m.from == op) {
+          op = m.to;
+          break;
+        }
     }
+    __int128 lo, hi;
+    valueRange(x, lo, hi);
+    int64_t known = decideAgainstRange(op, constAsCompared(c, conv), lo, hi);
     cg_optim.pendingWarning = msg::mismatched_comparison;
     alert_msgOnce(nodeIsUnsigned(node->t_left) ? msg::degenerate_unsigned_comparison
                                                : msg::degenerate_signed_comparison);
@@ -572,17 +599,8 @@ CgNode *widenedCompare(CgNode *node) {
   }
   cg_optim.pendingWarning = msg::mismatched_comparison;
   __int128 lo, hi;
-  uint64_t mask = bit ? 1 : nodeValueMask(x);
-  if (nodeIsSigned(x)) {
-    lo = -static_cast<__int128>(mask / 2) - 1;
-    hi = mask / 2;
-  } else {
-    lo = 0;
-    hi = mask;
-  }
-  __int128 cv = nodeIsUnsigned(conv) ? static_cast<__int128>(unsignedValue(c))
-                                     : static_cast<__int128>(c->t_val);
-  int64_t known = decideAgainstRange(node->t_op, cv, lo, hi);
+  valueRange(x, lo, hi);
+  int64_t known = decideAgainstRange(node->t_op, constAsCompared(c, conv), lo, hi);
   CgType *type = node->t_type;
   node->t_left = nullptr;
   treeFree(c);
