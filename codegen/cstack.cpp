@@ -481,8 +481,7 @@ void allocateRoot(CgSymbol *root) {
     SpaceUsage *u = at<SpaceUsage>(root->s_calls->c_usage, i);
     uint32_t end = usageEnd(u);
     // (a provisional frame may overflow its space: the space is then full)
-    if (provisionalPlacement() && u->u_space->v_size != 0)
-      end = std::min(end, u->u_space->v_size);
+    if (provisionalPlacement() && u->u_space->v_size != 0) end = std::min(end, u->u_space->v_size);
     u->u_space->v_usage0 = std::max(u->u_space->v_usage0, end);
   }
 }

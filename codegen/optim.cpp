@@ -722,7 +722,8 @@ CgNode *sameObjectDifference(CgNode *node) {
   if (node->t_op != OP_SUB || !objectAddress(node->t_left, &a, &x) ||
       !objectAddress(node->t_right, &b, &y) || a != b)
     return nullptr;
-  return nodeReplaceByConst(node, static_cast<int64_t>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y)));
+  return nodeReplaceByConst(
+      node, static_cast<int64_t>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y)));
 }
 
 namespace {

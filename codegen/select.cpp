@@ -1121,7 +1121,8 @@ void cg_genTree(CgNode *tree) {
        cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) != LT_OK)) {
     alert_msgOnce(msg::can_t_generate_code_for_this);
     if (ZVDEBUG_TRACING()) {
-      zvdebug_printf("no rule covers this tree (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
+      zvdebug_printf("no rule covers this tree (%s:%u):\n",
+                     tree->t_file != nullptr ? tree->t_file : "",
                      static_cast<unsigned>(tree->t_line));
       cg_traceTree(tree, 1);
     }

@@ -96,7 +96,8 @@ CgSymbol *splitTemp(CgSymbol *fn, CgNode *node) {
 }
 
 bool isPointerNode(const CgNode *n) {
-  return n != nullptr && n->t_type != nullptr && typeIsKind(n->t_type, T_PTR) && n->t_point != nullptr;
+  return n != nullptr && n->t_type != nullptr && typeIsKind(n->t_type, T_PTR) &&
+         n->t_point != nullptr;
 }
 
 // A comparison of two pointers of different sizes.
@@ -324,9 +325,9 @@ CgNode *assignTo(CgSymbol *temp, CgNode *value, CgNode *from) {
 // to take it back.
 struct Hoist {
   CgNode **slot = nullptr;
-  CgNode *original = nullptr;           // the subtree taken out
-  std::vector<CgNode *> statements;     // computed before the tree
-  CgType *type = nullptr;               // the type of the temporary it took
+  CgNode *original = nullptr;        // the subtree taken out
+  std::vector<CgNode *> statements;  // computed before the tree
+  CgType *type = nullptr;            // the type of the temporary it took
 };
 
 // Takes the candidate's subtree out of the tree: a value into a temporary,

@@ -408,7 +408,8 @@ void bitInstruction(AsmNode *n) {
 void lfsr(AsmNode *n) {
   uint32_t fsr = (n->op_subop & K18_FSR_NUMBER) >> 4;
   AsmExpr k = operand(n->op_expr2, n);
-  AsmExpr high = asm_plus(expr_const(fsr << 4), asm_mask(asm_shr(k, kor18_extendedData() ? 10 : 8), 15));
+  AsmExpr high =
+      asm_plus(expr_const(fsr << 4), asm_mask(asm_shr(k, kor18_extendedData() ? 10 : 8), 15));
   word(K18_LFSR_WORD, high, 6);
   if (kor18_extendedData())
     word(K18_NOP_WORD, asm_mask(k, 1023), 10);

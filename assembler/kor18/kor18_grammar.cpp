@@ -245,7 +245,6 @@ AsmNode *makeNode(const Instr &in, uint32_t kind = 0) {
   return parse_newNode(kind ? kind : in.kind, in.subop);
 }
 
-
 void computedJumpCheck(AsmNode *n, uint32_t dest) {
   if (dest == K18_DEST_F && expr_isConst(n->op_expr1) && n->op_expr1.v_offs == 2) {
     n->op_flags |= ASM_OP_SWITCH;

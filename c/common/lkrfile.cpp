@@ -62,15 +62,24 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
-    {"LIBPATH", T_LIBPATH, S_PATHS},     {"FILES", T_FILES, S_PATHS},
-    {"DATABANK", T_DATABANK, kUnchanged}, {"SHAREBANK", T_SHAREBANK, kUnchanged},
-    {"ACCESSBANK", T_ACCESSBANK, kUnchanged}, {"CODEPAGE", T_CODEPAGE, kUnchanged},
-    {"SECTION", T_SECTION, kUnchanged},   {"STACK", T_STACK, kUnchanged},
-    {"NAME", T_NAME, S_IDENT},           {"ROM", T_ROM, S_IDENT},
-    {"RAM", T_RAM, S_IDENT},             {"START", T_START, S_NUMBER},
-    {"END", T_END, S_NUMBER},            {"FILL", T_FILL, S_NUMBER},
-    {"SIZE", T_SIZE, S_NUMBER},          {"PROTECTED", T_PROTECTED, S_LINE},
-    {"ERROR", T_ERROR, S_REST},          {"INCLUDE", T_INCLUDE, S_REST},
+    {"LIBPATH", T_LIBPATH, S_PATHS},
+    {"FILES", T_FILES, S_PATHS},
+    {"DATABANK", T_DATABANK, kUnchanged},
+    {"SHAREBANK", T_SHAREBANK, kUnchanged},
+    {"ACCESSBANK", T_ACCESSBANK, kUnchanged},
+    {"CODEPAGE", T_CODEPAGE, kUnchanged},
+    {"SECTION", T_SECTION, kUnchanged},
+    {"STACK", T_STACK, kUnchanged},
+    {"NAME", T_NAME, S_IDENT},
+    {"ROM", T_ROM, S_IDENT},
+    {"RAM", T_RAM, S_IDENT},
+    {"START", T_START, S_NUMBER},
+    {"END", T_END, S_NUMBER},
+    {"FILL", T_FILL, S_NUMBER},
+    {"SIZE", T_SIZE, S_NUMBER},
+    {"PROTECTED", T_PROTECTED, S_LINE},
+    {"ERROR", T_ERROR, S_REST},
+    {"INCLUDE", T_INCLUDE, S_REST},
     {"LKRPATH", T_LKRPATH, S_REST},
 };
 
@@ -105,8 +114,9 @@ bool isDec(char c) { return isdigit(static_cast<unsigned char>(c)) != 0; }
 uint64_t convert(const std::string &digits, unsigned base) {
   uint64_t v = 0;
   for (char c : digits) {
-    unsigned d = isDec(c) ? static_cast<unsigned>(c - '0')
-                          : static_cast<unsigned>(tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    unsigned d = isDec(c)
+                     ? static_cast<unsigned>(c - '0')
+                     : static_cast<unsigned>(tolower(static_cast<unsigned char>(c)) - 'a' + 10);
     v = v * base + d;  // wraps in unsigned 64-bit arithmetic
   }
   return v;
@@ -356,7 +366,9 @@ void warning(const char *format, ...) {
   alert_printf("W", "%s", text);
 }
 
-void notSupported(const char *directive) { warning("the %s directive is not supported", directive); }
+void notSupported(const char *directive) {
+  warning("the %s directive is not supported", directive);
+}
 
 void expect(Token t) {
   if (cur() != t) throw SyntaxError{};
@@ -419,10 +431,10 @@ const char *nameField(Token keyword) {
 }
 
 void region(LkrCommand *cmd) {
-  LkrRegionType type = cur() == T_DATABANK    ? MEMR_DATABANK
-                       : cur() == T_SHAREBANK ? MEMR_SHAREBANK
+  LkrRegionType type = cur() == T_DATABANK     ? MEMR_DATABANK
+                       : cur() == T_SHAREBANK  ? MEMR_SHAREBANK
                        : cur() == T_ACCESSBANK ? MEMR_ACCESSBANK
-                                                  : MEMR_CODEPAGE;
+                                               : MEMR_CODEPAGE;
   next();
   const char *name = nameField(T_NAME);
   uint64_t start = numberField(T_START);
@@ -563,8 +575,8 @@ LkrRegion *lkr_add_region(LkrCommand *cmd, LkrRegionType type, const char *name,
                  lkr_region_type_name(type));
     return r;
   }
-  r->ranges.push_back(LkrRange{start, end, static_cast<uint8_t>(isProtected),
-                               static_cast<uint8_t>(filled), fill});
+  r->ranges.push_back(
+      LkrRange{start, end, static_cast<uint8_t>(isProtected), static_cast<uint8_t>(filled), fill});
   return r;
 }
 

@@ -46,8 +46,8 @@ struct LkrRange {
 struct LkrRegion {
   const char *name = nullptr;  // string cache
   LkrRegionType type = MEMR_DATABANK;
-  std::vector<LkrRange> ranges;         // in script order
-  std::vector<LkrSection *> sections;   // the sections mapped to it
+  std::vector<LkrRange> ranges;        // in script order
+  std::vector<LkrSection *> sections;  // the sections mapped to it
 };
 
 struct LkrSection {
@@ -56,7 +56,7 @@ struct LkrSection {
 };
 
 struct LkrFile {
-  const char *name = nullptr;     // string cache
+  const char *name = nullptr;       // string cache
   std::vector<const char *> paths;  // the search paths when the file was read
 };
 

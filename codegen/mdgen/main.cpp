@@ -71,7 +71,8 @@ bool writeHeader(const std::string &path, const std::string &text) {
 }
 
 int usage() {
-  fprintf(stderr, "usage: mdgen -p <predicate list> -o <tables.cpp> [-d <header dir>] <rule source>\n");
+  fprintf(stderr,
+          "usage: mdgen -p <predicate list> -o <tables.cpp> [-d <header dir>] <rule source>\n");
   return 1;
 }
 
