@@ -22,10 +22,12 @@ namespace {
 constexpr int CMSG_NUMBER = 2004;
 
 // The files of the cases lie in a scratch directory of the test process,
-// which goes when the process ends.
+// which goes when that process ends.  It is never destroyed before: a
+// death test's forked child that ends through exit() would remove it
+// under its parent.
 std::string fixture_path(const std::string &name) {
-  static const ScratchDir dir;
-  return dir.file(name + ".cfgdata");
+  static const ScratchDir *const dir = new ScratchDir;
+  return dir->file(name + ".cfgdata");
 }
 
 // Writes the text as a configuration data file, makes it the one in use and

@@ -212,8 +212,9 @@ TEST(OsLayer, TemporaryFilesAreDistinctAndRemovedAtExit) {
 std::string childRecord(const char *what) {
   static const char *const kRecords = "ZV_OSDEP_TEST_RECORDS";
   if (getenv(kRecords) == nullptr) {
-    static const ScratchDir records;
-    setenv(kRecords, records.path.c_str(), 1);
+    // removed when the test program ends, never by a child that exits
+    static const ScratchDir *const records = new ScratchDir;
+    setenv(kRecords, records->path.c_str(), 1);
   }
   return std::string(getenv(kRecords)) + "/" + what;
 }
