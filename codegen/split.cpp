@@ -176,16 +176,18 @@ void collectWidening(CgNode *cmp, std::vector<Candidate> &out) {
 // The operand slots of a call's argument list: the values stored into the
 // parameters or pushed.
 // An argument store that the lowering split into a sequence (the
-// parameter set, then changed by a compound assignment): only the first
-// store, which runs before the rest, gives candidates.
+// parameter set, then changed by compound assignments): the operands of
+// each part, which may all be computed before the first store.
 void collectArgument(CgNode *e, std::vector<Candidate> &out) {
   if (e == nullptr) return;
-  if (e->t_op == ASSIGN)
+  if (opIsAssign(e->t_op) && opIsBinary(e->t_op))
     collect(&e->t_right, Place::value, false, out);
   else if (e->t_op == OP_PUSH || e->t_op == OP_PUSHSP)
     collect(&e->t_left, Place::value, false, out);
-  else if (e->t_op == SEQ)
+  else if (e->t_op == SEQ) {
     collectArgument(e->t_left, out);
+    collectArgument(e->t_right, out);
+  }
 }
 
 void collectArguments(CgNode *args, std::vector<Candidate> &out) {
