@@ -360,8 +360,8 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
     case KP_STRUCTURE:
       // the value a call returns lies in RAM whatever the qualifiers of
       // its declared type
-      return (n->t_op == CALL || n->t_op == CALLZAP || !romQualified(n->t_type)) &&
-             sizeOf(n) > 4 && nodeIsStruct(n);
+      return (n->t_op == CALL || n->t_op == CALLZAP || !romQualified(n->t_type)) && sizeOf(n) > 4 &&
+             nodeIsStruct(n);
     case KP_BIT_TYPE:
       return typeIsBit(n->t_type);
     case KP_ISPTR:

@@ -26,19 +26,18 @@ static int32_t shr(int32_t a, uint32_t b) { return a >> b; }
 static int64_t div64(int64_t a, int64_t b) { return b == 0 ? a : a / b; }
 static uint64_t sub64(uint64_t a, uint64_t b) { return a - b; }
 static int32_t lsh(int32_t a, int32_t b) { return (b < 0 || b > 15) ? a : a << b; }
-int main(void)
-{
-    volatile int32_t *vp = &vg;
-    int64_t *qp = &q;
-    uint64_t *up = &uq;
-    int32_t l = 0x0F;
-    uint16_t p13 = 1;
-    uint64_t w = 0x100, w0 = 2;
-    r3 = shr(*vp &= l, 2);
-    if ((g17[g23][p13] &= g40) || p13) r1 = 1;
-    r3 += lsh(((g17[g23 + 1][p13] &= g40) || p13), 2);
-    r2 = div64(0 ^ (*qp = 0), (int64_t)uq + 5);
-    r2 += (int64_t)sub64((uint64_t)q ^ ((*up = (w ^= (uint64_t)g66)) | (uint64_t)l), w0);
-    r2 += (int64_t)uq;
-    STOP();
+int main(void) {
+  volatile int32_t *vp = &vg;
+  int64_t *qp = &q;
+  uint64_t *up = &uq;
+  int32_t l = 0x0F;
+  uint16_t p13 = 1;
+  uint64_t w = 0x100, w0 = 2;
+  r3 = shr(*vp &= l, 2);
+  if ((g17[g23][p13] &= g40) || p13) r1 = 1;
+  r3 += lsh(((g17[g23 + 1][p13] &= g40) || p13), 2);
+  r2 = div64(0 ^ (*qp = 0), (int64_t)uq + 5);
+  r2 += (int64_t)sub64((uint64_t)q ^ ((*up = (w ^= (uint64_t)g66)) | (uint64_t)l), w0);
+  r2 += (int64_t)uq;
+  STOP();
 }

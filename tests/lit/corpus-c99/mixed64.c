@@ -1,8 +1,9 @@
 /* 64-bit integers read through pointers that reach RAM and constants: a
    const pointer parameter called with a table of constants and with a RAM
-   array, a pointer to const set to RAM and then to a constant, and a const void * that may be null (two bytes, MIXED-16; three bytes,
-   MIXED-24, when the constants may lie above 0xFFFF: FILL near 64K on the
-   18F4X128).
+   array, a pointer to const set to RAM and then to a constant, and a
+   const void * that may be null (two bytes, MIXED-16; three bytes,
+   MIXED-24, when the constants may lie above 0xFFFF: FILL near 64K on
+   the 18F4X128).
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0xFFE0 %s
@@ -22,20 +23,19 @@ volatile uint8_t one = 1, zero = 0;
 volatile int64_t rq[8];
 static int64_t qat(const int64_t *p, uint8_t i) { return p[i]; }
 static int64_t vqat(const void *p, uint8_t i) { return p ? ((const int64_t *)p)[i] : 7; }
-int main(void)
-{
-    int64_t l;
-    sp = &ramq[one];
-    rq[0] = qat(cq, 2);
-    rq[1] = qat(ramq, one);
-    rq[2] = vqat(cq, one);
-    rq[3] = vqat(ramq, zero);
-    rq[4] = vqat(0, 0);
-    l = *sp;
-    rq[5] = l;
-    if (one) sp = &cq[0];
-    l = *sp;
-    rq[6] = l + filler[one];
-    rq[7] = *(zero ? cq : ramq) - cq[one];
-    STOP();
+int main(void) {
+  int64_t l;
+  sp = &ramq[one];
+  rq[0] = qat(cq, 2);
+  rq[1] = qat(ramq, one);
+  rq[2] = vqat(cq, one);
+  rq[3] = vqat(ramq, zero);
+  rq[4] = vqat(0, 0);
+  l = *sp;
+  rq[5] = l;
+  if (one) sp = &cq[0];
+  l = *sp;
+  rq[6] = l + filler[one];
+  rq[7] = *(zero ? cq : ramq) - cq[one];
+  STOP();
 }

@@ -29,27 +29,26 @@ static volatile int64_t *volatile *const volatile pq = &vq[2][1];
 static int32_t *const ct[2][3] = {{&a, &b, &c}, {&c, &b, &a}};
 static int32_t *const *pc = &ct[1][2];
 
-int main(void)
-{
-    uint16_t bits = 0;
-    bits |= (pt == &tab[3][2]) << 0;
-    bits |= (pk == &tab[2][1]) << 1;
-    bits |= (pv == &vt[1][0]) << 2;
-    bits |= (po == &one[0][0]) << 3;
-    bits |= (pq == &vq[2][1]) << 4;
-    bits |= (pc == &ct[1][2]) << 5;
-    *pt = &b;
-    **pk += 10;
-    **pv = 30;
-    **po += 5;
-    **pq += 1;
-    **pc += 100;
-    vals[0] = *tab[3][2];
-    vals[1] = a;
-    vals[2] = b;
-    vals[3] = c;
-    vals[4] = (int32_t)w[1];
-    vals[5] = (int32_t)q;
-    r = bits;
-    STOP();
+int main(void) {
+  uint16_t bits = 0;
+  bits |= (pt == &tab[3][2]) << 0;
+  bits |= (pk == &tab[2][1]) << 1;
+  bits |= (pv == &vt[1][0]) << 2;
+  bits |= (po == &one[0][0]) << 3;
+  bits |= (pq == &vq[2][1]) << 4;
+  bits |= (pc == &ct[1][2]) << 5;
+  *pt = &b;
+  **pk += 10;
+  **pv = 30;
+  **po += 5;
+  **pq += 1;
+  **pc += 100;
+  vals[0] = *tab[3][2];
+  vals[1] = a;
+  vals[2] = b;
+  vals[3] = c;
+  vals[4] = (int32_t)w[1];
+  vals[5] = (int32_t)q;
+  r = bits;
+  STOP();
 }
