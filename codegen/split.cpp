@@ -549,8 +549,51 @@ void operandSequences(CgNode *n, std::vector<CgNode *> &lead) {
   }
 }
 
+// The parts of a split statement as one tree: ";"(p1, ";"(p2, ... pn)).
+CgNode *sequenceOf(const std::vector<CgNode *> &parts, CgNode *from) {
+  CgNode *seq = parts.back();
+  for (size_t i = parts.size() - 1; i-- > 0;) {
+    CgNode *n = nodeNew();
+    n->t_op = SEQ;
+    n->t_type = seq->t_type;
+    n->t_left = parts[i];
+    n->t_right = seq;
+    seq = statementLike(n, from);
+  }
+  return seq;
+}
+
+// The statements that sequences hold in their first operand, where they
+// run for their effect alone (the operand of "&&", "||" or "?" that runs
+// only under its condition: (a && (x = *p = v, b))): each one that no rule
+// covers is split in its place, its parts made a sequence in turn.
+// Whether any was.
+bool splitNested(CgSymbol *fn, CgNode *n, CgNode *from, uint32_t depth) {
+  if (n == nullptr || isLeaf(n)) return false;
+  bool any = false;
+  if (n->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(n->t_list); ++i)
+      any = splitNested(fn, static_cast<CgNode *>(vec_elementAt(n->t_list, i)), from, depth) || any;
+  if (n->t_op == SEQ && n->t_left != nullptr && !isLeaf(n->t_left) &&
+      !coveredStatement(n->t_left)) {
+    std::vector<CgNode *> parts;
+    split(fn, n->t_left, parts, depth + 1);
+    n->t_left = sequenceOf(parts, from);
+    any = true;
+  } else {
+    any = splitNested(fn, n->t_left, from, depth) || any;
+  }
+  if (opIsBinary(n->t_op)) any = splitNested(fn, n->t_right, from, depth) || any;
+  return any;
+}
+
 void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth) {
   if (depth > MAX_SPLIT_DEPTH || coveredStatement(tree)) {
+    place(tree, out);
+    return;
+  }
+  if (splitNested(fn, tree, tree, depth) && coveredStatement(tree)) {
+    ++cg_split.splits;
     place(tree, out);
     return;
   }
