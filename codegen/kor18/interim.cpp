@@ -1,6 +1,5 @@
 // interim: provisional forms of KOR18 target operations that the program
-// calls and that are not written yet (the bank of an absolute range, the
-// return-value rules).
+// calls and that are not written yet (the return-value rules).
 // Each does the least its caller relies on and goes when its part is
 // written.
 #include <cstdio>
@@ -14,13 +13,6 @@
 #include "cg_symbol.h"
 #include "cg_varspace.h"
 #include "kor18_storage.h"
-
-// The bank of an absolute byte range: -2 across banks, else the bank.
-int32_t bank_ofRange(uint32_t address, uint32_t size) {
-  uint32_t last = size != 0 ? address + size - 1 : address;
-  if (address / 256 != last / 256) return -2;
-  return static_cast<int32_t>(address / 256);
-}
 
 // Results of more than four bytes of functions called through pointers
 // travel through the parameter area; so do the results that a reentrant
