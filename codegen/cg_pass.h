@@ -161,6 +161,9 @@ void hoistConflictingArgs(CgSymbol *fn);
 void funcUnusedReturn(CgSymbol *fn, bool used);
 bool removeUnusedVars(vector *list, bool drop);
 CgNode *noteAssignments(void *fn, CgNode *node, bool partial, bool control, bool valueUsed);
+// Walk callback: the callee ID of a call of a function whose call name the
+// reader marked gets the no-prototype flag.
+CgNode *markNamedCalls(void *context, CgNode *node, bool partial, bool control, bool valueUsed);
 void markPointerTargets(CgSymbol *fn, uint32_t depth);
 void warnCorruptParams(CgSymbol *fn, uint32_t depth);
 void rewritePointerCalls(CgSymbol *fn, uint32_t depth);
