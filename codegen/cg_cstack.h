@@ -55,5 +55,10 @@ SpaceUsage *usageFor(CgSymbol *fn, CgVarspace *vs);
 // hold every bit of `kindMask`, trying `preferred` first; null when none.
 CgVarspace *findUsageSpace(CgSymbol *fn, uint32_t bytes, CgType *type, uint32_t kindMask,
                            CgVarspace *preferred, CgSymbol *object);
+// The bank of the compiled stack's parameter areas once every frame is
+// placed: the bank of the spaces that hold them, -2 when they lie in
+// spaces of different banks, -1 (the access bank) when no function has
+// one.
+int32_t stackParamBank(void);
 
 #endif

@@ -52,6 +52,7 @@ struct CgPassState {
   bool instanceMapping;       // new nodes map symbols to their level instances
   bool nonReentrantCompiled;  // a non-reentrant function was compiled
   uint32_t stackSize;         // compiled-stack size of the default data space
+  int32_t paramBank = -1;     // bank of the compiled stack's parameter areas (stackParamBank)
   vector *compileList;        // the functions being compiled
   vector *frameObjects;       // parameters, autos and areas gathered for the layout
   vector *outputList;         // functions and objects in the order of the final output
