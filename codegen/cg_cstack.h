@@ -56,9 +56,9 @@ SpaceUsage *usageFor(CgSymbol *fn, CgVarspace *vs);
 CgVarspace *findUsageSpace(CgSymbol *fn, uint32_t bytes, CgType *type, uint32_t kindMask,
                            CgVarspace *preferred, CgSymbol *object);
 // The bank of the compiled stack's parameter areas once every frame is
-// placed: the bank of the spaces that hold them, -2 when they lie in
-// spaces of different banks, -1 (the access bank) when no function has
-// one.
+// placed: the numbered bank that holds all of them, else -1 (the access
+// bank: some lie there, they lie in several banks, or no function has
+// one).
 int32_t stackParamBank(void);
 
 #endif

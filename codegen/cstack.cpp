@@ -565,7 +565,7 @@ void resetStackUse(void) {
 }
 
 int32_t stackParamBank(void) {
-  constexpr int32_t ACCESS = -1, ACROSS_BANKS = -2;
+  constexpr int32_t ACCESS = -1;
   bool any = false;
   int32_t bank = ACCESS;
   for (CgSymbol *fn : symbolsOf(cg_calls.allFunctions)) {
@@ -574,13 +574,11 @@ int32_t stackParamBank(void) {
     if (area == nullptr || area->s_space == nullptr || fn->s_parsize + fn->s_parsavesize == 0)
       continue;
     int32_t b = area->s_space->v_bank;
-    if (!any)
-      bank = b;
-    else if (b != bank)
-      bank = ACROSS_BANKS;
+    if (any && b != bank) return ACCESS;
+    bank = b;
     any = true;
   }
-  return bank;
+  return bank >= 0 ? bank : ACCESS;
 }
 
 void allocateStacks(void) {
