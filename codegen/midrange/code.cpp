@@ -114,6 +114,8 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return (cg_run.data_stack_model & STACK_COMPILED) != 0;
     case KP_SIDE_EFFECT:
       return nodeSideEffects(node) != 0;
+    case KP_ONEBIT:
+      return isConst(node) && node->t_val > 0 && (node->t_val & (node->t_val - 1)) == 0;
     case KP_HASWREG:
       if (node->t_op == REG) return node->t_val == WREG;
       return node->t_op == ID && node->t_sym != nullptr && (node->t_sym->s_track & TR_INREG) &&
@@ -158,10 +160,15 @@ void operandText(CgNode *node, uint32_t level, const char *text) {
 void shiftByConstant(CgNode *node, uint32_t level) {
   CgNode *l = node->t_left, *r = node->t_right;
   if (l == nullptr || r == nullptr || r->t_op != CONST) return;
-  bool left = node->t_op == opFromToken("<<");
+  // a product with a power of two is the left shift by its exponent
+  bool product = node->t_op == opFromToken("*");
+  bool left = product || node->t_op == opFromToken("<<");
   bool arithmetic = !left && isSigned(l);
   uint32_t size = sizeOf(l);
-  uint32_t count = static_cast<uint32_t>(r->t_val) & (size * 8 - 1);
+  uint64_t value = static_cast<uint64_t>(r->t_val);
+  uint32_t shift =
+      product ? static_cast<uint32_t>(__builtin_ctzll(value)) : static_cast<uint32_t>(value);
+  uint32_t count = shift & (size * 8 - 1);
   const char *lo = "E119L(X0L)E45L", *hi = "E119L(X1L)E45L";
   if (size == 1) lo = hi = "E119L(XL)E45L";
   auto rotate = [&](const char *which, bool rotLeft) {

@@ -148,8 +148,12 @@ void writeDirective(bool force) {
   uint32_t kind = kindOf(p);
   if (p->pd_flags != nullptr) {
     std::string flags = p->pd_flags;
-    // a psect named after its object is local to nothing
-    if (name != p->pd_name && flags.rfind("local,", 0) == 0) flags = flags.substr(6);
+    // a psect named after its object (not after its descriptor) is local
+    // to nothing
+    char own[256];
+    snprintf(own, sizeof own, p->pd_name,
+             kind == midrange.constPsectIndex ? m.constCounter : m.textCounter);
+    if (name != own && flags.rfind("local,", 0) == 0) flags = flags.substr(6);
     text += "," + flags;
   }
   CgSymbol *fn = cg_run.curFunc;
@@ -189,8 +193,11 @@ CgPsect *mr_psectOfKind(uint32_t kind) {
   return descriptors[kind];
 }
 
+// Only a function in a numbered text psect uses up its number: main, in
+// "maintext", and absolute functions leave it to the next function.
 void mr_advanceText(void) {
-  if (!cg_run.codeOutputOff) midrange.advance = true;
+  uint32_t kind = midrange.currentKind;
+  if (!cg_run.codeOutputOff && kind >= 1 && kind <= 3) midrange.advance = true;
 }
 
 void mach_selectPsect(CgSymbol *sym, CgPsect *psect, int ignored) {
