@@ -20,6 +20,7 @@
 #include "cg_type.h"
 #include "interrupts.h"
 #include "mach.h"
+#include "md_escapes.h"  // KE_<name>: the numbers of the named escapes, from midrange.rules
 #include "md_predicates.h"
 #include "midrange.h"
 #include "ptrflags.h"
@@ -237,33 +238,33 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     case 3:
     case 126:
       break;
-    case 40:
+    case KE_bank:
       bank_select(node, MR_BANK_OPERAND);
       break;
-    case 42:
+    case KE_forgetbank:
       bank_forget();
       break;
-    case 60:
+    case KE_forget:
       bank_forget();
       state_forget(~STATE_KEPT);
       break;
-    case 16:
+    case KE_shift:
       if (node != nullptr) shiftByConstant(node, level);
       break;
-    case 18:
+    case KE_level:
       if (writing()) cg_printf("%s", int_currentSuffix());
       break;
-    case 45:
+    case KE_banksuffix:
     case 56: {
       const void *owner = nullptr;
       bankOffsetSuffix(node != nullptr && node->t_op == ID ? bank_ofOperand(node, &owner)
                                                            : MR_BANK_UNKNOWN);
       break;
     }
-    case 119:
+    case KE_temps:
       bank_select(node, MR_BANK_TEMPS);
       break;
-    case 47:
+    case KE_irp:
     case 48:
       // IRP for the pair of banks a one-byte pointer reaches
       if (mr_core() == MrCore::KOR14 && node != nullptr) {
@@ -271,10 +272,10 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
         kor14_selectIrp(p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 2 : 0);
       }
       break;
-    case 140:
+    case KE_wordorder:
       if (node != nullptr) compareWords(node, level);
       break;
-    case 141:
+    case KE_resultbank:
       // the bank of the current function's parameter area
       if (CgSymbol *area = fn != nullptr ? funcParamAreaSym(fn) : nullptr) {
         CgNode id{};
@@ -284,7 +285,7 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
         bank_select(&id, MR_BANK_OPERAND);
       }
       break;
-    case 142:
+    case KE_resultarea:
       // the name of the current function's parameter area, where its
       // result goes
       if (CgSymbol *area = fn != nullptr ? funcParamAreaSym(fn) : nullptr) {
