@@ -1204,8 +1204,6 @@ class Generator {
         wanted.push_back({0, static_cast<int32_t>(nt), static_cast<int32_t>(op), next});
       }
     }
-    // The lists end, as they begin, with an entry 0 that no run uses.
-    candidates_.push_back(0);
     if (wanted.size() >= lim_.hashSlots) {
       error(1, "a hash that cannot be built: " + std::to_string(wanted.size()) +
                    " transitions need more than the " + std::to_string(lim_.hashSlots) +

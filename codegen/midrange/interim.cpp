@@ -262,68 +262,18 @@ bool mach_reassocOk(CgNode *node) {
   return typeArith(node->t_type) != ARITH_FLOAT || nodeSize(node) < 4;
 }
 
-bool mach_isConstAddr(CgNode *tree) {
-  if (tree == nullptr || tree->t_op == OP_STRING) return false;
-  if (isConstLeaf(tree)) return true;
-  if (tree->t_op == OP_ADDROF) {
-    CgNode *id = tree->t_left;
-    return id != nullptr && id->t_op == ID && id->t_sym != nullptr &&
-           id->t_sym->s_storage > ST_REGISTER;
-  }
-  if (tree->t_op == OP_ADD)
-    return tree->t_right != nullptr && tree->t_right->t_op == CONST &&
-           mach_isConstAddr(tree->t_left);
-  return false;
-}
+bool mach_isConstAddr(CgNode *tree) { return nodeIsConstAddr(tree); }
 
-uint32_t mach_nodeWeight(CgNode *tree) {
-  CgNode *n = tree;
-  while (n->t_op == CONV && n->t_left != nullptr &&
-         typeArith(n->t_left->t_type) == typeArith(n->t_type) &&
-         typeSize(n->t_left->t_type) >= typeSize(n->t_type))
-    n = n->t_left;
-  if (n->t_op == OP_ADDROF && n->t_left != nullptr && n->t_left->t_op == ID) return 12;
-  if (isConstLeaf(n)) return 0;
-  if (nodeIsSimple(n)) return 1;
-  return static_cast<uint32_t>(dopetab[n->t_op] & WEIGHT);
-}
+uint32_t mach_nodeWeight(CgNode *tree) { return nodeOperandWeight(tree); }
 
 bool mach_incDecInPlace(CgNode *node) {
   (void)node;
   return true;
 }
 
-bool mach_incDecViaTemp(CgNode *node) {
-  CgNode *x = node->t_left;
-  return x != nullptr && (typeArith(x->t_type) == ARITH_FLOAT || typeArith(x->t_type) == ARITH_BIT);
-}
+bool mach_incDecViaTemp(CgNode *node) { return nodeIncDecViaTemp(node); }
 
-// x = a op b is split into x = a; x op= b only where the second form is
-// cheaper on these cores.
-bool mach_worthTemp(CgNode *value) {
-  constexpr CgOp MOD = 8, MUL = 19, DIV = 31;
-  CgOp op = value->t_op;
-  bool isFloat = typeArith(value->t_type) == ARITH_FLOAT;
-  if (op == MOD || op == MUL || op == DIV) return false;
-  if ((op == OP_ADD || op == OP_SUB) && nodeSize(value) == 4 && !isFloat) return true;
-  if (nodeSize(value) == 1 || isFloat) return false;
-  CgNode *n = value;
-  while (n->t_op == CONV) {
-    n = n->t_left;
-    if (n == nullptr || typeArith(n->t_type) == ARITH_FLOAT) return false;
-  }
-  switch (n->t_op) {
-    case MUL:
-    case MOD:
-    case CALL:
-    case ID:
-    case CALLRESULT:
-    case DIV:
-      return false;
-    default:
-      return true;
-  }
-}
+bool mach_worthTemp(CgNode *value) { return nodeWorthTemp(value); }
 
 CgType *mach_false(void) { return nullptr; }
 

@@ -138,15 +138,14 @@ TEST(MidrangeMd, AutomatonLookup) {
   EXPECT_EQ(cg_md.patterns[-*c].op, op("="));
   EXPECT_GE(count, 4u);  // the zero and constant stores come first
   EXPECT_EQ(cg_md.candidates[0], 0);
-  EXPECT_EQ(cg_md.candidates[cg_md.candidateCount - 1], 0);
   // nothing derives a statement from a constant
   EXPECT_EQ(cg_matchState(CG_GOAL_STATEMENT, op("CONST")), 0);
   // a single candidate comes back negated
-  int32_t ret = cg_matchState(CG_GOAL_STATEMENT, op(")"));
-  ASSERT_LT(ret, 0);
-  uint32_t p = static_cast<uint32_t>(-ret);
-  EXPECT_EQ(cg_md.patterns[p].op, op(")"));
-  EXPECT_EQ(cg_matchState(CG_NT_LAST + 1 + p, op(")")), -static_cast<int32_t>(p));
+  int32_t jump = cg_matchState(CG_GOAL_STATEMENT, op("$U"));
+  ASSERT_LT(jump, 0);
+  uint32_t p = static_cast<uint32_t>(-jump);
+  EXPECT_EQ(cg_md.patterns[p].op, op("$U"));
+  EXPECT_EQ(cg_matchState(CG_NT_LAST + 1 + p, op("$U")), -static_cast<int32_t>(p));
   EXPECT_EQ(cg_matchState(CG_NT_LAST + 1 + p, op("=")), 0);
   // the templates are the mid-range instructions
   EXPECT_STREQ(cg_md.patterns[-cg_matchState(CG_GOAL_STATEMENT, op("("))].code, "fcall SNE60N");
