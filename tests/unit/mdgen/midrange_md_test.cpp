@@ -113,7 +113,7 @@ TEST(MidrangeMd, PredicateAndModeNames) {
 TEST(MidrangeMd, GenericPredicatesTakeTheBuildsNumbers) {
   static_assert(PRED_ISBYTE == 1 && PRED_OBJ_1_BYTES == 53);
   static_assert(PRED_REENT == 2);
-  static_assert(PRED_WORD == KP_WORD && PRED_WORD == 5);
+  static_assert(static_cast<uint32_t>(PRED_WORD) == KP_WORD && PRED_WORD == 5);
   static_assert(PRED_DWORD == 8 && PRED_QWORD == 9);
   static_assert(PRED_STACKID == 77 && PRED_IN_REWRITE == 80);
   static_assert(PRED_IS_BOOL == 224 && PRED_IS_BOOL_OP == 225);
