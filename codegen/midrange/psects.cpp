@@ -14,6 +14,7 @@
 #include <string>
 
 #include "alert.h"
+#include "chipinfo.h"
 #include "msgids.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -228,6 +229,13 @@ CgPsect *mach_constPsect(void) {
 
 // ---------------------------------------------------------------------------
 // Data directives
+
+// A constant byte takes a "retlw" word of program memory; the baseline
+// cores reach only 255 of them through their table.
+uint64_t mach_maxConstSize(void) {
+  if (mr_isBaseline()) return 255;
+  return cg_run.chip != nullptr ? cg_run.chip->c_romsize : 0;
+}
 
 void mach_emitLabel(CgSymbol *sym) {
   sym->s_flags |= SF_LABELLED;
