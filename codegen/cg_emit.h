@@ -49,6 +49,9 @@ void cg_endLine(void);
 void cg_flushComment(void);
 // Writes text to the output at once, past the line buffer.
 void cg_writeDirect(const char *text);
+// Writes the value-part macros (getbyte and its family) of the assembly
+// header.
+void cg_emitByteMacros(void);
 // The same with a printf format.
 void cg_writeDirectf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void cg_vwriteDirectf(const char *format, va_list args);

@@ -63,6 +63,13 @@ uint64_t typeValueMask(CgType *type);
 bool isptr(CgNode *node);
 bool nodeIsStruct(CgNode *node);
 bool nodeIsSimple(CgNode *node);
+// Node queries that both back ends' target operations use (walks.cpp).
+char nodeSizeLetter(uint32_t size);
+uint32_t nodeMaskByteIndex(CgNode *constant);
+bool nodeIsConstAddr(CgNode *tree);
+uint32_t nodeOperandWeight(CgNode *tree);
+bool nodeIncDecViaTemp(CgNode *node);
+bool nodeWorthTemp(CgNode *value);
 bool nodeIsZero(CgNode *node);
 bool nodeIsNull(CgNode *node);
 uint32_t constBitPos(uint64_t value, CgNode *node);

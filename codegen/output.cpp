@@ -92,3 +92,35 @@ void cg_writeDirectf(const char *format, ...) {
   cg_vwriteDirectf(format, args);
   va_end(args);
 }
+
+// ---------------------------------------------------------------------------
+// The value-part macros of the assembly header (getbyte and its family),
+// which the templates of every back end use.
+
+namespace {
+
+// A family of value-part macros: the general one, then one per part.
+struct PartMacros {
+  const char *name;  // "getbyte"
+  const char *mask;  // its value mask
+  const char *part;  // "byte"
+  uint32_t count;    // parts
+  uint32_t bytesPerPart;
+};
+
+constexpr PartMacros partMacros[] = {
+    {"getbyte", "0xff", "byte", 8, 1},
+    {"getword", "0xffff", "word", 4, 2},
+    {"gettword", "0xffffff", "tword", 3, 3},
+    {"getdword", "0xffffffff", "dword", 2, 4},
+};
+
+}  // namespace
+
+void cg_emitByteMacros(void) {
+  for (const PartMacros &m : partMacros) {
+    cg_printf("%s\tmacro\tval,pos\n\t(((val) >> (8 * pos)) and %s)\nendm\n", m.name, m.mask);
+    for (uint32_t i = 0; i < m.count; ++i)
+      cg_printf("%s%u\tmacro\tval\n\t(%s(val,%u))\nendm\n", m.part, i, m.name, i * m.bytesPerPart);
+  }
+}

@@ -500,3 +500,111 @@ uint16_t funcSignature(CgSymbol *sym) {
   sig |= count << 12;
   return static_cast<uint16_t>(sig);
 }
+
+// ---------------------------------------------------------------------------
+// Node queries the back ends answer their target operations with where
+// both builds mean the same
+
+// The letter of a size in run-time routine names (putwsize).
+char nodeSizeLetter(uint32_t size) {
+  switch (size) {
+    case 0:
+      return 'v';
+    case 1:
+      return 'b';
+    case 2:
+      return 'w';
+    case 3:
+      return 't';
+    case 4:
+      return 'l';
+    case 8:
+      return 'o';
+    default:
+      alert_msg(msg::bad_putwsize);
+      return '\0';
+  }
+}
+
+// The byte that holds the single set (or clear) bit of a mask constant
+// (mach_maskByteIndex).
+uint32_t nodeMaskByteIndex(CgNode *constant) {
+  uint64_t mask = sizeMask(nodeSize(constant));
+  uint64_t v = static_cast<uint64_t>(constant->t_val) & mask;
+  for (uint64_t m : {v, ~v & mask})
+    if (m != 0 && (m & (m - 1)) == 0) return static_cast<uint32_t>(__builtin_ctzll(m) / 8);
+  return 0;
+}
+
+// Whether a tree is an address known at link time (mach_isConstAddr).
+bool nodeIsConstAddr(CgNode *tree) {
+  if (tree == nullptr) return false;
+  if (tree->t_op == OP_STRING) return false;
+  if (isConstLeaf(tree)) return true;
+  if (tree->t_op == OP_ADDROF) {
+    CgNode *id = tree->t_left;
+    if (id == nullptr || id->t_op != ID || id->t_sym == nullptr) return false;
+    if (id->t_sym->s_storage <= ST_REGISTER) return false;
+    return !(id->t_type != nullptr && id->t_type->t_item == T_QUAL &&
+             (id->t_type->t_qual & cg_target.constQual));
+  }
+  if (tree->t_op == OP_ADD)
+    return tree->t_right != nullptr && tree->t_right->t_op == CONST &&
+           nodeIsConstAddr(tree->t_left);
+  return false;
+}
+
+// The weight that orders operands (mach_nodeWeight).
+uint32_t nodeOperandWeight(CgNode *tree) {
+  CgNode *n = tree;
+  while (n->t_op == CONV && n->t_left != nullptr &&
+         typeArith(n->t_left->t_type) == typeArith(n->t_type) &&
+         typeSize(n->t_left->t_type) >= typeSize(n->t_type))
+    n = n->t_left;
+  if (n->t_op == OP_ADDROF && n->t_left != nullptr && n->t_left->t_op == ID) return 12;
+  if (isConstLeaf(n)) return 0;
+  if (nodeIsSimple(n)) return 1;
+  if (n->t_op == STAR && n->t_left != nullptr && n->t_left->t_op == OP_ADD &&
+      n->t_left->t_left != nullptr && n->t_left->t_left->t_op == REG &&
+      n->t_left->t_right != nullptr && n->t_left->t_right->t_op == CONST)
+    return 2;
+  return static_cast<uint32_t>(dopetab[n->t_op] & WEIGHT);
+}
+
+// Whether an increment or decrement goes through a temporary: a float or
+// bit operand (mach_incDecViaTemp).
+bool nodeIncDecViaTemp(CgNode *node) {
+  CgNode *x = node->t_left;
+  return x != nullptr && (typeArith(x->t_type) == ARITH_FLOAT || typeArith(x->t_type) == ARITH_BIT);
+}
+
+// Whether x = a op b is worth splitting into x = a; x op= b: not for
+// products, quotients and remainders, always for additions and
+// subtractions of four-byte integers, never for a byte or float result,
+// otherwise unless the operand under the conversions is a call, an object,
+// a product, a quotient or a remainder (mach_worthTemp).
+bool nodeWorthTemp(CgNode *value) {
+  constexpr CgOp MOD = 8, MUL = 19, DIV = 31;
+  CgOp op = value->t_op;
+  if (op == MOD || op == MUL || op == DIV) return false;
+  if ((op == OP_ADD || op == OP_SUB) && nodeSize(value) == 4 &&
+      typeArith(value->t_type) != ARITH_FLOAT)
+    return true;
+  if (nodeSize(value) == 1 || typeArith(value->t_type) == ARITH_FLOAT) return false;
+  CgNode *n = value;
+  while (n->t_op == CONV) {
+    n = n->t_left;
+    if (n == nullptr || typeArith(n->t_type) == ARITH_FLOAT) return false;
+  }
+  switch (n->t_op) {
+    case MUL:
+    case MOD:
+    case CALL:
+    case ID:
+    case CALLRESULT:
+    case DIV:
+      return false;
+    default:
+      return true;
+  }
+}

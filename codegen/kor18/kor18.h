@@ -20,9 +20,6 @@ struct CgLegacySection;
 struct CgSymbol;
 struct vector;
 
-// Writes the value-part macros (getbyte and its family) of the header.
-void emitByteMacros(void);
-
 // The software-stack frame of a reentrant function: its autos and
 // temporaries, with the arguments its caller pushed when asked.
 uint32_t funcFrameSize(CgSymbol *fn, bool withArgs);

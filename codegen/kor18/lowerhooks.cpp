@@ -38,74 +38,25 @@ bool mach_reassocOk(CgNode *node) {
   return nodeSize(node) < 4;
 }
 
-bool mach_isConstAddr(CgNode *tree) {
-  if (tree == nullptr) return false;
-  if (tree->t_op == OP_STRING) return false;
-  if (isConstLeaf(tree)) return true;
-  if (tree->t_op == OP_ADDROF) {
-    CgNode *id = tree->t_left;
-    if (id == nullptr || id->t_op != ID || id->t_sym == nullptr) return false;
-    if (id->t_sym->s_storage <= ST_REGISTER) return false;
-    return !(id->t_type != nullptr && id->t_type->t_item == T_QUAL &&
-             (id->t_type->t_qual & cg_target.constQual));
-  }
-  if (tree->t_op == OP_ADD)
-    return tree->t_right != nullptr && tree->t_right->t_op == CONST &&
-           mach_isConstAddr(tree->t_left);
-  return false;
-}
+bool mach_isConstAddr(CgNode *tree) { return nodeIsConstAddr(tree); }
 
-uint32_t mach_nodeWeight(CgNode *tree) {
-  CgNode *n = tree;
-  while (n->t_op == CONV && n->t_left != nullptr &&
-         typeArith(n->t_left->t_type) == typeArith(n->t_type) &&
-         typeSize(n->t_left->t_type) >= typeSize(n->t_type))
-    n = n->t_left;
-  if (n->t_op == OP_ADDROF && n->t_left != nullptr && n->t_left->t_op == ID) return 12;
-  if (isConstLeaf(n)) return 0;
-  if (nodeIsSimple(n)) return 1;
-  if (n->t_op == STAR && n->t_left != nullptr && n->t_left->t_op == OP_ADD &&
-      n->t_left->t_left != nullptr && n->t_left->t_left->t_op == REG &&
-      n->t_left->t_right != nullptr && n->t_left->t_right->t_op == CONST)
-    return 2;
-  return static_cast<uint32_t>(dopetab[n->t_op] & WEIGHT);
-}
+uint32_t mach_nodeWeight(CgNode *tree) { return nodeOperandWeight(tree); }
 
 bool mach_incDecInPlace(CgNode *node) {
   (void)node;
   return true;
 }
 
-bool mach_incDecViaTemp(CgNode *node) {
-  CgNode *x = node->t_left;
-  return x != nullptr && (isFloat(x) || typeArith(x->t_type) == ARITH_BIT);
-}
+bool mach_incDecViaTemp(CgNode *node) { return nodeIncDecViaTemp(node); }
 
+// A shift of a byte by one is one rotate in place, as cheap as its copy.
 bool mach_worthTemp(CgNode *value) {
-  constexpr CgOp SHL = 40, SHR = 56, MOD = 8, MUL = 19, DIV = 31;
+  constexpr CgOp SHL = 40, SHR = 56;
   CgOp op = value->t_op;
   if ((op == SHL || op == SHR) && nodeSize(value) == 1 && value->t_right != nullptr &&
       value->t_right->t_op == CONST && value->t_right->t_val == 1)
     return false;
-  if (op == MOD || op == MUL || op == DIV) return false;
-  if ((op == OP_ADD || op == OP_SUB) && nodeSize(value) == 4 && !isFloat(value)) return true;
-  if (nodeSize(value) == 1 || isFloat(value)) return false;
-  CgNode *n = value;
-  while (n->t_op == CONV) {
-    n = n->t_left;
-    if (n == nullptr || isFloat(n)) return false;
-  }
-  switch (n->t_op) {
-    case MUL:
-    case MOD:
-    case CALL:
-    case ID:
-    case CALLRESULT:
-    case DIV:
-      return false;
-    default:
-      return true;
-  }
+  return nodeWorthTemp(value);
 }
 
 CgType *mach_false(void) { return nullptr; }

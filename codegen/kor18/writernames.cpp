@@ -37,29 +37,7 @@ const char *mach_bytePrefix(CgNode *node, uint32_t byteIndex, uint32_t size) {
 
 char putwsize(uint32_t size, const char *what) {
   (void)what;
-  switch (size) {
-    case 0:
-      return 'v';
-    case 1:
-      return 'b';
-    case 2:
-      return 'w';
-    case 3:
-      return 't';
-    case 4:
-      return 'l';
-    case 8:
-      return 'o';
-    default:
-      alert_msg(msg::bad_putwsize);
-      return '\0';
-  }
+  return nodeSizeLetter(size);
 }
 
-uint32_t mach_maskByteIndex(CgNode *constant) {
-  uint64_t mask = sizeMask(nodeSize(constant));
-  uint64_t v = static_cast<uint64_t>(constant->t_val) & mask;
-  for (uint64_t m : {v, ~v & mask})
-    if (m != 0 && (m & (m - 1)) == 0) return static_cast<uint32_t>(__builtin_ctzll(m) / 8);
-  return 0;
-}
+uint32_t mach_maskByteIndex(CgNode *constant) { return nodeMaskByteIndex(constant); }

@@ -37,6 +37,7 @@ struct Register {
   std::vector<int> partLines;
   std::vector<uint32_t> parts;
   int32_t rank = 0;
+  int32_t bit = -1;  // the mask bit of a basic register given by "bit N" (-1: number - 1)
   int line = 0;
 };
 
@@ -564,7 +565,8 @@ class Generator {
     if (i < t.size() && t[i].kind == Token::PUNCT && t[i].text == "=") {
       ++i;
       while (i < t.size() &&
-             !(t[i].kind == Token::WORD && (t[i].text == "rank" || t[i].text == "hidden"))) {
+             !(t[i].kind == Token::WORD &&
+               (t[i].text == "rank" || t[i].text == "hidden" || t[i].text == "bit"))) {
         if (t[i].kind == Token::PUNCT) {
           error(n, "unexpected '" + t[i].text + "' in a register list");
         } else {
@@ -586,8 +588,13 @@ class Generator {
       } else if (t[i].text == "hidden") {
         r.rank |= 0x80;
         ++i;
+      } else if (t[i].text == "bit" && i + 1 < t.size() && isNumberWord(t[i + 1], &v) && v >= 0 &&
+                 v < 64 && !isClass && r.partNames.empty()) {
+        r.bit = static_cast<int32_t>(v);
+        i += 2;
       } else {
-        error(n, "unexpected '" + t[i].text + "' (rank 0..127 or hidden)");
+        error(n, "unexpected '" + t[i].text +
+                     "' (rank 0..127, hidden or, on a basic register, bit 0..63)");
         return;
       }
     }
@@ -899,8 +906,8 @@ class Generator {
     }
     if (!errors_.empty()) return;
     for (Register &r : regs_)
-      if (!r.isClass && r.parts.empty() && r.number > 64)
-        error(r.line, "a basic register has a number 1..64 (one bit of the mask)");
+      if (!r.isClass && r.parts.empty() && r.number > 64 && r.bit < 0)
+        error(r.line, "a basic register has a number 1..64 (one bit of the mask) or a bit");
     if (!errors_.empty()) return;
     for (const Register &r : regs_) computeMask(r.number, 0);
     if (!errors_.empty()) return;
@@ -942,7 +949,7 @@ class Generator {
     Register &r = regs_[regByNumber_[number]];
     uint64_t m = 0;
     if (!r.isClass && r.parts.empty())
-      m = uint64_t{1} << (r.number - 1);
+      m = uint64_t{1} << (r.bit >= 0 ? static_cast<uint32_t>(r.bit) : r.number - 1);
     else
       for (uint32_t p : r.parts) m |= computeMask(p, depth + 1);
     regMask_[number] = m;
@@ -1455,6 +1462,10 @@ class Generator {
     o << "enum : uint32_t {\n";
     for (size_t i = 0; i < predicates_.size(); ++i)
       o << "  KP_" << predicates_[i] << " = " << i + 1 << ",\n";
+    o << "};\n\n// The names by number (entry n-1 is predicate n), for the generic code,\n"
+      << "// which finds its predicates by name at compile time.\n"
+      << "constexpr const char *MD_PREDICATE_NAMES[] = {\n";
+    for (const std::string &name : predicates_) o << "    \"" << name << "\",\n";
     o << "};\n\n#endif\n";
     return o.str();
   }

@@ -35,7 +35,8 @@ enum Exit { ExitNormal = 0, ExitFault = 1, ExitTimeout = 2, ExitUsage = 3 };
 
 const char usage[] =
     "usage: zvsim --chip=NAME [--chipinfo=FILE] [--max-cycles=N] [--sym=FILE] [--fill=BYTE]\n"
-    "             [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--trace] prog.hex\n";
+    "             [--dump=WHAT:SIZE]... [--irq=CYCLE:FLAGREG,BIT]... [--restart-ends] [--trace]\n"
+    "             prog.hex\n";
 
 struct Dump {
   std::string du_what;  // as written
@@ -131,7 +132,7 @@ int main(int argc, char **argv) {
   std::string chip, chipInfo, symFile, hexFile;
   uint64_t maxCycles = defaultMaxCycles;
   std::optional<uint8_t> fill;
-  bool trace = false;
+  bool trace = false, restartEnds = false;
   std::vector<Dump> dumps;
   std::vector<Irq> irqs;
 
@@ -169,6 +170,8 @@ int main(int argc, char **argv) {
       irqs.push_back({cycle, rest.substr(colon + 1, comma - colon - 1), unsigned(bit)});
     } else if (a == "--trace") {
       trace = true;
+    } else if (a == "--restart-ends") {
+      restartEnds = true;
     } else if (a.size() > 1 && a[0] == '-') {
       std::cerr << usage;
       return fail("unknown option " + a);
@@ -219,6 +222,7 @@ int main(int argc, char **argv) {
   if (fill) sim->setRamFill(*fill);
   sim->reset();
   if (trace) sim->setTrace(&std::cout);
+  sim->setRestartEnds(restartEnds);
   SimStop stop = sim->run(maxCycles);
 
   const char *kind = sim_stoppedNormally(stop)  ? "stopped"

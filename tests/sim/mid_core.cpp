@@ -462,6 +462,7 @@ struct Core {
   void jump(uint32_t target) {
     s.m_pc = target;
     if (target == addr && s.m_events.empty()) stop(SimStop::SelfLoop);
+    if (target == 0 && s.m_restartEnds) stop(SimStop::Restart);
   }
   void advance(uint32_t words) {
     s.m_pc += words;

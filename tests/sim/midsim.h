@@ -172,6 +172,7 @@ struct MidSim {
   std::map<std::string, uint32_t> m_chipRegs;  // SFRs of the chip information, by name
   uint8_t m_ramFill = 0x5A;                    // RAM after reset
   std::ostream *m_trace = nullptr;
+  bool m_restartEnds = false;  // a jump to address 0 ends the run normally
   SimStop m_stop = SimStop::None;
   uint32_t m_stopPc = 0;
   uint16_t m_stopWord = 0;

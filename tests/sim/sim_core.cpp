@@ -1427,7 +1427,8 @@ Words wordsAt(const Sim &sim, uint32_t at) {
 // Interface
 
 bool sim_stoppedNormally(SimStop stop) {
-  return stop == SimStop::Sleep || stop == SimStop::SelfLoop || stop == SimStop::ReturnFromTop;
+  return stop == SimStop::Sleep || stop == SimStop::SelfLoop || stop == SimStop::ReturnFromTop ||
+         stop == SimStop::Restart;
 }
 
 void sim_init(Sim &sim, const SimDevice *dev) {

@@ -29,6 +29,7 @@ class Kor18Machine : public SimMachine {
   void setRamFill(uint8_t fill) override { mc_sim.s_ramFill = fill; }
   void reset() override { sim_reset(mc_sim); }
   void setTrace(std::ostream *out) override { mc_sim.s_trace = out; }
+  void setRestartEnds(bool on) override { (void)on; }
   SimStop run(uint64_t maxCycles) override { return sim_run(mc_sim, maxCycles); }
   std::string stopText() const override { return sim_stopText(mc_sim); }
   uint64_t cycles() const override { return mc_sim.s_cycles; }
@@ -60,6 +61,7 @@ class MidMachine : public SimMachine {
   void setRamFill(uint8_t fill) override { mc_sim.m_ramFill = fill; }
   void reset() override { mid_reset(mc_sim); }
   void setTrace(std::ostream *out) override { mc_sim.m_trace = out; }
+  void setRestartEnds(bool on) override { mc_sim.m_restartEnds = on; }
   SimStop run(uint64_t maxCycles) override { return mid_run(mc_sim, maxCycles); }
   std::string stopText() const override { return mid_stopText(mc_sim); }
   uint64_t cycles() const override { return mc_sim.m_cycles; }
@@ -89,6 +91,8 @@ std::string sim_describeStop(const SimStopFacts &f) {
       return "endless loop" + at;
     case SimStop::ReturnFromTop:
       return "return with empty stack" + at;
+    case SimStop::Restart:
+      return "restart" + at;
     case SimStop::ResetInstr:
       return "reset instruction" + at;
     case SimStop::StackOverflow:

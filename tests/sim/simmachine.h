@@ -21,6 +21,7 @@ enum class SimStop {
   Sleep,           // a sleep instruction
   SelfLoop,        // a branch or goto to itself, with no interrupt to come
   ReturnFromTop,   // a return while the return stack was empty
+  Restart,         // a jump back to the reset address (with --restart-ends)
   ResetInstr,      // a reset instruction
   StackOverflow,   // a push onto a full return stack
   StackUnderflow,  // a pop, or a retfie, from an empty return stack
@@ -135,6 +136,9 @@ class SimMachine {
   virtual void reset() = 0;
   // One line per instruction to out while running (nullptr: none).
   virtual void setTrace(std::ostream *out) = 0;
+  // Whether a jump back to the reset address ends the run normally (the
+  // mid-range main function ends so); the KOR18 machine has no such end.
+  virtual void setRestartEnds(bool on) = 0;
   // Runs until a stop or the cycle limit (SimStop::Timeout).
   virtual SimStop run(uint64_t maxCycles) = 0;
   // The last stop as one line ("sleep at 0x00001C").

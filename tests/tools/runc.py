@@ -15,6 +15,10 @@ value is compared within a few units of the format's last place, since the
 host computes with its own float or double.  An array of floats is named
 name[]:f32 or name[]:f24, and each element is compared so.
 
+With --midrange the program is built for a baseline or mid-range device
+(--chip) with the mid-range driver korc, and the simulator runs it on that
+device's core, where main ends by jumping back to the start-up code.
+
 The KOR18 side is built with the installed driver (korc18 --output=intel),
 or with --zv8cc through the gcc-style driver zv8-cc in its default
 language, C99 (the host side is then compiled as C99 too), and run in the
@@ -187,9 +191,10 @@ def driver_with_intlib(kbin, work):
 RAM_FILLS = (0x5A, 0xA5)
 
 
-def chip_info(kbin):
-    """The installation's KOR18 chip information, beside kor/bin."""
-    return os.path.join(os.path.dirname(os.path.abspath(kbin)), 'dat', 'korc-18.ini')
+def chip_info(kbin, midrange=False):
+    """The installation's chip information of the family, beside kor/bin."""
+    return os.path.join(os.path.dirname(os.path.abspath(kbin)), 'dat',
+                        'korc.ini' if midrange else 'korc-18.ini')
 
 
 def simulate(base, names, sizes, work, args, fill):
@@ -197,9 +202,11 @@ def simulate(base, names, sizes, work, args, fill):
     dumps = ['--dump=_%s:%d' % (n, FLOAT_FORMATS[fmt][0] * len(sizes.get(n, [0])) if fmt
                                 else len(sizes[n]))
              for n, fmt in names.items()]
-    p = subprocess.run([args.sim, '--chip=' + args.chip, '--chipinfo=' + chip_info(args.kbin),
+    ends = ['--restart-ends'] if args.midrange else []
+    p = subprocess.run([args.sim, '--chip=' + args.chip,
+                        '--chipinfo=' + chip_info(args.kbin, args.midrange),
                         '--sym=' + base + '.sym', '--fill=0x%02X' % fill,
-                        '--max-cycles=%d' % args.max_cycles] + dumps + [base + '.hex'],
+                        '--max-cycles=%d' % args.max_cycles] + ends + dumps + [base + '.hex'],
                        cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                        universal_newlines=True)
     if p.returncode != 0:
@@ -220,13 +227,19 @@ def target_values(source, names, sizes, work, args):
         # zv8-cc names the HEX and symbol files after the source, as korc18
         # does; no -std: C99 is its default.
         argv = [args.zv8cc, '-mcpu=' + args.chip] + args.driver_option + [os.path.abspath(source)]
+    elif args.midrange:
+        argv = [os.path.join(args.kbin, 'korc'), '--chip=' + args.chip, '--output=intel', '-Q',
+                '--summary=-mem'] + args.driver_option
+        if args.dwarfdump:
+            argv.append('--output=+elf:multilocs')
+        argv.append(os.path.abspath(source))
     else:
         argv = [driver_with_intlib(args.kbin, os.path.dirname(work)), '--chip=' + args.chip,
                 '--output=intel', '-Q', '--summary=-mem'] + args.driver_option
         if args.dwarfdump:
             argv.append('--output=+elf:multilocs')
         argv.append(os.path.abspath(source))
-    run(argv, work, 'KOR18 build')
+    run(argv, work, 'mid-range build' if args.midrange else 'KOR18 build')
     if args.dwarfdump:
         # The debug file must satisfy a DWARF consumer as well as the
         # program running right.
@@ -249,6 +262,8 @@ def add_build_options(ap):
     ap.add_argument('--kbin', required=True, help='the installation\'s kor/bin')
     ap.add_argument('--sim', required=True, help='the test simulator')
     ap.add_argument('--chip', default='18F2A64')
+    ap.add_argument('--midrange', action='store_true',
+                    help='a baseline or mid-range device, built with korc')
     ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
     ap.add_argument('--driver-option', action='append', default=[],
                     help='one more option for the driver')

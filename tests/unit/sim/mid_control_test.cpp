@@ -195,6 +195,24 @@ TEST_F(MidControl, NormalEnds) {
   EXPECT_EQ(mid_stopText(sim), "cycle limit reached at 0x0001");
 }
 
+// Where main ends by a jump back to the start-up code at address 0, a run
+// asked to (--restart-ends) ends there normally; otherwise the program
+// starts again, up to the cycle limit.
+TEST_F(MidControl, RestartEndsWhenAsked) {
+  start("16F2A08", {w14::goto_(2), w14::SLEEP, w14::movlw(5), w14::goto_(0)});
+  EXPECT_EQ(run(100), SimStop::Timeout);
+  start("16F2A08", {w14::goto_(2), w14::SLEEP, w14::movlw(5), w14::goto_(0)});
+  sim.m_restartEnds = true;
+  EXPECT_EQ(run(100), SimStop::Restart);
+  EXPECT_TRUE(sim_stoppedNormally(sim.m_stop));
+  EXPECT_EQ(sim.m_w, 5);
+  EXPECT_EQ(mid_stopText(sim), "restart at 0x0003");
+  // the baseline reset reaches 0 by the counter's wrap, not a jump
+  start("10F1B02", {w12::movlw(3), w12::goto_(0)});
+  sim.m_restartEnds = true;
+  EXPECT_EQ(run(100), SimStop::Restart);
+}
+
 // The baseline option and tris write registers without a data address; on
 // the 14-bit cores they write OPTION_REG and the port's TRIS register.
 TEST_F(MidControl, OptionAndTris) {

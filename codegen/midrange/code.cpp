@@ -1,0 +1,384 @@
+// code: the mid-range machine description's code: the machine predicates
+// that guard the rules, the template escapes, the small hooks of the code
+// writer (register names, byte prefixes, mnemonics, run-time routine
+// letters) and of the inline-delay writer.
+#include <cstring>
+
+#include "alert.h"
+#include "msgids.h"
+#include "zvdebug.h"
+
+#include "cg_emit.h"
+#include "cg_func.h"
+#include "cg_md.h"
+#include "cg_node.h"
+#include "cg_pred.h"
+#include "cg_run.h"
+#include "cg_state.h"
+#include "cg_symbol.h"
+#include "cg_tree.h"
+#include "cg_type.h"
+#include "interrupts.h"
+#include "mach.h"
+#include "md_escapes.h"  // KE_<name>: the numbers of the named escapes, from midrange.rules
+#include "md_predicates.h"
+#include "midrange.h"
+#include "ptrflags.h"
+
+namespace {
+
+constexpr uint64_t STATE_KEPT = 0xff000;  // the state bits a forgetting keeps
+constexpr uint32_t WREG = 1;
+
+uint32_t sizeOf(CgNode *n) { return n != nullptr && n->t_type != nullptr ? nodeSize(n) : 0; }
+bool isFloat(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_FLOAT; }
+bool isSigned(CgNode *n) { return n != nullptr && typeArith(n->t_type) == ARITH_SIGNED; }
+bool isUnsigned(CgNode *n) {
+  return n != nullptr && (typeArith(n->t_type) == ARITH_UNSIGNED || isBoolType(n->t_type));
+}
+bool reentrant(const CgSymbol *fn) { return fn != nullptr && (fn->s_track & TR_REENTRANT); }
+bool isConst(CgNode *n) { return n != nullptr && n->t_op == CONST; }
+
+// The callee of a call node (or of the call of an assignment of a call
+// result).
+CgSymbol *callee(CgNode *n) {
+  if (n == nullptr) return nullptr;
+  if (n->t_op != CALL && n->t_op != CALLZAP) return nullptr;
+  if (n->t_funptr != nullptr) return n->t_funptr;
+  return n->t_left != nullptr && n->t_left->t_op == ID ? n->t_left->t_sym : nullptr;
+}
+
+// Whether a function returns its one-byte value in W.
+bool returnsInW(CgSymbol *fn) {
+  if (fn == nullptr) return false;
+  if (!reentrant(fn)) return true;
+  return !fn->s_vastart;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Predicates
+
+bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
+  if (node == nullptr && predicate != 0 && predicate <= CG_PREDICATE_COUNT) return false;
+  switch (predicate) {
+    case KP_RETV_IN_WREG: {
+      if (sizeOf(node) != 1) return false;
+      if (node->t_op == ASSIGN) return true;
+      CgSymbol *fn = node->t_op == CALL || node->t_op == CALLZAP ? callee(node) : cg_run.curFunc;
+      return returnsInW(fn);
+    }
+    case KP_ISPTR:
+      return typeIsKind(node->t_type, T_PTR);
+    case KP_SMALLCONST:
+      return isConst(node) && node->t_val >= 1 && node->t_val <= 255;
+    case KP_REENT_CALL:
+      return reentrant(callee(node));
+    case KP_NOTFLOAT:
+      return !isFloat(node);
+    case KP_ISFLOAT:
+      return isFloat(node);
+    case KP_LISBYTE:
+      return sizeOf(node->t_left) == 1;
+    case KP_LWORD:
+      return sizeOf(node->t_left) == 2;
+    case KP_ISUNSBYTE:
+      return sizeOf(node) == 1 && isUnsigned(node);
+    case KP_ISSIGNBYTE:
+      return sizeOf(node) == 1 && isSigned(node);
+    case KP_SIGNED:
+      return isSigned(node);
+    case KP_SIGNWORD:
+      return sizeOf(node) == 2 && isSigned(node);
+    case KP_UNSWORD:
+      return sizeOf(node) == 2 && isUnsigned(node);
+    case KP_MINUSONE:
+      return isConst(node) && node->t_val == -1;
+    case KP_EIGHTBIT:
+      return isConst(node) && node->t_val >= 0 && node->t_val <= 255;
+    case KP_ISZERO:
+      return isConst(node) && node->t_val == 0;
+    case KP_SAMESIZE:
+      return sizeOf(node) == sizeOf(node->t_left);
+    case KP_WORD_TO_BYTE:
+      return sizeOf(node) == 1 && sizeOf(node->t_left) == 2;
+    case KP_UNSCONV:
+      return node->t_left != nullptr && sizeOf(node) > sizeOf(node->t_left) &&
+             isUnsigned(node->t_left) && !isFloat(node);
+    case KP_SIGNCONV:
+      return node->t_left != nullptr && sizeOf(node) > sizeOf(node->t_left) &&
+             sizeOf(node->t_left) == 1 && isSigned(node->t_left) && !isFloat(node);
+    case KP_OBJ_LESSTHAN_3_BYTES:
+      return sizeOf(node) < 3;
+    case KP_COMPILED_STACK:
+      return (cg_run.data_stack_model & STACK_COMPILED) != 0;
+    case KP_SIDE_EFFECT:
+      return nodeSideEffects(node) != 0;
+    case KP_ONEBIT:
+      return isConst(node) && node->t_val > 0 && (node->t_val & (node->t_val - 1)) == 0;
+    case KP_HASWREG:
+      if (node->t_op == REG) return node->t_val == WREG;
+      return node->t_op == ID && node->t_sym != nullptr && (node->t_sym->s_track & TR_INREG) &&
+             node->t_sym->s_reg == WREG;
+    default:
+      break;
+  }
+  // Every other number: the generic ones the generic evaluator decides,
+  // numbers outside the list, and predicates no rule of this description
+  // asks yet.
+  alert_msg(msg::unknown_predicate, cg_predicateName(predicate));
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Template escapes
+
+namespace {
+
+bool writing(void) { return !cg_run.codeOutputOff; }
+
+// The bank-relative suffix of a direct operand: "^0%Xh" with the bank's
+// base for a bank above 0, nothing for bank 0 and common memory, and the
+// offset mask where only the linker knows the bank.
+void bankOffsetSuffix(int32_t bank) {
+  if (!writing()) return;
+  if (bank > 0)
+    cg_printf("^0%Xh", static_cast<unsigned>(bank) * mr_bankSize());
+  else if (bank < MR_BANK_NONE)
+    cg_printf("&0%xh", mr_bankSize() - 1);
+}
+
+// The operand a template names, written through the expander.
+void operandText(CgNode *node, uint32_t level, const char *text) {
+  cg_expandTemplate(node, text, static_cast<int32_t>(level));
+}
+
+// A shift by a constant count, in the register of the left operand: a
+// byte by rotates through carry, a swap for four places and a mask; a
+// word by rotates of both bytes, or a move of the bytes for eight places
+// and more.
+void shiftByConstant(CgNode *node, uint32_t level) {
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (l == nullptr || r == nullptr || r->t_op != CONST) return;
+  // a product with a power of two is the left shift by its exponent
+  bool product = node->t_op == opFromToken("*");
+  bool left = product || node->t_op == opFromToken("<<");
+  bool arithmetic = !left && isSigned(l);
+  uint32_t size = sizeOf(l);
+  uint64_t value = static_cast<uint64_t>(r->t_val);
+  uint32_t shift =
+      product ? static_cast<uint32_t>(__builtin_ctzll(value)) : static_cast<uint32_t>(value);
+  uint32_t count = shift & (size * 8 - 1);
+  const char *lo = "E119L(X0L)E45L", *hi = "E119L(X1L)E45L";
+  if (size == 1) lo = hi = "E119L(XL)E45L";
+  auto rotate = [&](const char *which, bool rotLeft) {
+    cg_printf("\t%s\t", rotLeft ? "rlf" : "rrf");
+    operandText(node, level, which);
+    cg_printf(",f\n");
+  };
+  if (size == 2 && count >= 8) {
+    // the bytes move; the emptied byte is cleared or gets the sign
+    if (left) {
+      operandText(node, level, "E119Lmovf (X0L)E45L,w\nmovwf (X1L)E45L\nclrf (X0L)E45L\n");
+    } else {
+      operandText(node, level, "E119Lmovf (X1L)E45L,w\nmovwf (X0L)E45L\nclrf (X1L)E45L\n");
+      if (arithmetic) operandText(node, level, "btfsc (X0L)E45L,7\ndecf (X1L)E45L,f\n");
+    }
+    count -= 8;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (arithmetic) {
+        operandText(node, level, "rlf (X0L)E45L,w\n");
+        rotate(lo, false);
+      } else {
+        cg_printf("\tclrc\n");
+        rotate(left ? hi : lo, left);
+      }
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const char *top = size == 2 ? hi : lo;
+    if (arithmetic)
+      operandText(node, level, size == 2 ? "rlf (X1L)E45L,w\n" : "rlf (XL)E45L,w\n");
+    else
+      cg_printf("\tclrc\n");
+    if (left) {
+      rotate(lo, true);
+      if (size == 2) rotate(hi, true);
+    } else {
+      rotate(top, false);
+      if (size == 2) rotate(lo, false);
+    }
+  }
+}
+
+// The order of two words: the borrow of a - b, with the sign bits moved
+// for signed words, leaves carry set when a >= b.
+void compareWords(CgNode *node, uint32_t level) {
+  CgNode *l = node->t_left;
+  if (l == nullptr) return;
+  if (isSigned(l)) {
+    operandText(node, level,
+                "E119Lmovf (X1L)E45L,w\nxorlw 80h\nmovwf (btemp+1)&07Fh\nmovf (X1R)E45R,w\n"
+                "xorlw 80h\nsubwf (btemp+1)&07Fh,w\n");
+  } else {
+    operandText(node, level, "E119Rmovf (X1R)E45R,w\nsubwf (X1L)E45L,w\n");
+  }
+  operandText(node, level,
+              "skipz\ngoto E18NuNN2\nmovf (X0R)E45R,w\nsubwf (X0L)E45L,w\n\bE18NuNN2:\n");
+}
+
+}  // namespace
+
+uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint32_t level) {
+  CgSymbol *fn = cg_run.curFunc;
+  switch (escape) {
+    case 1:
+    case 3:
+    case 126:
+      break;
+    case KE_bank:
+      bank_select(node, MR_BANK_OPERAND);
+      break;
+    case KE_forgetbank:
+      bank_forget();
+      break;
+    case KE_forget:
+      bank_forget();
+      state_forget(~STATE_KEPT);
+      break;
+    case KE_shift:
+      if (node != nullptr) shiftByConstant(node, level);
+      break;
+    case KE_level:
+      if (writing()) cg_printf("%s", int_currentSuffix());
+      break;
+    case KE_banksuffix:
+    case 56: {
+      const void *owner = nullptr;
+      bankOffsetSuffix(node != nullptr && node->t_op == ID ? bank_ofOperand(node, &owner)
+                                                           : MR_BANK_UNKNOWN);
+      break;
+    }
+    case KE_temps:
+      bank_select(node, MR_BANK_TEMPS);
+      break;
+    case KE_irp:
+    case 48:
+      // IRP for the pair of banks a one-byte pointer reaches
+      if (mr_core() == MrCore::KOR14 && node != nullptr) {
+        CgPoint *p = node->t_point;
+        kor14_selectIrp(p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 2 : 0);
+      }
+      break;
+    case KE_wordorder:
+      if (node != nullptr) compareWords(node, level);
+      break;
+    case KE_resultbank:
+      // the bank of the current function's parameter area
+      if (CgSymbol *area = fn != nullptr ? funcParamAreaSym(fn) : nullptr) {
+        CgNode id{};
+        id.t_op = ID;
+        id.t_sym = area;
+        id.t_type = area->s_type;
+        bank_select(&id, MR_BANK_OPERAND);
+      }
+      break;
+    case KE_resultarea:
+      // the name of the current function's parameter area, where its
+      // result goes
+      if (CgSymbol *area = fn != nullptr ? funcParamAreaSym(fn) : nullptr) {
+        if (writing()) cg_printf("%s", symName(area));
+      }
+      break;
+    default:
+      alert_msg(msg::unknown_extraspecial, escape);
+      break;
+  }
+  return zero;
+}
+
+// ---------------------------------------------------------------------------
+// Writer names
+
+const char *mach_regName(uint32_t reg) {
+  return reg < CG_MAXREG && cg_md.regs->name[reg] != nullptr ? cg_md.regs->name[reg] : "";
+}
+
+const char *mach_bytePrefix(CgNode *node, uint32_t byteIndex, uint32_t size) {
+  (void)node;
+  static const char *const prefixes[] = {"low(", "high(", "low highword(", "high highword("};
+  if (size == 1) return "low(";
+  if (size == 2) return byteIndex == 1 ? "high(" : "low(";
+  if ((size == 3 || size == 4) && byteIndex < 4) return prefixes[byteIndex];
+  return "";
+}
+
+char putwsize(uint32_t size, const char *what) {
+  (void)what;
+  return nodeSizeLetter(size);
+}
+
+uint32_t mach_maskByteIndex(CgNode *constant) { return nodeMaskByteIndex(constant); }
+
+// The run-time routine letter of the node's arithmetic class: signed "a",
+// unsigned and boolean "l", floating "f".
+char mach_arithLetter(CgNode *node) {
+  if (node == nullptr) return '\0';
+  switch (typeArith(node->t_type)) {
+    case ARITH_SIGNED:
+      return 'a';
+    case ARITH_UNSIGNED:
+    case ARITH_BIT:
+      return 'l';
+    case ARITH_FLOAT:
+      return 'f';
+    default:
+      return '\0';
+  }
+}
+
+// The word of the node's operator for "ON": one template serves several
+// instructions.
+const char *mach_opMnemonic(uint32_t op, CgNode *node, uint32_t size) {
+  (void)node;
+  (void)size;
+  struct Word {
+    const char *spelling;
+    const char *word;
+  };
+  static const Word words[] = {
+      {"+", "add"},  {"=+", "add"},  {"-", "sub"},   {"=-", "sub"}, {"&", "and"},
+      {"=&", "and"}, {"|", "ior"},   {"=|", "ior"},  {"^", "xor"},  {"=^", "xor"},
+      {"%", "mod"},  {"=%", "mod"},  {"*", "mul"},   {"=*", "mul"}, {"/", "div"},
+      {"=/", "div"}, {"++", "incf"}, {"--", "decf"}, {"~", "com"},  {"<<", "l"},
+      {"=<<", "l"},  {">>", "r"},    {"=>>", "r"},   {"!=", "n"},   {"<", "n"},
+  };
+  for (const Word &w : words)
+    if (opFromToken(w.spelling) == op) return w.word;
+  return nullptr;
+}
+
+void mach_pushReg(uint32_t reg) {
+  (void)reg;
+  alert_msg(msg::bad_pushreg, "?");
+}
+
+void mach_popReg(uint32_t reg) {
+  (void)reg;
+  alert_msg(msg::bad_popreg, "?");
+}
+
+// ---------------------------------------------------------------------------
+// Inline delays and errata
+
+uint32_t mach_delayBaseCycle(void) { return 1; }
+
+bool mach_delayNeedsBank(void) {
+  return !reentrant(cg_run.curFunc) && midrange.tempBank != MR_BANK_NONE;
+}
+
+bool mach_needsErrataNop(void) { return false; }
+
+void mach_emitErrataNop(void) {}
