@@ -39,16 +39,24 @@
 
 namespace {
 
-// Opens the listing ("w") and its relocatable listing ("wb"); either that
-// cannot be created is reported (461) and left out.
+void noRelocatableListing(const char *name, int err) {
+  alert_msg(msg::can_t_create_relocatable_list_file, name);
+  asm_systemError(name, err);
+}
+
+// Opens the listing ("w") and its relocatable listing ("wb").  A listing
+// that cannot be created is an error and neither is written; a relocatable
+// listing that cannot be created is an error and only the listing is
+// written.  The run then ends with status 1.
 FILE *openListing(FILE *&rlf) {
   const char *name = asm_listingName();
   FILE *listing = fopen(name, "w");
   if (!listing) {
-    alert_msg(msg::can_t_create_file_461, "assembler list", name);
+    alert_msg(msg::can_t_create_list_file, name);
+    asm_systemError(name, errno);
     return nullptr;
   }
-  rlf = asm_openRelocatableListing();
+  rlf = asm_openRelocatableListing(noRelocatableListing);
   kor18_listBegin();
   return listing;
 }
@@ -60,7 +68,9 @@ void writeText() {
   const char *name = asm_run.outputName;
   FILE *out = asm_openOutput(name, "w");
   if (!out) {
-    alert_msg(msg::can_t_create_file_461, "assembly text", name);
+    // The text is left out; the run fails.
+    alert_msg(msg::can_t_create_assembler_file, name);
+    asm_systemError(name, errno);
     return;
   }
   kor18_writeText(out);
@@ -159,7 +169,7 @@ void askor18_assemble() {
       listing = openListing(rlf);
     }
     writeObject(asm_settings.chip);
-    if (listing) asm_writeListing(listing, rlf, listProgram);
+    if (listing) asm_writeListing(listing, rlf, listProgram, "Vendrel KOR18");
   }
   asm_closeCrossReference();
 }
