@@ -22,6 +22,7 @@
 #include "kor18_grammar.h"
 #include "kor18_listing.h"
 #include "kor18_nodes.h"
+#include "kor18_optim.h"
 #include "kor18_sfr.h"
 #include "kor18_text.h"
 #include "kor18_tokens.h"
@@ -154,6 +155,7 @@ void askor18_assemble() {
   // Work lists; the selection operators of the older tool suites; errata.
   buildWorkLists();
   if (cmode_is(CMODE_ORLO | CMODE_ORLOE | CMODE_ASMORA)) kor18_addSelectionOperators();
+  if (asm_settings.optimise) kor18_optimise();
   if (kor18_emit.errata & K18_ERRATA_NOPS) errata_pass(asm_run.codePsects, asm_run.outputName);
 
   // Outputs.
