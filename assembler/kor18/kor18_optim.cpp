@@ -34,6 +34,8 @@ enum : uint16_t {
   OP_BC = 0xE200,
   OP_BNC = 0xE300,
   OP_NEGF = 0x6C00,
+  OP_COMF = 0x1C00,
+  OP_XORLW = 0x0A00,
   OP_MULLW = 0x0D00,
   OP_DAW = 0x0007,
   OP_NOP = 0xF000,
@@ -273,10 +275,17 @@ bool sameGroup(const AsmSymbol *a, const AsmSymbol *b) {
   return !ma || a->s_psect->p_group == b->s_psect->p_group;
 }
 
-// A RAM operand: one the tracking may treat as plain memory (not a core or
-// peripheral register, whose reads and writes may act).
+// An operand the rules may read or write fewer times than the code says:
+// an object of the compiled stack (a temporary "??f", or an auto or
+// parameter "f@x").  A global may be volatile, and the code generator does
+// not mark its accesses; a core or peripheral register may act on a read
+// or a write.
 bool plainMemory(const Kor18Operand &op) {
-  return op.form == ASM_OPND_FILE && !expr_isConst(op.value) && !is_indirect(op.value);
+  if (op.form != ASM_OPND_FILE || expr_isConst(op.value) || is_indirect(op.value)) return false;
+  const AsmSymbol *sym = nullptr;
+  int64_t offset = 0;
+  if (!track_symbolOffset(op.expr, sym, offset) || !sym->s_name) return false;
+  return strncmp(sym->s_name, "??", 2) == 0 || strchr(sym->s_name, '@') != nullptr;
 }
 
 // One node of a peephole walk; answers the node the walk goes on with.
@@ -333,6 +342,40 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
         return next;
       }
       break;
+    case K18_MOVF: {
+      if (n->op_dest != K18_DEST_W || !plainMemory(op1)) break;
+      bool copied = t.wCopy.form == ASM_OPND_FILE && track_operandsEqual(t.wCopy, op1);
+      // W already holds the register, and the flags the load sets are
+      // not read.
+      if (copied && nxtuse(K18R_Z, n->next, n) == 0 && nxtuse(K18R_N, n->next, n) == 0) {
+        removeNode(n);
+        return next;
+      }
+      if (isEnd(next) || untouchable(next)) break;
+      // movf f,w and xorlw 255: comf f,w (the same W and flags).
+      Kor18Operand k = track_operand1(next);
+      if (next->op_type == K18_ADDLW && next->op_subop == OP_XORLW && expr_isConst(k.value) &&
+          (k.value.v_offs & 0xFF) == 0xFF) {
+        n->op_type = K18_COMF;
+        n->op_subop = OP_COMF;
+        removeNode(next);
+        forget_all();
+        return n->next;
+      }
+      // movf f,w and a logical operation with the register W held: the
+      // operation takes f.
+      if (next->op_type == K18_ANDWF && next->op_dest == K18_DEST_W &&
+          t.wCopy.form == ASM_OPND_FILE && plainMemory(k) && track_operandsEqual(t.wCopy, k)) {
+        next->op_expr1 = n->op_expr1;
+        next->op_kind1 = n->op_kind1;
+        next->op_access = n->op_access;
+        next->op_bank[0] = n->op_bank[0];
+        removeNode(n);
+        forget_all();
+        return next->next;
+      }
+      break;
+    }
     case K18_MOVWF:
       if (t.wCopy.form == ASM_OPND_FILE && plainMemory(op1) && track_operandsEqual(t.wCopy, op1)) {
         removeNode(n);

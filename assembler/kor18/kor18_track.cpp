@@ -63,10 +63,9 @@ bool exprsEqual(const AsmExpr &a, const AsmExpr &b) {
   return expr_equal(x, y);
 }
 
-// The symbol and offset of an address written as a symbol plus a
-// constant, with the spellings the code generator adds that keep the
-// address (^0, |0, &255 on the whole); false for any other shape.
-bool symbolOffset(const AsmExpr &e, const AsmSymbol *&sym, int64_t &offset) {
+}  // namespace
+
+bool track_symbolOffset(const AsmExpr &e, const AsmSymbol *&sym, int64_t &offset) {
   if (e.v_rtype == EXPR_SYMBOL && e.v_sym) {
     sym = e.v_sym;
     offset = e.v_offs;
@@ -74,9 +73,11 @@ bool symbolOffset(const AsmExpr &e, const AsmSymbol *&sym, int64_t &offset) {
   }
   if ((e.v_rtype == EXPR_XOR || e.v_rtype == EXPR_OR) && e.v_offs == 0 && e.v_left && e.v_right &&
       expr_isConst(*e.v_right) && e.v_right->v_offs == 0)
-    return symbolOffset(*e.v_left, sym, offset);
+    return track_symbolOffset(*e.v_left, sym, offset);
   return false;
 }
+
+namespace {
 
 // Whether a write to `written` may change the register `copy` names.  Two
 // different constant addresses, or two different listed core registers,
@@ -88,7 +89,7 @@ bool mayAlias(const Kor18Operand &written, const Kor18Operand &copy) {
     return written.value.v_offs == copy.value.v_offs;
   const AsmSymbol *s1 = nullptr, *s2 = nullptr;
   int64_t o1 = 0, o2 = 0;
-  if (symbolOffset(written.expr, s1, o1) && symbolOffset(copy.expr, s2, o2) && s1 == s2)
+  if (track_symbolOffset(written.expr, s1, o1) && track_symbolOffset(copy.expr, s2, o2) && s1 == s2)
     return o1 == o2;
   return true;
 }

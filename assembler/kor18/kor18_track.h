@@ -17,6 +17,7 @@
 #include "asmexpr.h"
 
 struct AsmNode;
+struct AsmSymbol;
 
 // An operand as the tracking keeps it: the operand form of a node
 // (ASM_OPND_*), its bank (0: none given) and its expression.
@@ -61,6 +62,11 @@ AsmExpr track_value(const AsmNode *node, int which);
 // the same bank, and equal expressions (an expression X & 255 stands for
 // X) or equal addresses.
 bool track_operandsEqual(const Kor18Operand &a, const Kor18Operand &b);
+
+// The symbol and offset of an address written as a symbol plus a
+// constant, with the spellings the code generator adds that keep the
+// address (^0 and |0 on the whole); false for any other shape.
+bool track_symbolOffset(const AsmExpr &e, const AsmSymbol *&sym, int64_t &offset);
 
 // W's literal and file copy unknown.
 void forget_all();

@@ -84,9 +84,18 @@ _retlw:
 	return
 	psect	text1,class=CODE,reloc=2
 _copy:
-	movf	_v,w,c
-	movwf	_v,c
+	movf	copy@v,w,c
+	movwf	copy@v,c
 	movwf	0x11,c
+	movf	copy@v,w,c
+	xorlw	255
+	movwf	0x12,c
+	movwf	copy@v,c
+	movf	copy@v,w,c
+	addlw	1
+	movwf	_g,c
+	movf	_g,w,c
+	movwf	0x13,c
 	movf	0xF81,w,c
 	movwf	0xF81,c
 	return
@@ -100,4 +109,5 @@ _kept:
 l7:
 	return
 	psect	udata,class=COMRAM,space=1
-_v:	ds	1
+copy@v:	ds	1
+_g:	ds	1
