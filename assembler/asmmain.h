@@ -132,7 +132,8 @@ FILE *asm_openRelocatableListing(void (*report)(const char *name, int err) = nul
 // the relocatable listing beside it: `body` lists the program, then come
 // the summary comments and the symbol table.  `machine` is the machine
 // name of the relocatable listing's first record.
-void asm_writeListing(FILE *listing, FILE *rlf, void (*body)(), const char *machine = "Vendrel KOR");
+void asm_writeListing(FILE *listing, FILE *rlf, void (*body)(),
+                      const char *machine = "Vendrel KOR");
 // With --lib, a path inside the installation directory relative to it.
 const char *install_relative_path(const char *path);
 

@@ -108,7 +108,9 @@ AsmNode *labelOf(const AsmNode *jump) {
 }
 
 bool isGoto(const AsmNode *n) { return n->op_type == K18_GOTO && n->op_subop == K18_GOTO_WORD; }
-bool isPlainReturn(const AsmNode *n) { return n->op_type == K18_RETFIE && n->op_subop == OP_RETURN; }
+bool isPlainReturn(const AsmNode *n) {
+  return n->op_type == K18_RETFIE && n->op_subop == OP_RETURN;
+}
 bool isReturnKind(const AsmNode *n) { return n->op_type == K18_RETFIE || n->op_type == K18_RETLW; }
 
 void removeNode(AsmNode *n) {
@@ -248,7 +250,8 @@ void noteEffect(AsmNode *n) {
       t.bsr = n->op_expr1;
       return;
     case K18_NOP:
-      if (n->op_subop == OP_NOP || n->op_subop == K18_NOP2_WORD) return;
+      // nop, nop2 and the word 0 (the nop -no_trans keeps) change nothing.
+      if (n->op_subop == OP_NOP || n->op_subop == K18_NOP2_WORD || n->op_subop == 0) return;
       if (n->op_subop == OP_DAW) t.carry = -1;
       forget_all();
       if (n->op_subop != OP_DAW && n->op_subop != K18_CLRW_WORD) track_reset();
@@ -288,6 +291,16 @@ bool plainMemory(const Kor18Operand &op) {
   return strncmp(sym->s_name, "??", 2) == 0 || strchr(sym->s_name, '@') != nullptr;
 }
 
+// A return with W a known constant becomes retlw of that constant.
+void returnLiteral(AsmNode *n) {
+  if (!w_is_constant()) return;
+  n->op_type = K18_RETLW;
+  n->op_subop = OP_RETLW;
+  n->op_kind1 = ASM_OPND_LITERAL;
+  n->op_expr1 = expr_const(w_constant() & 0xFF);
+  kor18_optim.changed = true;
+}
+
 // One node of a peephole walk; answers the node the walk goes on with.
 AsmNode *peepNode(AsmNode *n, bool skipped) {
   Kor18TrackState &t = kor18_track;
@@ -295,15 +308,9 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
   if (untouchable(n) || skipped) {
     // A node that may not be changed, or that may not run: its effect is
     // taken, and what it may have changed is not known.
-    if (n->op_type == K18_RETFIE && isPlainReturn(n) && skipped && !untouchable(n) &&
-        w_is_constant()) {
-      // A return with W known still returns it.
-      n->op_type = K18_RETLW;
-      n->op_subop = OP_RETLW;
-      n->op_kind1 = ASM_OPND_LITERAL;
-      n->op_expr1 = expr_const(w_constant() & 0xFF);
-      kor18_optim.changed = true;
-    }
+    // A return with W known returns the literal, also where it may be
+    // skipped.
+    if (isPlainReturn(n) && skipped && !untouchable(n)) returnLiteral(n);
     noteEffect(n);
     if (skipped) track_reset();
     return next;
@@ -383,13 +390,7 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
       }
       break;
     case K18_RETFIE:
-      if (isPlainReturn(n) && w_is_constant()) {
-        n->op_type = K18_RETLW;
-        n->op_subop = OP_RETLW;
-        n->op_kind1 = ASM_OPND_LITERAL;
-        n->op_expr1 = expr_const(w_constant() & 0xFF);
-        kor18_optim.changed = true;
-      }
+      if (isPlainReturn(n)) returnLiteral(n);
       break;
     case K18_CALL: {
       // A call directly followed by a return: the callee returns for us.
@@ -411,8 +412,9 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
       AsmNode *g = next;
       if (isEnd(g) || !isGoto(g) || untouchable(g)) break;
       AsmNode *label = labelOf(g);
-      // A test that only decides whether to jump to the next instruction.
-      if (label && labelFollows(g, label) && !is_indirect(op1.value)) {
+      // A test that only decides whether to jump to the next instruction
+      // (of memory: a read of a device register may act).
+      if (label && labelFollows(g, label) && sfr_id_at(op1.value) == 0 && !is_indirect(op1.value)) {
         AsmNode *after = g->next;
         removeNode(g);
         removeNode(n);

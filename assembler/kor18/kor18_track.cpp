@@ -145,7 +145,8 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
     case K18_MOVF:
     case K18_SWAPF:
     case K18_RLCF:
-      if (r == K18R_C) return (op == OP_RLCF || op == OP_RRCF) && n->op_type == K18_RLCF ? E_USE : E_GOON;
+      if (r == K18R_C)
+        return (op == OP_RLCF || op == OP_RRCF) && n->op_type == K18_RLCF ? E_USE : E_GOON;
       if (flag) return E_GOON;
       if (r == K18R_W) return usesWreg(n) ? E_USE : isDestW(n) ? E_KILL : E_GOON;
       return banked(n) ? E_USE : E_GOON;
@@ -227,11 +228,9 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
     case K18_BANKSEL:
       return r == K18R_BSR ? E_KILL : E_GOON;
     case K18_NOP:
-      if (r == K18R_W) {
-        // daw reads W: counted as a use.
-        if (op == OP_SLEEP || op == OP_DAW) return E_USE;
-        if (op == 0) return E_KILL;
-      }
+      // daw reads W: counted as a use.  The word 0 is the plain nop
+      // (the form -no_trans keeps): it writes nothing.
+      if (r == K18R_W && (op == OP_SLEEP || op == OP_DAW)) return E_USE;
       return E_GOON;
     case K18_DB:
     case K18_DS:
@@ -259,6 +258,15 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
     case K18_ORG:
     case K18_ALIGN:
       // A new place: what follows is not known.
+      return E_USE;
+    case K18_TRET:
+    case K18_ADDULNK:
+    case K18_MOVSF:
+    case K18_MOVSFL:
+    case K18_MOVSS:
+    case K18_PUSHL:
+      // The return from a trap, and the extended instructions: where the
+      // flow or the data go is not followed.
       return E_USE;
     case K18_RETFIE:
     case K18_RETLW:
@@ -548,8 +556,10 @@ bool flags_set_by_w_write(const AsmNode *node) {
       case K18_MOVLW:
         return false;
       case K18_NOP:
-        if (n->op_subop == OP_DAW) return false;
-        if (n->op_subop == 0) return !afterSkip;
+        // daw writes W without setting Z and N from it; clrw is a clrf
+        // of WREG, which sets Z; the others (nop, the word 0 included)
+        // write nothing.
+        if (n->op_subop == OP_DAW || n->op_subop == K18_CLRW_WORD) return false;
         continue;
       default:
         return false;

@@ -21,8 +21,7 @@ class Track : public Askor18Test {
     AsmSymbol *p = psect("text0");
     if (!p) return nullptr;
     for (AsmNode *n = node_first(p->s_psect->p_list); !node_isEnd(n); n = n->next)
-      if (kor18_isLabel(n) && n->op_label && strcmp(n->op_label->s_name, "q") == 0)
-        return n->next;
+      if (kor18_isLabel(n) && n->op_label && strcmp(n->op_label->s_name, "q") == 0) return n->next;
     ADD_FAILURE() << "no label q in " << body;
     return nullptr;
   }
@@ -54,8 +53,8 @@ TEST_F(Track, NextUse) {
       {"a call may read anything", K18R_W, "q:\tnop\n\tcall q\n", 1},
       {"BSR reloaded by movlb", K18R_BSR, "q:\tnop\n\tmovlb 2\n\treturn\n", 0},
       {"BSR read by a banked access", K18R_BSR, "q:\tnop\n\tmovwf 0x210,b\n\tmovlb 2\n", 1},
-      {"BSR not read by an access-bank access", K18R_BSR,
-       "q:\tnop\n\tmovwf 0x10,c\n\tmovlb 2\n", 0},
+      {"BSR not read by an access-bank access", K18R_BSR, "q:\tnop\n\tmovwf 0x10,c\n\tmovlb 2\n",
+       0},
       {"the path a branch takes reads W", K18R_W,
        "q:\tnop\n\tbz l1\n\tmovlw 1\n\treturn\nl1:\tmovwf 0x10,c\n\treturn\n", 1},
       {"both paths of a branch write W", K18R_W,
@@ -70,6 +69,20 @@ TEST_F(Track, NextUse) {
     ASSERT_NE(nullptr, n) << c.what;
     EXPECT_EQ(c.used, nxtuse(c.reg, n->next, n)) << c.what;
   }
+}
+
+// The nop that -no_trans keeps is the word 0: it writes no W.
+TEST_F(Track, TheNopOfWordZeroWritesNoW) {
+  AsmOptions o;
+  o.noTransform = true;
+  AsmResult r =
+      assemble("\tpsect\ttext0,class=CODE,delta=1,reloc=2\n\tmovlw 1\n\tnop\n\tmovwf 0x10,c\n", o);
+  ASSERT_EQ(0, r.status);
+  AsmSymbol *p = psect("text0");
+  ASSERT_NE(nullptr, p);
+  AsmNode *movlw = node_first(p->s_psect->p_list);
+  ASSERT_EQ(uint16_t{0}, movlw->next->op_subop);
+  EXPECT_EQ(1, nxtuse(K18R_W, movlw->next, movlw));
 }
 
 // A walk that examines more than 40 nodes answers "used".
@@ -95,8 +108,7 @@ TEST_F(Track, FlagsSetByTheWriteOfW) {
       {"iorlw after iorlw", "\tmovlw 3\n\tiorlw 5\n\tiorlw 0\n", true},
       {"movf f,w, then a movwf", "\tmovf 0x10,w,c\n\tmovwf 0x11,c\n\tiorlw 0\n", true},
       {"movf f,f writes no W", "\tmovf 0x10,f,c\n\tiorlw 0\n", false},
-      {"a write of W that may be skipped", "\tbtfsc 0x10,1,c\n\tmovf 0x10,w,c\n\tiorlw 0\n",
-       false},
+      {"a write of W that may be skipped", "\tbtfsc 0x10,1,c\n\tmovf 0x10,w,c\n\tiorlw 0\n", false},
       {"a label between", "\tmovf 0x10,w,c\nl1:\n\tiorlw 0\n", false},
   };
   for (const auto &c : cases) {
