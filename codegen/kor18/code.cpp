@@ -1,5 +1,6 @@
 // code: the template escapes of the KOR18 machine description.  What a
-// template cannot say by substitution it asks for with "E" and a number:
+// template cannot say by substitution it asks for with "E" and a number
+// (a name of the rule source's %escape declarations, KE_<name> here):
 // bank selection and operand forms, labels and their bank knowledge,
 // comparisons, in-place shifts, constant loads, bit-field stores, call
 // bookkeeping and the table-pointer conditions of the templates.
@@ -32,6 +33,7 @@
 #include "kor18_md.h"
 #include "kor18_storage.h"
 #include "mach.h"
+#include "md_escapes.h"  // KE_<name>: the numbers of the named escapes, generated from kor18.rules
 
 Kor18CodeState kor18_code;
 
@@ -241,35 +243,35 @@ struct Kor18TextEscape {
 };
 
 const Kor18TextEscape textEscapes[] = {
-    {.number = 9, .holds = always, .whenTrue = ",c", .whenFalse = "", .quiet = false},
-    {.number = 28, .holds = always, .whenTrue = "&0ffh,b", .whenFalse = "", .quiet = true},
-    {.number = 40,
+    {.number = KE_access, .holds = always, .whenTrue = ",c", .whenFalse = "", .quiet = false},
+    {.number = KE_banked, .holds = always, .whenTrue = "&0ffh,b", .whenFalse = "", .quiet = true},
+    {.number = KE_globalsmall,
      .holds = always,
      .whenTrue = "global __smallconst\n",
      .whenFalse = "",
      .quiet = false},
-    {.number = 41,
+    {.number = KE_globalmedium,
      .holds = always,
      .whenTrue = "global __mediumconst\n",
      .whenFalse = "",
      .quiet = false},
-    {.number = 80, .holds = always, .whenTrue = "\t;indir", .whenFalse = "", .quiet = false},
-    {.number = 112,
+    {.number = KE_indir, .holds = always, .whenTrue = "\t;indir", .whenFalse = "", .quiet = false},
+    {.number = KE_tblptrmulti,
      .holds = tblptrHighActive,
      .whenTrue = "1\t;There is more than 1 active tblptr byte",
      .whenFalse = "0\t;There is only one active tblptr byte",
      .quiet = false},
-    {.number = 113,
+    {.number = KE_tblptruzero,
      .holds = tblptruAlwaysZero,
      .whenTrue = "1\t;Program memory is < 0x10000, tblptru is always zero",
      .whenFalse = "0\t;tblptru may be non-zero",
      .quiet = false},
-    {.number = 114,
+    {.number = KE_tblptruloaded,
      .holds = tblptruLoaded,
      .whenTrue = "1\t;Program memory is > 0xFFFF, there are 3 active tblptr bytes",
      .whenFalse = "0\t;tblptru may be non-zero",
      .quiet = false},
-    {.number = 115,
+    {.number = KE_tblptrthree,
      .holds = tblptrThreeActive,
      .whenTrue = "1\t;There are 3 active tblptr bytes",
      .whenFalse = "0\t;There are less than 3 active tblptr bytes",
@@ -425,7 +427,7 @@ void equalityWithAddress(CgNode *node) {
 // that comes back through the parameter area needs.
 void pushDepth(CgNode *n, uint32_t escape) {
   if (n == nullptr) return;
-  if (escape == 84) {
+  if (escape == KE_pushsp) {
     if (n->t_op == OP_PUSHSP && n->t_val != 0) {
       cg_run.incstack += static_cast<uint32_t>(n->t_val);
       mach_adjustStackPtr(static_cast<int32_t>(n->t_val));
@@ -433,7 +435,7 @@ void pushDepth(CgNode *n, uint32_t escape) {
     return;
   }
   CgNode *call = n;
-  if (escape == 89)
+  if (escape == KE_popcall)
     while (call != nullptr && (call->t_op == OP_ADDROF || call->t_op == OP_ADD))
       call = call->t_left;
   CgSymbol *c = callee(call);
@@ -450,13 +452,13 @@ void pushDepth(CgNode *n, uint32_t escape) {
     }
   };
   switch (escape) {
-    case 81:
+    case KE_pushparams:
       cg_run.incstack += static_cast<uint32_t>(stacked);
       break;
-    case 82:
+    case KE_popparams:
       afterCall();
       break;
-    case 83:
+    case KE_retspace:
       if (!variadic) {
         if (r != 0 && c->s_parmin > r) mach_adjustStackPtr(r - c->s_parmin);
       } else if (r < p) {
@@ -464,7 +466,7 @@ void pushDepth(CgNode *n, uint32_t escape) {
         mach_adjustStackPtr(r - p);
       }
       break;
-    case 85:
+    case KE_dropresult:
       if (nodeSize(call) < 5 || (call->t_flag & 0x200000)) break;
       if (!outputOff()) cg_printf(";remove unused return value\n");
       if (variadic) {
@@ -479,7 +481,7 @@ void pushDepth(CgNode *n, uint32_t escape) {
       cg_run.incstack += static_cast<uint32_t>(call->t_val);
       mach_adjustStackPtr(-r);
       break;
-    case 89:
+    case KE_popcall:
       cg_run.incstack += static_cast<uint32_t>(call->t_val);
       afterCall();
       mach_adjustStackPtr(-static_cast<int32_t>(nodeSize(call)));
@@ -537,62 +539,62 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     return zero;
   }
   switch (escape) {
-    case 1:
+    case KE_bank:
       if (st.bankSuppressed) break;
       if (bank_ofNode(n, level, false) == BANK_MULTI)
         selectMultiBank(n, level);
       else
         bank_select(bank_ofNode(n, level, false), n, level);
       break;
-    case 2:
+    case KE_bankform:
       if (!outputOff()) bank_operandSuffix(n, level);
       break;
-    case 3:
+    case KE_parambank:
       // The temporaries that the escapes 3 and 4 address lie with the
       // function's auto area, in the access bank or, when the compiled
       // stack placed them there, in a numbered bank.
       if (!reentrant(fn) && !st.bankSuppressed) bank_select(kor18_tempBank(), nullptr, 0);
       break;
-    case 4:
+    case KE_paramform:
       if (outputOff()) break;
       if (!reentrant(fn) && kor18_tempBank() >= 0)
         cg_printf("&0ffh");
       else
         cg_printf("^0%xh,c", (cg_run.chip != nullptr ? chip_commonBankNo(cg_run.chip) : 0) * 256);
       break;
-    case 5:
+    case KE_nobank:
       st.bankSuppressed = true;
       break;
-    case 6:
+    case KE_bankagain:
       st.bankSuppressed = false;
       break;
-    case 7:
+    case KE_structret:
       if (n != nullptr && nodeSize(n) > kor18_storage.structRetSize)
         kor18_storage.structRetSize = nodeSize(n);
       break;
-    case 8:
+    case KE_aftercall:
       if (cg_run.incstack < st.lowestPush) st.lowestPush = cg_run.incstack;
       st.wFree = false;
       break;
-    case 10:
+    case KE_codeptrs:
       kor18_noteCodePtrReads();
       break;
-    case 11:
-    case 91:
+    case KE_symbol:
+    case KE_symbolname:
       if (n != nullptr && n->t_sym != nullptr) cg_printf("%s", symName(n->t_sym));
       break;
-    case 12:
+    case KE_volatile:
       if (n != nullptr && accessesVolatileSfr(n))
         cg_emit.pendingComment = "volsfr";
       else if (n != nullptr && (typeQualBits(n->t_type) & QUAL_VOLATILE))
         cg_emit.pendingComment = "volatile";
       break;
-    case 13:
+    case KE_multibank:
       if (outputOff()) break;
       cg_writeDirect("\t\t\t; multi bank");
       expand(n, "\tmovlb\t(~N) >> 8\n", level);
       break;
-    case 14:
+    case KE_argsend:
       // the parameter area's name is "?" and the function's: the address
       // just past the arguments
       if (fn != nullptr) {
@@ -603,74 +605,74 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
           cg_printf("?%s+%u", symName(fn), fn->s_argsize);
       }
       break;
-    case 15: {
+    case KE_fieldwidth: {
       CgNode *b = n;
       while (b != nullptr && b->t_op != BITFIELD) b = b->t_left;
       if (b != nullptr && b->t_bitfield != nullptr) cg_printf("%u", b->t_bitfield->s_bitwidth);
       break;
     }
-    case 16:
+    case KE_shiftbyte:
       shiftInPlace(n, level, "(L)E2L");
       break;
-    case 17:
+    case KE_paramarea:
       if (fn != nullptr) {
         CgSymbol *area = funcParamAreaSym(fn);
         if (area != nullptr) cg_printf("%s", symName(area));
         if (fn->s_parsize < 2) fn->s_parsize = 2;
       }
       break;
-    case 18:
+    case KE_level:
       cg_printf("%s", int_currentSuffix());
       break;
-    case 21:
+    case KE_cmpeqconst:
       if (n != nullptr && n->t_right != nullptr && l != nullptr) {
         bool constOnRight = n->t_right->t_op == CONST || n->t_right->t_op == FCONST;
         CgNode *var = constOnRight ? l : n->t_right;
         compareEqConst(n, constOnRight, nodeSize(var), kor18_accessClass(n, !constOnRight));
       }
       break;
-    case 22:
+    case KE_constbase:
       if (outputOff()) break;
       cg_printf("%s", kor18_smallConstModel()    ? "__smallconst"
                       : kor18_mediumConstModel() ? "__mediumconst"
                                                  : "__pconst");
       break;
-    case 23:
+    case KE_typecode:
       if (!outputOff()) cg_printf("0%Xh", typeCode(l));
       break;
-    case 24:
+    case KE_cmpeqaddr:
       equalityWithAddress(n);
       break;
-    case 26:
+    case KE_shiftindf:
       shiftInPlace(n, level, "indf~GL");
       break;
-    case 30:
+    case KE_org:
       if (l != nullptr && l->t_op == ID && l->t_sym != nullptr &&
           (l->t_sym->s_flags & (ABSADDR | DYNABSADDR))) {
         CgType *t = typeUnqual(n->t_type);
         if (t == nullptr || t->t_item != T_FTN) cg_printf("\tORG %" PRIu64, l->t_sym->s_absaddr);
       }
       break;
-    case 31:
+    case KE_bsrnote:
       if (state_isKnown(BSR_BITS))
         cg_printf("; BSR set to: %" PRIu64 "\n", state_knownSet(BSR_BITS));
       break;
-    case 33:
+    case KE_forgetbsr:
       state_forget(BSR_BITS);
       bank_forget();
       break;
-    case 34:
+    case KE_bankcond:
       if (!st.bankSuppressed && bank_select(bank_ofNode(n, level, false), n, level)) {
         state_forget(BSR_BITS);
         bank_forget();
       }
       break;
-    case 38:
+    case KE_jumpbank:
       if (outputOff() || n == nullptr) break;
       st.labelBanks[n->t_val] = {cg_bank.owner, cg_bank.trackedBank, state_isKnown(BSR_BITS),
                                  state_knownSet(BSR_BITS)};
       break;
-    case 39: {
+    case KE_labelbank: {
       if (outputOff() || n == nullptr) break;
       auto it = st.labelBanks.find(n->t_val);
       if (it == st.labelBanks.end() || !it->second.bsrKnown) break;
@@ -678,48 +680,48 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       if (b != bank_current()) bank_select(b, nullptr, 0);
       break;
     }
-    case 42:
+    case KE_forgetbank:
       bank_forget();
       break;
-    case 45:
+    case KE_tblptr2:
       kor18_noteTblptrBytes(2);
       break;
-    case 46:
+    case KE_tblptr3:
       kor18_noteTblptrBytes(3);
       break;
-    case 49:
+    case KE_cmprelconst:
       if (n != nullptr && l != nullptr)
         compareRelConst(n, nodeSize(l), kor18_accessClass(n, false));
       break;
-    case 50:
+    case KE_wfree:
       st.wFree = true;
       break;
-    case 51:
+    case KE_wfreenote:
       if (!st.wFree) cg_printf("\t;wreg free");
       break;
-    case 52:
+    case KE_value:
       if (n != nullptr) cg_printf("%" PRIu64, static_cast<uint64_t>(n->t_val));
       break;
-    case 53: {
+    case KE_bitcount: {
       uint64_t v = n != nullptr ? static_cast<uint64_t>(n->t_val) : 0;
       uint32_t bits = 0;
       while (v >= 2 && (uint64_t{1} << bits) < v && bits < 63) ++bits;
       cg_printf("%u", bits);
       break;
     }
-    case 59:
+    case KE_cmprel:
       if (n != nullptr && l != nullptr) relationOfTwo(n);
       break;
-    case 61:
+    case KE_cmpeq:
       if (n != nullptr && l != nullptr) equalityOfTwo(n, mach_ptrOpSize(n));
       break;
-    case 62:
-    case 126:
+    case KE_nothing:
+    case KE_empty:
       break;
-    case 63:
+    case KE_bitfieldconst:
       bitfieldConstant(n, level);
       break;
-    case 64: {
+    case KE_calleebank: {
       CgSymbol *c = callee(n);
       if (c != nullptr && !reentrant(c) && !st.bankSuppressed) {
         CgSymbol *area = funcParamAreaSym(c);
@@ -728,7 +730,7 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       }
       break;
     }
-    case 65: {
+    case KE_calleearea: {
       CgSymbol *c = callee(n);
       if (c == nullptr) break;
       if ((c->s_flags & SF_FAKE) && (c->s_flags & ABSADDR) && cg_points.pointGraphCompleted &&
@@ -743,10 +745,10 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       if (area != nullptr) cg_printf("%s", symName(area));
       break;
     }
-    case 66:
+    case KE_address:
       if (n != nullptr && n->t_sym != nullptr) cg_printf("0%" PRIX64 "h", n->t_sym->s_absaddr);
       break;
-    case 69: {
+    case KE_pushcount: {
       if (outputOff() || n == nullptr) break;
       CgSymbol *c = callee(n);
       int64_t pushed = n->t_val < 0 ? -n->t_val : n->t_val;
@@ -754,19 +756,19 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       cg_printf("movlw %d\n\tpushw\n", static_cast<int>(pushed));
       break;
     }
-    case 81:
-    case 82:
-    case 83:
-    case 84:
-    case 85:
-    case 89:
+    case KE_pushparams:
+    case KE_popparams:
+    case KE_retspace:
+    case KE_pushsp:
+    case KE_dropresult:
+    case KE_popcall:
       pushDepth(n, escape);
       break;
-    case 70:
-    case 71:
-      emitInlineDelay(n, true, escape == 71);
+    case KE_delay:
+    case KE_delaywdt:
+      emitInlineDelay(n, true, escape == KE_delaywdt);
       break;
-    case 72: {
+    case KE_bitsbegin: {
       st.bits.clear();
       st.bitIndex = 0;
       uint64_t v = n != nullptr ? static_cast<uint64_t>(n->t_val) : 0;
@@ -774,43 +776,43 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
         if ((v >> b) & 1) st.bits.push_back(b);
       break;
     }
-    case 73:
+    case KE_bitsnext:
       if (st.bitIndex < st.bits.size()) cg_printf("%u", st.bits[st.bitIndex++]);
       break;
-    case 74:
+    case KE_bitsend:
       st.bits.clear();
       st.bitIndex = 0;
       cg_printf("\t;indir");
       break;
-    case 98:
+    case KE_tblwtword:
       if (cg_run.modeWord & EMI_WORD_MODE) {
         cg_printf("\ttblrd+*\n");
         if (kor18_errataMask() & ERRATA_NOP_BITS) cg_printf("\tdw\t0FFFFh; errata NOP\n");
         cg_printf("\ttblwt*-");
       }
       break;
-    case 99:
+    case KE_erratanop:
       if (kor18_errataMask() & ERRATA_NOP_BITS) cg_printf("\tdw\t0FFFFh; errata NOP\n");
       break;
-    case 100:
-    case 101:
-      if (n != nullptr) ptrAssign(n, escape == 101, level);
+    case KE_ptrassign:
+    case KE_ptrassignconst:
+      if (n != nullptr) ptrAssign(n, escape == KE_ptrassignconst, level);
       break;
-    case 102:
-    case 103:
-      if (n != nullptr) ptrAssignIndexed(n, escape == 103, level);
+    case KE_ptrassignframe:
+    case KE_ptrassignframeconst:
+      if (n != nullptr) ptrAssignIndexed(n, escape == KE_ptrassignframeconst, level);
       break;
-    case 110:
+    case KE_loadconst:
       loadConstant(n, level);
       break;
-    case 111:
+    case KE_rotateframe:
       rotateIndexed(n, level);
       break;
-    case 116:
+    case KE_accessprefix:
       if (fn != nullptr && (typeQualBits(fn->s_type) & QUAL_MINTVG)) break;
       if (!outputOff() && bank_ofNode(n, level, false) == BANK_ACCESS) cg_printf("c:");
       break;
-    case 117:
+    case KE_delaynotconst:
       alert_msgOnce(msg::inline_delay_argument_must_be_constant);
       break;
     default:

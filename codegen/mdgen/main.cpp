@@ -115,7 +115,9 @@ int main(int argc, char **argv) {
     const struct {
       const char *name;
       const std::string &text;
-    } written[] = {{"md_predicates.h", headers.predicates}, {"cg_mdbuild.h", headers.figures}};
+    } written[] = {{"md_predicates.h", headers.predicates},
+                   {"md_escapes.h", headers.escapes},
+                   {"cg_mdbuild.h", headers.figures}};
     for (const auto &w : written) {
       std::string path = headerDir + "/" + w.name;
       if (!writeHeader(path, w.text)) {

@@ -69,6 +69,8 @@ struct Rule {
   std::string code, post;
   std::vector<std::string> operands;
   int codeLine = 0, postLine = 0, operandLine = 0;
+  // the texts came from a block: their lines start below the attribute's
+  bool codeBlock = false, postBlock = false, operandBlock = false;
   bool reached = false;
 };
 
@@ -114,6 +116,7 @@ class Generator {
     if (headers) {
       headers->predicates = writePredicateHeader();
       headers->figures = writeFigureHeader();
+      headers->escapes = writeEscapeHeader();
     }
     return true;
   }
@@ -126,6 +129,8 @@ class Generator {
   std::map<std::string, uint32_t> predNum_;  // name to number
   std::map<std::string, uint32_t> modes_;    // name to bit
   std::map<uint32_t, std::string> modeByBit_;
+  std::map<std::string, uint32_t> escapes_;        // named template escapes: name to number
+  std::map<uint32_t, std::string> escapeByNumber_;
   std::vector<Register> regs_;  // in declaration order
   std::map<uint32_t, size_t> regByNumber_;
   std::vector<Nonterminal> nts_;
@@ -343,7 +348,8 @@ class Generator {
         continue;
       }
       std::string block;
-      if (t.back().kind == Token::OPEN_BLOCK) {
+      bool fromBlock = t.back().kind == Token::OPEN_BLOCK;
+      if (fromBlock) {
         if (!readBlock(lines, &k, &block)) {
           error(n, "a code block is not closed by a line holding only '}'");
           return;
@@ -357,7 +363,7 @@ class Generator {
           t.push_back({Token::STRING, block});
         }
       }
-      attribute(rule, t, n);
+      attribute(rule, t, n, fromBlock);
     }
   }
 
@@ -449,10 +455,30 @@ class Generator {
         modes_[t[1].text] = static_cast<uint32_t>(bit);
         modeByBit_[static_cast<uint32_t>(bit)] = t[1].text;
       }
+    } else if (kw == "%escape") {
+      escapeDecl(t, n);
     } else if (kw == "%register" || kw == "%class") {
       registerDecl(t, n, kw == "%class");
     } else {
       error(n, "unknown declaration '" + kw + "'");
+    }
+  }
+
+  // %escape NAME NUMBER: a template reads E{NAME} for the escape E and
+  // that number.
+  void escapeDecl(const std::vector<Token> &t, int n) {
+    int64_t number;
+    if (t.size() != 3 || t[1].kind != Token::WORD || !isIdent(t[1].text) ||
+        !isNumberWord(t[2], &number) || number < 0 || number > 0xFFFF) {
+      error(n, "%escape takes a name and a number 0..65535");
+    } else if (escapes_.count(t[1].text)) {
+      error(n, "escape '" + t[1].text + "' declared twice");
+    } else if (escapeByNumber_.count(static_cast<uint32_t>(number))) {
+      error(n, "escape number " + t[2].text + " is already named '" +
+                   escapeByNumber_[static_cast<uint32_t>(number)] + "'");
+    } else {
+      escapes_[t[1].text] = static_cast<uint32_t>(number);
+      escapeByNumber_[static_cast<uint32_t>(number)] = t[1].text;
     }
   }
 
@@ -647,7 +673,7 @@ class Generator {
     return 0;
   }
 
-  void attribute(Rule *r, const std::vector<Token> &t, int n) {
+  void attribute(Rule *r, const std::vector<Token> &t, int n, bool fromBlock) {
     const std::string &kw = t[0].text;
     auto words = [&](size_t from) {
       std::vector<std::string> w;
@@ -729,10 +755,12 @@ class Generator {
         r->hasCode = true;
         r->code = t[1].text;
         r->codeLine = n;
+        r->codeBlock = fromBlock;
       } else {
         r->hasPost = true;
         r->post = t[1].text;
         r->postLine = n;
+        r->postBlock = fromBlock;
       }
     } else if (kw == "operand") {
       if (t.size() < 2) error(n, "operand takes one or more quoted texts");
@@ -744,6 +772,7 @@ class Generator {
         r->operands.push_back(t[i].text);
       }
       r->operandLine = n;
+      r->operandBlock = fromBlock;
     } else {
       error(n, "unknown rule attribute '" + kw + "'");
     }
@@ -920,40 +949,76 @@ class Generator {
     uint32_t rewriteNt = rewriteGoal.empty() ? 0 : nts_[ntByName_[rewriteGoal]].number;
     for (Rule &r : rules_) {
       if (r.nt == rewriteNt && rewriteNt != 0) continue;  // rewrite texts are p-code
-      if (r.hasCode) checkText(r.code, r.codeLine, true);
-      if (r.hasPost) checkText(r.post, r.postLine, true);
-      for (const std::string &o : r.operands) checkText(o, r.operandLine, false);
+      if (r.hasCode) checkText(r.code, r.codeLine, r.codeBlock, true);
+      if (r.hasPost) checkText(r.post, r.postLine, r.postBlock, true);
+      for (size_t i = 0; i < r.operands.size(); ++i)
+        checkText(r.operands[i],
+                  r.operandBlock ? r.operandLine + 1 + static_cast<int>(i) : r.operandLine, false,
+                  false);
     }
   }
 
-  void checkText(const std::string &text, int line, bool stopAtSemicolon) {
-    const char *base = text.c_str();
-    for (const char *p = base; *p != '\0';) {
-      char c = *p;
+  // Every escape of a text must parse as the code writer reads it (the
+  // same walk: ";" ends a template, "~~" is a tilde, "~" before G, X or Y
+  // marks the register form).  A named escape E{NAME} becomes E and the
+  // declared number, so that the tables hold the form the writer reads.
+  // `line` is the attribute's line; a block's text starts on the line
+  // below it, one line of text for each of the block's.
+  void checkText(std::string &text, int line, bool block, bool stopAtSemicolon) {
+    for (size_t i = 0; i < text.size();) {
+      char c = text[i];
       if (c == ';' && stopAtSemicolon) return;
-      if (c == '~' && (p[1] == '~' || p[1] == 'G' || p[1] == 'X' || p[1] == 'Y')) {
-        ++p;
-        if (*p == '~') {
-          ++p;
+      if (c == '~' && i + 1 < text.size() && strchr("~GXY", text[i + 1]) != nullptr) {
+        ++i;
+        if (text[i] == '~') {
+          ++i;
           continue;
         }
       }
-      if (!cg_isEscapeLetter(*p)) {
-        ++p;
+      if (!cg_isEscapeLetter(text[i])) {
+        ++i;
         continue;
       }
+      if (text[i] == 'E' && i + 1 < text.size() && text[i + 1] == '{' &&
+          !nameEscape(&text, i, lineAt(text, i, line, block)))
+        return;
+      const char *p = text.c_str() + i;
       CgEscape e;
       const char *end = cg_parseEscape(p, &e);
       if (end == nullptr) {
         std::string rest(p, std::min<size_t>(strlen(p), 12));
         for (char &ch : rest)
           if (ch == '\n' || ch == '\r') ch = ' ';
-        error(line, "template escape '" + std::string(1, *p) + "' does not parse at \"" + rest +
-                        "\" (offset " + std::to_string(p - base) + ")");
+        error(lineAt(text, i, line, block), "template escape '" + std::string(1, *p) + "' does not parse at \"" + rest +
+                         "\" (offset " + std::to_string(i) + ")");
         return;
       }
-      p = end;
+      i += static_cast<size_t>(end - p);
     }
+  }
+
+  static int lineAt(const std::string &text, size_t at, int line, bool block) {
+    if (!block) return line;
+    return line + 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  }
+
+  // Replaces the name of the named escape at (*text)[at] ("E{NAME}") by its
+  // number; false (with a message) for a malformed or undeclared name.
+  bool nameEscape(std::string *text, size_t at, int line) {
+    size_t close = text->find('}', at + 2);
+    std::string name =
+        close == std::string::npos ? std::string() : text->substr(at + 2, close - at - 2);
+    if (!isIdent(name)) {
+      error(line, "a named escape is E{name}, the name a word of letters, digits and '_'");
+      return false;
+    }
+    auto e = escapes_.find(name);
+    if (e == escapes_.end()) {
+      error(line, "unknown escape '" + name + "'");
+      return false;
+    }
+    text->replace(at + 1, close - at, std::to_string(e->second));
+    return true;
   }
 
   // ---------------------------------------------------------------------
@@ -1309,6 +1374,27 @@ class Generator {
     for (size_t i = 0; i < predicates_.size(); ++i)
       o << "  KP_" << predicates_[i] << " = " << i + 1 << ",\n";
     o << "};\n\n#endif\n";
+    return o.str();
+  }
+
+  // The named template escapes as the back end's code names them
+  // (KE_<name>), and each number's name, in the order of the numbers.
+  std::string writeEscapeHeader() const {
+    std::ostringstream o;
+    std::string base = in_.rulesName.substr(in_.rulesName.find_last_of('/') + 1);
+    o << "// Generated by mdgen from " << base
+      << ": the numbers of the named template escapes. Do not edit.\n"
+      << "#ifndef MD_ESCAPES_H\n#define MD_ESCAPES_H\n\n#include <cstdint>\n\n"
+      << "enum : uint32_t {\n";
+    for (const auto &[number, name] : escapeByNumber_)
+      o << "  KE_" << name << " = " << number << ",\n";
+    o << "};\n\n"
+      << "struct MdEscapeName {\n  uint32_t number;\n  const char *name;\n};\n\n"
+      << "// every named escape, by number\n"
+      << "inline constexpr MdEscapeName md_escapeNames[] = {\n";
+    for (const auto &[number, name] : escapeByNumber_)
+      o << "    {" << number << ", " << quote(name) << "},\n";
+    o << "    {0, nullptr},\n};\n\n#endif\n";
     return o.str();
   }
 

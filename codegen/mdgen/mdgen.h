@@ -3,8 +3,8 @@
 // list of predicate names of the build, checks them, and writes the C++
 // tables of the code selector (cg_md.h): patterns, candidate runs, the
 // transition hash, the predicate and mode names and the register block;
-// and headers of the predicate numbers for the back end's code and of the
-// figures the generic code is compiled with.
+// and headers of the predicate numbers and the named template escapes for
+// the back end's code and of the figures the generic code is compiled with.
 // The same input always gives the same text, byte for byte.
 #ifndef MDGEN_H
 #define MDGEN_H
@@ -23,6 +23,7 @@ struct MdgenInput {
 struct MdgenHeaders {
   std::string predicates;  // md_predicates.h: the KP_ constants
   std::string figures;     // cg_mdbuild.h: the %limits and goals the generic code is built with
+  std::string escapes;     // md_escapes.h: the KE_ constants of the named template escapes
 };
 
 // Generates the tables.  On success returns true and sets *output; on

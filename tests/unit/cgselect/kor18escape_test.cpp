@@ -4,6 +4,8 @@
 // pointer assignments, and the faults they report.
 #include "select_fixture.h"
 
+#include <iterator>
+
 #include "chip.h"
 #include "lists.h"
 
@@ -13,6 +15,7 @@
 #include "kor18_md.h"
 #include "kor18_storage.h"
 #include "mach.h"
+#include "md_escapes.h"
 #include "ptrflags.h"
 
 namespace {
@@ -43,6 +46,105 @@ class Kor18Escape : public SelectTest {
   }
   CgVarspace common_{};
 };
+
+// Every named escape of the rule source by its fixed number: the generated
+// KE_ constant, the number and the name.  Two escapes swapped, renumbered
+// or renamed in the declarations fail here, as does an escape declared
+// without a row below.
+TEST(Kor18Escapes, EachHasItsFixedNumberAndName) {
+  const struct {
+    uint32_t constant;
+    uint32_t number;
+    const char *name;
+  } cases[] = {
+      {KE_bank, 1, "bank"},
+      {KE_bankform, 2, "bankform"},
+      {KE_parambank, 3, "parambank"},
+      {KE_paramform, 4, "paramform"},
+      {KE_nobank, 5, "nobank"},
+      {KE_bankagain, 6, "bankagain"},
+      {KE_structret, 7, "structret"},
+      {KE_aftercall, 8, "aftercall"},
+      {KE_access, 9, "access"},
+      {KE_codeptrs, 10, "codeptrs"},
+      {KE_symbol, 11, "symbol"},
+      {KE_volatile, 12, "volatile"},
+      {KE_multibank, 13, "multibank"},
+      {KE_argsend, 14, "argsend"},
+      {KE_fieldwidth, 15, "fieldwidth"},
+      {KE_shiftbyte, 16, "shiftbyte"},
+      {KE_paramarea, 17, "paramarea"},
+      {KE_level, 18, "level"},
+      {KE_cmpeqconst, 21, "cmpeqconst"},
+      {KE_constbase, 22, "constbase"},
+      {KE_typecode, 23, "typecode"},
+      {KE_cmpeqaddr, 24, "cmpeqaddr"},
+      {KE_shiftindf, 26, "shiftindf"},
+      {KE_banked, 28, "banked"},
+      {KE_org, 30, "org"},
+      {KE_bsrnote, 31, "bsrnote"},
+      {KE_forgetbsr, 33, "forgetbsr"},
+      {KE_bankcond, 34, "bankcond"},
+      {KE_jumpbank, 38, "jumpbank"},
+      {KE_labelbank, 39, "labelbank"},
+      {KE_globalsmall, 40, "globalsmall"},
+      {KE_globalmedium, 41, "globalmedium"},
+      {KE_forgetbank, 42, "forgetbank"},
+      {KE_tblptr2, 45, "tblptr2"},
+      {KE_tblptr3, 46, "tblptr3"},
+      {KE_cmprelconst, 49, "cmprelconst"},
+      {KE_wfree, 50, "wfree"},
+      {KE_wfreenote, 51, "wfreenote"},
+      {KE_value, 52, "value"},
+      {KE_bitcount, 53, "bitcount"},
+      {KE_cmprel, 59, "cmprel"},
+      {KE_cmpeq, 61, "cmpeq"},
+      {KE_nothing, 62, "nothing"},
+      {KE_bitfieldconst, 63, "bitfieldconst"},
+      {KE_calleebank, 64, "calleebank"},
+      {KE_calleearea, 65, "calleearea"},
+      {KE_address, 66, "address"},
+      {KE_pushcount, 69, "pushcount"},
+      {KE_delay, 70, "delay"},
+      {KE_delaywdt, 71, "delaywdt"},
+      {KE_bitsbegin, 72, "bitsbegin"},
+      {KE_bitsnext, 73, "bitsnext"},
+      {KE_bitsend, 74, "bitsend"},
+      {KE_indir, 80, "indir"},
+      {KE_pushparams, 81, "pushparams"},
+      {KE_popparams, 82, "popparams"},
+      {KE_retspace, 83, "retspace"},
+      {KE_pushsp, 84, "pushsp"},
+      {KE_dropresult, 85, "dropresult"},
+      {KE_popcall, 89, "popcall"},
+      {KE_symbolname, 91, "symbolname"},
+      {KE_tblwtword, 98, "tblwtword"},
+      {KE_erratanop, 99, "erratanop"},
+      {KE_ptrassign, 100, "ptrassign"},
+      {KE_ptrassignconst, 101, "ptrassignconst"},
+      {KE_ptrassignframe, 102, "ptrassignframe"},
+      {KE_ptrassignframeconst, 103, "ptrassignframeconst"},
+      {KE_loadconst, 110, "loadconst"},
+      {KE_rotateframe, 111, "rotateframe"},
+      {KE_tblptrmulti, 112, "tblptrmulti"},
+      {KE_tblptruzero, 113, "tblptruzero"},
+      {KE_tblptruloaded, 114, "tblptruloaded"},
+      {KE_tblptrthree, 115, "tblptrthree"},
+      {KE_accessprefix, 116, "accessprefix"},
+      {KE_delaynotconst, 117, "delaynotconst"},
+      {KE_empty, 126, "empty"},
+  };
+  size_t declared = 0;
+  for (const MdEscapeName *e = md_escapeNames; e->name != nullptr; ++e) ++declared;
+  EXPECT_EQ(std::size(cases), declared) << "every declared escape has a row here";
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.number, c.constant) << c.name;
+    const MdEscapeName *e = md_escapeNames;
+    while (e->name != nullptr && e->number != c.number) ++e;
+    ASSERT_NE(nullptr, e->name) << c.name << " is not declared";
+    EXPECT_STREQ(c.name, e->name) << c.number;
+  }
+}
 
 TEST_F(Kor18Escape, ConstantLoads) {
   const struct {
