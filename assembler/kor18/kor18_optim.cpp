@@ -19,34 +19,6 @@ Kor18OptimState kor18_optim;
 
 namespace {
 
-// Opcode values the rules write or test.
-enum : uint16_t {
-  OP_RETURN = 0x0012,
-  OP_RETLW = 0x0C00,
-  OP_CALL = 0xEC00,
-  OP_ADDWF = 0x2400,
-  OP_INCF = 0x2800,
-  OP_BTFSC = 0xB000,
-  OP_BSF = 0x8000,
-  OP_BCF = 0x9000,
-  OP_BZ = 0xE000,
-  OP_BNZ = 0xE100,
-  OP_BC = 0xE200,
-  OP_BNC = 0xE300,
-  OP_NEGF = 0x6C00,
-  OP_COMF = 0x1C00,
-  OP_XORLW = 0x0A00,
-  OP_MULLW = 0x0D00,
-  OP_DAW = 0x0007,
-  OP_NOP = 0xF000,
-};
-
-// op_flags of this pass.
-enum : uint32_t {
-  OPT_REACHED = 0x8,
-  OPT_PASSED = 0x10,
-};
-
 // Nodes no rule deletes, moves or rewrites: fixed at their source line,
 // under ASMOPT off, or volatile.
 constexpr uint32_t kUntouchable =
@@ -109,7 +81,7 @@ AsmNode *labelOf(const AsmNode *jump) {
 
 bool isGoto(const AsmNode *n) { return n->op_type == K18_GOTO && n->op_subop == K18_GOTO_WORD; }
 bool isPlainReturn(const AsmNode *n) {
-  return n->op_type == K18_RETFIE && n->op_subop == OP_RETURN;
+  return n->op_type == K18_RETFIE && n->op_subop == K18_OPC_RETURN;
 }
 bool isReturnKind(const AsmNode *n) { return n->op_type == K18_RETFIE || n->op_type == K18_RETLW; }
 
@@ -200,7 +172,7 @@ void noteEffect(AsmNode *n) {
       note_write(op1);
       AsmExpr bit = track_value(n, 2);
       if (is_status(op1.value) && expr_isConst(bit) && bit.v_offs == 0)
-        t.carry = n->op_subop == OP_BSF ? 1 : n->op_subop == OP_BCF ? 0 : -1;
+        t.carry = n->op_subop == K18_OPC_BSF ? 1 : n->op_subop == K18_OPC_BCF ? 0 : -1;
       return;
     }
     case K18_BTFSC:
@@ -221,7 +193,7 @@ void noteEffect(AsmNode *n) {
         note_write(op1);
       return;
     case K18_CLRF:
-      if (n->op_subop == OP_NEGF) t.carry = -1;
+      if (n->op_subop == K18_OPC_NEGF) t.carry = -1;
       note_write(op1);
       return;
     case K18_MOVFF:
@@ -233,7 +205,7 @@ void noteEffect(AsmNode *n) {
       return;
     case K18_ADDLW:
       track_carry(n);
-      if (n->op_subop == OP_MULLW)
+      if (n->op_subop == K18_OPC_MULLW)
         forget_w(false);
       else
         forget_all();
@@ -251,10 +223,10 @@ void noteEffect(AsmNode *n) {
       return;
     case K18_NOP:
       // nop, nop2 and the word 0 (the nop -no_trans keeps) change nothing.
-      if (n->op_subop == OP_NOP || n->op_subop == K18_NOP2_WORD || n->op_subop == 0) return;
-      if (n->op_subop == OP_DAW) t.carry = -1;
+      if (n->op_subop == K18_NOP_WORD || n->op_subop == K18_NOP2_WORD || n->op_subop == 0) return;
+      if (n->op_subop == K18_OPC_DAW) t.carry = -1;
       forget_all();
-      if (n->op_subop != OP_DAW && n->op_subop != K18_CLRW_WORD) track_reset();
+      if (n->op_subop != K18_OPC_DAW && n->op_subop != K18_CLRW_WORD) track_reset();
       return;
     case K18_BCC:
       // Both paths go on with what is known.
@@ -295,7 +267,7 @@ bool plainMemory(const Kor18Operand &op) {
 void returnLiteral(AsmNode *n) {
   if (!w_is_constant()) return;
   n->op_type = K18_RETLW;
-  n->op_subop = OP_RETLW;
+  n->op_subop = K18_OPC_RETLW;
   n->op_kind1 = ASM_OPND_LITERAL;
   n->op_expr1 = expr_const(w_constant() & 0xFF);
   kor18_optim.changed = true;
@@ -323,9 +295,9 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
         return next;
       }
       if (expr_isConst(op1.value) && op1.value.v_offs == 1 && next->op_type == K18_ADDWF &&
-          next->op_subop == OP_ADDWF && !untouchable(next)) {
+          next->op_subop == K18_OPC_ADDWF && !untouchable(next)) {
         next->op_type = K18_COMF;
-        next->op_subop = OP_INCF;
+        next->op_subop = K18_OPC_INCF;
         kor18_optim.changed = true;
       }
       if (nxtuse(K18R_W, n->next, n) == 0) {
@@ -361,10 +333,10 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
       if (isEnd(next) || untouchable(next)) break;
       // movf f,w and xorlw 255: comf f,w (the same W and flags).
       Kor18Operand k = track_operand1(next);
-      if (next->op_type == K18_ADDLW && next->op_subop == OP_XORLW && expr_isConst(k.value) &&
+      if (next->op_type == K18_ADDLW && next->op_subop == K18_OPC_XORLW && expr_isConst(k.value) &&
           (k.value.v_offs & 0xFF) == 0xFF) {
         n->op_type = K18_COMF;
-        n->op_subop = OP_COMF;
+        n->op_subop = K18_OPC_COMF;
         removeNode(next);
         forget_all();
         return n->next;
@@ -395,7 +367,7 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
     case K18_CALL: {
       // A call directly followed by a return: the callee returns for us.
       AsmNode *label = labelOf(n);
-      if (n->op_subop == OP_CALL && label && isPlainReturn(next) && !untouchable(next) &&
+      if (n->op_subop == K18_OPC_CALL && label && isPlainReturn(next) && !untouchable(next) &&
           sameGroup(label->op_psect, n->op_psect)) {
         if (AsmNode *old = kor18_jumpTarget(n)) drop_reference(n, old);
         n->op_type = K18_GOTO;
@@ -424,12 +396,12 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
       if (!kor18_optim.lateRules) break;
       AsmExpr bit = track_value(n, 2);
       if (!is_status(op1.value) || !expr_isConst(bit)) break;
-      bool set = n->op_subop == OP_BTFSC;  // jump when the bit is set
+      bool set = n->op_subop == K18_OPC_BTFSC;  // jump when the bit is set
       uint16_t branch;
       if (bit.v_offs == 2)
-        branch = set ? OP_BZ : OP_BNZ;
+        branch = set ? K18_OPC_BZ : K18_OPC_BNZ;
       else if (bit.v_offs == 0)
-        branch = set ? OP_BC : OP_BNC;
+        branch = set ? K18_OPC_BC : K18_OPC_BNC;
       else
         break;
       g->op_type = K18_BCC;

@@ -17,31 +17,6 @@ Kor18TrackState kor18_track;
 
 namespace {
 
-// Opcode values the tracking and the next-use walk tell apart.
-enum : uint16_t {
-  OP_ADDWF = 0x2400,
-  OP_ADDWFC = 0x2000,
-  OP_SUBWF = 0x5C00,
-  OP_SUBWFB = 0x5800,
-  OP_SUBFWB = 0x5400,
-  OP_COMF = 0x1C00,
-  OP_DECF = 0x0400,
-  OP_INCF = 0x2800,
-  OP_RLCF = 0x3400,
-  OP_RRCF = 0x3000,
-  OP_CLRF = 0x6A00,
-  OP_SETF = 0x6800,
-  OP_NEGF = 0x6C00,
-  OP_BCF = 0x9000,
-  OP_BSF = 0x8000,
-  OP_BTG = 0x7000,
-  OP_ADDLW = 0x0F00,
-  OP_SUBLW = 0x0800,
-  OP_MULLW = 0x0D00,
-  OP_SLEEP = 0x0003,
-  OP_DAW = 0x0007,
-};
-
 // The deepest the next-use walk follows jumps and enters calls, and the
 // nodes one walk examines.
 constexpr unsigned kMaxDepth = 3;
@@ -135,8 +110,8 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
     case K18_ANDWF:
     case K18_ADDWF:
       if (r == K18R_C) {
-        if (op == OP_ADDWFC || op == OP_SUBWFB || op == OP_SUBFWB) return E_USE;
-        if (op == OP_ADDWF || op == OP_SUBWF) return E_KILL;
+        if (op == K18_OPC_ADDWFC || op == K18_OPC_SUBWFB || op == K18_OPC_SUBFWB) return E_USE;
+        if (op == K18_OPC_ADDWF || op == K18_OPC_SUBWF) return E_KILL;
         return E_GOON;
       }
       if (flag) return E_KILL;
@@ -146,14 +121,15 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
     case K18_SWAPF:
     case K18_RLCF:
       if (r == K18R_C)
-        return (op == OP_RLCF || op == OP_RRCF) && n->op_type == K18_RLCF ? E_USE : E_GOON;
+        return (op == K18_OPC_RLCF || op == K18_OPC_RRCF) && n->op_type == K18_RLCF ? E_USE
+                                                                                    : E_GOON;
       if (flag) return E_GOON;
       if (r == K18R_W) return usesWreg(n) ? E_USE : isDestW(n) ? E_KILL : E_GOON;
       return banked(n) ? E_USE : E_GOON;
     case K18_BCF:
       if (flag) {
         if (!isStatusBit(n, flagBit(r))) return E_GOON;
-        return op == OP_BTG ? E_USE : E_KILL;
+        return op == K18_OPC_BTG ? E_USE : E_KILL;
       }
       if (r == K18R_W) return usesWreg(n) ? E_USE : E_GOON;
       return banked(n) ? E_USE : E_GOON;
@@ -170,7 +146,7 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
       if (r == K18R_W) return E_USE;
       return banked(n) ? E_USE : E_SKIP;
     case K18_COMF:
-      if (r == K18R_C) return op == OP_COMF ? E_GOON : E_KILL;
+      if (r == K18R_C) return op == K18_OPC_COMF ? E_GOON : E_KILL;
       if (flag) return E_KILL;
       if (r == K18R_W) return usesWreg(n) ? E_USE : isDestW(n) ? E_KILL : E_GOON;
       return banked(n) ? E_USE : E_GOON;
@@ -194,11 +170,11 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
     case K18_ADDFSR:
       return E_PASS;
     case K18_ADDLW:
-      if (op == OP_ADDLW || op == OP_SUBLW) {
+      if (op == K18_OPC_ADDLW || op == K18_OPC_SUBLW) {
         if (flag) return E_KILL;
         return r == K18R_W ? E_USE : E_GOON;
       }
-      if (op == OP_MULLW) return r == K18R_W ? E_USE : E_GOON;
+      if (op == K18_OPC_MULLW) return r == K18R_W ? E_USE : E_GOON;
       if (r == K18R_C) return E_GOON;
       if (flag) return E_KILL;
       return r == K18R_W ? E_USE : E_GOON;
@@ -215,12 +191,12 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
       if (r == K18R_W) return E_USE;
       return banked(n) ? E_USE : E_GOON;
     case K18_CLRF:
-      if (r == K18R_Z) return op == OP_CLRF || op == OP_NEGF ? E_KILL : E_GOON;
+      if (r == K18R_Z) return op == K18_OPC_CLRF || op == K18_OPC_NEGF ? E_KILL : E_GOON;
       if (flag) return E_GOON;
       if (r == K18R_W) {
         AsmExpr v = value1(n);
         if (is_plusw(v)) return E_USE;
-        if (is_wreg(v)) return op == OP_NEGF ? E_USE : E_KILL;
+        if (is_wreg(v)) return op == K18_OPC_NEGF ? E_USE : E_KILL;
         return E_GOON;
       }
       return banked(n) ? E_USE : E_GOON;
@@ -230,7 +206,7 @@ Effect effectOf(Kor18Reg r, const AsmNode *n) {
     case K18_NOP:
       // daw reads W: counted as a use.  The word 0 is the plain nop
       // (the form -no_trans keeps): it writes nothing.
-      if (r == K18R_W && (op == OP_SLEEP || op == OP_DAW)) return E_USE;
+      if (r == K18R_W && (op == K18_OPC_SLEEP || op == K18_OPC_DAW)) return E_USE;
       return E_GOON;
     case K18_DB:
     case K18_DS:
@@ -488,28 +464,28 @@ void track_carry(const AsmNode *node) {
   uint16_t op = node->op_subop;
   switch (node->op_type) {
     case K18_COMF:
-      if (op != OP_COMF) t.carry = -1;
+      if (op != K18_OPC_COMF) t.carry = -1;
       return;
     case K18_SUBWF:
     case K18_CLRF:
-      if (node->op_type == K18_SUBWF || op == OP_NEGF) t.carry = -1;
+      if (node->op_type == K18_SUBWF || op == K18_OPC_NEGF) t.carry = -1;
       return;
     case K18_RLCF:
-      if (op == OP_RLCF || op == OP_RRCF) t.carry = -1;
+      if (op == K18_OPC_RLCF || op == K18_OPC_RRCF) t.carry = -1;
       return;
     case K18_ADDLW:
-      if (op == OP_SUBLW) {
+      if (op == K18_OPC_SUBLW) {
         t.carry = -1;
         return;
       }
-      if (op != OP_ADDLW) return;
+      if (op != K18_OPC_ADDLW) return;
       t.carry = w_is_constant() && w_constant() == 0 ? 0 : -1;
       return;
     case K18_NOP:
-      if (op == OP_DAW) t.carry = -1;
+      if (op == K18_OPC_DAW) t.carry = -1;
       return;
     case K18_ADDWF:
-      if (op == OP_ADDWFC && t.carry != 0) {
+      if (op == K18_OPC_ADDWFC && t.carry != 0) {
         t.carry = -1;
         return;
       }
@@ -540,7 +516,7 @@ bool flags_set_by_w_write(const AsmNode *node) {
         // setf, clrf and negf write a file register.
         return false;
       case K18_ADDLW:
-        if (n->op_subop == OP_MULLW) continue;
+        if (n->op_subop == K18_OPC_MULLW) continue;
         return !afterSkip;
       case K18_SWAPF:
       case K18_RLCF:
@@ -559,7 +535,7 @@ bool flags_set_by_w_write(const AsmNode *node) {
         // daw writes W without setting Z and N from it; clrw is a clrf
         // of WREG, which sets Z; the others (nop, the word 0 included)
         // write nothing.
-        if (n->op_subop == OP_DAW || n->op_subop == K18_CLRW_WORD) return false;
+        if (n->op_subop == K18_OPC_DAW || n->op_subop == K18_CLRW_WORD) return false;
         continue;
       default:
         return false;
