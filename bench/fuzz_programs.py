@@ -11,7 +11,8 @@ leaves in /tmp is seen.  A case is classified as
 
   crash       died by a signal, or a sanitizer report
   hang        more than the time limit of processor time, or waiting
-              without end
+              without end, in two tries (the second with five times the
+              limits; a run that ends in the second counts as slow)
   output      an output file left behind after a fatal message
   temp        a temporary file or directory left behind
   status      an exit status the program may not give, or status 0
@@ -33,6 +34,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -517,9 +519,12 @@ CASES = {
 # its first process ends.  The time limit is one of processor time for each
 # process (SIGXCPU), so that a loaded machine does not make a slow run look
 # like a hang.  A run that waits without end is stopped after six times as
-# long of wall time; as a machine loaded by other work can keep a busy run
-# from finishing in that time too, a run so stopped is run once more with
-# five times the wall time, and only a second stop counts as a hang.
+# long of wall time.  A machine loaded by other work can keep a busy run from
+# finishing in that time too, and the sanitizers make the programs several
+# times slower than the normal build (a compile of 2 s takes 10 s of
+# processor time): a run stopped by either limit is run once more with five
+# times both limits, and only a second stop counts as a hang.  A run that
+# ends in the second try counts as slow.
 INSIDE = r'''
 mount --make-rprivate / &&
 mount -t tmpfs -o mode=1777,size=512m tmpfs /tmp &&
@@ -660,7 +665,7 @@ def keep_finding(program, kinds):
         return wanted
 
 
-def execute(args, case, d, wall):
+def execute(args, case, d, timeout, wall):
     """Runs a case in a fresh directory d; gives the inputs' digests."""
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
@@ -670,7 +675,7 @@ def execute(args, case, d, wall):
     env.update({
         'PATH': os.pathsep.join([args.kbin, args.vbin, args.zbin, '/usr/bin', '/bin']),
         'ASAN_OPTIONS': 'detect_leaks=0', 'UBSAN_OPTIONS': 'print_stacktrace=1',
-        'FUZZ_CASE': d, 'FUZZ_TIMEOUT': str(args.timeout), 'FUZZ_WALL': str(wall),
+        'FUZZ_CASE': d, 'FUZZ_TIMEOUT': str(timeout), 'FUZZ_WALL': str(wall),
         'HOME': d, 'LC_ALL': 'C'})
     for var in ('MVN_ERR_FORMAT', 'MVN_WARN_FORMAT', 'MVN_MSG_FORMAT', 'ZV8_OPTIONS', 'TMPDIR'):
         env.pop(var, None)
@@ -684,12 +689,17 @@ def execute(args, case, d, wall):
 
 
 def run_case(args, case, index, catalogue):
+    """Runs a case; gives its status, findings and whether it was slow."""
     d = os.path.join(args.work, 'cases', case.program, str(index))
-    for wall in (args.timeout * 6, args.timeout * 30):
-        before = execute(args, case, d, wall)
-        status, found = classify(case, d, before, catalogue, args.timeout, wall)
-        if not any(text.startswith('still waiting') for _, text in found):
+    slow = False
+    for scale in (1, 5):
+        timeout, wall = args.timeout * scale, args.timeout * 6 * scale
+        before = execute(args, case, d, timeout, wall)
+        status, found = classify(case, d, before, catalogue, timeout, wall)
+        if not any(kind == 'hang' for kind, _ in found):
             break
+        slow = True
+    slow = slow and not any(kind == 'hang' for kind, _ in found)
     if found and keep_finding(case.program, {k for k, _ in found}):
         keep = os.path.join(args.work, 'findings', case.program, str(index))
         shutil.rmtree(keep, ignore_errors=True)
@@ -706,7 +716,7 @@ def run_case(args, case, index, catalogue):
         os.chmod(os.path.join(keep, 'repro.sh'), 0o755)
     else:
         shutil.rmtree(d, ignore_errors=True)
-    return status, found
+    return status, found, slow
 
 
 def main():
@@ -722,6 +732,12 @@ def main():
     if os.geteuid() != 0:
         sys.exit('the cases run in namespaces of their own and as nobody: run as root')
     args.jobs = max(1, min(args.jobs, 4))
+    # SIGINT and SIGTERM stop the campaign with the table so far, also when
+    # it was started in the background (where SIGINT comes ignored).
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(sig, stop)
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     args.build = os.path.abspath(args.build)
     args.work = os.path.abspath(args.work)
@@ -736,41 +752,63 @@ def main():
     devices = {p: os.stat(p).st_rdev for p in ('/dev/null', '/dev/zero', '/dev/tty')
                if os.path.exists(p)}
     table = {}
+    progress = os.path.join(args.work, 'progress')
+    stopped = False
     for program in programs:
         shutil.rmtree(os.path.join(args.work, 'findings', program), ignore_errors=True)
         shutil.rmtree(os.path.join(args.work, 'cases', program), ignore_errors=True)
         rng = random.Random('%s-%d' % (program, args.seed))
         cases = [CASES[program](rng, seeds) for _ in range(args.cases)]
-        counts = dict.fromkeys(KINDS + ['ok'], 0)
-        lock = threading.Lock()
+        counts = dict.fromkeys(KINDS + ['slow', 'ok'], 0)
+        done = 0
         started = time.time()
-        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
+        try:
             futures = [pool.submit(run_case, args, c, i, catalogue) for i, c in enumerate(cases)]
             for f in concurrent.futures.as_completed(futures):
-                status, found = f.result()
-                with lock:
-                    for kind in {k for k, _ in found}:
-                        counts[kind] += 1
-                    counts['ok'] += status == 0
-        table[program] = (args.cases, counts, time.time() - started)
-        print('%-10s %6d cases in %5.0f s: %s' % (program, args.cases, time.time() - started,
+                status, found, slow = f.result()
+                for kind in {k for k, _ in found}:
+                    counts[kind] += 1
+                counts['slow'] += slow
+                counts['ok'] += status == 0
+                done += 1
+                # The counts so far, for a campaign that is watched or stopped.
+                with open(progress, 'w') as out:
+                    out.write('%s %d of %d cases in %.0f s: %s\n' % (
+                        program, done, args.cases, time.time() - started,
+                        ' '.join('%s %d' % (k, counts[k]) for k in KINDS + ['slow', 'ok'])))
+        except KeyboardInterrupt:
+            # Stopped: the cases not yet begun are dropped, the table shows
+            # the ones that ended.
+            pool.shutdown(wait=False, cancel_futures=True)
+            stopped = True
+        else:
+            pool.shutdown()
+        table[program] = (done, counts, time.time() - started)
+        print('%-10s %6d cases in %5.0f s: %s' % (program, done, time.time() - started,
                                                    ' '.join('%s %d' % (k, counts[k]) for k in KINDS)),
               flush=True)
+        if stopped:
+            print('stopped after %d of %d cases' % (done, args.cases), flush=True)
+            break
     for p, rdev in devices.items():
         st = os.stat(p)
         if not stat.S_ISCHR(st.st_mode) or st.st_rdev != rdev:
             print('DEVICE REPLACED: %s' % p)
     print()
-    # The last column: the runs that ended with status 0 (the others ended
-    # with the errors the mutations caused).
-    print('%-10s %7s %6s %5s %7s %5s %7s %10s %9s' % (
-        'program', 'cases', 'crash', 'hang', 'output', 'temp', 'status', 'destroyed', 'status 0'))
+    # The last columns: the runs that ended only with the longer limits, and
+    # the runs that ended with status 0 (the others ended with the errors
+    # the mutations caused).
+    print('%-10s %7s %6s %5s %7s %5s %7s %10s %5s %9s' % (
+        'program', 'cases', 'crash', 'hang', 'output', 'temp', 'status', 'destroyed', 'slow',
+        'status 0'))
     for program, (n, counts, _) in table.items():
-        print('%-10s %7d %6d %5d %7d %5d %7d %10d %9d' % (
+        print('%-10s %7d %6d %5d %7d %5d %7d %10d %5d %9d' % (
             program, n, counts['crash'], counts['hang'], counts['output'], counts['temp'],
-            counts['status'], counts['destroyed'], counts['ok']))
+            counts['status'], counts['destroyed'], counts['slow'], counts['ok']))
     print('\nfindings (inputs, the directory after the run, repro.sh): %s/findings' % args.work)
-
+    if stopped:
+        sys.exit(130)
 
 if __name__ == '__main__':
     main()

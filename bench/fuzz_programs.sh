@@ -4,7 +4,9 @@
 # its own directory, in private mount and PID namespaces with a private /tmp
 # and as the user nobody.  Prints one line per program as it finishes and a
 # table of crashes, hangs, outputs and temporaries left, statuses and inputs
-# destroyed; keeps each finding with a script that runs it again.
+# destroyed; keeps each finding with a script that runs it again.  The
+# counts so far are in <work>/progress; SIGINT or SIGTERM stops a campaign
+# with the table of the cases that ended.
 #   bench/fuzz_programs.sh [cases] [program...]     (default: 3000 cases, every program)
 # Needs root (namespaces, the user switch).  FUZZ_BUILD names the sanitizer
 # build folder (default build-san, configured and built here when missing),

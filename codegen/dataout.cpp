@@ -10,6 +10,7 @@
 // directives.  The same converter measures an initialiser while its
 // record is read, writing nothing.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -432,13 +433,26 @@ void writeInitialised(void) {
   }
 }
 
+// Whether a constant fits the program memory; one that does not is
+// message 1391.  Its data would be written byte by byte: an object of
+// gigabytes would make an endless compile and fill the disk.
+bool constantFits(const CgSymbol *sym) {
+  uint64_t size = typeSize(sym->s_type);
+  uint64_t limit = mach_maxConstSize();
+  if (limit == 0 || size <= limit) return true;
+  // Sizes past the message's number range show as its largest number.
+  auto shown = [](uint64_t n) { return static_cast<int>(std::min<uint64_t>(n, INT_MAX)); };
+  alert_msg(msg::constant_object_size_of_exceeds_the, shown(size), shown(limit));
+  return false;
+}
+
 void writeConstObject(CgSymbol *sym, CgPsect *psect, bool force) {
   mach_selectPsect(sym, psect, static_cast<int>(PSECT_CONST_FLAG));
   if (force) mach_setPsect(nullptr, true);
   outFileLine(sym->s_line, sym->s_filename, false);
   mach_emitLabel(sym);
   symSetLocation(sym);
-  convertObject(sym);
+  if (constantFits(sym)) convertObject(sym);
   writeEndLabel(sym);
 }
 

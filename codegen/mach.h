@@ -219,6 +219,9 @@ void mach_selectFuncPsect(CgSymbol *fn);
 void mach_emitLabel(CgSymbol *sym);
 void mach_emitAbsSymbol(CgSymbol *sym);
 void mach_emitSpace(uint32_t bytes);
+// The size in bytes of the largest constant object the program memory
+// holds; 0 when the target sets no bound.
+uint64_t mach_maxConstSize(void);
 void mach_emitVariable(CgSymbol *sym);
 void mach_emitStringBytes(const uint8_t *bytes, uint32_t count);
 void mach_emitFloatConst(uint32_t label, const char *text);

@@ -92,6 +92,8 @@ void mach_emitAbsSymbol(CgSymbol *sym) {
               symName(sym), sym->s_absaddr);
 }
 
+uint64_t mach_maxConstSize(void) { return kor18_romSize(); }
+
 void mach_emitSpace(uint32_t bytes) {
   if (bytes == 0) return;
   switch (kor18_currentPsectKind()) {

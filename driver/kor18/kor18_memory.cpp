@@ -164,43 +164,56 @@ void tgt_chip_memory_classes(void) {
   registerClass(makeClass(eedata, "EEDATA", 0, 0), KIND_EEPROM);
 }
 
-std::vector<Kor18Piece> kor18_split_by_kind(uint32_t space, uint32_t lo, uint32_t hi) {
+namespace {
+
+// The highest address the KOR18 program counter reaches (21 bits): the end
+// of the program memory a user may add where the chip keeps no saved range.
+constexpr uint32_t kProgramCounterTop = 0x1FFFFF;
+
+// Splits [lo, hi] by kind; what no kind takes is left in *rest.
+std::vector<Kor18Piece> splitByKind(uint32_t space, uint32_t lo, uint32_t hi, mem_range **rest) {
   std::vector<Kor18Piece> pieces;
   const chip_info *ci = drv.chip;
+  *rest = nullptr;
   if (!ci || (space != SPACE_CODE && space != SPACE_DATA)) return pieces;
-  mem_range *rest = single(lo, hi);
+  *rest = single(lo, hi);
   if (space == SPACE_CODE) {
-    takeSingle(pieces, &rest, KIND_CONFIG, ci->c_cfgmem);
-    takeSingle(pieces, &rest, KIND_IDLOC, ci->c_useridmem);
-    takeSingle(pieces, &rest, KIND_EEPROM, ci->c_eeprom);
-    takeSingle(pieces, &rest, KIND_DEVID, ci->c_devidmem);
-    if (drv.rom_saved) {
-      mem_range *r = single(drv.rom_saved_lo, drv.rom_saved_hi);
-      takePiece(pieces, &rest, KIND_PROGRAM, r);
-      free_ranges(r);
-    } else if (rest) {
-      // Without a saved program-memory range every address left over is
-      // program memory.
-      pieces.push_back({KIND_PROGRAM, rest});
-      rest = nullptr;
-    }
-    takeSingle(pieces, &rest, KIND_EXTROM, ci->c_extmem);
+    takeSingle(pieces, rest, KIND_CONFIG, ci->c_cfgmem);
+    takeSingle(pieces, rest, KIND_IDLOC, ci->c_useridmem);
+    takeSingle(pieces, rest, KIND_EEPROM, ci->c_eeprom);
+    takeSingle(pieces, rest, KIND_DEVID, ci->c_devidmem);
+    // Without a saved program-memory range every address left over that
+    // the program counter reaches, external memory included, is program
+    // memory.
+    mem_range *r = drv.rom_saved ? single(drv.rom_saved_lo, drv.rom_saved_hi)
+                                 : single(0, kProgramCounterTop);
+    takePiece(pieces, rest, KIND_PROGRAM, r);
+    free_ranges(r);
+    takeSingle(pieces, rest, drv.rom_saved ? KIND_EXTROM : KIND_PROGRAM, ci->c_extmem);
   } else {
-    takeSingle(pieces, &rest, KIND_COMMON, ci->c_common);
+    takeSingle(pieces, rest, KIND_COMMON, ci->c_common);
     for (uint32_t i = 0; i < vec_size(ci->c_gprbanks); ++i) {
       auto *r = static_cast<const mem_range *>(vec_elementAt(ci->c_gprbanks, i));
       mem_range *one = single(r->lo, r->hi);
-      takePiece(pieces, &rest, KIND_BANK0 + (r->lo >> 8), one);
+      takePiece(pieces, rest, KIND_BANK0 + (r->lo >> 8), one);
       free_ranges(one);
     }
     for (uint32_t i = 0; i < vec_size(ci->c_sfrbanks); ++i) {
       auto *r = static_cast<const mem_range *>(vec_elementAt(ci->c_sfrbanks, i));
       mem_range *one = single(r->lo, r->hi);
-      takePiece(pieces, &rest, KIND_SFR, one);
+      takePiece(pieces, rest, KIND_SFR, one);
       free_ranges(one);
     }
-    takeSingle(pieces, &rest, KIND_EXTRAM, ci->c_extmem);
+    takeSingle(pieces, rest, KIND_EXTRAM, ci->c_extmem);
   }
+  return pieces;
+}
+
+}  // namespace
+
+std::vector<Kor18Piece> kor18_split_by_kind(uint32_t space, uint32_t lo, uint32_t hi) {
+  mem_range *rest = nullptr;
+  std::vector<Kor18Piece> pieces = splitByKind(space, lo, hi, &rest);
   if (rest && pieces.empty()) {
     free_ranges(rest);
     if (space == SPACE_CODE)
@@ -209,6 +222,14 @@ std::vector<Kor18Piece> kor18_split_by_kind(uint32_t space, uint32_t lo, uint32_
       alert_fatal(msg::additional_ram_range_out_of_bounds);
     return pieces;
   }
+  free_ranges(rest);
+  return pieces;
+}
+
+std::vector<Kor18Piece> kor18_split_code_range(uint32_t lo, uint32_t hi, bool *outside) {
+  mem_range *rest = nullptr;
+  std::vector<Kor18Piece> pieces = splitByKind(SPACE_CODE, lo, hi, &rest);
+  *outside = rest != nullptr;
   free_ranges(rest);
   return pieces;
 }

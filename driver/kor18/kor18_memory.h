@@ -56,6 +56,11 @@ extern Kor18Memory kor18_mem;
 // address of no kind is error 1411 (code) or fatal 1054 (data) when no
 // piece was made.  The caller frees the pieces (kor18_free_pieces).
 std::vector<Kor18Piece> kor18_split_by_kind(uint32_t space, uint32_t lo, uint32_t hi);
+// Splits [lo, hi] of the code space by kind without a message; *outside
+// tells whether some address is of no kind (neither one of the chip's
+// special areas nor program memory: the saved range, or what the program
+// counter reaches).
+std::vector<Kor18Piece> kor18_split_code_range(uint32_t lo, uint32_t hi, bool *outside);
 void kor18_free_pieces(std::vector<Kor18Piece> &pieces);
 // Adds every range of the pieces to the list of `kind` (0 ranges, 1 used)
 // of every class registered for the piece's kind, with the class's step.

@@ -161,9 +161,16 @@ void tgt_rom_ram_add(MvOption *record, uint32_t lo, uint32_t hi) {
     alert_plain("RAM/ROM option ignored, linker script in use");
     return;
   }
-  if (record->id == OPTID_ROM)
-    kor18_add_range(SPACE_CODE, lo, hi);
-  else if (record->id == OPTID_RAM)
+  if (record->id == OPTID_ROM) {
+    // The part of a range past the device's code addresses is an error and
+    // is dropped; the part inside is added, so that the program memory is
+    // not left empty as well.
+    bool outside = false;
+    std::vector<Kor18Piece> pieces = kor18_split_code_range(lo, hi, &outside);
+    if (outside) alert_msg(msg::additional_rom_range_out_of_bounds);
+    kor18_apply_pieces(pieces, CLASS_RANGES);
+    kor18_free_pieces(pieces);
+  } else if (record->id == OPTID_RAM)
     kor18_add_range(SPACE_DATA, lo, hi);
 }
 

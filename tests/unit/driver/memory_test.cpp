@@ -149,6 +149,12 @@ TEST(Memory, RomAndRamOptions) {
        false},
       {"--rom=0x1000-0x1FFF,+3000-3FFFh",
        "-ACODE=01000h-01FFFh,03000h-03FFFh -ACONST=01000h-01FFFh,03000h-03FFFh ", false},
+      // Past the program counter's reach only the chip's own areas are
+      // code addresses; the rest of the range is dropped (with 1411).
+      {"--rom=0-FFFFFFFF",
+       "-ACODE=00h-01FFFFFh -ACONST=00h-01FFFFFh -ASMALLCONST=01000h-010FFhx8176 "
+       "-AMEDIUMCONST=01000h-0FFFFh,011000h-01FFFFh,",
+       false},
       {"--rom=+", "-ACODE=00h-0FFFFh ", false},
       {"--rom=-", "-ACODE=00h-0FFFFh ", false},
       {"--ram=default,-0-7F", "-AABS1=080h-0F7Fh -ABIGRAM=080h-0F7Fh ", true},
