@@ -115,7 +115,6 @@ function(zv_unit_test name)
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/unit")
   target_compile_definitions(${name} PRIVATE
     ZV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
-    ZV_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests"
     ZV_STAGE_VERSION_DIR="${ZV_VERSION_DIR}")
   set(environment "")
   if(ZV_TEST_ENVIRONMENT)

@@ -1,12 +1,14 @@
 // mdgen: the machine-description generator, run by the build.
 //
-//   mdgen -p <predicate list> -o <tables.cpp> [-d <header dir>] <rule source>
+//   mdgen -p <predicate list> -o <tables.cpp> [-d <header dir>] [-w] <rule source>
 //
 // Writes the tables (and, with -d, the headers of the back end's code into
 // that directory: a header left as it was when its text is unchanged, so
 // that a change of the rules alone recompiles nothing else), or reports every problem of the inputs as
 // "file:line: error: text" on standard error and ends with status 1,
-// leaving no output file behind.
+// leaving no output file behind.  With -w it also lists, as warnings on
+// standard error, the rules that can never be chosen because an earlier
+// rule of their run always wins (the build leaves it off, to stay quiet).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,7 +74,8 @@ bool writeHeader(const std::string &path, const std::string &text) {
 
 int usage() {
   fprintf(stderr,
-          "usage: mdgen -p <predicate list> -o <tables.cpp> [-d <header dir>] <rule source>\n");
+          "usage: mdgen -p <predicate list> -o <tables.cpp> [-d <header dir>] [-w] <rule "
+          "source>\n");
   return 1;
 }
 
@@ -80,6 +83,7 @@ int usage() {
 
 int main(int argc, char **argv) {
   std::string predicates, output, headerDir, rules;
+  bool warn = false;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "-p") == 0 && i + 1 < argc)
       predicates = argv[++i];
@@ -87,6 +91,8 @@ int main(int argc, char **argv) {
       output = argv[++i];
     else if (strcmp(argv[i], "-d") == 0 && i + 1 < argc)
       headerDir = argv[++i];
+    else if (strcmp(argv[i], "-w") == 0)
+      warn = true;
     else if (argv[i][0] != '-' && rules.empty())
       rules = argv[i];
     else
@@ -106,11 +112,13 @@ int main(int argc, char **argv) {
   }
   std::string text;
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;
   MdgenHeaders headers;
-  if (!mdgen_generate(in, &text, &errors, &headers)) {
+  if (!mdgen_generate(in, &text, &errors, &headers, warn ? &warnings : nullptr)) {
     for (const std::string &e : errors) fprintf(stderr, "%s\n", e.c_str());
     return 1;
   }
+  for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
   if (!headerDir.empty()) {
     const struct {
       const char *name;

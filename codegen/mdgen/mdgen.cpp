@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "cg_escape.h"
 #include "cg_optable.h"
@@ -102,7 +103,8 @@ class Generator {
  public:
   explicit Generator(const MdgenInput &in) : in_(in) {}
 
-  bool run(std::string *output, std::vector<std::string> *errors, MdgenHeaders *headers) {
+  bool run(std::string *output, std::vector<std::string> *errors, MdgenHeaders *headers,
+           std::vector<std::string> *warnings) {
     readPredicates();
     readRules();
     if (errors_.empty()) resolve();
@@ -113,6 +115,7 @@ class Generator {
       return false;
     }
     *output = write();
+    if (warnings) findShadowed(warnings);
     if (headers) {
       headers->predicates = writePredicateHeader();
       headers->figures = writeFigureHeader();
@@ -129,7 +132,7 @@ class Generator {
   std::map<std::string, uint32_t> predNum_;  // name to number
   std::map<std::string, uint32_t> modes_;    // name to bit
   std::map<uint32_t, std::string> modeByBit_;
-  std::map<std::string, uint32_t> escapes_;        // named template escapes: name to number
+  std::map<std::string, uint32_t> escapes_;  // named template escapes: name to number
   std::map<uint32_t, std::string> escapeByNumber_;
   std::vector<Register> regs_;  // in declaration order
   std::map<uint32_t, size_t> regByNumber_;
@@ -139,6 +142,7 @@ class Generator {
   int statementLine = 0, rewriteLine = 0;
   std::vector<Rule> rules_;
   std::map<std::string, size_t> labels_;  // label to rule index
+  std::set<size_t> labelled_;             // the rules a child or chain names by label
   // results
   std::vector<int16_t> candidates_;
   struct Entry {
@@ -845,6 +849,7 @@ class Generator {
         error(n, "unknown label '" + name.substr(1) + "'");
         return 0;
       }
+      labelled_.insert(l->second);
       return lim_.ntLast + 1 + static_cast<uint32_t>(l->second + 1);
     }
     auto it = ntByName_.find(name);
@@ -989,8 +994,9 @@ class Generator {
         std::string rest(p, std::min<size_t>(strlen(p), 12));
         for (char &ch : rest)
           if (ch == '\n' || ch == '\r') ch = ' ';
-        error(lineAt(text, i, line, block), "template escape '" + std::string(1, *p) + "' does not parse at \"" + rest +
-                         "\" (offset " + std::to_string(i) + ")");
+        error(lineAt(text, i, line, block), "template escape '" + std::string(1, *p) +
+                                                "' does not parse at \"" + rest + "\" (offset " +
+                                                std::to_string(i) + ")");
         return;
       }
       i += static_cast<size_t>(end - p);
@@ -999,7 +1005,8 @@ class Generator {
 
   static int lineAt(const std::string &text, size_t at, int line, bool block) {
     if (!block) return line;
-    return line + 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    return line + 1 +
+           static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
   }
 
   // Replaces the name of the named escape at (*text)[at] ("E{NAME}") by its
@@ -1217,6 +1224,75 @@ class Generator {
   }
 
   // ---------------------------------------------------------------------
+  // Rules that are never chosen
+
+  // The rules of a run are tried in source order and the first that
+  // labels the node wins, so a rule is never chosen when an earlier rule
+  // of its run matches wherever it does: the same operator (or chain
+  // source) and children, or "_" where it looks at a child; no predicate
+  // and no constant range; no -M mode bit it does not need too; and
+  // registers no narrower than its own (result, scratch and operand
+  // registers, what it destroys and calls), with the same kind and the
+  // same flags of register sharing.  A rule named by its label is chosen
+  // where it is named, whatever its run holds.
+  void findShadowed(std::vector<std::string> *warnings) {
+    std::map<std::tuple<uint32_t, bool, uint32_t>, std::vector<size_t>> runs;
+    for (size_t k = 0; k < rules_.size(); ++k) {
+      const Rule &r = rules_[k];
+      runs[{r.nt, r.chain, r.chain ? r.src : r.op}].push_back(k);
+    }
+    std::vector<std::pair<size_t, size_t>> found;  // (shadowed, winner)
+    for (const auto &[key, run] : runs)
+      for (size_t j = 1; j < run.size(); ++j)
+        for (size_t i = 0; i < j && !labelled_.count(run[j]); ++i)
+          if (alwaysWins(rules_[run[i]], rules_[run[j]])) {
+            found.push_back({run[j], run[i]});
+            break;
+          }
+    std::sort(found.begin(), found.end());
+    for (const auto &[shadowed, winner] : found)
+      warnings->push_back(in_.rulesName + ":" + std::to_string(rules_[shadowed].line) +
+                          ": warning: rule never chosen: the rule at line " +
+                          std::to_string(rules_[winner].line) + " comes first and always matches");
+  }
+
+  // Whether `first`, earlier in the same run, labels every node `later` does.
+  bool alwaysWins(const Rule &first, const Rule &later) const {
+    constexpr uint64_t KIND = 7;
+    constexpr uint64_t SHARING = 0x8 | 0x20 | 0x40 | 0x80 | 0x200 | 0x400;
+    constexpr uint64_t CALL = 0x10;
+    if (first.npred != 0 || first.hasRange) return false;
+    if (!first.chain && ((first.left != 0 && first.left != later.left) ||
+                         (first.right != 0 && first.right != later.right)))
+      return false;
+    if ((first.mode & ~later.mode) != 0) return false;
+    if ((first.clobber & ~later.clobber) != 0) return false;
+    if ((first.flags & CALL) && !(later.flags & CALL)) return false;
+    if ((first.flags & KIND) != (later.flags & KIND)) return false;
+    if ((first.flags & SHARING) != (later.flags & SHARING)) return false;
+    return noNarrower(first.result, later.result) && noNarrower(first.scratch, later.scratch) &&
+           noNarrower(first.lreg, later.lreg) && noNarrower(first.rreg, later.rreg);
+  }
+
+  // Whether register or class `a` can be had wherever `b` can (0: none
+  // needed, or anywhere).
+  bool noNarrower(uint32_t a, uint32_t b) const {
+    if (a == 0 || a == b) return true;
+    if (b == 0 || a >= lim_.tempreg || b >= lim_.tempreg) return false;
+    if ((regMask_[b] & ~regMask_[a]) != 0) return false;
+    return holdsTemporary(a) || !holdsTemporary(b);
+  }
+
+  // Whether a class has a temporary among its members (it can always be had).
+  bool holdsTemporary(uint32_t number) const {
+    auto it = regByNumber_.find(number);
+    if (it == regByNumber_.end() || !regs_[it->second].isClass) return false;
+    for (uint32_t p : regs_[it->second].parts)
+      if (p >= lim_.tempreg) return true;
+    return false;
+  }
+
+  // ---------------------------------------------------------------------
   // Output
 
   static std::string quote(const std::string &s) {
@@ -1363,14 +1439,20 @@ class Generator {
       << "constexpr std::array<CgTransition, CG_HASH_SLOTS> transitions = buildTransitions();\n\n";
   }
 
+  // The first lines of a generated header: the file it comes from, what it
+  // holds, its include guard and <cstdint>.
+  static void headerStart(std::ostringstream &o, const std::string &source, const char *holds,
+                          const char *guard) {
+    o << "// Generated by mdgen from " << source.substr(source.find_last_of('/') + 1) << ": "
+      << holds << ". Do not edit.\n#ifndef " << guard << "\n#define " << guard
+      << "\n\n#include <cstdint>\n\n";
+  }
+
   // The predicate numbers as the back end's code names them (KP_<name>).
   std::string writePredicateHeader() const {
     std::ostringstream o;
-    std::string base = in_.predicatesName.substr(in_.predicatesName.find_last_of('/') + 1);
-    o << "// Generated by mdgen from " << base
-      << ": the numbers of the machine predicates. Do not edit.\n"
-      << "#ifndef MD_PREDICATES_H\n#define MD_PREDICATES_H\n\n#include <cstdint>\n\n"
-      << "enum : uint32_t {\n";
+    headerStart(o, in_.predicatesName, "the numbers of the machine predicates", "MD_PREDICATES_H");
+    o << "enum : uint32_t {\n";
     for (size_t i = 0; i < predicates_.size(); ++i)
       o << "  KP_" << predicates_[i] << " = " << i + 1 << ",\n";
     o << "};\n\n#endif\n";
@@ -1381,11 +1463,8 @@ class Generator {
   // (KE_<name>), and each number's name, in the order of the numbers.
   std::string writeEscapeHeader() const {
     std::ostringstream o;
-    std::string base = in_.rulesName.substr(in_.rulesName.find_last_of('/') + 1);
-    o << "// Generated by mdgen from " << base
-      << ": the numbers of the named template escapes. Do not edit.\n"
-      << "#ifndef MD_ESCAPES_H\n#define MD_ESCAPES_H\n\n#include <cstdint>\n\n"
-      << "enum : uint32_t {\n";
+    headerStart(o, in_.rulesName, "the numbers of the named template escapes", "MD_ESCAPES_H");
+    o << "enum : uint32_t {\n";
     for (const auto &[number, name] : escapeByNumber_)
       o << "  KE_" << name << " = " << number << ",\n";
     o << "};\n\n"
@@ -1402,12 +1481,9 @@ class Generator {
   // code selector is compiled with.
   std::string writeFigureHeader() {
     std::ostringstream o;
-    std::string base = in_.rulesName.substr(in_.rulesName.find_last_of('/') + 1);
     uint32_t rewrite = rewriteGoal.empty() ? 0 : nts_[ntByName_[rewriteGoal]].number;
-    o << "// Generated by mdgen from " << base
-      << ": the figures of the machine description. Do not edit.\n"
-      << "#ifndef CG_MDBUILD_H\n#define CG_MDBUILD_H\n\n#include <cstdint>\n\n"
-      << "constexpr uint32_t CG_PATTERN_PREDICATES = " << lim_.predSlots
+    headerStart(o, in_.rulesName, "the figures of the machine description", "CG_MDBUILD_H");
+    o << "constexpr uint32_t CG_PATTERN_PREDICATES = " << lim_.predSlots
       << ";  // predicate references per pattern\n"
       << "constexpr uint32_t CG_NT_FIRST = " << lim_.ntFirst << ";  // the lowest nonterminal\n"
       << "constexpr uint32_t CG_NT_LAST = " << lim_.ntLast
@@ -1512,7 +1588,7 @@ class Generator {
 }  // namespace
 
 bool mdgen_generate(const MdgenInput &in, std::string *output, std::vector<std::string> *errors,
-                    MdgenHeaders *headers) {
+                    MdgenHeaders *headers, std::vector<std::string> *warnings) {
   Generator g(in);
-  return g.run(output, errors, headers);
+  return g.run(output, errors, headers, warnings);
 }

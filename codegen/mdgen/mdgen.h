@@ -29,8 +29,10 @@ struct MdgenHeaders {
 // Generates the tables.  On success returns true and sets *output; on
 // failure returns false and leaves every problem found in *errors, each
 // "file:line: error: text".  When `headers` is given, it receives the
-// generated headers too.
+// generated headers too; when `warnings` is given, it receives each rule
+// that can never be chosen because an earlier rule of its run always wins,
+// "file:line: warning: text".
 bool mdgen_generate(const MdgenInput &in, std::string *output, std::vector<std::string> *errors,
-                    MdgenHeaders *headers = nullptr);
+                    MdgenHeaders *headers = nullptr, std::vector<std::string> *warnings = nullptr);
 
 #endif

@@ -13,6 +13,7 @@
 #include "alert.h"
 #include "capture.h"
 #include "cfgdata.h"
+#include "test_support.h"
 #include "vector.h"
 
 namespace {
@@ -20,10 +21,13 @@ namespace {
 // Any catalogue message without arguments serves as a conditional message.
 constexpr int CMSG_NUMBER = 2004;
 
-// Each process writes files of its own: ctest runs the cases in parallel.
+// The files of the cases lie in a scratch directory of the test process,
+// which goes when that process ends.  It is never destroyed before: a
+// death test's forked child that ends through exit() would remove it
+// under its parent.
 std::string fixture_path(const std::string &name) {
-  return std::string(ZV_TEST_BINARY_DIR) + "/devmodel-" + name + "-" + std::to_string(getpid()) +
-         ".cfgdata";
+  static const ScratchDir *const dir = new ScratchDir;
+  return dir->file(name + ".cfgdata");
 }
 
 // Writes the text as a configuration data file, makes it the one in use and

@@ -13,6 +13,7 @@
 #include "capture.h"
 #include "intspec.h"
 #include "numset.h"
+#include "test_support.h"
 #include "zvdebug.h"
 
 namespace {
@@ -305,9 +306,8 @@ TEST_F(IspRecord, MergeJoinsFlagsAndSets) {
 
 TEST_F(IspRecord, DumpWritesTraceLines) {
   // The debug option takes effect once per process, so in a child.
-  const std::string path =
-      std::string(ZV_TEST_BINARY_DIR) + "/devmodel-isp-dump-" + std::to_string(getpid()) + ".out";
-  remove(path.c_str());
+  const ScratchDir dir;
+  const std::string path = dir.file("isp-dump.out");
   EXPECT_EXIT(
       {
         zvdebug_parseOption(("--zvdebug=on,out:" + path).c_str());
@@ -320,7 +320,6 @@ TEST_F(IspRecord, DumpWritesTraceLines) {
       ::testing::ExitedWithCode(0), "");
   std::ifstream in(path);
   std::string dump((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  remove(path.c_str());
   for (const char *line : {"> Interrupt Specifier: 0x", "> \tunique     : 7\n",
                            "> \tlo pri     : 1\n", "> \thi pri     : 0\n", "> \tdefault    : 0\n",
                            "> \tIRQs       : 2 5\n", "> \tBase Addrs : 0x10\n"})

@@ -207,15 +207,20 @@ TEST(OsLayer, TemporaryFilesAreDistinctAndRemovedAtExit) {
 // Keeping and removing run in a fresh process, so that the list of this
 // test program's own temporary files stays untouched.  That process is a
 // new start of the test program, the test's own child: it leaves a record of
-// the names it made in a file of the build tree that both name by the test
-// program's process id.
-std::string childRecord(pid_t testProgram, const char *what) {
-  return std::string(ZV_TEST_BINARY_DIR) + "/unit/osdep-" + what + "-" +
-         std::to_string(static_cast<long>(testProgram));
+// the names it made in a scratch directory of the test program, whose name
+// the child finds in the environment it was started with.
+std::string childRecord(const char *what) {
+  static const char *const kRecords = "ZV_OSDEP_TEST_RECORDS";
+  if (getenv(kRecords) == nullptr) {
+    // removed when the test program ends, never by a child that exits
+    static const ScratchDir *const records = new ScratchDir;
+    setenv(kRecords, records->path.c_str(), 1);
+  }
+  return std::string(getenv(kRecords)) + "/" + what;
 }
 
 TEST(OsLayer, KeepFlagAndExitHandler) {
-  std::string record = childRecord(getpid(), "kept");
+  std::string record = childRecord("kept");
   EXPECT_EXIT(
       {
         char *a = osdep_tempFileSuffix(".cmd");
@@ -226,7 +231,7 @@ TEST(OsLayer, KeepFlagAndExitHandler) {
         osdep_keepTemps(1);
         osdep_atexit();
         if (!osdep_exists(a) || !osdep_exists(d)) exit(3);
-        writeFile(childRecord(getppid(), "kept"), std::string(a) + "\n" + d);
+        writeFile(childRecord("kept"), std::string(a) + "\n" + d);
         char *e = osdep_tempFile();
         char *f = osdep_tempFile();
         unlink(f);
@@ -252,7 +257,7 @@ TEST(OsLayer, KeepFlagAndExitHandler) {
 // A private directory is owner-only, distinct per call, and goes with its
 // contents at exit (in a fresh process, as above).
 TEST(OsLayer, PrivateTemporaryDirectory) {
-  std::string record = childRecord(getpid(), "dirs");
+  std::string record = childRecord("dirs");
   EXPECT_EXIT(
       {
         char *a = osdep_tempDir();
@@ -262,7 +267,7 @@ TEST(OsLayer, PrivateTemporaryDirectory) {
         if (stat(a, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 0777) != 0700) exit(4);
         if (strncmp(a, "/tmp/zv", 7) != 0) exit(5);
         writeFile(std::string(a) + "/derived.obj", "x");
-        writeFile(childRecord(getppid(), "dirs"), std::string(a) + "\n" + b);
+        writeFile(childRecord("dirs"), std::string(a) + "\n" + b);
         exit(0);
       },
       testing::ExitedWithCode(0), "");
@@ -275,11 +280,11 @@ TEST(OsLayer, PrivateTemporaryDirectory) {
 }
 
 TEST(OsLayer, ExitHandlerRunsAtProcessEnd) {
-  std::string record = childRecord(getpid(), "paths");
+  std::string record = childRecord("paths");
   EXPECT_EXIT(
       {
         char *t = osdep_tempFileSuffix(".sx");
-        writeFile(childRecord(getppid(), "paths"), t);
+        writeFile(childRecord("paths"), t);
         exit(0);
       },
       testing::ExitedWithCode(0), "");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -145,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"escape number named twice",
                replaced("%register 1 wreg", "%escape bank 1\n%escape other 1\n%register 1 wreg"),
                "rules.md:7: error: escape number 1 is already named 'bank'"},
-        Broken{"escape without a number", replaced("%register 1 wreg", "%escape bank\n%register 1 wreg"),
+        Broken{"escape without a number",
+               replaced("%register 1 wreg", "%escape bank\n%register 1 wreg"),
                "rules.md:6: error: %escape takes a name and a number 0..65535"}));
 
 // A template may name an escape that the rule source declares: the tables
@@ -175,11 +177,13 @@ TEST(Mdgen, NamedEscapesBecomeTheirNumbers) {
     EXPECT_EQ(numbered.output, named.output) << c.named;
   }
   // in a block, in a post text and in operand texts
-  Result block = generate(withDecls(replaced("code \"movf SN,w\"", "code {\n  E{bank}N\n  movf SN,w\n}")));
+  Result block =
+      generate(withDecls(replaced("code \"movf SN,w\"", "code {\n  E{bank}N\n  movf SN,w\n}")));
   Result quoted = generate(withDecls(replaced("code \"movf SN,w\"", "code \"E1N\\nmovf SN,w\"")));
   ASSERT_TRUE(block.ok) << joined(block.errors);
   EXPECT_EQ(quoted.output, block.output);
-  Result post = generate(withDecls(replaced("operand \"SN\"", "operand \"E{bank}NSN\"\n    post \"E{level}N\"")));
+  Result post = generate(
+      withDecls(replaced("operand \"SN\"", "operand \"E{bank}NSN\"\n    post \"E{level}N\"")));
   ASSERT_TRUE(post.ok) << joined(post.errors);
   EXPECT_NE(std::string::npos, post.output.find("\"E1NSN\""));
   EXPECT_NE(std::string::npos, post.output.find(".postTemplate = \"E18N\""));
@@ -198,6 +202,61 @@ TEST(Mdgen, NamedEscapesBecomeTheirNumbers) {
       "inline constexpr MdEscapeName md_escapeNames[] = {\n    {1, \"bank\"},\n"
       "    {18, \"level\"},\n    {59, \"cmprel\"},\n    {0, nullptr},\n};\n\n#endif\n",
       headers.escapes);
+}
+
+// A rule that an earlier rule of its run always beats is reported as never
+// chosen; one that an earlier rule may leave to it is not.
+TEST(Mdgen, RulesThatAnEarlierRuleAlwaysBeatsAreListed) {
+  const char kAdd[] = "w: \"+\"(w, b)\n    kind left\n    code \"addwf SR,w\"\n";  // lines 19-21
+  const struct {
+    const char *what;
+    std::string first;  // the earlier rule, at line 19
+    std::string later;  // the later one, at line 22
+    bool shadowed;
+  } cases[] = {
+      {"the same rule twice", kAdd, kAdd, true},
+      {"the earlier tests a predicate", "w: \"+\"(w, b)\n    if WORD\n    kind left\n", kAdd,
+       false},
+      {"the later tests one", kAdd, "w: \"+\"(w, b)\n    if WORD\n    kind left\n", true},
+      {"the earlier looks at no right operand", "w: \"+\"(w, _)\n    kind left\n    code \"x\"\n",
+       kAdd, true},
+      {"the later looks at none", kAdd, "w: \"+\"(w, _)\n    kind left\n    code \"x\"\n", false},
+      {"a narrower result register first", "w: \"+\"(w, b)\n    result wreg\n    kind alloc\n",
+       "w: \"+\"(w, b)\n    result allreg\n    kind alloc\n", false},
+      {"a wider result class first", "w: \"+\"(w, b)\n    result allreg\n    kind alloc\n",
+       "w: \"+\"(w, b)\n    result wreg\n    kind alloc\n", true},
+      {"a class with temporaries first", "w: \"+\"(w, b)\n    result #91\n    kind alloc\n",
+       "w: \"+\"(w, b)\n    result wreg\n    kind alloc\n", true},
+      {"the earlier destroys more", "w: \"+\"(w, b)\n    kind left\n    clobber other\n", kAdd,
+       false},
+      {"another kind", "w: \"+\"(w, b)\n    kind right\n", kAdd, false},
+      {"another operator", "w: \"-\"(w, b)\n    kind left\n", kAdd, false},
+      {"the later is named by a label", kAdd,
+       "w: \"+\"(w, b)\n    label sum\n    kind left\nstmt: \"(\"(@sum)\n", false},
+  };
+  for (const auto &c : cases) {
+    std::string rules = good() + c.first;
+    while (std::count(rules.begin(), rules.end(), '\n') < 21) rules += "# \n";
+    rules += c.later;
+    MdgenInput in{"rules.md", rules, "predicates.txt", predicates()};
+    std::string out;
+    std::vector<std::string> errors, warnings;
+    ASSERT_TRUE(mdgen_generate(in, &out, &errors, nullptr, &warnings)) << c.what << "\n"
+                                                                       << joined(errors);
+    std::vector<std::string> expected;
+    if (c.shadowed)
+      expected.push_back(
+          "rules.md:22: warning: rule never chosen: the rule at line 19 comes first and always "
+          "matches");
+    EXPECT_EQ(expected, warnings) << c.what;
+  }
+  // without the list asked for, the tables are the same
+  Result plain = generate(good() + kAdd + kAdd);
+  MdgenInput in{"rules.md", good() + kAdd + kAdd, "predicates.txt", predicates()};
+  std::string out;
+  std::vector<std::string> errors, warnings;
+  ASSERT_TRUE(mdgen_generate(in, &out, &errors, nullptr, &warnings));
+  EXPECT_EQ(plain.output, out);
 }
 
 TEST(Mdgen, ANonterminalWithoutRulesIsReported) {
@@ -232,14 +291,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenList{"listed twice", "1 ISBYTE\n2 WORD\n3 ISBYTE\n",
                    "predicates.txt:3: error: predicate 'ISBYTE' listed twice"},
-        BrokenList{"renumbered", "# the list\n1 ISBYTE\n3 WORD\n",
-                   "predicates.txt:3: error: predicate 'WORD' is numbered 3 but stands at number 2"},
-        BrokenList{"two swapped", "2 WORD\n1 ISBYTE\n",
-                   "predicates.txt:1: error: predicate 'WORD' is numbered 2 but stands at number 1"},
+        BrokenList{
+            "renumbered", "# the list\n1 ISBYTE\n3 WORD\n",
+            "predicates.txt:3: error: predicate 'WORD' is numbered 3 but stands at number 2"},
+        BrokenList{
+            "two swapped", "2 WORD\n1 ISBYTE\n",
+            "predicates.txt:1: error: predicate 'WORD' is numbered 2 but stands at number 1"},
         BrokenList{"no number", "1 ISBYTE\nWORD\n",
                    "predicates.txt:2: error: a predicate line is a number and a name: 'WORD'"},
-        BrokenList{"two names", "1 ISBYTE WORD\n",
-                   "predicates.txt:1: error: a predicate line is a number and a name: '1 ISBYTE WORD'"}),
+        BrokenList{
+            "two names", "1 ISBYTE WORD\n",
+            "predicates.txt:1: error: a predicate line is a number and a name: '1 ISBYTE WORD'"}),
     [](const ::testing::TestParamInfo<BrokenList> &p) {
       std::string name;
       for (const char *c = p.param.what; *c; ++c) name += isalnum(*c) ? *c : '_';
@@ -273,11 +335,10 @@ TEST(Mdgen, TheFigureHeaderFollowsTheLimits) {
   ASSERT_TRUE(mdgen_generate(in, &out, &errors, &headers)) << joined(errors);
   const std::string &h = headers.figures;
   EXPECT_EQ(0u, h.find("// Generated by mdgen from some.rules:")) << h;
-  for (const char *figure :
-       {"CG_PATTERN_PREDICATES = 4;", "CG_NT_FIRST = 96;", "CG_NT_LAST = 454;",
-        "CG_GOAL_STATEMENT = 96;", "CG_GOAL_REWRITE = 0;", "CG_HASH_SLOTS = 997;",
-        "CG_PREDICATE_COUNT = 291;", "CG_ALLREG = 89;", "CG_CLBASE = 90;", "CG_MAXREG = 99;",
-        "CG_TEMPREG = 99;"})
+  for (const char *figure : {"CG_PATTERN_PREDICATES = 4;", "CG_NT_FIRST = 96;", "CG_NT_LAST = 454;",
+                             "CG_GOAL_STATEMENT = 96;", "CG_GOAL_REWRITE = 0;",
+                             "CG_HASH_SLOTS = 997;", "CG_PREDICATE_COUNT = 291;", "CG_ALLREG = 89;",
+                             "CG_CLBASE = 90;", "CG_MAXREG = 99;", "CG_TEMPREG = 99;"})
     EXPECT_NE(std::string::npos, h.find(figure)) << figure << "\n" << h;
 }
 
@@ -362,6 +423,21 @@ TEST(MdgenProgram, WritesTheTablesOrNothing) {
   EXPECT_NE(std::string::npos, err.find(broken + ":13: error: unknown predicate 'NOSUCH'")) << err;
   struct stat st;
   EXPECT_NE(0, stat(none.c_str(), &st)) << "no output file for a broken source";
+}
+
+TEST(MdgenProgram, ListsRulesNeverChosenOnlyWhenAsked) {
+  std::string rules = tempDir() + "/twice.rules", out = tempDir() + "/twice.cpp";
+  writeFile(rules, good() + "w: \"+\"(w, b)\n    kind left\n" + "w: \"+\"(w, b)\n    kind left\n");
+  std::string err;
+  EXPECT_EQ(0, run(rules, out, &err));
+  EXPECT_EQ("", err);
+  std::string cmd = std::string(ZV_MDGEN) + " -w -p '" + ZV_KOR18_PREDICATES + "' -o '" + out +
+                    "' '" + rules + "' 2>'" + tempDir() + "/warned.txt'";
+  EXPECT_EQ(0, system(cmd.c_str()));
+  EXPECT_EQ(
+      rules +
+          ":21: warning: rule never chosen: the rule at line 19 comes first and always matches\n",
+      readFile(tempDir() + "/warned.txt"));
 }
 
 TEST(MdgenProgram, TheKor18SourceGenerates) {

@@ -44,7 +44,6 @@ void VemPragma::TearDown() {
   lex_asm_handler = nullptr;
   lex_capture_handler = nullptr;
   pcode_echo_handler = nullptr;
-  for (const std::string &f : files_) unlink(f.c_str());
 }
 
 std::string VemPragma::parse(const std::string &source, const char *file) {
@@ -94,15 +93,13 @@ void VemPragma::use_cfgmap_file(const std::string &path) {
 }
 
 std::string VemPragma::write_file(const std::string &name, const std::string &text) {
-  std::string path = std::string(ZV_TEST_BINARY_DIR) + "/unit/vem-pragma-" +
-                     std::to_string(static_cast<long>(getpid())) + "-" + name;
+  std::string path = dir_.file(name);
   FILE *f = std::fopen(path.c_str(), "w");
   EXPECT_NE(f, nullptr) << path;
   if (f) {
     std::fputs(text.c_str(), f);
     std::fclose(f);
   }
-  files_.push_back(path);
   return path;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 class VemPragma : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -40,7 +42,8 @@ class VemPragma : public ::testing::Test {
   static void use_cfgmap(const char *device);
   static void use_cfgmap_file(const std::string &path);
 
-  // Writes `text` to a new file of the test and returns its name.
+  // Writes `text` to a new file in the test's scratch directory and
+  // returns its name.
   std::string write_file(const std::string &name, const std::string &text);
 
   // The pragma records ("[p ... ]") of a p-code file, in order.
@@ -49,7 +52,7 @@ class VemPragma : public ::testing::Test {
   static std::vector<std::string> lines_from(const std::string &pcode, const std::string &from);
 
  private:
-  std::vector<std::string> files_;
+  ScratchDir dir_;  // the test's files, removed with it
 };
 
 #endif
