@@ -355,6 +355,11 @@ void placeAutos(CgSymbol *fn) {
   for (CgSymbol *s : list) {
     bool bit = typeIsBit(s->s_type);
     CgVarspace *preferred = bit ? s->s_space : common;
+    // From the sixth round on an auto stays where it was while it still
+    // fits there, as the temporaries and the common space do: the code
+    // built for one placement can change the room left beside it, and
+    // autos that follow that room from space to space never settle.
+    if (cg_pass.allocIteration >= 6 && s->s_space != nullptr) preferred = s->s_space;
     CgVarspace *vs = findUsageSpace(fn, 0, s->s_type, 0, preferred, s);
     // The space that takes all the autos together may refuse a small one
     // (a space for objects too large for a bank, chosen because an array

@@ -152,11 +152,34 @@ bool foldSizes(CgNode *t) {
   return any;
 }
 
+// An offset added to an address that is itself an address plus an offset
+// (&t[3][2] of a table of pointers: the row's offset, then the element's).
+bool nestedOffset(const CgNode *t) {
+  return t != nullptr && t->t_op == OP_ADD && t->t_left != nullptr && t->t_left->t_op == OP_ADD;
+}
+
+// The value of a static initialiser, which runs nothing: the value of a
+// sequence is its last operand (the address of an element of a volatile
+// array comes with a read of the element before it, for code).
+CgNode *withoutSequences(CgNode *value) {
+  while (value != nullptr && (value->t_op == SEQ || value->t_op == COMMA) &&
+         value->t_right != nullptr) {
+    CgNode *last = value->t_right;
+    value->t_right = nullptr;
+    treeFree(value);
+    value = last;
+  }
+  return value;
+}
+
 uint32_t emitValue(CgType *type, CgNode *value) {
+  value = withoutSequences(value);
   // The sizes of pointers are known by the time data is written: the
   // address of an element of a table of pointers (&t[2]), whose offset
-  // counts the size of a pointer, becomes an address plus a constant.
-  if (cg_points.pointGraphCompleted && foldSizes(value)) value = treeOptimize(value);
+  // counts the size of a pointer, becomes an address plus a constant, and
+  // the offsets of the indices of a table of several dimensions one offset.
+  if (cg_points.pointGraphCompleted && (foldSizes(value) || nestedOffset(value)))
+    value = treeOptimize(value);
   // A conversion from one pointer type to another made before the pointer
   // sizes were known (to the size every pointer had then): the value is
   // written in the kind of the initialised pointer from its own kind.

@@ -85,8 +85,13 @@ CgNode *treeOptimize(CgNode *tree) {
   }
   if (cg_optim.pendingWarning != 0 && !inLibraryCode())
     alert_msgOnce(static_cast<int>(cg_optim.pendingWarning));
-  if (tree->t_op == CBRANCH && tree->t_left != nullptr && tree->t_left->t_op == CONST)
-    tree = constantBranch(tree);
+  // A branch on a constant, also as the last statement of a sequence (a
+  // condition (f(), 0) becomes f(); and a branch on the constant).
+  CgNode **branch = &tree;
+  while ((*branch)->t_op == SEQ && (*branch)->t_right != nullptr) branch = &(*branch)->t_right;
+  if ((*branch)->t_op == CBRANCH && (*branch)->t_left != nullptr &&
+      (*branch)->t_left->t_op == CONST)
+    *branch = constantBranch(*branch);
   else if (tree->t_op == ASSIGN && tree->t_left != nullptr && tree->t_left->t_op == BITFIELD &&
            tree->t_right != nullptr && tree->t_right->t_op == CONST)
     bitfieldStore(tree);

@@ -176,16 +176,18 @@ void collectWidening(CgNode *cmp, std::vector<Candidate> &out) {
 // The operand slots of a call's argument list: the values stored into the
 // parameters or pushed.
 // An argument store that the lowering split into a sequence (the
-// parameter set, then changed by a compound assignment): only the first
-// store, which runs before the rest, gives candidates.
+// parameter set, then changed by compound assignments): the operands of
+// each part, which may all be computed before the first store.
 void collectArgument(CgNode *e, std::vector<Candidate> &out) {
   if (e == nullptr) return;
-  if (e->t_op == ASSIGN)
+  if (opIsAssign(e->t_op) && opIsBinary(e->t_op))
     collect(&e->t_right, Place::value, false, out);
   else if (e->t_op == OP_PUSH || e->t_op == OP_PUSHSP)
     collect(&e->t_left, Place::value, false, out);
-  else if (e->t_op == SEQ)
+  else if (e->t_op == SEQ) {
     collectArgument(e->t_left, out);
+    collectArgument(e->t_right, out);
+  }
 }
 
 void collectArguments(CgNode *args, std::vector<Candidate> &out) {
@@ -201,14 +203,16 @@ void collect(CgNode **slot, Place place, bool root, std::vector<Candidate> &out)
   bool valueHere = place == Place::value && !root && holdable(n);
   if (opIsAssign(op)) {
     // the value of an assignment used further: the assignment goes first
-    if (valueHere && (op == ASSIGN || !isVolatileType(n->t_left->t_type)))
-      out.push_back({slot, true});
+    if (valueHere) out.push_back({slot, true});
     collect(&n->t_left, Place::object, false, out);
     if (opIsBinary(op)) collect(&n->t_right, Place::value, false, out);
     return;
   }
   if (ordersOperands(op)) {
     if (valueHere) out.push_back({slot, false});
+    // the first operand runs first and always, as any operand of the
+    // operator's own operator does
+    if (op != COLON) collect(&n->t_left, Place::value, op == SEQ || op == COMMA, out);
     return;
   }
   switch (op) {
@@ -291,12 +295,14 @@ void collect(CgNode **slot, Place place, bool root, std::vector<Candidate> &out)
 }
 
 // The candidates of a statement, larger subtrees first.  The whole value
-// of an assignment to a plain object is not one: its statement would be
-// the statement itself again.
+// of an assignment to a plain object of its size is not one: its
+// statement would be the statement itself again (a pointer assigned to a
+// wider pointer is: its kind is converted from the temporary's).
 std::vector<Candidate> candidates(CgNode *tree) {
   std::vector<Candidate> out;
   collect(&tree, Place::value, true, out);
-  if (tree->t_op == ASSIGN && tree->t_left != nullptr && tree->t_left->t_op == ID) {
+  if (tree->t_op == ASSIGN && tree->t_left != nullptr && tree->t_left->t_op == ID &&
+      tree->t_right != nullptr && nodeSize(tree->t_right) == nodeSize(tree->t_left)) {
     std::vector<Candidate> kept;
     for (const Candidate &c : out)
       if (c.slot != &tree->t_right || c.assignment) kept.push_back(c);
@@ -328,6 +334,8 @@ struct Hoist {
   CgNode *original = nullptr;        // the subtree taken out
   std::vector<CgNode *> statements;  // computed before the tree
   CgType *type = nullptr;            // the type of the temporary it took
+  CgOp compound = OP_NONE;           // a compound assignment made plain
+  uint32_t need = 0;                 // its registers' need as it was
 };
 
 // Takes the candidate's subtree out of the tree: a value into a temporary,
@@ -384,6 +392,24 @@ bool hoist(CgSymbol *fn, const Candidate &c, CgNode *tree, Hoist *h) {
       h->statements.back()->t_type = n->t_type;
       h->statements.push_back(statementLike(store, tree));
     }
+  } else if (isVolatileType(n->t_left->t_type)) {
+    CgOp compound = n->t_op;
+    uint32_t need = n->t_need;
+    // a compound assignment on a volatile object: t = object op value;
+    // object = t, so that the object is read and written once
+    // (not a field: the value stored keeps only the field's bits)
+    if (n->t_left->t_op == BITFIELD || !cg_toPlainAssignment(n)) {
+      --cg_split.taken[h->type];
+      return false;
+    }
+    h->compound = compound;
+    h->need = need;
+    h->statements.push_back(assignTo(temp, n->t_right, tree));
+    h->statements.back()->t_left->t_type = n->t_type;
+    h->statements.back()->t_type = n->t_type;
+    n->t_right = nodeNewId(temp);
+    n->t_right->t_type = n->t_type;
+    h->statements.push_back(statementLike(n, tree));
   } else {
     // a compound assignment on an object whose address has no side
     // effects: done first, the object read again for its value
@@ -411,6 +437,18 @@ void undo(CgSymbol *fn, const Candidate &c, Hoist *h) {
     CgNode *a = h->statements[0];
     a->t_right = nullptr;
     treeFree(a);
+  } else if (h->compound != OP_NONE) {
+    // the compound assignment again: its operand from the value computed
+    CgNode *first = h->statements[0];
+    CgNode *value = first->t_right;
+    first->t_right = nullptr;
+    treeFree(first);
+    nodeFree(n->t_right);
+    n->t_right = value->t_right;
+    treeFree(value->t_left);
+    nodeFree(value);
+    n->t_op = h->compound;
+    n->t_need = h->need;
   } else if (n->t_op == ASSIGN) {
     CgNode *object = n->t_left;
     if (object->t_op == BITFIELD) {
@@ -472,36 +510,90 @@ bool storesParameter(const CgNode *a) {
          a->t_left->t_sym != nullptr && a->t_left->t_sym->s_storage == ST_PARAM;
 }
 
-// The leading parts of the arguments that are sequences ("="(p, (a, b)) of
-// f((a, b)) lowered to ";"(a, "="(p, b))): they are taken out to run before
-// the statement, which is free to do since the arguments of a call are not
-// ordered among themselves; not under operators that order their operands,
-// and not a store into a parameter, which a call made earlier in the
-// statement would change.
-void argumentSequences(CgNode *n, std::vector<CgNode *> &lead) {
+// The leading parts of the sequences among the operands of a statement
+// ("="(p, (a, b)) of f((a, b)) lowered to ";"(a, "="(p, b)), a condition
+// !(a, b)): they are taken out to run before the statement, which is free
+// to do since the operands of an operator are not ordered among
+// themselves; not under operators that order their operands, not the
+// object of an assignment, and not a store into a parameter, which a call
+// made earlier in the statement would change.
+void takeSequences(CgNode **slot, CgNode *from, std::vector<CgNode *> &lead) {
+  CgNode *e = *slot;
+  while (e != nullptr && e->t_op == SEQ && e->t_left != nullptr && e->t_right != nullptr &&
+         !storesParameter(e->t_left)) {
+    lead.push_back(statementLike(e->t_left, from));
+    CgNode *rest = e->t_right;
+    freeAlone(e);
+    e = rest;
+  }
+  *slot = e;
+}
+
+void operandSequences(CgNode *n, std::vector<CgNode *> &lead) {
   if (n == nullptr || isLeaf(n) || ordersOperands(n->t_op)) return;
   if ((n->t_op == CALL || n->t_op == CALLZAP) && n->t_right != nullptr &&
       n->t_right->t_list != nullptr) {
     vector *args = n->t_right->t_list;
     for (uint32_t i = 0; i < vec_size(args); ++i) {
       CgNode *e = static_cast<CgNode *>(vec_elementAt(args, i));
-      while (e != nullptr && e->t_op == SEQ && e->t_left != nullptr && e->t_right != nullptr &&
-             !storesParameter(e->t_left)) {
-        lead.push_back(statementLike(e->t_left, n));
-        CgNode *rest = e->t_right;
-        freeAlone(e);
-        e = rest;
-        vec_setAt(args, e, i);
-      }
-      argumentSequences(e, lead);
+      takeSequences(&e, n, lead);
+      vec_setAt(args, e, i);
+      operandSequences(e, lead);
     }
   }
-  argumentSequences(n->t_left, lead);
-  if (opIsBinary(n->t_op)) argumentSequences(n->t_right, lead);
+  if (!opIsAssign(n->t_op)) takeSequences(&n->t_left, n, lead);
+  operandSequences(n->t_left, lead);
+  if (opIsBinary(n->t_op)) {
+    if (n->t_op != CALL && n->t_op != CALLZAP) takeSequences(&n->t_right, n, lead);
+    operandSequences(n->t_right, lead);
+  }
+}
+
+// The parts of a split statement as one tree: ";"(p1, ";"(p2, ... pn)).
+CgNode *sequenceOf(const std::vector<CgNode *> &parts, CgNode *from) {
+  CgNode *seq = parts.back();
+  for (size_t i = parts.size() - 1; i-- > 0;) {
+    CgNode *n = nodeNew();
+    n->t_op = SEQ;
+    n->t_type = seq->t_type;
+    n->t_left = parts[i];
+    n->t_right = seq;
+    seq = statementLike(n, from);
+  }
+  return seq;
+}
+
+// The statements that sequences hold in their first operand, where they
+// run for their effect alone (the operand of "&&", "||" or "?" that runs
+// only under its condition: (a && (x = *p = v, b))): each one that no rule
+// covers is split in its place, its parts made a sequence in turn.
+// Whether any was.
+bool splitNested(CgSymbol *fn, CgNode *n, CgNode *from, uint32_t depth) {
+  if (n == nullptr || isLeaf(n)) return false;
+  bool any = false;
+  if (n->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(n->t_list); ++i)
+      any = splitNested(fn, static_cast<CgNode *>(vec_elementAt(n->t_list, i)), from, depth) || any;
+  if (n->t_op == SEQ && n->t_left != nullptr && !isLeaf(n->t_left) &&
+      !coveredStatement(n->t_left)) {
+    std::vector<CgNode *> parts;
+    split(fn, n->t_left, parts, depth + 1);
+    n->t_left = sequenceOf(parts, from);
+    any = true;
+  } else {
+    any = splitNested(fn, n->t_left, from, depth) || any;
+  }
+  if (opIsBinary(n->t_op)) any = splitNested(fn, n->t_right, from, depth) || any;
+  return any;
 }
 
 void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth) {
   if (depth > MAX_SPLIT_DEPTH || coveredStatement(tree)) {
+    place(tree, out);
+    return;
+  }
+  if (splitNested(fn, tree, tree, depth) && coveredStatement(tree)) {
+    ++cg_split.splits;
     place(tree, out);
     return;
   }
@@ -511,15 +603,7 @@ void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t dept
     return;
   }
   std::vector<CgNode *> lead;
-  // a branch on a sequence ((a, b) as a condition): a goes first
-  while (tree->t_op == CBRANCH && tree->t_left != nullptr && tree->t_left->t_op == SEQ &&
-         tree->t_left->t_left != nullptr && tree->t_left->t_right != nullptr) {
-    CgNode *seq = tree->t_left;
-    lead.push_back(statementLike(seq->t_left, tree));
-    tree->t_left = seq->t_right;
-    freeAlone(seq);
-  }
-  argumentSequences(tree, lead);
+  operandSequences(tree, lead);
   if (!lead.empty()) {
     ++cg_split.splits;
     splitAll(fn, lead, out, depth + 1);

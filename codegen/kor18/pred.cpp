@@ -358,7 +358,10 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
   switch (predicate) {
     // type size and class of the node or an operand
     case KP_STRUCTURE:
-      return !romQualified(n->t_type) && sizeOf(n) > 4 && nodeIsStruct(n);
+      // the value a call returns lies in RAM whatever the qualifiers of
+      // its declared type
+      return (n->t_op == CALL || n->t_op == CALLZAP || !romQualified(n->t_type)) && sizeOf(n) > 4 &&
+             nodeIsStruct(n);
     case KP_BIT_TYPE:
       return typeIsBit(n->t_type);
     case KP_ISPTR:
