@@ -384,11 +384,14 @@ void asm_closeOutput(FILE *out) {
   if (name) osdep_keepOnSignal(name);
 }
 
-FILE *asm_openRelocatableListing() {
+FILE *asm_openRelocatableListing(void (*report)(const char *name, int err)) {
   const char *name = asm_rlfName();
   FILE *rlf = fopen(name, "wb");
   if (!rlf) {
-    alert_msg(msg::can_t_create_file_461, "relocatable list", name);
+    if (report)
+      report(name, errno);
+    else
+      alert_msg(msg::can_t_create_file_461, "relocatable list", name);
     return nullptr;
   }
   asm_obj.listingPath = asm_listingName();
@@ -396,10 +399,10 @@ FILE *asm_openRelocatableListing() {
   return rlf;
 }
 
-void asm_writeListing(FILE *listing, FILE *rlf, void (*body)()) {
+void asm_writeListing(FILE *listing, FILE *rlf, void (*body)(), const char *machine) {
   if (rlf) {
     obj_setStream(rlf);
-    rlf_begin("Vendrel KOR");
+    rlf_begin(machine);
   }
   asm_list.out = listing;
   asm_list.width = asm_settings.pageWidth;

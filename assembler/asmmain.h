@@ -125,12 +125,15 @@ void asm_parseUnit();
 FILE *asm_openOutput(const char *name, const char *mode);
 void asm_closeOutput(FILE *out);
 // Opens the relocatable listing beside the listing ("wb"), which the object
-// file then names; NULL after message 461 when it cannot be created.
-FILE *asm_openRelocatableListing();
+// file then names; NULL when it cannot be created, after `report` (given
+// the name and the system error) or, without one, message 461.
+FILE *asm_openRelocatableListing(void (*report)(const char *name, int err) = nullptr);
 // Writes a listing to `listing` (closed at the end) and, when `rlf` is open,
 // the relocatable listing beside it: `body` lists the program, then come
-// the summary comments and the symbol table.
-void asm_writeListing(FILE *listing, FILE *rlf, void (*body)());
+// the summary comments and the symbol table.  `machine` is the machine
+// name of the relocatable listing's first record.
+void asm_writeListing(FILE *listing, FILE *rlf, void (*body)(),
+                      const char *machine = "Vendrel KOR");
 // With --lib, a path inside the installation directory relative to it.
 const char *install_relative_path(const char *path);
 

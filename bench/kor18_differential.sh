@@ -12,6 +12,11 @@
 # recursion when a driver option puts functions on the software stack
 # (--stack=hybrid or --stack=reentrant); SHAPES= (empty) gives each seed's
 # plain program of expressions, as the corpus tests pin them.
+# ASMOPT= chooses the assembler's optimiser for the compiled code: "on"
+# (the default) leaves it to the driver, "off" keeps it off
+# (tests/tools/runc.py --asm-opt=off), and "both" builds each seed both
+# ways: a seed whose two results differ reads "OPT DIFF" with both, for a
+# fault of the optimiser.
 #   bench/kor18_differential.sh [build-dir] [first-seed] [last-seed] [driver-option...]
 #   (defaults: build 1 200; each further argument is passed to the driver,
 #   as --opt=none for the unoptimised build)
@@ -28,28 +33,50 @@ for o in "$@"; do
   case "$o" in --stack=hybrid|--stack=reentrant) stack=${o#--stack=} ;; esac
 done
 shapes=${SHAPES-all}
+asmopt=${ASMOPT:-on}
+case "$asmopt" in on | off | both) ;; *) echo "ASMOPT must be on, off or both" >&2; exit 1 ;; esac
 build=$(cd "$build" && pwd)
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
 sim="$build/tests/bin/zvsim"
 [ -x "$bin/korc18" ] && [ -x "$sim" ] || { echo "no korc18 or zvsim under $build; build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-agree=0 differ=0 runfault=0 nobuild=0
+agree=0 differ=0 runfault=0 nobuild=0 optdiff=0
+# One build of a seed's program with the optimiser on or off: its outcome
+# and detail line, as the table gives them.
+outcome() {
+  local out
+  out=$(python3 tests/tools/runc.py --kbin="$bin" --sim="$sim" --work="$work/w" --asm-opt="$2" \
+    ${options[@]+"${options[@]}"} "$work/p$1.c" 2>&1)
+  if [ $? -eq 0 ]; then
+    echo agree
+  elif grep -q '^values differ' <<< "$out"; then
+    echo "DIFFER $(grep -A1 '^values differ' <<< "$out" | tail -1)"
+  elif grep -q '^simulator run' <<< "$out"; then
+    echo "run fault $(grep -m1 '^fault:\|^timeout:' <<< "$out")"
+  else
+    echo "no build $(grep -v warning <<< "$out" | grep -m1 -o '([0-9]*) .*')"
+  fi
+}
 printf '%-6s %-9s %s\n' seed result detail
 for s in $(seq "$first" "$last"); do
   python3 tests/tools/gendiff.py --seed "$s" --out "$work/p$s.c" --shapes="$shapes" --stack="$stack"
-  out=$(python3 tests/tools/runc.py --kbin="$bin" --sim="$sim" --work="$work/w" ${options[@]+"${options[@]}"} "$work/p$s.c" 2>&1)
-  if [ $? -eq 0 ]; then
-    agree=$((agree + 1)); printf '%-6s %-9s\n' "$s" agree
-  elif grep -q '^values differ' <<< "$out"; then
-    differ=$((differ + 1)); printf '%-6s %-9s %s\n' "$s" DIFFER "$(grep -A1 '^values differ' <<< "$out" | tail -1)"
-  elif grep -q '^simulator run' <<< "$out"; then
-    runfault=$((runfault + 1))
-    printf '%-6s %-9s %s\n' "$s" "run fault" "$(grep -m1 '^fault:\|^timeout:' <<< "$out")"
-  else
-    nobuild=$((nobuild + 1))
-    printf '%-6s %-9s %s\n' "$s" "no build" "$(grep -v warning <<< "$out" | grep -m1 -o '([0-9]*) .*')"
+  res=$(outcome "$s" "${asmopt/both/on}")
+  if [ "$asmopt" = both ]; then
+    off=$(outcome "$s" off)
+    if [ "$res" != "$off" ]; then
+      optdiff=$((optdiff + 1)); printf '%-6s %-9s on: %s; off: %s\n' "$s" "OPT DIFF" "$res" "$off"
+      continue
+    fi
   fi
+  case "$res" in
+    agree) agree=$((agree + 1)); printf '%-6s %-9s\n' "$s" agree ;;
+    DIFFER*) differ=$((differ + 1)); printf '%-6s %-9s %s\n' "$s" DIFFER "${res#DIFFER }" ;;
+    "run fault"*) runfault=$((runfault + 1)); printf '%-6s %-9s %s\n' "$s" "run fault" "${res#run fault }" ;;
+    *) nobuild=$((nobuild + 1)); printf '%-6s %-9s %s\n' "$s" "no build" "${res#no build }" ;;
+  esac
 done
 printf '\n%-9s %s\n%-9s %s\n%-9s %s\n%-9s %s\n' agree "$agree" DIFFER "$differ" "run fault" "$runfault" \
   "no build" "$nobuild"
+[ "$asmopt" = both ] && printf '%-9s %s\n' "OPT DIFF" "$optdiff"
+exit 0

@@ -22,6 +22,7 @@
 #include "kor18_grammar.h"
 #include "kor18_listing.h"
 #include "kor18_nodes.h"
+#include "kor18_optim.h"
 #include "kor18_sfr.h"
 #include "kor18_text.h"
 #include "kor18_tokens.h"
@@ -39,16 +40,24 @@
 
 namespace {
 
-// Opens the listing ("w") and its relocatable listing ("wb"); either that
-// cannot be created is reported (461) and left out.
+void noRelocatableListing(const char *name, int err) {
+  alert_msg(msg::can_t_create_relocatable_list_file, name);
+  asm_systemError(name, err);
+}
+
+// Opens the listing ("w") and its relocatable listing ("wb").  A listing
+// that cannot be created is an error and neither is written; a relocatable
+// listing that cannot be created is an error and only the listing is
+// written.  The run then ends with status 1.
 FILE *openListing(FILE *&rlf) {
   const char *name = asm_listingName();
   FILE *listing = fopen(name, "w");
   if (!listing) {
-    alert_msg(msg::can_t_create_file_461, "assembler list", name);
+    alert_msg(msg::can_t_create_list_file, name);
+    asm_systemError(name, errno);
     return nullptr;
   }
-  rlf = asm_openRelocatableListing();
+  rlf = asm_openRelocatableListing(noRelocatableListing);
   kor18_listBegin();
   return listing;
 }
@@ -60,7 +69,9 @@ void writeText() {
   const char *name = asm_run.outputName;
   FILE *out = asm_openOutput(name, "w");
   if (!out) {
-    alert_msg(msg::can_t_create_file_461, "assembly text", name);
+    // The text is left out; the run fails.
+    alert_msg(msg::can_t_create_assembler_file, name);
+    asm_systemError(name, errno);
     return;
   }
   kor18_writeText(out);
@@ -144,6 +155,7 @@ void askor18_assemble() {
   // Work lists; the selection operators of the older tool suites; errata.
   buildWorkLists();
   if (cmode_is(CMODE_ORLO | CMODE_ORLOE | CMODE_ASMORA)) kor18_addSelectionOperators();
+  if (asm_settings.optimise) kor18_optimise();
   if (kor18_emit.errata & K18_ERRATA_NOPS) errata_pass(asm_run.codePsects, asm_run.outputName);
 
   // Outputs.
@@ -159,7 +171,7 @@ void askor18_assemble() {
       listing = openListing(rlf);
     }
     writeObject(asm_settings.chip);
-    if (listing) asm_writeListing(listing, rlf, listProgram);
+    if (listing) asm_writeListing(listing, rlf, listProgram, "Vendrel KOR18");
   }
   asm_closeCrossReference();
 }

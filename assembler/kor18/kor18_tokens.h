@@ -231,4 +231,39 @@ enum : uint16_t {
   K18_MOVLB_WORD = 0x0100,
 };
 
+// Opcode values of single instructions that the optimiser's tracking and
+// rules test and write (a node's sub-operation).
+enum : uint16_t {
+  K18_OPC_ADDWF = 0x2400,
+  K18_OPC_ADDWFC = 0x2000,
+  K18_OPC_SUBWF = 0x5C00,
+  K18_OPC_SUBWFB = 0x5800,
+  K18_OPC_SUBFWB = 0x5400,
+  K18_OPC_COMF = 0x1C00,
+  K18_OPC_DECF = 0x0400,
+  K18_OPC_INCF = 0x2800,
+  K18_OPC_RLCF = 0x3400,
+  K18_OPC_RRCF = 0x3000,
+  K18_OPC_CLRF = 0x6A00,
+  K18_OPC_SETF = 0x6800,
+  K18_OPC_NEGF = 0x6C00,
+  K18_OPC_BCF = 0x9000,
+  K18_OPC_BSF = 0x8000,
+  K18_OPC_BTG = 0x7000,
+  K18_OPC_BTFSC = 0xB000,
+  K18_OPC_ADDLW = 0x0F00,
+  K18_OPC_SUBLW = 0x0800,
+  K18_OPC_MULLW = 0x0D00,
+  K18_OPC_XORLW = 0x0A00,
+  K18_OPC_RETLW = 0x0C00,
+  K18_OPC_RETURN = 0x0012,
+  K18_OPC_CALL = 0xEC00,
+  K18_OPC_BZ = 0xE000,
+  K18_OPC_BNZ = 0xE100,
+  K18_OPC_BC = 0xE200,
+  K18_OPC_BNC = 0xE300,
+  K18_OPC_SLEEP = 0x0003,
+  K18_OPC_DAW = 0x0007,
+};
+
 #endif

@@ -41,6 +41,12 @@ default; korc18 is asked for it with its default DWARF settings and
 location lists, as zv8-cc does) is checked with llvm-dwarfdump --verify,
 and dumped with tarvish -D without a message, before the program runs.
 
+With --asm-opt=off the assembler's optimiser is kept off for the
+compiled code, whatever the driver's options choose: the driver then runs
+from a tree of links to the installation whose askor18 drops the lone
+optimise word "-o" from its argument list (--asm-opt=on, the default,
+leaves the driver's choice).  A program must run the same either way.
+
 Exit status 0 when every byte agrees, 1 otherwise (with a report of what
 differed or which step failed).
 """
@@ -152,15 +158,42 @@ def host_values(source, names, work, cc, std):
     return values
 
 
-def driver_with_intlib(kbin, work):
+# The askor18 of a tree that keeps the optimiser off: the argument list
+# comes in a command file of one word a line, and the lone "-o" (optimise;
+# an output name follows its letter directly) is left out of a copy.
+ASKOR18_WITHOUT_OPTIMISER = r'''#!/usr/bin/env python3
+import os, subprocess, sys, tempfile
+real = %r
+args = sys.argv[1:]
+if len(args) == 1 and args[0].startswith('@'):
+    with open(args[0][1:]) as f:
+        words = f.read().split('\n')
+    fd, path = tempfile.mkstemp(suffix='.cmd')
+    with os.fdopen(fd, 'w') as f:
+        f.write('\n'.join(w for w in words if w not in ('-o', '-O')))
+    try:
+        status = subprocess.call([real, '@' + path])
+    finally:
+        os.unlink(path)
+else:
+    status = subprocess.call([real] + [a for a in args if a not in ('-o', '-O')])
+sys.exit(status)
+'''
+
+
+def driver_with_intlib(kbin, work, asm_opt=True):
     """The driver to build with.  The installed one, when the installation
-    holds the run-time library kor18-intlib; otherwise a copy of it in a
-    tree of links to the installation whose library folders add empty
-    stand-ins of kor18-intlib, made with the installed librarian."""
+    holds the run-time library kor18-intlib and the assembler's optimiser
+    is left to the driver; otherwise a copy of it in a tree of links to the
+    installation whose library folders add empty stand-ins of kor18-intlib,
+    made with the installed librarian, where one is missing, and whose
+    askor18 keeps the optimiser off when asm_opt is false."""
     kor = os.path.dirname(os.path.abspath(kbin))
     libs = os.path.join(kor, 'lib')
     variants = [v for v in sorted(os.listdir(libs)) if os.path.isdir(os.path.join(libs, v))]
-    if any(f.startswith('kor18-intlib') for v in variants for f in os.listdir(os.path.join(libs, v))):
+    has_intlib = any(f.startswith('kor18-intlib')
+                     for v in variants for f in os.listdir(os.path.join(libs, v)))
+    if has_intlib and asm_opt:
         return os.path.join(kbin, 'korc18')
     tree = os.path.join(work, 'inst', os.path.basename(os.path.dirname(kor)), 'kor')
     os.makedirs(os.path.join(tree, 'bin'))
@@ -168,7 +201,12 @@ def driver_with_intlib(kbin, work):
         if entry not in ('bin', 'lib'):
             os.symlink(os.path.join(kor, entry), os.path.join(tree, entry))
     for tool in os.listdir(kbin):
-        if tool != 'korc18':
+        if tool == 'askor18' and not asm_opt:
+            wrapper = os.path.join(tree, 'bin', tool)
+            with open(wrapper, 'w') as f:
+                f.write(ASKOR18_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
+            os.chmod(wrapper, 0o755)
+        elif tool != 'korc18':
             os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
     # the driver finds its installation from where it lies: a copy, not a link
     with open(os.path.join(kbin, 'korc18'), 'rb') as src, \
@@ -181,7 +219,7 @@ def driver_with_intlib(kbin, work):
         os.makedirs(os.path.join(tree, 'lib', v))
         for f in os.listdir(os.path.join(libs, v)):
             os.symlink(os.path.join(libs, v, f), os.path.join(tree, 'lib', v, f))
-            if f.startswith('kor18-stdlib'):
+            if f.startswith('kor18-stdlib') and not has_intlib:
                 os.symlink(empty, os.path.join(tree, 'lib', v, f.replace('stdlib', 'intlib')))
     return os.path.join(tree, 'bin', 'korc18')
 
@@ -234,7 +272,8 @@ def target_values(source, names, sizes, work, args):
             argv.append('--output=+elf:multilocs')
         argv.append(os.path.abspath(source))
     else:
-        argv = [driver_with_intlib(args.kbin, os.path.dirname(work)), '--chip=' + args.chip,
+        argv = [driver_with_intlib(args.kbin, os.path.dirname(work), args.asm_opt == 'on'),
+                '--chip=' + args.chip,
                 '--output=intel', '-Q', '--summary=-mem'] + args.driver_option
         if args.dwarfdump:
             argv.append('--output=+elf:multilocs')
@@ -267,6 +306,8 @@ def add_build_options(ap):
     ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
     ap.add_argument('--driver-option', action='append', default=[],
                     help='one more option for the driver')
+    ap.add_argument('--asm-opt', choices=('on', 'off'), default='on',
+                    help='off: the assembler\'s optimiser stays off for the compiled code')
 
 
 def main():
@@ -278,6 +319,8 @@ def main():
     ap.add_argument('--dwarfdump', help='check the ELF file of the build with this llvm-dwarfdump')
     ap.add_argument('source')
     args = ap.parse_args()
+    if args.zv8cc and args.asm_opt == 'off':
+        fail('--asm-opt=off builds with korc18, not with --zv8cc')
 
     work = os.path.abspath(args.work)
     subprocess.run(['rm', '-rf', work], check=True)

@@ -71,7 +71,8 @@ TEST_F(Sizing, GotoAndCallTakeTheirShortFormOnlyWhenOptimising) {
     uint32_t kind, bytes;
   } cases[] = {
       {"goto", "\tgoto\tl\nl:\n", false, kGoto, 4},
-      {"goto -O", "\tgoto\tl\nl:\n", true, kGoto, 2},
+      // (over code that stays: the optimiser deletes a goto to the next line)
+      {"goto -O", "\tgoto\tl\nm:\n\tnop\n\tbra\tm\nl:\n", true, kGoto, 2},
       {"goto -O far", "\tgoto\tl\n\tds\t2048\nl:\n", true, kGoto, 4},
       {"goto -O ;#", "\tgoto\tl\t;#\nl:\n", true, kGoto, 4},
       {"goto -O without optimisation", "\tasmopt\toff\n\tgoto\tl\nl:\n", true, kGoto, 4},
