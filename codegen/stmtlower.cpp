@@ -8,6 +8,7 @@
 #include "cg_optim.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "alert.h"
 #include "msgids.h"
@@ -37,7 +38,23 @@ struct HoistContext {
   vector *list;
   uint32_t inserted;  // statements put in front of the current one
   uint32_t at;        // the index of the current statement
+  // the nodes evaluated after an effect of the statement's own: under the
+  // second operand of a sequence whose first operand changes something
+  std::unordered_set<const CgNode *> afterEffects;
 };
+
+void noteAfterEffects(CgNode *n, bool after, std::unordered_set<const CgNode *> &out) {
+  if (n == nullptr) return;
+  if (after) out.insert(n);
+  if (opIsLeaf(n->t_op)) return;
+  if (n->t_list != nullptr)
+    for (uint32_t i = 0; i < vec_size(n->t_list); ++i)
+      noteAfterEffects(static_cast<CgNode *>(vec_elementAt(n->t_list, i)), after, out);
+  noteAfterEffects(n->t_left, after, out);
+  if (!opIsBinary(n->t_op)) return;
+  bool sequenced = n->t_op == SEQ || n->t_op == COMMA;
+  noteAfterEffects(n->t_right, after || (sequenced && nodeEffects(n->t_left) != 0), out);
+}
 
 void insertBefore(HoistContext *h, CgNode *stmt) {
   vec_insert(h->list, stmt, h->at + h->inserted);
@@ -122,10 +139,16 @@ CgNode *hoistPostIncrements(void *context, CgNode *node, bool conditional, bool 
   // Operands evaluated only under a condition keep their assignments; the
   // value of a sequence's left operand is not read.
   if (!conditional && !opIsLeaf(node->t_op) && node->t_op != SEQ && node->t_op != COMMA) {
-    if (valueOfAssignment(node->t_left)) node->t_left = hoistAssignment(h, node->t_left);
+    // (not one that runs after an effect of the statement, as v = (*p ^= 7)
+    // in f((*p = 0, v = (*p ^= 7))): in front of the statement it would
+    // run before that effect)
+    auto hoistable = [h](const CgNode *x) {
+      return valueOfAssignment(x) && h->afterEffects.count(x) == 0;
+    };
+    if (hoistable(node->t_left)) node->t_left = hoistAssignment(h, node->t_left);
     bool rightConditional =
         (dopetab[node->t_op] & (DOP_SEQUENCED | DOP_BRANCHING)) == (DOP_SEQUENCED | DOP_BRANCHING);
-    if (opIsBinary(node->t_op) && !rightConditional && valueOfAssignment(node->t_right))
+    if (opIsBinary(node->t_op) && !rightConditional && hoistable(node->t_right))
       node->t_right = hoistAssignment(h, node->t_right);
   }
   if ((node->t_op == OP_INCR || node->t_op == OP_DECR) && mach_incDecInPlace(node)) {
@@ -207,7 +230,8 @@ int plainStatement(CgNode *tree, vector *list) {
   tree = treeWalk(pre, nullptr, tree, cacheSideEffects, false, false, true);
   uint32_t at = vec_size(list);
   vec_add(list, tree);
-  HoistContext h{list, 0, at};
+  HoistContext h{list, 0, at, {}};
+  noteAfterEffects(tree, false, h.afterEffects);
   tree = treeWalk(post, &h, tree, hoistPostIncrements, false, false, true);
   uint32_t index = at + h.inserted;
   if (nodeSideEffects(tree) != 0) {
