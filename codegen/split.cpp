@@ -61,11 +61,9 @@ bool selects(CgNode *tree) {
   return cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) == LT_OK;
 }
 
-// A statement the selector covers, directly or as the plain assignment
-// that cg_genTree falls back on for a compound one (rewritten, as its
-// operation may become a call).  *plain receives that assignment when it
-// is the one covered.
-bool coveredStatement(CgNode *tree, CgNode **plain = nullptr) {
+}  // namespace
+
+bool coveredStatement(CgNode *tree, CgNode **plain) {
   if (selects(tree)) return true;
   CgNode *copy = treeCopy(tree);
   if (!cg_toPlainAssignment(copy)) {
@@ -80,6 +78,8 @@ bool coveredStatement(CgNode *tree, CgNode **plain = nullptr) {
     treeFree(copy);
   return covered;
 }
+
+namespace {
 
 // A temporary of the function for a subtree taken out of a statement:
 // the k-th of its type that the statement holds.  A statement's
@@ -684,6 +684,24 @@ CgNode *optimisedIfCovered(CgNode *tree) {
 
 }  // namespace
 
+void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts) {
+  parts.clear();
+  cg_split.taken.clear();
+  tree = optimisedIfCovered(tree);
+  const char *comment = tree->t_comment;
+  if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {
+    zvdebug_printf("split (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
+                   static_cast<unsigned>(tree->t_line));
+    cg_traceTree(tree, 1);
+  }
+  settle(fn, tree, parts, 0);
+  if (parts.size() > 1 && comment != nullptr) {
+    // the statement's source text goes with the first of its parts
+    for (CgNode *p : parts) p->t_comment = nullptr;
+    parts[0]->t_comment = comment;
+  }
+}
+
 void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
   if (fn == nullptr || statements == nullptr || first >= vec_size(statements)) return;
   CgSymbol *saved = cg_run.curFunc;
@@ -696,21 +714,7 @@ void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
   while (vec_size(statements) > first) vec_removeAt(statements, vec_size(statements) - 1);
   std::vector<CgNode *> parts;
   for (CgNode *tree : lowered) {
-    parts.clear();
-    cg_split.taken.clear();
-    tree = optimisedIfCovered(tree);
-    const char *comment = tree->t_comment;
-    if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {
-      zvdebug_printf("split (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
-                     static_cast<unsigned>(tree->t_line));
-      cg_traceTree(tree, 1);
-    }
-    settle(fn, tree, parts, 0);
-    if (parts.size() > 1 && comment != nullptr) {
-      // the statement's source text goes with the first of its parts
-      for (CgNode *p : parts) p->t_comment = nullptr;
-      parts[0]->t_comment = comment;
-    }
+    splitStatement(fn, tree, parts);
     for (CgNode *p : parts) vec_add(statements, p);
   }
   cg_run.curFunc = saved;
