@@ -587,6 +587,49 @@ bool splitNested(CgSymbol *fn, CgNode *n, CgNode *from, uint32_t depth) {
   return any;
 }
 
+// A bit (a comparison's result, a value converted to a bit) that is an
+// operand of arithmetic or of a conversion to a wider type is computed as
+// an unsigned char of the same value, 0 or 1, so that it can be taken out
+// into a temporary: a bit itself cannot be.  Not the operands of operators
+// that test their operands as conditions, and not values stored into bits.
+// Whether any operand changed.
+bool widenBitOperands(CgNode *n) {
+  if (n == nullptr || isLeaf(n) || ordersOperands(n->t_op) || n->t_op == CBRANCH) return false;
+  bool any = false;
+  bool arithmetic = n->t_type != nullptr && !typeIsBit(n->t_type) && !isBoolType(n->t_type) &&
+                    !opIsAssign(n->t_op) && !isCallNode(n) && n->t_op != OP_NOT &&
+                    !opIsComparison(n->t_op);
+  for (CgNode **slot : {&n->t_left, &n->t_right}) {
+    if (slot == &n->t_right && !opIsBinary(n->t_op)) break;
+    CgNode *e = *slot;
+    if (e == nullptr || e->t_op == TYPE) continue;
+    if (arithmetic && e->t_op != CONST && e->t_type != nullptr && typeIsBit(e->t_type)) {
+      CgNode *from = e->t_op == CONV ? e->t_left : nullptr;
+      if (from != nullptr && from->t_type != nullptr && !typeIsBit(from->t_type) &&
+          typeArith(from->t_type) != 0 && !typeIsKind(from->t_type, T_PTR) &&
+          typeArith(from->t_type) < ARITH_FLOAT) {
+        // a value converted to a bit is the value compared with zero
+        CgNode *zero = nodeNewConst(0);
+        zero->t_type = from->t_type;
+        nodeFree(e->t_right);
+        e->t_op = OP_NE;
+        e->t_right = zero;
+      }
+      CgNode *conv = nodeNew();
+      conv->t_op = CONV;
+      conv->t_type = typeFindBasic(1, ARITH_UNSIGNED);
+      conv->t_left = e;
+      conv->t_right = nodeNewType(conv->t_type);
+      conv->t_need = e->t_need;
+      statementLike(conv, e);
+      *slot = conv;
+      any = true;
+    }
+    any = widenBitOperands(e) || any;
+  }
+  return any;
+}
+
 void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth) {
   if (depth > MAX_SPLIT_DEPTH || coveredStatement(tree)) {
     place(tree, out);
@@ -640,6 +683,12 @@ void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t dept
       }
       undo(fn, c, &h);
     }
+  }
+  // Failing all that, bits in arithmetic become bytes that can be taken out.
+  if (widenBitOperands(tree)) {
+    ++cg_split.splits;
+    split(fn, tree, out, depth + 1);
+    return;
   }
   out.push_back(tree);
 }
