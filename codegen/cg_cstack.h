@@ -55,5 +55,10 @@ SpaceUsage *usageFor(CgSymbol *fn, CgVarspace *vs);
 // hold every bit of `kindMask`, trying `preferred` first; null when none.
 CgVarspace *findUsageSpace(CgSymbol *fn, uint32_t bytes, CgType *type, uint32_t kindMask,
                            CgVarspace *preferred, CgSymbol *object);
+// The bank of the compiled stack's parameter areas once every frame is
+// placed: the numbered bank that holds all of them, else -1 (the access
+// bank: some lie there, they lie in several banks, or no function has
+// one).
+int32_t stackParamBank(void);
 
 #endif

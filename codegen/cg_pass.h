@@ -52,6 +52,7 @@ struct CgPassState {
   bool instanceMapping;       // new nodes map symbols to their level instances
   bool nonReentrantCompiled;  // a non-reentrant function was compiled
   uint32_t stackSize;         // compiled-stack size of the default data space
+  int32_t paramBank = -1;     // bank of the compiled stack's parameter areas (stackParamBank)
   vector *compileList;        // the functions being compiled
   vector *frameObjects;       // parameters, autos and areas gathered for the layout
   vector *outputList;         // functions and objects in the order of the final output
@@ -161,6 +162,9 @@ void hoistConflictingArgs(CgSymbol *fn);
 void funcUnusedReturn(CgSymbol *fn, bool used);
 bool removeUnusedVars(vector *list, bool drop);
 CgNode *noteAssignments(void *fn, CgNode *node, bool partial, bool control, bool valueUsed);
+// Walk callback: the callee ID of a call of a function whose call name the
+// reader marked gets the no-prototype flag.
+CgNode *markNamedCalls(void *context, CgNode *node, bool partial, bool control, bool valueUsed);
 void markPointerTargets(CgSymbol *fn, uint32_t depth);
 void warnCorruptParams(CgSymbol *fn, uint32_t depth);
 void rewritePointerCalls(CgSymbol *fn, uint32_t depth);

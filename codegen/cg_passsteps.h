@@ -20,6 +20,10 @@ void resetStackUse(void);
 void symAllocateObjects(vector *moved, int stage);
 // The per-function optimiser (blocks, dry emission) of one function.
 void funcOptimise(CgSymbol *fn);
+// The leading plain assignments of the function's trees keep chains of at
+// most five assignments (a = b = c = ...): the inner ones of a deeper
+// chain become statements of their own, run before it.
+void splitAssignChains(CgSymbol *fn);
 // The dry emission and the bank-state fixpoint of one function (walks).
 void funcDryEmit(CgSymbol *fn, uint32_t depth);
 void funcBankFixpoint(CgSymbol *fn, uint32_t depth);

@@ -569,6 +569,23 @@ void resetStackUse(void) {
   cg_stack.prevUsage = nullptr;
 }
 
+int32_t stackParamBank(void) {
+  constexpr int32_t ACCESS = -1;
+  bool any = false;
+  int32_t bank = ACCESS;
+  for (CgSymbol *fn : symbolsOf(cg_calls.allFunctions)) {
+    if (isReentrant(fn) || !isPlaced(fn) || (fn->s_track & TR_UNREFERENCED)) continue;
+    CgSymbol *area = fn->s_parea;
+    if (area == nullptr || area->s_space == nullptr || fn->s_parsize + fn->s_parsavesize == 0)
+      continue;
+    int32_t b = area->s_space->v_bank;
+    if (any && b != bank) return ACCESS;
+    bank = b;
+    any = true;
+  }
+  return bank >= 0 ? bank : ACCESS;
+}
+
 void allocateStacks(void) {
   cg_stack.swBase = 0;
   cg_stack.hwBase = 0;

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "vector.h"
 
@@ -259,6 +260,67 @@ void funcEntryMoves(CgSymbol *fn) {
     if (p->s_refs == 0 || !(p->s_track & TR_NOTREG) || p->s_space == nullptr) continue;
     cg_genTree(symStoreTree(p, reg));
   }
+}
+
+namespace {
+
+// The deepest chain of plain assignments (a = b = c = ...) a statement
+// keeps.
+constexpr size_t ASSIGN_CHAIN_MAX = 5;
+
+// Whether an operand of an assignment in a chain can stand for the
+// assignment's value in the assignment above it: a constant of the
+// assignment's width and signedness, or an identifier that reading again
+// does not change.
+bool chainValue(CgNode *operand, CgNode *assign) {
+  if (operand == nullptr || operand->t_type == nullptr || assign->t_type == nullptr) return false;
+  if (typeSize(operand->t_type) != typeSize(assign->t_type)) return false;
+  if (nodeIsUnsigned(operand) != nodeIsUnsigned(assign)) return false;
+  if (operand->t_op == CONST) return true;
+  return operand->t_op == ID && nodeEffects(operand) == 0;
+}
+
+}  // namespace
+
+void splitAssignChains(CgSymbol *fn) {
+  CgFuncRec *rec = fn != nullptr ? fn->s_funcrec : nullptr;
+  if (rec == nullptr) return;
+  vector *trees = vec_new();
+  uint32_t i = 0;
+  for (; i < vec_size(rec->f_trees); ++i) {
+    CgNode *tree = static_cast<CgNode *>(vec_elementAt(rec->f_trees, i));
+    if (tree == nullptr || tree->t_op != ASSIGN) break;
+    std::vector<CgNode *> chain;
+    for (CgNode *n = tree; n != nullptr && n->t_op == ASSIGN; n = n->t_right) chain.push_back(n);
+    // From the innermost assignment outwards: the first that has a value
+    // to copy becomes a statement of its own, run first, and the copy takes
+    // its place in the assignment above it.
+    size_t k = chain.size() - 1;
+    while (chain.size() > ASSIGN_CHAIN_MAX && k > 0) {
+      CgNode *a = chain[k];
+      CgNode *value = chainValue(a->t_right, a)  ? a->t_right
+                      : chainValue(a->t_left, a) ? a->t_left
+                                                 : nullptr;
+      if (value == nullptr) {
+        --k;
+        continue;
+      }
+      chain[k - 1]->t_right = treeCopy(value);
+      a->t_file = tree->t_file;
+      a->t_line = tree->t_line;
+      vec_add(trees, a);
+      chain.resize(k);
+      k = chain.size() - 1;
+    }
+    vec_add(trees, tree);
+  }
+  if (vec_size(trees) == i) {
+    vec_destroy(trees);
+    return;
+  }
+  for (; i < vec_size(rec->f_trees); ++i) vec_add(trees, vec_elementAt(rec->f_trees, i));
+  vec_destroy(rec->f_trees);
+  rec->f_trees = trees;
 }
 
 void funcOptimise(CgSymbol *fn) {

@@ -51,16 +51,6 @@ CgNode *collectNode(void *list, CgNode *node, bool, bool, bool) {
   return node;
 }
 
-// A call of a function that the variable records of this input declared
-// without a prototype gets the no-prototype flag on its ID.
-CgNode *markDefinedCall(void *, CgNode *node, bool, bool, bool) {
-  if (node->t_op == CALL && node->t_left != nullptr && node->t_left->t_op == ID &&
-      node->t_left->t_sym != nullptr && pcode_reader.noProtoFuncs != nullptr &&
-      hash_haskey(pcode_reader.noProtoFuncs, symCallName(node->t_left->t_sym)))
-    node->t_left->t_flag |= NF_NOPROTO;
-  return node;
-}
-
 CgCallNode *callNodeOf(CgSymbol *sym) { return sym != nullptr ? sym->s_calls : nullptr; }
 
 std::vector<CgSymbol *> reachableSyms(CgSymbol *fn, uint32_t mask) {
@@ -194,7 +184,7 @@ void func_addExpr(CgFuncRec *rec, vector *nodes) {
   treeLowerStmt(tree, statements);
   for (uint32_t i = 0; i < vec_size(statements); ++i) {
     CgNode *s = static_cast<CgNode *>(vec_elementAt(statements, i));
-    s = treeWalk(WALK_PRE_LR, nullptr, s, markDefinedCall, false, false, true);
+    s = treeWalk(WALK_PRE_LR, nullptr, s, markNamedCalls, false, false, true);
     vector *list = vec_new();
     treeWalk(WALK_PRE_LR, list, s, collectNode, false, false, true);
     vec_add(rec->f_stmtNodes, list);

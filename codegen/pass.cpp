@@ -20,6 +20,7 @@
 #include "zvdebug.h"
 
 #include "cg_build.h"
+#include "cg_cstack.h"
 #include "cg_emit.h"
 #include "cg_func.h"
 #include "cg_funcrec.h"
@@ -581,5 +582,6 @@ void wholeProgramPass(void) {
   // The allocation loop (phase 5).
   cg_pass.phase = PHASE_ALLOC;
   if (!allocationLoop(all, list)) return;
+  cg_pass.paramBank = stackParamBank();
   finalOutput(all, main);
 }

@@ -3,8 +3,8 @@
 // expressions that would clobber a callee's parameters, dropping unused
 // return values) and the analyses of symbol use the allocation needs
 // (assignments and references, unused variables, argument arcs, the
-// targets of called pointers, the start of _main), with the orders the
-// pass sorts by.
+// targets of called pointers, the start of _main, the calls of marked
+// names), with the orders the pass sorts by.
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -39,6 +39,7 @@
 #include "cg_type.h"
 #include "interrupts.h"
 #include "mach.h"
+#include "pcode.h"
 
 namespace {
 
@@ -637,6 +638,17 @@ CgNode *noteAssignments(void *fn, CgNode *node, bool partial, bool, bool) {
   } else if (node->t_op == STAR && node->t_left != nullptr && node->t_left->t_point == nullptr) {
     DB_ASSERT(cg_run.featurePass && "a dereference without a points-to node");
   }
+  return node;
+}
+
+// A call of a function whose call name the variable records of this input
+// marked (declared without a prototype) gets the no-prototype flag on its
+// ID.
+CgNode *markNamedCalls(void *, CgNode *node, bool, bool, bool) {
+  if (node->t_op == CALL && node->t_left != nullptr && node->t_left->t_op == ID &&
+      node->t_left->t_sym != nullptr && pcode_reader.noProtoFuncs != nullptr &&
+      hash_haskey(pcode_reader.noProtoFuncs, symCallName(node->t_left->t_sym)))
+    node->t_left->t_flag |= NF_NOPROTO;
   return node;
 }
 

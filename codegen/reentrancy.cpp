@@ -24,6 +24,7 @@
 #include "cg_node.h"
 #include "cg_options.h"
 #include "cg_pass.h"
+#include "cg_passsteps.h"
 #include "cg_point.h"
 #include "cg_regs.h"
 #include "cg_run.h"
@@ -426,10 +427,11 @@ void reBuild(vector *list, bool noRewalk, bool final) {
     f->s_vargsize = f->s_parsize - f->s_argsize;
   }
   decideReentrancy();
-  atOwnLevels(list, [noRewalk](CgSymbol *f) {
+  atOwnLevels(list, [noRewalk, final](CgSymbol *f) {
     funcBuildTrees(f);
     funcUnusedReturn(f, noRewalk);
     funcLowerTrees(f);
+    if (final) splitAssignChains(f);
   });
   decideReentrancy();
   atOwnLevels(list, [noRewalk](CgSymbol *f) {

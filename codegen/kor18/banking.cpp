@@ -18,6 +18,7 @@
 #include "cg_type.h"
 #include "cg_varspace.h"
 #include "kor18_md.h"
+#include "kor18_storage.h"
 #include "mach.h"
 
 CgBankState cg_bank = {nullptr, BANK_NONE, BANK_ACCESS};
@@ -45,6 +46,15 @@ uint32_t sfrCommonBank(void) {
 
 bool reentrantFunc(void) {
   return cg_run.curFunc != nullptr && (cg_run.curFunc->s_track & TR_REENTRANT);
+}
+
+// The bank of the bytes first to last: -2 across banks, -1 when all of
+// them lie in the access bank's RAM or the first is an SFR of the access
+// bank, else the bank of the first.
+int32_t rangeBank(uint32_t first, uint32_t last) {
+  if ((first >> 8) != (last >> 8)) return BANK_MULTI;
+  if ((inCommon(first) && inCommon(last)) || inSfrCommon(first)) return BANK_ACCESS;
+  return static_cast<int32_t>(first >> 8);
 }
 
 // First and last byte of an absolute object.
@@ -126,14 +136,9 @@ int selectFromSymbol(CgNode *node, bool forced) {
   }
   uint32_t first, last;
   absRange(s, &first, &last);
-  int32_t target;
-  if ((first >> 8) == (last >> 8)) {
-    if ((inCommon(first) && inCommon(last)) || inSfrCommon(first)) return 0;
-    target = static_cast<int32_t>(first >> 8);
-  } else {
-    DB_ASSERT(!"absbank != MULTI_BANK");
-    target = BANK_MULTI;
-  }
+  int32_t target = rangeBank(first, last);
+  if (target == BANK_ACCESS) return 0;
+  if (target == BANK_MULTI) DB_ASSERT(!"absbank != MULTI_BANK");
   bool known = state_isKnown(BSR_BITS) &&
                static_cast<int32_t>(state_knownSet(BSR_BITS) & BSR_BITS) == target;
   if (forced || !known) {
@@ -211,6 +216,10 @@ int32_t bank_ofObject(CgNode *node, const void **owner) {
   }
   *owner = s;
   return s->s_space != nullptr ? s->s_space->v_bank : BANK_UNKNOWN;
+}
+
+int32_t bank_ofRange(uint32_t address, uint32_t size) {
+  return rangeBank(address, size != 0 ? address + size - 1 : address);
 }
 
 int32_t bank_ofNode(CgNode *node, uint32_t level, bool whole) {

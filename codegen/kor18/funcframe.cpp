@@ -1,9 +1,9 @@
 // funcframe: the entry and exit code of functions: the code psect of a
 // function; on entry the bank state, the push count and the hardware-stack
 // accounting for the assembler; on exit the return (or the restart of
-// _main under "mainexit") with the end of that accounting; and the extra
+// _main under "mainexit") with the end of that accounting; the extra
 // frame bytes a result needs when it comes back through the parameter
-// area.  A reentrant function keeps its frame on the software stack: FSR1
+// area, and the bytes of a result that come back in registers.  A reentrant function keeps its frame on the software stack: FSR1
 // points just past it, so the entry moves FSR1 over the autos and the exit
 // moves it back over the autos and the arguments its caller pushed; its
 // locals are addressed at negative offsets from FSR1.  Interrupt functions
@@ -270,9 +270,11 @@ void mach_emitFuncExit(CgSymbol *fn) {
   mach_selectFuncPsect(fn);
   if (!kor18_isrExit(fn)) {
     if (restartsMain(fn)) {
+      flpCall(fn, false);
       cg_printf("\tglobal\tstart\n\tgoto\tstart\n");
     } else {
       if (reentrantFn(fn)) releaseFrame(fn);
+      flpCall(fn, false);
       cg_printf("\treturn\t;funcret\n");
       writeErrataNop();
     }
@@ -310,4 +312,39 @@ void mach_setParSaveSize(CgSymbol *fn) {
       c->s_parsavesize = fn->s_parsavesize;
       c->s_framedone = fn->s_framedone;
     }
+}
+
+// Results of more than four bytes of functions called through pointers
+// travel through the parameter area (the size of the return value, which
+// its return-value symbol has too); so do the results that a reentrant
+// function returns in memory (kor18_retvalOnStack).
+uint32_t retvalParamBytes(CgSymbol *fn) {
+  if (fn == nullptr) return 0;
+  if (uint32_t r = kor18_retvalOnStack(fn)) return r;
+  if (!(fn->s_flags & SF_INDIRECT)) return 0;
+  CgType *f = typeUnqual(fn->s_type);
+  uint32_t size = f != nullptr && f->t_item == T_FTN ? typeSize(f->t_sub) : 0;
+  return size > 4 ? size : 0;
+}
+
+// A reentrant function that returns its value in memory (a structure of
+// five bytes or more, not eight) leaves it on the software stack: its
+// caller pushes that many bytes of room first, below the arguments; the
+// function stores the value there and releases its autos and temporaries
+// only, so that the value lies below the stack pointer, where an interrupt
+// leaves it alone, until the caller has copied it and popped the room and
+// the arguments together.  The value's size, or 0 for other functions.
+uint32_t kor18_retvalOnStack(CgSymbol *fn) {
+  if (fn == nullptr || !(fn->s_track & TR_REENTRANT) || fn->s_vastart) return 0;
+  CgType *f = typeUnqual(fn->s_type);
+  if (f == nullptr || f->t_item != T_FTN || f->t_sub == nullptr) return 0;
+  return mach_retvalInMemory(f->t_sub, fn) ? typeSize(f->t_sub) : 0;
+}
+
+// Results of up to three bytes come back in registers, at offset 0.
+uint32_t mach_retRegBytes(CgSymbol *fn) {
+  CgType *f = typeUnqual(fn->s_type);
+  if (f == nullptr || f->t_item != T_FTN) return 0;
+  uint32_t size = typeSize(f->t_sub);
+  return size <= 3 ? size : 0;
 }

@@ -1,8 +1,8 @@
 // hooks: the KOR18 target operations the program model needs from its
 // start-up on besides those of the spaces, pointers, placement and
 // interrupt levels: the number of data banks, the registers every function
-// starts with, the legacy-section events, the vector use of interrupt
-// functions on chips without a vector table.
+// starts with, the sizes of enumerations, the legacy-section events, the
+// vector use of interrupt functions on chips without a vector table.
 #include <climits>
 #include <iterator>
 
@@ -31,6 +31,18 @@ namespace {
 constexpr uint32_t LOW_PRIORITY = 0x2000;  // the low_priority qualifier bit
 
 }  // namespace
+
+// An enumeration is one byte when its values fit a char of its signedness,
+// else an int: the values of an enumeration that needs more than 16 bits
+// are truncated to the int.
+void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
+  bool isSigned = lowest < 0;
+  type->t_arith = isSigned ? ARITH_SIGNED : ARITH_UNSIGNED;
+  bool small = isSigned ? lowest >= -128 && highest <= 127 : highest < 256;
+  type->t_size = small ? 1 : 2;
+  bool fits = isSigned ? lowest >= -32768 && highest <= 32767 : highest <= 65535;
+  if (!fits) alert_msg(msg::truncation_of_enumerated_value);
+}
 
 uint32_t mach_numBanks(void) {
   chip_info *ci = cg_run.chip;

@@ -16,8 +16,10 @@
 #include "chip.h"
 #include "zvdebug.h"
 
+#include "cg_data.h"
 #include "cg_emit.h"
 #include "cg_func.h"
+#include "cg_funcmarks.h"
 #include "cg_regs.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
@@ -35,6 +37,10 @@ constexpr uint32_t KIND_INTCODE = 21, KIND_INTCODE_BODY = 22, KIND_INTCODELO = 2
 constexpr uint32_t MODE_LFSROK = 11;
 constexpr uint32_t KIND_VECTORED_TEXT = 31;
 constexpr uint32_t REG_STATUS = 56, REG_BSR = 53, REG_TABLAT = 50, CLASS_TBLPTR = 61;
+constexpr uint32_t REG_PRODL = 51, REG_PRODH = 52;
+// Interrupt-level masks: the main line, the low-priority and the
+// high-priority interrupt code.
+constexpr uint32_t LEVEL_MAIN = 1, LEVEL_LOW = 2, LEVEL_HIGH = 4;
 
 // The registers an interrupt function may have to save, in save order;
 // the bytes of "btemp" at the end count only with a software stack, whose
@@ -122,6 +128,40 @@ bool rowSaved(CgSymbol *fn, size_t index) {
   return rowUsed(contextRows[index]);
 }
 
+// The profiled function's first frame byte after its autos and
+// temporaries holds the low-priority function's PRODH, which its profiling
+// calls use (the save counter starts after it).
+bool savesProdh(CgSymbol *fn) {
+  return int_isISR(fn) && isLowPriority(fn) && noVectorTable() && (fn->s_flags & SF_PROFILE);
+}
+
+// The register that holds INTCON around a profiling call, by the level
+// being compiled: the high-priority code runs with every interrupt off
+// and needs none.
+uint32_t flpHoldingReg(void) {
+  switch (cg_run.curIntLevel) {
+    case LEVEL_HIGH:
+      return 0;
+    case LEVEL_LOW:
+      return REG_PRODH;
+    default:
+      return REG_PRODL;
+  }
+}
+
+// On a chip without vector tables the holding register of a profiled
+// function counts among its registers; the save counter of the
+// low-priority function starts after its PRODH byte.
+void noteProfiling(CgSymbol *fn, bool entry) {
+  isr.saveSize = 0;
+  if (!noVectorTable() || !funcCheckProfiling(fn, entry)) return;
+  if (uint32_t reg = flpHoldingReg()) {
+    reg_addExpanded(&fn->s_regs, reg);
+    reg_addExpanded(&isr.used, reg);
+  }
+  if (savesProdh(fn)) isr.saveSize = 1;
+}
+
 // FSR1 becomes the interrupt level's own software stack.
 void loadStackPointer(CgSymbol *fn) {
   if (!softwareStack() || !writing()) return;
@@ -139,6 +179,14 @@ std::string slot(CgSymbol *fn, uint32_t offset) {
          std::to_string(fn->s_autosize + fn->s_tempsize + offset);
 }
 
+void flpProdh(CgSymbol *fn, bool save) {
+  if (!savesProdh(fn) || !writing()) return;
+  if (save)
+    cg_printf("movff\tprodh,%s\n", slot(fn, 0).c_str());
+  else
+    cg_printf("movff\t%s,prodh\n", slot(fn, 0).c_str());
+}
+
 void saveIsrContext(CgSymbol *fn) {
   for (size_t r = 0; r < contextRowCount(); ++r) {
     if (!rowSaved(fn, r)) continue;
@@ -152,7 +200,8 @@ void saveIsrContext(CgSymbol *fn) {
 
 void restoreIsrContext(CgSymbol *fn) {
   uint32_t offset = fn->s_savesize;
-  uint32_t restored = 0;
+  // the bytes before the context (the low-priority function's PRODH)
+  uint32_t restored = isr.saveSize;
   for (size_t r = contextRowCount(); r-- > 0;) {
     if (!rowSaved(fn, r)) continue;
     for (uint32_t i = contextRows[r].bytes; i-- > 0;) {
@@ -187,12 +236,40 @@ bool kor18_isrSelectPsect(CgSymbol *fn) {
   return true;
 }
 
+bool mach_ccovIsrSpecial(CgSymbol *fn) {
+  DB_ASSERT(fn != NULL);
+  if (fn == nullptr || !cg_run.codecovRam || fn->s_section != nullptr || !int_isISR(fn) ||
+      isLowPriority(fn) || fn != kor18_storage.highIsr)
+    return false;
+  return kor18_storage.lowIsr != nullptr || fastInts();
+}
+
+void flpCall(CgSymbol *fn, bool entry) {
+  if (!funcCheckProfiling(fn, entry) || !writing()) return;
+  // INTCON is kept in the holding register and the interrupts that could
+  // enter profiled code are off during the call.
+  uint32_t reg = flpHoldingReg();
+  const char *holder = reg == REG_PRODH ? "prodh" : "prodl";
+  cg_printf("asmopt push\nasmopt off\n");
+  if (reg != 0) {
+    cg_printf("movff\tintcon, %s\nbcf\tintcon & 0xff, 7, c\n", holder);
+    if (cg_run.curIntLevel != LEVEL_LOW) cg_printf("bcf\tintcon & 0xff, 6, c\n");
+  }
+  const char *what = entry ? "entry" : "exit";
+  cg_printf("global ___flp_send_%s\ncall ___flp_send_%s\n", what, what);
+  if (reg != 0) cg_printf("movff\t%s, intcon\n", holder);
+  cg_printf("asmopt pop\n");
+}
+
 void kor18_isrEntry(CgSymbol *fn) {
-  isr.saveSize = 0;
   bitset_copy(&isr.used, fn->s_regs);
   if (isr.used == nullptr) isr.used = bitset_new();
   if (reg_classIntersects(isr.used, CLASS_TBLPTR)) reg_addExpanded(&isr.used, REG_TABLAT);
-  if (!int_isISR(fn)) return;
+  noteProfiling(fn, true);
+  if (!int_isISR(fn)) {
+    flpCall(fn, true);
+    return;
+  }
   reg_addExpanded(&isr.used, REG_BSR);
   // The register model does not count STATUS among a function's registers,
   // but nearly every instruction changes it: the low-priority function,
@@ -209,6 +286,9 @@ void kor18_isrEntry(CgSymbol *fn) {
         cg_printf("\tglobal\tint_func\n\tgoto\tint_func\n");
     }
     enterPsect(KIND_INTCODE_BODY);
+    // The body's coverage probes need the function's position in the
+    // psect the body moved to.
+    if (mach_ccovIsrSpecial(fn) && writing()) outFileLine(fn->s_line, fn->s_filename, true);
     if (writing()) {
       cg_printf("int_func:\n");
       if (kor18_errataMask() & (ERRATA_4000 | ERRATA_FETCH))
@@ -216,6 +296,8 @@ void kor18_isrEntry(CgSymbol *fn) {
       if (fastInts()) cg_printf("\n\tpop\t; remove dummy address from shadow register refresh\n");
     }
   }
+  flpProdh(fn, true);
+  flpCall(fn, true);
   saveIsrContext(fn);
   loadStackPointer(fn);
   fn->s_savesize = isr.saveSize;
@@ -223,8 +305,11 @@ void kor18_isrEntry(CgSymbol *fn) {
 
 bool kor18_isrExit(CgSymbol *fn) {
   if (!int_isISR(fn)) return false;
+  noteProfiling(fn, false);
   if (noVectorTable() && highNeedsStub(fn)) enterPsect(KIND_INTCODE_BODY);
   restoreIsrContext(fn);
+  flpCall(fn, false);
+  flpProdh(fn, false);
   int_clearIsrFlag(fn);
   if (writing()) {
     cg_printf(isLowPriority(fn) && noVectorTable() ? "\tretfie\n" : "\tretfie f\n");

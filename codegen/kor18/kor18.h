@@ -56,10 +56,7 @@ std::vector<std::pair<const char *, const char *>> orlo_boundAsmNames(void);
 // Forgets every binding of orlo_parseInlineAsm (for tests).
 void orlo_resetInlineAsm(void);
 
-// The legacy-compatible sections (orlo.cpp).  A section name and the name
-// of the space it goes to enter both section maps.
-void orlo_enterSection(const char *section, const char *space);
-// The kind of the section a symbol belongs to ('c', 'i', 'r', 'u'; 0 for
+// The legacy-compatible sections (orlo.cpp).  The kind of the section a symbol belongs to ('c', 'i', 'r', 'u'; 0 for
 // none), its name and the registered space name of that name.
 uint32_t orlo_symSectionKind(CgSymbol *sym);
 const char *orlo_symSectionName(CgSymbol *sym);

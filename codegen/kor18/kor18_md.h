@@ -32,10 +32,6 @@ bool kor18_isCode24Ptr(CgNode *node);
 bool kor18_isMixed24Ptr(CgNode *node);
 bool kor18_isNotNullMixedPtr(CgNode *node);
 
-// What the machine description needs of the whole-program pass: the bank
-// of the compiled stack's parameter psect (-1 the access bank).  The rest
-// it asks of the set-up and storage hooks (kor18_storage.h).
-int32_t kor18_paramBank(void);
 // The bank of the current function's temporaries (its auto area, "??_f"):
 // a numbered bank when the compiled stack placed them in banked RAM, else
 // the access bank.

@@ -320,7 +320,7 @@ void distribute(void) {
 void orlo_init(void) { orlo = OrloState{}; }
 
 // The sections of the chip option "sec=" and of absolute sections.
-void orlo_enterSection(const char *section, const char *space) {
+void orlo_registerSection(const char *section, const char *space) {
   enterSection(cache_string(section), cache_string(space));
 }
 

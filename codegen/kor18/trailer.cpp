@@ -18,6 +18,7 @@
 #include "zvdebug.h"
 
 #include "cg_emit.h"
+#include "cg_pass.h"
 #include "cg_regs.h"
 #include "cg_run.h"
 #include "cg_symbol.h"
@@ -70,7 +71,8 @@ void writeFptrLabels(void) {
 }
 
 void writeParamArea(void) {
-  int32_t bank = kor18_paramBank();
+  // the bank the whole-program pass placed the parameter areas in
+  int32_t bank = cg_pass.paramBank;
   int rparamUsed = 0, bankValue = bank;
   if (bank == -1 || bank == -2 || bank == -3) {
     put("\tPSECT\trparam,class=COMRAM,space=1,noexec\n\tGLOBAL\t__Lrparam\n\tFNCONF\trparam,??,?"

@@ -3,7 +3,8 @@
 // unreachable blocks, identical blocks), the constants that tracked
 // variables carry from block to block and within a block, the removal of
 // dead stores, the caps of the variable tracking, and the replacement of
-// a variable by a constant in one tree.
+// a variable by a constant in one tree; and the cutting of long chains of
+// assignments before the trees are split into blocks.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "cg_block.h"
 #include "cg_funcrec.h"
+#include "cg_passsteps.h"
 #include "matrix.h"
 
 namespace {
@@ -369,6 +371,46 @@ TEST_F(BlockOpt, EntryStatesMeetAtJoins) {
     EXPECT_EQ(c.joinKnown, join->b_entryKnown);
     EXPECT_EQ(c.bank1 & c.joinKnown, join->b_entryValues);
     EXPECT_EQ(0u, block(0)->b_entryKnown);
+  }
+}
+
+// Chains of more than five plain assignments at the head of a function:
+// from the innermost assignment outwards, the first whose value is a
+// constant of its width or an identifier (else its target) becomes a
+// statement of its own before the chain, which takes a copy of that value,
+// until five assignments are left; a tree that is no plain assignment ends
+// the cutting.
+TEST_F(BlockOpt, LongAssignmentChainsAreCut) {
+  for (const char *name : {"_p", "_q", "_r", "_s", "_t", "_w"}) local(name);
+  struct Case {
+    std::vector<std::string> trees;
+    std::string cut;
+  };
+  const Case cases[] = {
+      // the converted constant is no plain constant: the target is copied
+      {{"= _p = _q = _r = _s = _t = _w = _i -> 5 `i"},
+       "=(i,->(5,i)); =(w,i); =(p,=(q,=(r,=(s,=(t,i)))))"},
+      {{"= _p = _q = _r = _s = _t = _w = _i + _j -> 1 `i"},
+       "=(i,+(j,->(1,i))); =(w,i); =(p,=(q,=(r,=(s,=(t,i)))))"},
+      // a constant wider than the byte it is stored to is not copied
+      {{"= _c = _uc2 = _uc = _c2 = _uc = _c2 = _c 7"},
+       "=(c,7); =(c2,c); =(c,=(uc2,=(uc,=(c2,=(uc,c)))))"},
+      // five assignments stay as they are
+      {{"= _p = _q = _r = _s = _t -> 5 `i"}, "=(p,=(q,=(r,=(s,=(t,->(5,i))))))"},
+      // only the leading assignments are cut
+      {{"+ _i _j", "= _p = _q = _r = _s = _t = _w = _i -> 5 `i"},
+       "+(i,j); =(p,=(q,=(r,=(s,=(t,=(w,=(i,->(5,i))))))))"},
+  };
+  for (const Case &c : cases) {
+    vec_removeAll(rec->f_trees);
+    for (const std::string &t : c.trees) vec_add(rec->f_trees, tree(t));
+    splitAssignChains(fn);
+    std::string got;
+    for (uint32_t i = 0; i < vec_size(rec->f_trees); ++i) {
+      if (!got.empty()) got += "; ";
+      got += treeText(static_cast<CgNode *>(vec_elementAt(rec->f_trees, i)));
+    }
+    EXPECT_EQ(c.cut, got) << c.trees.back();
   }
 }
 

@@ -53,16 +53,3 @@ void cfg_handleRecord(vector *tokens) {
 // ---------------------------------------------------------------------------
 // Target hooks
 
-void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
-  if (lowest < 0) {
-    type->t_arith = ARITH_SIGNED;
-    type->t_size = lowest >= -128 && highest <= 127 ? 1 : 2;
-  } else {
-    type->t_arith = ARITH_UNSIGNED;
-    type->t_size = highest < 256 ? 1 : 2;
-  }
-}
-
-void orlo_registerSection(const char *section, const char *space) {
-  standin_log.legacySections.emplace_back(section, space);
-}

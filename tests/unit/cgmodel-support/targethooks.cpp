@@ -101,4 +101,10 @@ void bank_setFuncDefault(CgSymbol *fn, int32_t bank) {
   (void)bank;
 }
 void mach_forgetAll(CgNode *asmTree) { (void)asmTree; }
+// The selector's tests place no absolute ranges: no bank is known.
+int32_t bank_ofRange(uint32_t address, uint32_t size) {
+  (void)address;
+  (void)size;
+  return -3;
+}
 #endif

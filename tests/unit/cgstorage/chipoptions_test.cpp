@@ -15,6 +15,7 @@
 #include "cg_run.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
+#include "kor18.h"
 #include "kor18_storage.h"
 #include "mach.h"
 
@@ -27,6 +28,14 @@ void options(const std::vector<std::string> &words) {
   for (const std::string &w : words) vec_add(v, const_cast<char *>(cache_string(w.c_str())));
   mach_chipOptions(v);
   vec_destroy(v);
+}
+
+// The section names registered for a space.
+std::vector<std::string> sections(const char *space) {
+  std::vector<std::string> names;
+  if (const std::vector<const char *> *v = orlo_sectionsOfSpace(space))
+    for (const char *n : *v) names.emplace_back(n);
+  return names;
 }
 
 TEST_F(ChipOptions, EachFormSetsItsValue) {
@@ -75,16 +84,14 @@ TEST_F(ChipOptions, WordsOfNoFormAndBadNumbers) {
 TEST_F(ChipOptions, SectionWordsTakeTheirSpaceName) {
   options({"sec=mysec", "BANK2"});
   EXPECT_TRUE(takeNumbers().empty());
-  ASSERT_EQ(1u, standin_log.legacySections.size());
-  EXPECT_EQ("mysec", standin_log.legacySections[0].first);
-  EXPECT_EQ("BANK2", standin_log.legacySections[0].second);
+  EXPECT_EQ(sections("BANK2"), std::vector<std::string>{"mysec"});
   options({"sec=a,BANK3"});
-  ASSERT_EQ(2u, standin_log.legacySections.size());
-  EXPECT_EQ("BANK3", standin_log.legacySections[1].second);
+  EXPECT_EQ(sections("BANK3"), std::vector<std::string>{"a"});
   // a section whose space name never comes
   options({"sec=lonely"});
   EXPECT_EQ(std::vector<int>{680}, takeNumbers());
-  EXPECT_EQ(2u, standin_log.legacySections.size());
+  EXPECT_EQ(sections("BANK2"), std::vector<std::string>{"mysec"});
+  EXPECT_EQ(sections("BANK3"), std::vector<std::string>{"a"});
 }
 
 TEST_F(ChipOptions, TargetSettingsAndFeatureLines) {
