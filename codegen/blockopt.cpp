@@ -600,6 +600,8 @@ bool replaceRange(BlockOpt &st, CgBlock *b, CgSymbol *s, int64_t value, uint32_t
       treeFree(before);
       continue;
     }
+    // (the flag keeps the optimiser quiet about what the constant folds)
+    tree->t_flag |= NF_REPLACED;
     if (!coveredOptimised(tree) && coveredOptimised(before)) {
       treeFree(tree);
       tree = before;
@@ -607,7 +609,6 @@ bool replaceRange(BlockOpt &st, CgBlock *b, CgSymbol *s, int64_t value, uint32_t
       continue;
     }
     treeFree(before);
-    tree->t_flag |= NF_REPLACED;
     any = true;
   }
   return any;
@@ -769,7 +770,7 @@ void splitUncovered(BlockOpt &st) {
         trees.push_back(t);
         continue;
       }
-      splitStatement(st.fn, t, parts);
+      splitStatement(st.fn, t, parts, true);
       trees.insert(trees.end(), parts.begin(), parts.end());
     }
     b->b_trees = std::move(trees);

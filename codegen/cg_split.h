@@ -38,6 +38,8 @@ void splitLowered(CgSymbol *fn, vector *statements, uint32_t first);
 // One statement of `fn` split as splitLowered splits each: `parts`
 // receives the statements that replace it (the statement itself when
 // the selector covers it).  The selector's registers must be set up.
-void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts);
+// With `freshTemps` its temporaries are none that other statements of
+// `fn` use (a tree of a block once the statements are in blocks).
+void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts, bool freshTemps);
 
 #endif

@@ -15,7 +15,11 @@
 // are rewritten by the rewrite rules like any statement, so a division or
 // product that becomes a call of a run-time routine does so here.  It is
 // tried only when the statement fails to select, so that statements the
-// rules cover keep their code.  The operands of one
+// rules cover keep their code.  It runs again on the trees of the
+// function's blocks once the block optimiser is done, for a tree that the
+// block structure or the constants it folds in leave uncovered (a
+// condition of "||" branched on alone, a value split out and then
+// replaced by its constant).  The operands of one
 // operator are evaluated in no fixed order, so a subtree may be computed
 // before the rest of its statement; nothing is taken out of the operands
 // of operators that decide whether or in which order their operands run
@@ -733,9 +737,14 @@ CgNode *optimisedIfCovered(CgNode *tree) {
 
 }  // namespace
 
-void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts) {
+void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts, bool freshTemps) {
   parts.clear();
   cg_split.taken.clear();
+  // A tree of a block is a part of a statement whose temporaries may
+  // still hold values for its other parts: its own come after them all.
+  if (freshTemps)
+    for (auto &[key, pool] : cg_split.temps)
+      if (key.first == fn) cg_split.taken[key.second] = static_cast<uint32_t>(pool.size());
   tree = optimisedIfCovered(tree);
   const char *comment = tree->t_comment;
   if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {
@@ -763,7 +772,7 @@ void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
   while (vec_size(statements) > first) vec_removeAt(statements, vec_size(statements) - 1);
   std::vector<CgNode *> parts;
   for (CgNode *tree : lowered) {
-    splitStatement(fn, tree, parts);
+    splitStatement(fn, tree, parts, false);
     for (CgNode *p : parts) vec_add(statements, p);
   }
   cg_run.curFunc = saved;
