@@ -24,9 +24,11 @@
 #include "cg_optim.h"
 #include "cg_pass.h"
 #include "cg_run.h"
+#include "cg_split.h"
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
+#include "mach.h"
 
 namespace {
 
@@ -570,15 +572,45 @@ bool dataFlowSweep(BlockOpt &st) {
   return changed;
 }
 
-// Replaces the variable in trees [from, to) of the block; whether any changed.
+// Whether a statement that the constant replacement changed is still
+// covered by the rules in the form the blocks' reoptimisation gives it.
+bool coveredOptimised(const CgNode *tree) {
+  CgNode *opt = treeRewrite(treeOptimize(treeCopy(const_cast<CgNode *>(tree))));
+  if (opt == nullptr) return true;
+  bool covered = opt->t_op == ID || opt->t_op == CONST || opt->t_op == FCONST ||
+                 opt->t_op == OP_JUMP || coveredStatement(opt);
+  treeFree(opt);
+  return covered;
+}
+
+// Replaces the variable in trees [from, to) of the block; whether any
+// changed.  A tree that the rules covered before and that the constant
+// would leave uncovered (a value split out of it folded back in) keeps
+// reading the variable: *kept receives the index of the last such tree,
+// or NO_TREE.
 bool replaceRange(BlockOpt &st, CgBlock *b, CgSymbol *s, int64_t value, uint32_t from,
-                  uint32_t to) {
+                  uint32_t to, uint32_t *kept) {
   bool any = false;
-  for (uint32_t k = from; k < to && k < b->b_trees.size(); ++k)
-    if (repltree(st.fn, b->b_trees[k], s, value)) {
-      b->b_trees[k]->t_flag |= NF_REPLACED;
-      any = true;
+  *kept = NO_TREE;
+  mach_initRegSets();
+  for (uint32_t k = from; k < to && k < b->b_trees.size(); ++k) {
+    CgNode *&tree = b->b_trees[k];
+    CgNode *before = treeCopy(tree);
+    if (!repltree(st.fn, tree, s, value)) {
+      treeFree(before);
+      continue;
     }
+    // (the flag keeps the optimiser quiet about what the constant folds)
+    tree->t_flag |= NF_REPLACED;
+    if (!coveredOptimised(tree) && coveredOptimised(before)) {
+      treeFree(tree);
+      tree = before;
+      *kept = k;
+      continue;
+    }
+    treeFree(before);
+    any = true;
+  }
   return any;
 }
 
@@ -590,14 +622,16 @@ bool constReplace(BlockOpt &st) {
       if ((v.v_skip & V_SKIP) || (v.v_sym->s_track & T_ADDR)) continue;
       if ((v.v_out & V_OUTCONST) && (v.v_flags & V_FULLSET) && !(v.v_flags & V_PARTSET) &&
           v.v_last != NO_TREE && v.v_lastset != NO_TREE && v.v_last > v.v_lastset) {
-        changed |= replaceRange(st, b, v.v_sym, v.v_val, v.v_lastset + 1, v.v_last + 1);
-        v.v_last = v.v_lastset;
+        uint32_t kept = NO_TREE;
+        changed |= replaceRange(st, b, v.v_sym, v.v_val, v.v_lastset + 1, v.v_last + 1, &kept);
+        v.v_last = kept != NO_TREE ? kept : v.v_lastset;
       }
       if ((v.v_flags & V_INCONST) && (v.v_flags & V_USED) && !(v.v_flags & V_KILLED) &&
           v.v_first != NO_TREE) {
         uint32_t end = v.v_firstset;
         if (end == NO_TREE) end = v.v_firstset = static_cast<uint32_t>(b->b_trees.size());
-        changed |= replaceRange(st, b, v.v_sym, v.v_in, v.v_first, end);
+        uint32_t kept = NO_TREE;
+        changed |= replaceRange(st, b, v.v_sym, v.v_in, v.v_first, end, &kept);
       }
     }
   }
@@ -719,6 +753,27 @@ void removeDeadStores(BlockOpt &st) {
           for (uint32_t *ix : {&o.v_first, &o.v_last, &o.v_firstset, &o.v_lastset})
             if (*ix != NO_TREE && *ix > at) *ix = static_cast<uint32_t>(*ix + shift);
     }
+  }
+}
+
+// The block structure splits conditions apart and the constants fold
+// values into the trees: a tree that no rule covers in its final form is
+// split again, into parts the rules cover.
+void splitUncovered(BlockOpt &st) {
+  mach_initRegSets();
+  std::vector<CgNode *> parts;
+  for (CgBlock *b : blockList(st.rec)) {
+    if (b->b_flags & B_SKIP) continue;
+    std::vector<CgNode *> trees;
+    for (CgNode *t : b->b_trees) {
+      if (t->t_op == OP_JUMP || coveredStatement(t)) {
+        trees.push_back(t);
+        continue;
+      }
+      splitStatement(st.fn, t, parts, true);
+      trees.insert(trees.end(), parts.begin(), parts.end());
+    }
+    b->b_trees = std::move(trees);
   }
 }
 
@@ -905,6 +960,7 @@ void blockOptimise(CgSymbol *fn) {
     warnUseBeforeSet(st);
     removeDeadStores(st);
   }
+  splitUncovered(st);
   // No back end of this system offers a register to keep a variable in
   // across blocks: only the parameters that arrive in registers stay on
   // the tracked list.

@@ -24,11 +24,22 @@ struct CgSplitState {
   uint64_t splits;  // subtrees computed into temporaries
 };
 extern CgSplitState cg_split;
+// Whether the selector covers a statement, directly or as the plain
+// assignment that cg_genTree falls back on for a compound one (rewritten,
+// as its operation may become a call).  *plain receives that assignment
+// when it is the one covered.
+bool coveredStatement(CgNode *tree, CgNode **plain = nullptr);
 // The statements of `statements` from index `first` on, each replaced by
 // the statements it splits into when the selector cannot cover it as it
 // stands: subtrees computed into temporaries of `fn` first, then the
 // statement reading them, all rewritten by the rewrite rules.  A
 // statement's source text goes with the first of its parts.
 void splitLowered(CgSymbol *fn, vector *statements, uint32_t first);
+// One statement of `fn` split as splitLowered splits each: `parts`
+// receives the statements that replace it (the statement itself when
+// the selector covers it).  The selector's registers must be set up.
+// With `freshTemps` its temporaries are none that other statements of
+// `fn` use (a tree of a block once the statements are in blocks).
+void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts, bool freshTemps);
 
 #endif

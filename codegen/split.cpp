@@ -15,7 +15,11 @@
 // are rewritten by the rewrite rules like any statement, so a division or
 // product that becomes a call of a run-time routine does so here.  It is
 // tried only when the statement fails to select, so that statements the
-// rules cover keep their code.  The operands of one
+// rules cover keep their code.  It runs again on the trees of the
+// function's blocks once the block optimiser is done, for a tree that the
+// block structure or the constants it folds in leave uncovered (a
+// condition of "||" branched on alone, a value split out and then
+// replaced by its constant).  The operands of one
 // operator are evaluated in no fixed order, so a subtree may be computed
 // before the rest of its statement; nothing is taken out of the operands
 // of operators that decide whether or in which order their operands run
@@ -61,11 +65,9 @@ bool selects(CgNode *tree) {
   return cg_select(tree, CG_GOAL_STATEMENT, cg_run.funcAvailRegs) == LT_OK;
 }
 
-// A statement the selector covers, directly or as the plain assignment
-// that cg_genTree falls back on for a compound one (rewritten, as its
-// operation may become a call).  *plain receives that assignment when it
-// is the one covered.
-bool coveredStatement(CgNode *tree, CgNode **plain = nullptr) {
+}  // namespace
+
+bool coveredStatement(CgNode *tree, CgNode **plain) {
   if (selects(tree)) return true;
   CgNode *copy = treeCopy(tree);
   if (!cg_toPlainAssignment(copy)) {
@@ -80,6 +82,8 @@ bool coveredStatement(CgNode *tree, CgNode **plain = nullptr) {
     treeFree(copy);
   return covered;
 }
+
+namespace {
 
 // A temporary of the function for a subtree taken out of a statement:
 // the k-th of its type that the statement holds.  A statement's
@@ -587,6 +591,49 @@ bool splitNested(CgSymbol *fn, CgNode *n, CgNode *from, uint32_t depth) {
   return any;
 }
 
+// A bit (a comparison's result, a value converted to a bit) that is an
+// operand of arithmetic or of a conversion to a wider type is computed as
+// an unsigned char of the same value, 0 or 1, so that it can be taken out
+// into a temporary: a bit itself cannot be.  Not the operands of operators
+// that test their operands as conditions, and not values stored into bits.
+// Whether any operand changed.
+bool widenBitOperands(CgNode *n) {
+  if (n == nullptr || isLeaf(n) || ordersOperands(n->t_op) || n->t_op == CBRANCH) return false;
+  bool any = false;
+  bool arithmetic = n->t_type != nullptr && !typeIsBit(n->t_type) && !isBoolType(n->t_type) &&
+                    !opIsAssign(n->t_op) && !isCallNode(n) && n->t_op != OP_NOT &&
+                    !opIsComparison(n->t_op);
+  for (CgNode **slot : {&n->t_left, &n->t_right}) {
+    if (slot == &n->t_right && !opIsBinary(n->t_op)) break;
+    CgNode *e = *slot;
+    if (e == nullptr || e->t_op == TYPE) continue;
+    if (arithmetic && e->t_op != CONST && e->t_type != nullptr && typeIsBit(e->t_type)) {
+      CgNode *from = e->t_op == CONV ? e->t_left : nullptr;
+      if (from != nullptr && from->t_type != nullptr && !typeIsBit(from->t_type) &&
+          typeArith(from->t_type) != 0 && !typeIsKind(from->t_type, T_PTR) &&
+          typeArith(from->t_type) < ARITH_FLOAT) {
+        // a value converted to a bit is the value compared with zero
+        CgNode *zero = nodeNewConst(0);
+        zero->t_type = from->t_type;
+        nodeFree(e->t_right);
+        e->t_op = OP_NE;
+        e->t_right = zero;
+      }
+      CgNode *conv = nodeNew();
+      conv->t_op = CONV;
+      conv->t_type = typeFindBasic(1, ARITH_UNSIGNED);
+      conv->t_left = e;
+      conv->t_right = nodeNewType(conv->t_type);
+      conv->t_need = e->t_need;
+      statementLike(conv, e);
+      *slot = conv;
+      any = true;
+    }
+    any = widenBitOperands(e) || any;
+  }
+  return any;
+}
+
 void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth) {
   if (depth > MAX_SPLIT_DEPTH || coveredStatement(tree)) {
     place(tree, out);
@@ -641,6 +688,12 @@ void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t dept
       undo(fn, c, &h);
     }
   }
+  // Failing all that, bits in arithmetic become bytes that can be taken out.
+  if (widenBitOperands(tree)) {
+    ++cg_split.splits;
+    split(fn, tree, out, depth + 1);
+    return;
+  }
   out.push_back(tree);
 }
 
@@ -684,6 +737,29 @@ CgNode *optimisedIfCovered(CgNode *tree) {
 
 }  // namespace
 
+void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts, bool freshTemps) {
+  parts.clear();
+  cg_split.taken.clear();
+  // A tree of a block is a part of a statement whose temporaries may
+  // still hold values for its other parts: its own come after them all.
+  if (freshTemps)
+    for (auto &[key, pool] : cg_split.temps)
+      if (key.first == fn) cg_split.taken[key.second] = static_cast<uint32_t>(pool.size());
+  tree = optimisedIfCovered(tree);
+  const char *comment = tree->t_comment;
+  if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {
+    zvdebug_printf("split (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
+                   static_cast<unsigned>(tree->t_line));
+    cg_traceTree(tree, 1);
+  }
+  settle(fn, tree, parts, 0);
+  if (parts.size() > 1 && comment != nullptr) {
+    // the statement's source text goes with the first of its parts
+    for (CgNode *p : parts) p->t_comment = nullptr;
+    parts[0]->t_comment = comment;
+  }
+}
+
 void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
   if (fn == nullptr || statements == nullptr || first >= vec_size(statements)) return;
   CgSymbol *saved = cg_run.curFunc;
@@ -696,21 +772,7 @@ void splitLowered(CgSymbol *fn, vector *statements, uint32_t first) {
   while (vec_size(statements) > first) vec_removeAt(statements, vec_size(statements) - 1);
   std::vector<CgNode *> parts;
   for (CgNode *tree : lowered) {
-    parts.clear();
-    cg_split.taken.clear();
-    tree = optimisedIfCovered(tree);
-    const char *comment = tree->t_comment;
-    if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {
-      zvdebug_printf("split (%s:%u):\n", tree->t_file != nullptr ? tree->t_file : "",
-                     static_cast<unsigned>(tree->t_line));
-      cg_traceTree(tree, 1);
-    }
-    settle(fn, tree, parts, 0);
-    if (parts.size() > 1 && comment != nullptr) {
-      // the statement's source text goes with the first of its parts
-      for (CgNode *p : parts) p->t_comment = nullptr;
-      parts[0]->t_comment = comment;
-    }
+    splitStatement(fn, tree, parts, false);
     for (CgNode *p : parts) vec_add(statements, p);
   }
   cg_run.curFunc = saved;
