@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <span>
+#include <string>
 #include <vector>
 
 struct dag_node;
@@ -125,5 +128,39 @@ void varspaceLinkOnce(void);
 // a node, every space with a parent joins its parent's v_children.
 void varspaceBuildGraph(void);
 CgPsect *psectCopyHigh(const CgPsect *psect);
+
+// A target's psect descriptors by kind: one row per kind, in the order of
+// the kinds from 1, with the name template and the flags text (null when
+// the target builds it at first use).  A descriptor is made when its kind
+// is first asked for and kept.
+struct CgPsectRow {
+  uint32_t kind;
+  const char *name;
+  const char *flags;
+};
+struct CgPsectTable {
+  std::span<const CgPsectRow> rows;
+  uint32_t delta;                      // pd_delta of every descriptor
+  std::vector<CgPsect *> descriptors;  // by kind, made at first use
+};
+// The descriptor of a kind; null for 0 and kinds past the table.
+CgPsect *psectOfKind(CgPsectTable &table, uint32_t kind);
+
+// A psect writer's record of the directives written: the last psect
+// switched to, under which name and text counter, and the names declared
+// in full so far (a name's first directive carries its flags text and its
+// start label; later ones name it alone).
+struct CgPsectSwitch {
+  CgPsect *lastPsect = nullptr;
+  std::string lastName;
+  uint32_t lastCounter = 0;
+  bool anyWritten = false;
+  std::set<std::string> declared;
+};
+// Whether a directive switching to psect p, named name while the text
+// counter is counter, is due: when forced, or when it differs from the
+// last one written.  A due directive becomes the last one.
+bool psectSwitchDue(CgPsectSwitch &sw, CgPsect *p, const std::string &name, uint32_t counter,
+                    bool force);
 
 #endif

@@ -3,7 +3,9 @@
 // The generic code (program model, tree transformations, points-to
 // analysis, code selection, whole-program pass, debug symbols) never tests
 // the target: it calls the target operations below, which every back end
-// (codegen/kor18, codegen/midrange) defines as plain functions, and it reads
+// (codegen/kor18, codegen/midrange) defines as plain functions (those every
+// back end answers alike are defined once, in codegen/machshared.cpp and
+// codegen/regsave.cpp), and it reads
 // the build's constants in cg_target.  The vocabularies of the build (basic
 // types, qualifiers, pointer flags) are the back end's tables declared in
 // cg_type.h and ptrflags.h.

@@ -193,15 +193,6 @@ void mach_adjustStackPtr(int32_t n) {
             static_cast<int>(n), static_cast<int>(n));
 }
 
-int32_t mach_frameBaseOffset(CgSymbol *sym) {
-  CgSymbol *owner = sym != nullptr ? sym->s_owner : nullptr;
-  if (sym == nullptr || !reentrantFn(owner) ||
-      (sym->s_storage != ST_PARAM && sym->s_storage != ST_AUTO))
-    return 0;
-  return -static_cast<int32_t>(owner->s_autosize + owner->s_tempsize +
-                               static_cast<int32_t>(cg_run.incstack));
-}
-
 int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
   if (offset < FRAME_LOW || offset > FRAME_HIGH) {
     if (firstFrameReport()) {

@@ -1,8 +1,7 @@
 // lowerhooks: the KOR18 answers to the questions the tree optimiser and
-// the statement lowering ask: the evaluation weight that orders the
-// operands of commutative operators, re-association of constants, address
-// constants, post-increments, whether a repeated expression is worth a
-// temporary, and which parameters and results travel in W.
+// the statement lowering ask: re-association of constants, whether a
+// repeated expression is worth a temporary, and which parameters and
+// results travel in W.
 #include "cmode.h"
 #include "hash.h"
 #include "vector.h"
@@ -37,17 +36,6 @@ bool mach_reassocOk(CgNode *node) {
   if (cmode_is(CMODE_UCX)) return false;
   return nodeSize(node) < 4;
 }
-
-bool mach_isConstAddr(CgNode *tree) { return nodeIsConstAddr(tree); }
-
-uint32_t mach_nodeWeight(CgNode *tree) { return nodeOperandWeight(tree); }
-
-bool mach_incDecInPlace(CgNode *node) {
-  (void)node;
-  return true;
-}
-
-bool mach_incDecViaTemp(CgNode *node) { return nodeIncDecViaTemp(node); }
 
 // A shift of a byte by one is one rotate in place, as cheap as its copy.
 bool mach_worthTemp(CgNode *value) {

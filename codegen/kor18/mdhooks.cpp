@@ -1,6 +1,6 @@
 // mdhooks: the small KOR18 hooks of the code writer: operator mnemonics,
-// the letter of run-time routine names, the push and pop of registers
-// (not possible on this target), and the hooks of the inline-delay writer.
+// the letter of run-time routine names and the hooks of the inline-delay
+// writer.
 #include "alert.h"
 #include "msgids.h"
 #include "zvdebug.h"
@@ -73,16 +73,6 @@ const char *mach_opMnemonic(uint32_t op, CgNode *node, uint32_t size) {
     return row.bySize[column];
   }
   return nullptr;
-}
-
-void mach_pushReg(uint32_t reg) {
-  (void)reg;
-  alert_msg(msg::bad_pushreg, "?");
-}
-
-void mach_popReg(uint32_t reg) {
-  (void)reg;
-  alert_msg(msg::bad_popreg, "?");
 }
 
 void mach_funcLabelHook(CgNode *node) { (void)node; }

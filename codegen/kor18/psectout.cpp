@@ -7,7 +7,6 @@
 // function starts a new "text%u" psect: the counter advances after each
 // function exit.
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "vector.h"
@@ -44,11 +43,7 @@ struct PsectWriter {
   CgSymbol *object = nullptr;  // the object whose placement chose it
   uint32_t textCounter = 0;    // replaces %u in "text%u"
   bool advance = false;        // the next function's text psect is a new one
-  CgPsect *lastPsect = nullptr;
-  std::string lastName;
-  uint32_t lastCounter = 0;
-  bool anyWritten = false;
-  std::set<std::string> declared;  // names declared in full
+  CgPsectSwitch psects;        // the directives written, the names declared
 };
 PsectWriter writer;
 
@@ -134,15 +129,9 @@ void writeDirective(bool force) {
   CgPsect *p = writer.current;
   if (p == nullptr) return;
   std::string name = psectName(p);
-  if (!force && writer.anyWritten && writer.lastPsect == p && writer.lastName == name &&
-      writer.lastCounter == writer.textCounter)
-    return;
-  writer.anyWritten = true;
-  writer.lastPsect = p;
-  writer.lastName = name;
-  writer.lastCounter = writer.textCounter;
+  if (!psectSwitchDue(writer.psects, p, name, writer.textCounter, force)) return;
   std::string text = "psect\t" + name;
-  if (writer.declared.insert(name).second) {
+  if (writer.psects.declared.insert(name).second) {
     if (p->pd_flags != nullptr) text += std::string(",") + flagsText(p);
     text += "\nglobal __p" + name + "\n__p" + name + ":\n";
     uint32_t kind = p->pd_kind & KIND_MASK;

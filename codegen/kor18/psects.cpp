@@ -9,13 +9,7 @@
 
 namespace {
 
-struct PsectRow {
-  uint32_t kind;
-  const char *name;
-  const char *flags;
-};
-
-const PsectRow psectRows[] = {
+const CgPsectRow psectRows[] = {
     {.kind = 1, .name = "text%u", .flags = "class=CODE,space=0,reloc=2"},
     {.kind = 2, .name = "text%u", .flags = "class=CODE,space=0,reloc=2,inline"},
     {.kind = 3, .name = "text%u", .flags = "class=CODE,space=0,reloc=2,inline,keep"},
@@ -52,22 +46,8 @@ const PsectRow psectRows[] = {
     {.kind = 33, .name = "codecov_info", .flags = nullptr},
 };
 
-constexpr uint32_t KINDS = sizeof psectRows / sizeof psectRows[0];
-
-CgPsect *descriptors[KINDS + 1];
+CgPsectTable table{.rows = psectRows, .delta = 0, .descriptors = {}};
 
 }  // namespace
 
-CgPsect *kor18_psectOfKind(uint32_t kind) {
-  if (kind == 0 || kind > KINDS) return nullptr;
-  if (descriptors[kind] == nullptr) {
-    const PsectRow &row = psectRows[kind - 1];
-    CgPsect *p = new CgPsect{};
-    p->pd_name = row.name;
-    p->pd_width = 2;
-    p->pd_flags = row.flags;
-    p->pd_kind = row.kind;
-    descriptors[kind] = p;
-  }
-  return descriptors[kind];
-}
+CgPsect *kor18_psectOfKind(uint32_t kind) { return psectOfKind(table, kind); }

@@ -1,7 +1,6 @@
 // writernames: the KOR18 names the code writer asks for: register names
 // (the FSR pairs by their number, so that templates can write "plusw"
-// followed by it), the prefixes that select a byte of an operand, the size
-// letters of run-time routine names and the byte of a single-bit mask.
+// followed by it) and the prefixes that select a byte of an operand.
 #include "alert.h"
 #include "msgids.h"
 
@@ -35,9 +34,3 @@ const char *mach_bytePrefix(CgNode *node, uint32_t byteIndex, uint32_t size) {
   return "";
 }
 
-char putwsize(uint32_t size, const char *what) {
-  (void)what;
-  return nodeSizeLetter(size);
-}
-
-uint32_t mach_maskByteIndex(CgNode *constant) { return nodeMaskByteIndex(constant); }

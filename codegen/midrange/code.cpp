@@ -315,13 +315,6 @@ const char *mach_bytePrefix(CgNode *node, uint32_t byteIndex, uint32_t size) {
   return "";
 }
 
-char putwsize(uint32_t size, const char *what) {
-  (void)what;
-  return nodeSizeLetter(size);
-}
-
-uint32_t mach_maskByteIndex(CgNode *constant) { return nodeMaskByteIndex(constant); }
-
 // The run-time routine letter of the node's arithmetic class: signed "a",
 // unsigned and boolean "l", floating "f".
 char mach_arithLetter(CgNode *node) {
@@ -358,16 +351,6 @@ const char *mach_opMnemonic(uint32_t op, CgNode *node, uint32_t size) {
   for (const Word &w : words)
     if (opFromToken(w.spelling) == op) return w.word;
   return nullptr;
-}
-
-void mach_pushReg(uint32_t reg) {
-  (void)reg;
-  alert_msg(msg::bad_pushreg, "?");
-}
-
-void mach_popReg(uint32_t reg) {
-  (void)reg;
-  alert_msg(msg::bad_popreg, "?");
 }
 
 // ---------------------------------------------------------------------------

@@ -142,15 +142,6 @@ void mach_setParSaveSize(CgSymbol *fn) {
     }
 }
 
-int32_t mach_frameBaseOffset(CgSymbol *sym) {
-  CgSymbol *owner = sym != nullptr ? sym->s_owner : nullptr;
-  if (sym == nullptr || !reentrantFn(owner) ||
-      (sym->s_storage != ST_PARAM && sym->s_storage != ST_AUTO))
-    return 0;
-  return -static_cast<int32_t>(owner->s_autosize + owner->s_tempsize +
-                               static_cast<int32_t>(cg_run.incstack));
-}
-
 int32_t mach_checkFrameOffset(int32_t offset, bool fatal) {
   (void)fatal;
   return offset;

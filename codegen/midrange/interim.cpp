@@ -262,17 +262,6 @@ bool mach_reassocOk(CgNode *node) {
   return typeArith(node->t_type) != ARITH_FLOAT || nodeSize(node) < 4;
 }
 
-bool mach_isConstAddr(CgNode *tree) { return nodeIsConstAddr(tree); }
-
-uint32_t mach_nodeWeight(CgNode *tree) { return nodeOperandWeight(tree); }
-
-bool mach_incDecInPlace(CgNode *node) {
-  (void)node;
-  return true;
-}
-
-bool mach_incDecViaTemp(CgNode *node) { return nodeIncDecViaTemp(node); }
-
 bool mach_worthTemp(CgNode *value) { return nodeWorthTemp(value); }
 
 CgType *mach_false(void) { return nullptr; }

@@ -5,8 +5,8 @@
 #define CG_MIDRANGE_H
 
 #include <cstdint>
-#include <set>
-#include <string>
+
+#include "cg_varspace.h"
 
 struct CgNode;
 struct CgPsect;
@@ -105,14 +105,10 @@ struct MidrangeState {
   CgPsect *current;
   CgSymbol *currentSym;
   uint32_t currentKind;
-  CgPsect *lastPsect;
-  std::string lastName;
-  uint32_t lastCounter;
-  bool anyWritten;
+  CgPsectSwitch psects;  // the directives written, the names declared
   uint32_t textCounter;
   bool advance;
   uint32_t constCounter;
-  std::set<std::string> emitted;  // psect names written so far
   uint32_t constPsectIndex = MR_PSECT_CONST;
   // The start-up writers' routine counters.
   uint32_t clearRoutineCount;

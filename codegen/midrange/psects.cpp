@@ -32,13 +32,7 @@ namespace {
 
 constexpr uint32_t KIND_MASK = 0xFFF;
 
-struct PsectRow {
-  uint32_t kind;
-  const char *name;
-  const char *flags;
-};
-
-const PsectRow psectRows[] = {
+const CgPsectRow psectRows[] = {
     {1, "text%u", "local,class=CODE,delta=2,merge=1"},
     {2, "text%u", "local,class=CODE,delta=2,merge=1,inline"},
     {3, "text%u", "local,class=CODE,delta=2,merge=1,inline,keep"},
@@ -63,9 +57,9 @@ const PsectRow psectRows[] = {
     {22, "codecov_info", nullptr},
 };
 
-constexpr uint32_t KINDS = sizeof psectRows / sizeof psectRows[0];
-
-CgPsect *descriptors[KINDS + 1];
+// Every descriptor's image psect has delta 2: program memory is addressed
+// by the word.
+CgPsectTable table{.rows = psectRows, .delta = 2, .descriptors = {}};
 
 bool isFunctionKind(uint32_t kind) { return kind >= 1 && kind <= 6; }
 
@@ -134,15 +128,9 @@ void writeDirective(bool force) {
   CgPsect *p = m.current;
   if (p == nullptr) return;
   std::string name = psectName(p);
-  if (!force && m.anyWritten && m.lastPsect == p && m.lastName == name &&
-      m.lastCounter == m.textCounter)
-    return;
-  m.anyWritten = true;
-  m.lastPsect = p;
-  m.lastName = name;
-  m.lastCounter = m.textCounter;
+  if (!psectSwitchDue(m.psects, p, name, m.textCounter, force)) return;
   std::string text = "psect\t" + name;
-  if (!m.emitted.insert(name).second) {
+  if (!m.psects.declared.insert(name).second) {
     cg_writeDirect((text + "\n").c_str());
     return;
   }
@@ -179,20 +167,7 @@ CgPsect *variablePsect(CgSymbol *sym) {
 
 }  // namespace
 
-CgPsect *mr_psectOfKind(uint32_t kind) {
-  if (kind == 0 || kind > KINDS) return nullptr;
-  if (descriptors[kind] == nullptr) {
-    const PsectRow &row = psectRows[kind - 1];
-    CgPsect *p = new CgPsect{};
-    p->pd_name = row.name;
-    p->pd_width = 2;
-    p->pd_flags = row.flags;
-    p->pd_kind = row.kind;
-    p->pd_delta = 2;
-    descriptors[kind] = p;
-  }
-  return descriptors[kind];
-}
+CgPsect *mr_psectOfKind(uint32_t kind) { return psectOfKind(table, kind); }
 
 // Only a function in a numbered text psect uses up its number: main, in
 // "maintext", and absolute functions leave it to the next function.
