@@ -588,8 +588,8 @@ bool coveredOptimised(const CgNode *tree) {
 // would leave uncovered (a value split out of it folded back in) keeps
 // reading the variable: *kept receives the index of the last such tree,
 // or NO_TREE.
-bool replaceRange(BlockOpt &st, CgBlock *b, CgSymbol *s, int64_t value, uint32_t from,
-                  uint32_t to, uint32_t *kept) {
+bool replaceRange(BlockOpt &st, CgBlock *b, CgSymbol *s, int64_t value, uint32_t from, uint32_t to,
+                  uint32_t *kept) {
   bool any = false;
   *kept = NO_TREE;
   mach_initRegSets();

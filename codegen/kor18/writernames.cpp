@@ -33,4 +33,3 @@ const char *mach_bytePrefix(CgNode *node, uint32_t byteIndex, uint32_t size) {
   if ((size == 3 || size == 4) && byteIndex < 4) return prefixes[byteIndex];
   return "";
 }
-

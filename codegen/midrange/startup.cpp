@@ -60,7 +60,9 @@ bool isCommon(const CgVarspace *vs) {
          (strncmp(vs->v_name, "COMMON", 6) == 0 || strncmp(vs->v_name, "BITCOMMON", 9) == 0);
 }
 
-bool emitted(const CgPsect *p) { return p != nullptr && midrange.psects.declared.count(p->pd_name) != 0; }
+bool emitted(const CgPsect *p) {
+  return p != nullptr && midrange.psects.declared.count(p->pd_name) != 0;
+}
 
 // The bits of a code page number.
 uint32_t pageBits(void) {

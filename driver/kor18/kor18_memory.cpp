@@ -185,8 +185,8 @@ std::vector<Kor18Piece> splitByKind(uint32_t space, uint32_t lo, uint32_t hi, me
     // Without a saved program-memory range every address left over that
     // the program counter reaches, external memory included, is program
     // memory.
-    mem_range *r = drv.rom_saved ? single(drv.rom_saved_lo, drv.rom_saved_hi)
-                                 : single(0, kProgramCounterTop);
+    mem_range *r =
+        drv.rom_saved ? single(drv.rom_saved_lo, drv.rom_saved_hi) : single(0, kProgramCounterTop);
     takePiece(pieces, rest, KIND_PROGRAM, r);
     free_ranges(r);
     takeSingle(pieces, rest, drv.rom_saved ? KIND_EXTROM : KIND_PROGRAM, ci->c_extmem);

@@ -17,7 +17,7 @@ struct CgSymbol;
 
 struct StandinLog {
   // the services the program model calls
-  std::vector<std::vector<std::string>> configRecords;              // tokens of each config pragma
+  std::vector<std::vector<std::string>> configRecords;  // tokens of each config pragma
   // the code selector's services and hooks
   unsigned targetPredicates = 0;       // calls of mach_evalPredicate
   std::vector<uint32_t> pushes, pops;  // mach_pushReg, mach_popReg

@@ -21,16 +21,11 @@ TEST_F(SmallHooks, EnumerationSizeFromItsRange) {
     std::vector<int> messages;
   };
   const Case cases[] = {
-      {0, 255, ARITH_UNSIGNED, 1, {}},
-      {0, 256, ARITH_UNSIGNED, 2, {}},
-      {-1, 200, ARITH_SIGNED, 2, {}},
-      {-128, 127, ARITH_SIGNED, 1, {}},
-      {-129, 0, ARITH_SIGNED, 2, {}},
-      {0, 65535, ARITH_UNSIGNED, 2, {}},
-      {-32768, 32767, ARITH_SIGNED, 2, {}},
-      {0, 70000, ARITH_UNSIGNED, 2, {700}},
-      {-1, 32768, ARITH_SIGNED, 2, {700}},
-      {-32769, 0, ARITH_SIGNED, 2, {700}},
+      {0, 255, ARITH_UNSIGNED, 1, {}},      {0, 256, ARITH_UNSIGNED, 2, {}},
+      {-1, 200, ARITH_SIGNED, 2, {}},       {-128, 127, ARITH_SIGNED, 1, {}},
+      {-129, 0, ARITH_SIGNED, 2, {}},       {0, 65535, ARITH_UNSIGNED, 2, {}},
+      {-32768, 32767, ARITH_SIGNED, 2, {}}, {0, 70000, ARITH_UNSIGNED, 2, {700}},
+      {-1, 32768, ARITH_SIGNED, 2, {700}},  {-32769, 0, ARITH_SIGNED, 2, {700}},
   };
   for (const Case &c : cases) {
     CgType type{};
@@ -49,11 +44,11 @@ TEST_F(SmallHooks, BankOfAnAbsoluteRange) {
     int32_t bank;
   };
   const Case cases[] = {
-      {0x000, 1, -1},    {0x07F, 1, -1},   {0x070, 16, -1},  // in the access bank's RAM
-      {0x070, 17, 0},                                         // leaves it, still in bank 0
-      {0x080, 2, 0},     {0x1FE, 2, 1},    {0x1FF, 2, -2},   // across banks
-      {0xF80, 1, -1},    {0xF7F, 1, 15},                      // the access bank's SFRs
-      {0xFFE, 2, -1},    {0x0F0, 0, 0},                       // a size of 0 is its first byte
+      {0x000, 1, -1}, {0x07F, 1, -1}, {0x070, 16, -1},  // in the access bank's RAM
+      {0x070, 17, 0},                                   // leaves it, still in bank 0
+      {0x080, 2, 0},  {0x1FE, 2, 1},  {0x1FF, 2, -2},   // across banks
+      {0xF80, 1, -1}, {0xF7F, 1, 15},                   // the access bank's SFRs
+      {0xFFE, 2, -1}, {0x0F0, 0, 0},                    // a size of 0 is its first byte
       {0x010, 0, -1},
   };
   for (const Case &c : cases)
