@@ -141,7 +141,7 @@ struct CgPsectRow {
 struct CgPsectTable {
   std::span<const CgPsectRow> rows;
   uint32_t delta;                      // pd_delta of every descriptor
-  std::vector<CgPsect *> descriptors;  // by kind, made at first use
+  std::vector<std::unique_ptr<CgPsect>> descriptors;  // by kind, made at first use
 };
 // The descriptor of a kind; null for 0 and kinds past the table.
 CgPsect *psectOfKind(CgPsectTable &table, uint32_t kind);

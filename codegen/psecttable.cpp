@@ -5,18 +5,18 @@
 
 CgPsect *psectOfKind(CgPsectTable &table, uint32_t kind) {
   if (kind == 0 || kind > table.rows.size()) return nullptr;
-  if (table.descriptors.size() <= kind) table.descriptors.resize(table.rows.size() + 1, nullptr);
+  if (table.descriptors.size() <= kind) table.descriptors.resize(table.rows.size() + 1);
   if (table.descriptors[kind] == nullptr) {
     const CgPsectRow &row = table.rows[kind - 1];
-    CgPsect *p = new CgPsect{};
+    auto p = std::make_unique<CgPsect>();
     p->pd_name = row.name;
     p->pd_width = 2;
     p->pd_flags = row.flags;
     p->pd_kind = row.kind;
     p->pd_delta = table.delta;
-    table.descriptors[kind] = p;
+    table.descriptors[kind] = std::move(p);
   }
-  return table.descriptors[kind];
+  return table.descriptors[kind].get();
 }
 
 bool psectSwitchDue(CgPsectSwitch &sw, CgPsect *p, const std::string &name, uint32_t counter,
