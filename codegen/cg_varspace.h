@@ -140,7 +140,7 @@ struct CgPsectRow {
 };
 struct CgPsectTable {
   std::span<const CgPsectRow> rows;
-  uint32_t delta;                      // pd_delta of every descriptor
+  uint32_t delta;                                     // pd_delta of every descriptor
   std::vector<std::unique_ptr<CgPsect>> descriptors;  // by kind, made at first use
 };
 // The descriptor of a kind; null for 0 and kinds past the table.

@@ -56,7 +56,7 @@ struct LinkSymtab {
   std::unordered_map<std::string, uint32_t> slotOf[4];
   std::vector<uint32_t> towardsEmpty;  // a filled slot's link, an empty slot itself
   uint32_t filled = 0;
-  std::deque<LinkSym> store;     // every symbol record, never freed during the run
+  std::deque<LinkSym> store;  // every symbol record, never freed during the run
   std::deque<LinkPsect> psectStore;
   uint32_t nextSeq = 1;
   size_t longestName = 0;
