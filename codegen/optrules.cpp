@@ -1003,8 +1003,8 @@ CgNode *assignRule(CgNode *node) {
   if (!nodeIsSimple(r) && opIsBinary(r->t_op) && (dopetab[r->t_op] & DOP_FOLDASSIGN) &&
       r->t_op != COMMA && mach_worthTemp(r) && r->t_need > 2 && !nodeEffects(x) &&
       !(typeQualBits(x->t_type) & QUAL_VOLATILE) && !nodeOperandsOverlap(node) &&
-      !treeHasCall(r->t_right) &&
-      !shiftByBytes(r) && !(r->t_op == OP_SHR && nodeIsSigned(r) != nodeIsSigned(x))) {
+      !treeHasCall(r->t_right) && !shiftByBytes(r) &&
+      !(r->t_op == OP_SHR && nodeIsSigned(r) != nodeIsSigned(x))) {
     // x = a op b as x = a; x op= b
     CgNode *a = r->t_left, *b = r->t_right;
     CgOp form = assignForm(r->t_op);

@@ -195,8 +195,7 @@ void collectArgument(CgNode *e, std::vector<Candidate> &out) {
         nodeSize(e->t_left) < nodeSize(e))
       out.push_back({&e->t_left, false, e});
     collect(&e->t_left, Place::value, false, out);
-  }
-  else if (e->t_op == SEQ) {
+  } else if (e->t_op == SEQ) {
     collectArgument(e->t_left, out);
     collectArgument(e->t_right, out);
   }
