@@ -34,6 +34,8 @@ enum : uint32_t {
   MR_PSECT_MAINTEXT_E = 5,
   MR_PSECT_ABSTEXT = 6,
   MR_PSECT_STRINGS = 7,
+  MR_PSECT_INTENTRY = 8,
+  MR_PSECT_SWTEXT = 10,
   MR_PSECT_STRINGS_BASELINE = 13,
   MR_PSECT_CONST = 17,
   MR_PSECT_CONST_BASELINE = 18,
@@ -109,6 +111,7 @@ struct MidrangeState {
   uint32_t textCounter;
   bool advance;
   uint32_t constCounter;
+  uint32_t switchTableCounter;  // each switch table has a psect of its own
   uint32_t constPsectIndex = MR_PSECT_CONST;
   // The start-up writers' routine counters.
   uint32_t clearRoutineCount;
@@ -141,6 +144,9 @@ int32_t bank_ofOperand(CgNode *node, const void **owner);
 void mr_selectBank(int32_t bank);
 // IRP for indirect access of a bank (KOR14).
 void kor14_selectIrp(int32_t bank);
+
+// Registers the switch strategies (switches.cpp).
+void mr_registerSwitchStrategies(void);
 
 // The number of significant bits of a value (0 for 0).
 uint32_t mach_bitCount(uint32_t value);

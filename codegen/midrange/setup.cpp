@@ -293,6 +293,7 @@ void mach_initTarget(void) {
     code->v_quals = static_cast<uint32_t>(MR_QUAL_CONST);
     code->v_idata = mr_psectOfKind(mr_isBaseline() ? MR_PSECT_STRINGS_BASELINE : MR_PSECT_STRINGS);
   }
+  mr_registerSwitchStrategies();
   midrange.constPsectIndex = mr_isBaseline()   ? MR_PSECT_CONST_BASELINE
                              : mr_isEnhanced() ? MR_PSECT_CONST_E
                                                : MR_PSECT_CONST;
