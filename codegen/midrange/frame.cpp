@@ -72,8 +72,7 @@ void writeCallstack(CgSymbol *fn) {
 // function's autos and temporaries in its auto area, STATUS swapped so
 // that its flags stay as they are.
 
-constexpr uint32_t REG_FSRL = 2, REG_FSRH = 3, REG_BTEMP0 = 11, REG_BTEMP1 = 12,
-                   REG_LAST_BTEMP = 22;
+constexpr uint32_t REG_FSRL = 2, REG_FSRH = 3, REG_BTEMP1 = 12;
 
 enum class Saved : uint8_t { STATUS, FSR, PCLATH, BTEMP1 };
 
@@ -85,12 +84,6 @@ IsrContext isrContext;
 
 bool uses(const CgSymbol *fn, uint32_t reg) {
   return fn->s_regs != nullptr && bitset_contains(fn->s_regs, reg);
-}
-
-bool usesBtemp(const CgSymbol *fn) {
-  for (uint32_t r = REG_BTEMP0; r <= REG_LAST_BTEMP; ++r)
-    if (uses(fn, r)) return true;
-  return false;
 }
 
 const char *fsrName(void) { return mr_isEnhanced() ? "fsr0" : "fsr"; }
