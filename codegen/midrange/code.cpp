@@ -229,6 +229,34 @@ void compareWords(CgNode *node, uint32_t level) {
               "skipz\ngoto E18NuNN2\nmovf (X0R)E45R,w\nsubwf (X0L)E45L,w\n\bE18NuNN2:\n");
 }
 
+// The entries of a constant table for a node of s bytes: nothing for 0;
+// for 1 to 4 and 8 bytes one "retlw" per byte, byte 0 first, a constant's
+// byte in decimal and another value's byte through its operand; a line
+// break alone for any other size.
+void constTableEntries(CgNode *node, uint32_t level) {
+  uint32_t s = sizeOf(node);
+  if (s == 0 || !writing()) return;
+  if (s > 4 && s != 8) {
+    cg_printf("\n");
+    return;
+  }
+  for (uint32_t k = 0; k < s; ++k) {
+    if (k != 0) cg_printf("\n\t");
+    if (isConst(node)) {
+      uint64_t v = static_cast<uint64_t>(node->t_val);
+      cg_printf("retlw\t%ld", static_cast<long>((v >> (8 * k)) & 0xFF));
+    } else {
+      char text[32];
+      if (s == 1)
+        snprintf(text, sizeof text, "retlw\tL");
+      else
+        snprintf(text, sizeof text, "retlw\t~%u/%uL", k, s);
+      operandText(node, level, text);
+    }
+  }
+  cg_printf("\n");
+}
+
 }  // namespace
 
 uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint32_t level) {
@@ -271,6 +299,9 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
         CgPoint *p = node->t_point;
         kor14_selectIrp(p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 2 : 0);
       }
+      break;
+    case KE_consttable:
+      if (node != nullptr) constTableEntries(node, level);
       break;
     case KE_wordorder:
       if (node != nullptr) compareWords(node, level);
