@@ -18,6 +18,7 @@
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
+#include "cg_varspace.h"
 #include "interrupts.h"
 #include "mach.h"
 #include "md_escapes.h"  // KE_<name>: the numbers of the named escapes, from midrange.rules
@@ -117,6 +118,11 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return nodeSideEffects(node) != 0;
     case KP_ONEBIT:
       return isConst(node) && node->t_val > 0 && (node->t_val & (node->t_val - 1)) == 0;
+    case KP_ISCODE:
+      // an object of the code space, not in a register and not local
+      return node->t_op == ID && node->t_sym != nullptr && !(node->t_sym->s_track & TR_INREG) &&
+             node->t_sym->s_storage > ST_REGISTER && node->t_sym->s_space == cg_spaces.code &&
+             cg_spaces.code != nullptr;
     case KP_HASWREG:
       if (node->t_op == REG) return node->t_val == WREG;
       return node->t_op == ID && node->t_sym != nullptr && (node->t_sym->s_track & TR_INREG) &&
