@@ -306,6 +306,12 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
         kor14_selectIrp(p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 2 : 0);
       }
       break;
+    case KE_stringtab:
+      // a read through a two-byte pointer calls the string table, which
+      // uses btemp+1
+      midrange.stringTableUsed = true;
+      midrange.btempUsed1 = true;
+      break;
     case KE_consttable:
       if (node != nullptr) constTableEntries(node, level);
       break;

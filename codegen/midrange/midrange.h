@@ -112,6 +112,7 @@ struct MidrangeState {
   bool advance;
   uint32_t constCounter;
   uint32_t switchTableCounter;  // each switch table has a psect of its own
+  bool stringTableUsed;         // a template read through a two-byte pointer
   uint32_t constPsectIndex = MR_PSECT_CONST;
   // The start-up writers' routine counters.
   uint32_t clearRoutineCount;
