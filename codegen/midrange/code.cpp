@@ -118,6 +118,13 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return nodeSideEffects(node) != 0;
     case KP_ONEBIT:
       return isConst(node) && node->t_val > 0 && (node->t_val & (node->t_val - 1)) == 0;
+    case KP_INDIRFUNC:
+      // a function whose address is taken: the callee of a call, or one
+      // named
+      if (node->t_op == ID)
+        return node->t_sym != nullptr && symIsFunction(node->t_sym) &&
+               (node->t_sym->s_track & T_ADDR);
+      return callee(node) != nullptr && (callee(node)->s_track & T_ADDR);
     case KP_ISCODE:
       // an object of the code space, not in a register and not local
       return node->t_op == ID && node->t_sym != nullptr && !(node->t_sym->s_track & TR_INREG) &&
@@ -304,6 +311,13 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       if (mr_core() == MrCore::KOR14 && node != nullptr) {
         CgPoint *p = node->t_point;
         kor14_selectIrp(p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 2 : 0);
+      }
+      break;
+    case KE_fnaddr:
+      // the slot label of a function whose address is taken
+      if (node != nullptr && node->t_op == ID && node->t_sym != nullptr) {
+        mr_joinFptable(node->t_sym);
+        if (writing()) cg_printf("fp_%s%s", symLevelSuffix(node->t_sym), symName(node->t_sym));
       }
       break;
     case KE_stringtab:

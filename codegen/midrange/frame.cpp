@@ -281,6 +281,7 @@ void emitFuncEntry(CgSymbol *fn) {
   CgSymbol *aarea = funcAutoAreaSym(fn);
   midrange.tempBank =
       aarea != nullptr && aarea->s_space != nullptr ? aarea->s_space->v_bank : MR_BANK_UNKNOWN;
+  if ((fn->s_track & T_ADDR) && mr_writing()) mr_joinFptable(fn);
   bool isr = int_isISR(fn) && mr_core() == MrCore::KOR14;
   if (isr) state_forget(~uint64_t{0});
   cg_run.incstack = 0;

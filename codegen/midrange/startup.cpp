@@ -295,7 +295,44 @@ void writeStringTable(void) {
   cg_printf("\tglobal    __end_of__stringtab\n__end_of__stringtab:\n");
 }
 
+// The function table: "fcall fptable" with a slot's distance from fpbase
+// in W jumps to the slot, whose long jump reaches the function; slot 0 is
+// the null pointer's, a jump to itself.
+void writeFunctionTable(void) {
+  MidrangeState &m = midrange;
+  if (m.fpFunctions.empty()) return;
+  cg_printf("\tglobal\tfptotal\nfptotal equ %u\n", static_cast<unsigned>(m.fpFunctions.size()));
+  mach_enterPsect(mr_psectOfKind(MR_PSECT_FUNCTAB));
+  mach_setPsect(nullptr, true);
+  cg_printf("\tglobal\tfptable,__fptable\n__fptable:\nfptable:\n");
+  if (mr_isEnhanced()) {
+    cg_printf("\tmovlp high(fptable)\n");
+  } else if (!mr_isBaseline()) {
+    m.btempReserved = true;
+    cg_printf(
+        "\tmovwf (btemp+1)&07Fh\n\tmovlw high(fptable)\n\tmovwf pclath\n\tmovf (btemp+1)&07Fh,w\n");
+  }
+  cg_printf("\taddwf pc\n\tglobal\tfpbase\nfpbase:\n");
+  cg_printf("\tgoto fpbase\t; Call via a null pointer and you will get stuck here.\n");
+  for (CgSymbol *fn : m.fpFunctions) {
+    const char *name = symName(fn);
+    if (fn->s_track & TR_UNREFERENCED)
+      cg_printf("fp_%s equ 0\n", name);
+    else
+      cg_printf("fp_%s:\n\tljmp\t%s\n", name, name);
+  }
+  cg_printf("\tglobal __end_of__fptable\n\t__end_of__fptable:\n");
+  cg_printf(
+      "\tglobal __size_of__fptable\n\t__size_of__fptable\tequ\t__end_of__fptable-__fptable\n");
+}
+
 }  // namespace
+
+void mr_joinFptable(CgSymbol *fn) {
+  if (fn == nullptr || mr_isEnhanced() || cg_run.codeOutputOff) return;
+  std::vector<CgSymbol *> &list = midrange.fpFunctions;
+  if (std::find(list.begin(), list.end(), fn) == list.end()) list.push_back(fn);
+}
 
 void mach_writeTrailer(void) {
   if (!mr_writing()) return;
@@ -305,6 +342,7 @@ void mach_writeTrailer(void) {
     putf("___IT\tequ\t%d\n", m.voltrixValue);
   }
   putf("global\t___latbits\n___latbits\tequ\t%u\n", pageBits());
+  writeFunctionTable();
   writeStringTable();
   writeBtemp();
   if (cg_run.runtime & RT_FLP) {
