@@ -150,56 +150,43 @@ void directEmit(SwitchInfo *info) {
     cg_printf("movlp high(%sS%u)\n", p, table);
   else
     cg_printf("movlw high(%sS%u)\nmovwf pclath\n", p, table);
-  switch (words) {
-    case 1:
-      cg_printf("\tmovlw low(%sS%u)\n", p, table);
-      cg_printf("\taddwf %s,w\n", tmp);
-      break;
-    case 2:
-      if (mr_isEnhanced())
-        cg_printf("\tlslf %s,w\n", tmp);
-      else
-        cg_printf("\tclrc\n\trlf %s,w\n", tmp);
-      cg_printf("\taddlw low(%sS%u)\n", p, table);
-      break;
-    case 3:
-      cg_printf("\tclrc\n\trlf %s,w\n", tmp);
-      cg_printf("\taddwf %s,w\n", tmp);
-      cg_printf("\taddlw low(%sS%u)\n", p, table);
-      break;
-    case 4:
-      cg_printf("\tclrc\n\trlf %s,f\n", tmp);
-      cg_printf("\trlf %s,w\n", tmp);
-      cg_printf("\taddlw low(%sS%u)\n", p, table);
-      break;
-    case 5:
-      cg_printf("\tmovf %s,w\n", tmp);
-      cg_printf("\tclrc\n\trlf %s,f\n", tmp);
-      cg_printf("\trlf %s,f\n", tmp);
-      cg_printf("\taddwf %s,w\n", tmp);
-      cg_printf("\taddlw low(%sS%u)\n", p, table);
-      break;
-    case 6:
-      cg_printf("\tclrc\n\trlf %s,f\n", tmp);
-      cg_printf("\tmovf %s,w\n", tmp);
-      cg_printf("\trlf %s,f\n", tmp);
-      cg_printf("\taddwf %s,w\n", tmp);
-      cg_printf("\taddlw low(%sS%u)\n", p, table);
-      break;
-    default:
-      alert_msg(msg::bad_switch_size, static_cast<int>(words - 1));
-      return;
+  // The index computation by words per entry: W = the value times the
+  // words, plus the table's low address ('@' the temporary, '#' the table
+  // label).
+  static const char *const indexCode[] = {
+      nullptr,
+      "\tmovlw low(#)\n\taddwf @,w\n",
+      "\tclrc\n\trlf @,w\n\taddlw low(#)\n",
+      "\tclrc\n\trlf @,w\n\taddwf @,w\n\taddlw low(#)\n",
+      "\tclrc\n\trlf @,f\n\trlf @,w\n\taddlw low(#)\n",
+      "\tmovf @,w\n\tclrc\n\trlf @,f\n\trlf @,f\n\taddwf @,w\n\taddlw low(#)\n",
+      "\tclrc\n\trlf @,f\n\tmovf @,w\n\trlf @,f\n\taddwf @,w\n\taddlw low(#)\n",
+  };
+  const char *code = words == 2 && mr_isEnhanced() ? "\tlslf @,w\n\taddlw low(#)\n"
+                     : words < sizeof indexCode / sizeof indexCode[0] ? indexCode[words]
+                                                                      : nullptr;
+  if (code == nullptr) {
+    alert_msg(msg::bad_switch_size, static_cast<int>(words - 1));
+    return;
+  }
+  for (const char *c = code; *c != '\0'; ++c) {
+    if (*c == '@')
+      cg_printf("%s", tmp);
+    else if (*c == '#')
+      cg_printf("%sS%u", p, table);
+    else
+      cg_printf("%c", *c);
   }
   cg_printf("\tmovwf pc\n");
   // The table goes to a psect of its own; the function's code continues
   // in its psect.
-  CgPsect *code = midrange.current;
+  CgPsect *codePsect = midrange.current;
   CgSymbol *codeSym = midrange.currentSym;
   mach_enterPsect(mr_psectOfKind(MR_PSECT_SWTEXT));
   cg_printf("%sS%u:\n", p, table);
   size_t next = 0;
   for (uint32_t v = f; v <= t; ++v) cg_printf("\tljmp\t%sl%u\n", p, targetOf(info, v, &next));
-  if (code != nullptr) mach_selectPsect(codeSym, code, 0);
+  if (codePsect != nullptr) mach_selectPsect(codeSym, codePsect, 0);
 }
 
 // ---------------------------------------------------------------------------
