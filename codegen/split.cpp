@@ -89,14 +89,18 @@ namespace {
 // the k-th of its type that the statement holds.  A statement's
 // temporaries are dead once its parts have run, so every statement (and
 // every lowering of the same statements) takes them from the first again.
-CgSymbol *splitTemp(CgSymbol *fn, CgNode *node) {
-  std::vector<CgSymbol *> &pool = cg_split.temps[{fn, node->t_type}];
-  uint32_t k = cg_split.taken[node->t_type]++;
+CgSymbol *pooledTemp(CgSymbol *fn, CgNode *node, CgTempPools &pools, CgTempsTaken &taken) {
+  std::vector<CgSymbol *> &pool = pools[{fn, node->t_type}];
+  uint32_t k = taken[node->t_type]++;
   if (k >= pool.size()) pool.push_back(newNodeTempVar(fn, node, false));
   CgSymbol *temp = pool[k];
   initNodeTempVar(temp, fn, node, false);
   temp->s_track |= TR_NOTREG;
   return temp;
+}
+
+CgSymbol *splitTemp(CgSymbol *fn, CgNode *node) {
+  return pooledTemp(fn, node, cg_split.temps, cg_split.taken);
 }
 
 bool isPointerNode(const CgNode *n) {
@@ -551,12 +555,7 @@ CgNode *storeIntoData(CgSymbol *fn, CgNode *tree) {
     vec_destroy(targets);
   }
   if (code.empty() || !data) return nullptr;
-  std::vector<CgSymbol *> &pool = cg_split.dataTemps[{fn, address->t_type}];
-  uint32_t k = cg_split.dataTaken[address->t_type]++;
-  if (k >= pool.size()) pool.push_back(newNodeTempVar(fn, address, false));
-  CgSymbol *temp = pool[k];
-  initNodeTempVar(temp, fn, address, false);
-  temp->s_track |= TR_NOTREG;
+  CgSymbol *temp = pooledTemp(fn, address, cg_split.dataTemps, cg_split.dataTaken);
   CgPoint *tp = symPoint(temp);
   for (CgPoint *q : code) ptrset_remove(tp->p_targets, q);
   // its flags its own, from its targets (the temporary took the address's)
@@ -805,6 +804,12 @@ CgNode *optimisedIfCovered(CgNode *tree) {
   return tree;
 }
 
+// Every temporary of `fn` in the pools counted as taken.
+void takeAll(CgSymbol *fn, const CgTempPools &pools, CgTempsTaken &taken) {
+  for (const auto &[key, pool] : pools)
+    if (key.first == fn) taken[key.second] = static_cast<uint32_t>(pool.size());
+}
+
 }  // namespace
 
 void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts, bool freshTemps) {
@@ -813,12 +818,10 @@ void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts, bo
   cg_split.dataTaken.clear();
   // A tree of a block is a part of a statement whose temporaries may
   // still hold values for its other parts: its own come after them all.
-  if (freshTemps)
-    for (auto &[key, pool] : cg_split.temps)
-      if (key.first == fn) cg_split.taken[key.second] = static_cast<uint32_t>(pool.size());
-  if (freshTemps)
-    for (auto &[key, pool] : cg_split.dataTemps)
-      if (key.first == fn) cg_split.dataTaken[key.second] = static_cast<uint32_t>(pool.size());
+  if (freshTemps) {
+    takeAll(fn, cg_split.temps, cg_split.taken);
+    takeAll(fn, cg_split.dataTemps, cg_split.dataTaken);
+  }
   tree = optimisedIfCovered(tree);
   const char *comment = tree->t_comment;
   if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {
