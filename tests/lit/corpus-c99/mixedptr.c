@@ -13,7 +13,7 @@ RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --driver-option=-mstack=reentrant %s
 RUN: %runc --chip=18F4X128 %s
-RUN: %runc --chip=18F4X128 --driver-option=-mstack=reentrant %s
+RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0xE000 --driver-option=-mstack=reentrant %s
 RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0xE000 %s
 RESULT: rs rl rm ra rv g1 g2 g4 g8 gf gs rvs gv
 */

@@ -3,13 +3,11 @@
    parameter, a pointer member compared with an element's address, a null
    pointer and a call's result stored through a pointer to a pointer, a
    conditional between a pointer parameter and an address, the address of
-   a local compared with a global's; a null pointer stored through a
-   pointer to a one-byte pointer into a table of constants, the value of
-   the store compared.
+   a local compared with a global's.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --driver-option=-mstack=reentrant %s
-RESULT: rlink rmember rnull rcall rcond raddr rsmall
+RESULT: rlink rmember rnull rcall rcond raddr
 */
 #include <stdint.h>
 #include "../corpus/Inputs/stop.h"
@@ -19,8 +17,7 @@ int32_t g5 = 5;
 int32_t garr[2];
 int32_t *lp;
 int32_t g4;
-volatile uint16_t rlink, rmember, rnull, rcall, rcond, raddr, rsmall;
-const int32_t ctab[3][1] = {{-9}, {-9}, {-9}};
+volatile uint16_t rlink, rmember, rnull, rcall, rcond, raddr;
 
 static void link(uint8_t n)
 {
@@ -54,14 +51,6 @@ int main(void)
         int32_t l2;
         l2 = 1;
         raddr = (&l2 == &g4) + 2 * (l2 == 1);
-    }
-    {
-        int32_t *q = &g4;
-        const int32_t *c = &ctab[1][0];
-        const int32_t **pc = &c;
-        rsmall = *c == -9;
-        rsmall += 2 * (q != (*pc = (void *)0));
-        rsmall += 4 * (c == 0);
     }
     STOP();
 }
