@@ -43,9 +43,10 @@ and dumped with tarvish -D without a message, before the program runs.
 
 With --asm-opt=off the assembler's optimiser is kept off for the
 compiled code, whatever the driver's options choose: the driver then runs
-from a tree of links to the installation whose askor18 drops the lone
-optimise word "-o" from its argument list (--asm-opt=on, the default,
-leaves the driver's choice).  A program must run the same either way.
+from a tree of links to the installation whose assembler (askor18, or
+askor with --midrange) drops the lone optimise word "-o" from its argument
+list (--asm-opt=on, the default, leaves the driver's choice).  A program
+must run the same either way.
 
 Exit status 0 when every byte agrees, 1 otherwise (with a report of what
 differed or which step failed).
@@ -158,10 +159,10 @@ def host_values(source, names, work, cc, std):
     return values
 
 
-# The askor18 of a tree that keeps the optimiser off: the argument list
+# The assembler of a tree that keeps the optimiser off: the argument list
 # comes in a command file of one word a line, and the lone "-o" (optimise;
 # an output name follows its letter directly) is left out of a copy.
-ASKOR18_WITHOUT_OPTIMISER = r'''#!/usr/bin/env python3
+ASSEMBLER_WITHOUT_OPTIMISER = r'''#!/usr/bin/env python3
 import os, subprocess, sys, tempfile
 real = %r
 args = sys.argv[1:]
@@ -204,7 +205,7 @@ def driver_with_intlib(kbin, work, asm_opt=True):
         if tool == 'askor18' and not asm_opt:
             wrapper = os.path.join(tree, 'bin', tool)
             with open(wrapper, 'w') as f:
-                f.write(ASKOR18_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
+                f.write(ASSEMBLER_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
             os.chmod(wrapper, 0o755)
         elif tool != 'korc18':
             os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
@@ -222,6 +223,31 @@ def driver_with_intlib(kbin, work, asm_opt=True):
             if f.startswith('kor18-stdlib') and not has_intlib:
                 os.symlink(empty, os.path.join(tree, 'lib', v, f.replace('stdlib', 'intlib')))
     return os.path.join(tree, 'bin', 'korc18')
+
+
+def midrange_driver_without_optimiser(kbin, work):
+    """A copy of the mid-range driver korc in a tree of links to the
+    installation whose askor keeps the optimiser off."""
+    kor = os.path.dirname(os.path.abspath(kbin))
+    tree = os.path.join(work, 'inst', os.path.basename(os.path.dirname(kor)), 'kor')
+    os.makedirs(os.path.join(tree, 'bin'))
+    for entry in os.listdir(kor):
+        if entry != 'bin':
+            os.symlink(os.path.join(kor, entry), os.path.join(tree, entry))
+    for tool in os.listdir(kbin):
+        if tool == 'askor':
+            wrapper = os.path.join(tree, 'bin', tool)
+            with open(wrapper, 'w') as f:
+                f.write(ASSEMBLER_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
+            os.chmod(wrapper, 0o755)
+        elif tool != 'korc':
+            os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
+    # the driver finds its installation from where it lies: a copy, not a link
+    with open(os.path.join(kbin, 'korc'), 'rb') as src, \
+            open(os.path.join(tree, 'bin', 'korc'), 'wb') as dst:
+        dst.write(src.read())
+    os.chmod(os.path.join(tree, 'bin', 'korc'), 0o755)
+    return os.path.join(tree, 'bin', 'korc')
 
 
 # The bytes general-purpose RAM holds at reset in the two runs of a build:
@@ -266,13 +292,15 @@ def target_values(source, names, sizes, work, args):
         # does; no -std: C99 is its default.
         argv = [args.zv8cc, '-mcpu=' + args.chip] + args.driver_option + [os.path.abspath(source)]
     elif args.midrange:
-        argv = [os.path.join(args.kbin, 'korc'), '--chip=' + args.chip, '--output=intel', '-Q',
+        driver = (os.path.join(args.kbin, 'korc') if args.asm_opt == 'on'
+                  else midrange_driver_without_optimiser(args.kbin, work))
+        argv = [driver, '--chip=' + args.chip, '--output=intel', '-Q',
                 '--summary=-mem'] + args.driver_option
         if args.dwarfdump:
             argv.append('--output=+elf:multilocs')
         argv.append(os.path.abspath(source))
     else:
-        argv = [driver_with_intlib(args.kbin, os.path.dirname(work), args.asm_opt == 'on'),
+        argv = [driver_with_intlib(args.kbin, work, args.asm_opt == "on"),
                 '--chip=' + args.chip,
                 '--output=intel', '-Q', '--summary=-mem'] + args.driver_option
         if args.dwarfdump:
@@ -306,8 +334,9 @@ def add_build_options(ap):
     ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
     ap.add_argument('--driver-option', action='append', default=[],
                     help='one more option for the driver')
-    ap.add_argument('--asm-opt', choices=('on', 'off'), default='on',
-                    help='off: the assembler\'s optimiser stays off for the compiled code')
+    ap.add_argument('--asm-opt', choices=('on', 'off', 'both'), default='on',
+                    help='off: the assembler\'s optimiser stays off for the compiled code; '
+                    'both: the program is built and run both ways')
 
 
 def main():
@@ -319,17 +348,31 @@ def main():
     ap.add_argument('--dwarfdump', help='check the ELF file of the build with this llvm-dwarfdump')
     ap.add_argument('source')
     args = ap.parse_args()
-    if args.zv8cc and args.asm_opt == 'off':
-        fail('--asm-opt=off builds with korc18, not with --zv8cc')
+    if args.zv8cc and args.asm_opt != 'on':
+        fail('--asm-opt=%s builds with the driver, not with --zv8cc' % args.asm_opt)
 
     work = os.path.abspath(args.work)
     subprocess.run(['rm', '-rf', work], check=True)
     os.makedirs(os.path.join(work, 'host'))
-    os.makedirs(os.path.join(work, 'kor18'))
     names = result_names(args.source)
     host = host_values(args.source, names, os.path.join(work, 'host'), args.cc,
                        'c99' if args.zv8cc else 'gnu89')
-    runs = target_values(args.source, names, host, os.path.join(work, 'kor18'), args)
+    bad = []
+    modes = ('on', 'off') if args.asm_opt == 'both' else (args.asm_opt,)
+    for mode in modes:
+        args.asm_opt = mode
+        build = os.path.join(work, 'kor18' if len(modes) == 1 else 'kor18-opt-' + mode)
+        os.makedirs(build)
+        runs = target_values(args.source, names, host, build, args)
+        how = '' if len(modes) == 1 else ' (assembler optimiser %s)' % mode
+        bad += compare(names, host, runs, how)
+    if bad:
+        fail('\n'.join(['values differ:'] + bad))
+    sys.stdout.write('all %s agree\n' % ' '.join(names))
+
+
+def compare(names, host, runs, how):
+    """What differs between the host's values and the target's two runs."""
     bad = []
     for n, fmt in names.items():
         for fill, target in zip(RAM_FILLS, runs):
@@ -340,21 +383,19 @@ def main():
                     h, t = float(text), float_of(fmt, data)
                     if not floats_agree(fmt, h, t):
                         where = '%s[%d]' % (n, i) if n in FLOAT_ARRAYS else n
-                        bad.append('%s: host %.9g, KOR18 %.9g (%s) with RAM filled with 0x%02X'
-                                   % (where, h, t, ' '.join(data), fill))
+                        bad.append('%s: host %.9g, KOR18 %.9g (%s) with RAM filled with 0x%02X%s'
+                                   % (where, h, t, ' '.join(data), fill, how))
             elif host.get(n) != target.get(n):
-                bad.append('%s: host %s, KOR18 %s with RAM filled with 0x%02X'
+                bad.append('%s: host %s, KOR18 %s with RAM filled with 0x%02X%s'
                            % (n, ' '.join(host.get(n, [])), ' '.join(target.get(n, ['(none)'])),
-                              fill))
+                              fill, how))
         # the same bytes whatever RAM held at reset, floats included
         if runs[0].get(n) != runs[1].get(n):
             bad.append('%s: KOR18 %s with RAM filled with 0x%02X, %s with 0x%02X: it depends '
-                       'on memory nothing wrote'
+                       'on memory nothing wrote%s'
                        % (n, ' '.join(runs[0].get(n, ['(none)'])), RAM_FILLS[0],
-                          ' '.join(runs[1].get(n, ['(none)'])), RAM_FILLS[1]))
-    if bad:
-        fail('\n'.join(['values differ:'] + bad))
-    sys.stdout.write('all %s agree\n' % ' '.join(names))
+                          ' '.join(runs[1].get(n, ['(none)'])), RAM_FILLS[1], how))
+    return bad
 
 
 if __name__ == '__main__':
