@@ -206,14 +206,17 @@ AsmNode *jump(JumpWalk &w, AsmNode *x) {
     retarget(x, last);
     l = last;
   }
-  if (skipped || fixed(x) || !isPlainGoto(x)) return x->next;
+  if (skipped || fixed(x)) return x->next;
   AsmNode *p = l->prev;
   while (p && p->prev && is_label(p)) p = p->prev;
+  // A jump to the label after it (an ljmp too: the end of an inlined
+  // body).
   if (p == x) {
     AsmNode *after = x->next;
     remove(x);
     return after;
   }
+  if (!isPlainGoto(x)) return x->next;
   // Block motion: code reached only through the labels after an ljmp takes
   // the place of a jump to it.
   if (p && p->prev && p->op_type == KM_LJMP && !afterSkip(p)) {

@@ -890,7 +890,7 @@ void markCalledInlines() {
 void deleteUnneededBodies() {
   for (AsmSymbol *t : midrange_optim.inlinedPsects) {
     AsmPsect &p = *t->s_psect;
-    if (p.p_called || !find_symbol(t->s_name)) continue;
+    if (p.p_called) continue;
     for (AsmNode *n = node_first(p.p_list); !isEnd(n);) {
       AsmNode *next = n->next;
       bool keep = false;
