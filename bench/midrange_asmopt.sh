@@ -10,8 +10,8 @@
 # totals are over the programs that agree in both builds.
 #   bench/midrange_asmopt.sh [build-dir]   (default: build; JOBS= builds at once, default 4)
 set -euo pipefail
+build=$(cd "${1:-$(dirname "$0")/../build}" && pwd)
 cd "$(dirname "$0")/.."
-build=$(cd "${1:-build}" && pwd)
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
 sim="$build/tests/bin/zvsim"
 [ -x "$bin/korc" ] && [ -x "$sim" ] || { echo "no korc or zvsim under $build; build first" >&2; exit 1; }

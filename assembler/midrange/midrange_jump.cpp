@@ -169,6 +169,100 @@ AsmNode *bitSkip(JumpWalk &w, AsmNode *x) {
   return x->next;
 }
 
+// The psect holds code-coverage information: its blocks stay as they are.
+bool coverage(const AsmSymbol *psect) {
+  auto found = midrange_emit.flows.find(const_cast<AsmSymbol *>(psect));
+  return (psect->s_psect->p_optim & 0x200) ||
+         (found != midrange_emit.flows.end() && found->second.coverageLabels);
+}
+
+// Whether two instructions may be shared by two paths: they match, and
+// neither is fixed, a far call or (on a paged chip) a page selection.
+bool shareable(AsmNode *a, AsmNode *b) {
+  if (!instructions_match(a, b) || fixed(a) || fixed(b)) return false;
+  if (a->op_type == KM_LCALL || b->op_type == KM_LCALL || b->op_type == KM_FCALL) return false;
+  return page_select_bits() == 0 || (!selects_page(a) && !selects_page(b));
+}
+
+// Inserts a goto to a new label before `to` in front of `at`, deletes the
+// nodes from `at` up to the next label; the node the walk goes on with.
+AsmNode *jumpInstead(AsmNode *at, AsmNode *to) {
+  AsmNode *label = label_before(to);
+  AsmNode *g = new_node();
+  insert_node_after(at->prev, g);
+  g->op_type = KM_GOTO;
+  g->op_subop = 0;
+  node_setOperand1(g, ASM_OPND_CODE, expr_symbolRef(label->op_label));
+  g->op_flags |= KM_OP_REACHED;
+  if (label->op_label->s_refs < SYM_REFS_PERMANENT) label->op_label->s_refs++;
+  add_reference(g, label);
+  AsmNode *n = g->next;
+  while (!isEnd(n) && !is_label(n)) {
+    AsmNode *next = n->next;
+    if (!fixed(n)) remove(n);
+    n = next;
+  }
+  midrange_optim.changed = true;
+  return n;
+}
+
+// A run of nodes can be entered: walking back from its first node, a label
+// or a protected node comes before the start of the list and before any
+// unconditional transfer.
+bool enterable(AsmNode *first) {
+  for (AsmNode *p = first->prev; p && p->prev; p = p->prev) {
+    if (is_label(p) || protectedNode(p)) return true;
+    if ((is_goto(p) || anyReturn(p)) && !afterSkip(p)) return false;
+  }
+  return false;
+}
+
+// Common code before a jump and before its target label: the jump goes to
+// the copy before the label instead.
+AsmNode *commonCode(JumpWalk &w, AsmNode *x, AsmNode *l) {
+  AsmNode *a = x->prev, *b = l->prev;
+  while (b && b->prev && is_label(b)) b = b->prev;
+  AsmNode *firstA = nullptr, *firstB = nullptr;
+  while (a && a->prev && b && b->prev && !is_label(a) && !is_label(b) && a != b && b != x &&
+         a != l && shareable(b, a)) {
+    firstA = a;
+    firstB = b;
+    a = a->prev;
+    b = b->prev;
+    while (b && b->prev && is_label(b)) b = b->prev;
+  }
+  if (!firstA || (firstA->op_flags & 0x1044) || afterSkip(firstA)) return nullptr;
+  (void)w;
+  return jumpInstead(firstA, firstB);
+}
+
+// Common tails of two jumps to the same place.
+AsmNode *commonTails(AsmNode *x) {
+  for (AsmNode *y = x->next; !isEnd(y); y = y->next) {
+    if (!instructions_match(x, y) || afterSkip(y)) continue;
+    AsmNode *a = x, *b = y, *firstA = nullptr, *firstB = nullptr;
+    while (a->prev && a->prev->prev && b->prev && b->prev->prev && a->prev != y &&
+           b->prev != x && shareable(b->prev, a->prev) && !fixed(a->prev) && !fixed(b->prev)) {
+      a = a->prev;
+      b = b->prev;
+      firstA = a;
+      firstB = b;
+    }
+    if (!firstA) continue;
+    AsmNode *before = prevInstruction(firstA);
+    if (is_skip(before) || (firstA->prev && (firstA->prev->op_flags & KM_OP_FAR))) continue;
+    if (!enterable(firstA) || !enterable(firstB)) continue;
+    // A run that reaches back over the other's jump would lose code both
+    // use.
+    bool overlap = false;
+    for (AsmNode *m = firstB; m != y; m = m->next)
+      if (m == x) overlap = true;
+    if (overlap) continue;
+    return jumpInstead(firstA, firstB);
+  }
+  return nullptr;
+}
+
 AsmNode *jump(JumpWalk &w, AsmNode *x) {
   bool skipped = afterSkip(x);
   if (protectedNode(x)) return x->next;
@@ -217,6 +311,11 @@ AsmNode *jump(JumpWalk &w, AsmNode *x) {
     return after;
   }
   if (!isPlainGoto(x)) return x->next;
+  bool shared = !protectedNode(x) && !coverage(w.psect);
+  if (shared) {
+    if (AsmNode *next = commonCode(w, x, l)) return next;
+  }
+  if (AsmNode *next = commonTails(x)) return next;
   // Block motion: code reached only through the labels after an ljmp takes
   // the place of a jump to it.
   if (p && p->prev && p->op_type == KM_LJMP && !afterSkip(p)) {

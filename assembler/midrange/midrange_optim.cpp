@@ -796,7 +796,9 @@ void deleteUnreachedStart(AsmNodeList &list) {
       continue;
     }
     AsmNode *next = n->next;
-    if (!fixed(n)) remove(n);
+    // Definitions and other directives without code stay.
+    bool code = is_label(n) || midrange_findOp(n->op_type, n->op_subop);
+    if (!fixed(n) && code) remove(n);
     n = next;
   }
 }
