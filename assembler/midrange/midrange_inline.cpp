@@ -85,8 +85,7 @@ bool psectInlinable(int mode, AsmSymbol *psect, const char *name) {
   }
   p.p_inlineState = ok ? 1 : 2;
   if (!ok && p.p_inline && name) {
-    if (entry)
-      asm_setNodePosition(entry);
+    if (entry) asm_setNodePosition(entry);
     alert_msg(msg::function_could_not_be_inlined, name);
   }
   return ok;
@@ -187,8 +186,8 @@ bool inlineBody(AsmSymbol *t, AsmNode *first, AsmNode *a, AsmNode *b) {
         made = newLjmp(made, b->op_label);
         break;
       case KM_IDENT: {
-        const char *name = cache_printf("i%lluL%s", static_cast<unsigned long long>(copy),
-                                        labelName(n));
+        const char *name =
+            cache_printf("i%lluL%s", static_cast<unsigned long long>(copy), labelName(n));
         made = newLabel(at, name, true);
         labels[labelName(n)] = made;
         break;

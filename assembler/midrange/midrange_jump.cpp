@@ -46,16 +46,6 @@ bool free(const AsmNode *n) { return n && !fixed(n) && !protectedNode(n); }
 // A skip may test this register without acting on it.
 bool plainTest(const AsmNode *n) { return plainMemory(n) || isConstAddress(n, 3); }
 
-// An instruction a skip passes over in one word.
-bool singleWord(const AsmNode *n) {
-  if (!isInstruction(n) || n->op_type == KM_LJMP || n->op_type == KM_FCALL ||
-      n->op_type == KM_LCALL || !hasCode(n) || n->op_type == KM_PAGESEL ||
-      n->op_type == KM_BANKSEL)
-    return false;
-  const MidrangeOp *op = midrange_findOp(n->op_type, n->op_subop);
-  return op->format != MidrangeFormat::Addfsr && op->format != MidrangeFormat::Moviw;
-}
-
 // A local label of this psect: in the psect, and its own list.
 AsmNode *localTarget(const JumpWalk &w, const AsmNode *jump) {
   AsmNode *l = labelOf(jump);
@@ -241,8 +231,8 @@ AsmNode *commonTails(AsmNode *x) {
   for (AsmNode *y = x->next; !isEnd(y); y = y->next) {
     if (!instructions_match(x, y) || afterSkip(y)) continue;
     AsmNode *a = x, *b = y, *firstA = nullptr, *firstB = nullptr;
-    while (a->prev && a->prev->prev && b->prev && b->prev->prev && a->prev != y &&
-           b->prev != x && shareable(b->prev, a->prev) && !fixed(a->prev) && !fixed(b->prev)) {
+    while (a->prev && a->prev->prev && b->prev && b->prev->prev && a->prev != y && b->prev != x &&
+           shareable(b->prev, a->prev) && !fixed(a->prev) && !fixed(b->prev)) {
       a = a->prev;
       b = b->prev;
       firstA = a;

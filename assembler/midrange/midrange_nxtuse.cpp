@@ -124,7 +124,7 @@ struct Walk {
     if (r == KM_RES_Z || r == KM_RES_PAGE) return Step::Unused;
     if (r == KM_RES_W)
       return n->op_lineComment && strcmp(n->op_lineComment, ";W free") == 0 ? Step::Unused
-                                                                           : Step::Used;
+                                                                            : Step::Used;
     return Step::Used;
   }
 
@@ -232,8 +232,7 @@ struct Walk {
         return Step::AdvanceClear;
       case KM_MOVWF:
         if (isPage(r) && isConstAddress(n, 2)) return Step::Used;
-        if (isPage(r) && !skip && !chip_is_baseline() && isConstAddress(n, 10))
-          return Step::Unused;
+        if (isPage(r) && !skip && !chip_is_baseline() && isConstAddress(n, 10)) return Step::Unused;
         if (r == KM_RES_W) return Step::Used;
         return Step::AdvanceClear;
       case KM_CLRF:

@@ -114,6 +114,14 @@ bool operandsEqual(AsmNode *a, AsmNode *b) {
   return valuesEqual(va, vb);
 }
 
+bool singleWord(const AsmNode *n) {
+  if (!isInstruction(n) || n->op_type == KM_LJMP || n->op_type == KM_FCALL ||
+      n->op_type == KM_LCALL || n->op_type == KM_PAGESEL || n->op_type == KM_BANKSEL)
+    return false;
+  const MidrangeOp *op = midrange_findOp(n->op_type, n->op_subop);
+  return op && op->format != MidrangeFormat::Addfsr && op->format != MidrangeFormat::Moviw;
+}
+
 bool isBankRegister(const AsmNode *n) {
   if (chip_is_kor12e() || chip_is_kor12ie()) return false;
   if (chip_is_kor12()) return isConstAddress(n, 4);
@@ -935,8 +943,7 @@ void midrange_optimise() {
     }
   }
   if (!midrange_settings.noMerge)
-    for (uint64_t i = 0; i < KM_OPT_MERGES && merge_psects(); ++i) {
-    }
+    for (uint64_t i = 0; i < KM_OPT_MERGES && merge_psects(); ++i) {}
   // Procedural abstraction has no shared core yet: the code psects stay as
   // the optimiser left them.
   if (chip_is_enhanced()) {

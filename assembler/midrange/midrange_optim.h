@@ -126,6 +126,9 @@ bool unconditional(const AsmNode *n);  // goto, bra, return, retfie, retlw, ljmp
 // Two resolved values are the same: also two equal psect-relative values.
 bool valuesEqual(AsmExpr &a, AsmExpr &b);
 bool operandsEqual(AsmNode *a, AsmNode *b);  // operand 1 forms and resolved values
+// An instruction a skip passes over in one word (no far jump or call, no
+// selection directive, no FSR instruction that may expand).
+bool singleWord(const AsmNode *n);
 bool isBankBitsOperand(const AsmNode *n);
 bool isBankSelect(const AsmNode *n);
 bool isBankRegister(const AsmNode *n);

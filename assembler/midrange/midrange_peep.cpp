@@ -228,15 +228,6 @@ bool zeroSetByWWrite(AsmNode *n) {
   return false;
 }
 
-// An instruction a skip passes over in one word.
-bool singleWord(const AsmNode *n) {
-  if (!isInstruction(n) || n->op_type == KM_LJMP || n->op_type == KM_FCALL ||
-      n->op_type == KM_LCALL || n->op_type == KM_PAGESEL || n->op_type == KM_BANKSEL)
-    return false;
-  const MidrangeOp *op = midrange_findOp(n->op_type, n->op_subop);
-  return op && op->format != MidrangeFormat::Addfsr && op->format != MidrangeFormat::Moviw;
-}
-
 // ----------------------------------------------------------------------------
 // The rules by kind; each answers whether it removed or replaced the node
 // (the walk then goes on with `next`).
@@ -246,8 +237,8 @@ bool byteOp(AsmNode *n) {
   int fi = fsrIndex(n);
   if (fi >= 0) track.fsrKnown &= ~(1u << fi);
   bool arith = n->op_type == KM_SUBWF || n->op_type == KM_ADDWF;
-  bool plainArith = (n->op_type == KM_SUBWF && s == SUB_SUBWF) ||
-                    (n->op_type == KM_ADDWF && s == SUB_ADDWF);
+  bool plainArith =
+      (n->op_type == KM_SUBWF && s == SUB_SUBWF) || (n->op_type == KM_ADDWF && s == SUB_ADDWF);
   if (changeable(n) && !isVolatile(n) && plainMemory(n)) {
     if (n->op_type == KM_ANDWF && s == SUB_ANDWF && literalIs(0) && dead(KM_RES_Z, n)) {
       if (destW(n)) {
@@ -261,10 +252,12 @@ bool byteOp(AsmNode *n) {
       noteWrite(n);
       return false;
     }
-    bool identity = (n->op_type == KM_ANDWF && (s == SUB_IORWF || s == SUB_XORWF) && literalIs(0)) ||
-                    (n->op_type == KM_ANDWF && s == SUB_ANDWF && literalIs(255)) ||
-                    (plainArith && literalIs(0) && dead(KM_RES_C, n));
-    if (destW(n) && identity && dead(KM_RES_Z, n) && !(chip_is_enhanced() && isConstAddress(n, 9))) {
+    bool identity =
+        (n->op_type == KM_ANDWF && (s == SUB_IORWF || s == SUB_XORWF) && literalIs(0)) ||
+        (n->op_type == KM_ANDWF && s == SUB_ANDWF && literalIs(255)) ||
+        (plainArith && literalIs(0) && dead(KM_RES_C, n));
+    if (destW(n) && identity && dead(KM_RES_Z, n) &&
+        !(chip_is_enhanced() && isConstAddress(n, 9))) {
       n->op_type = KM_MOVF;
       n->op_subop = SUB_MOVF;
       midrange_optim.changed = true;
@@ -473,10 +466,10 @@ bool movlw(AsmNode *n) {
   if (nextFree && destW(next) && !isVolatile(next) && copyIs(next) && plainMemory(next) &&
       ((next->op_type == KM_ANDWF) ||
        (next->op_type == KM_ADDWF && next->op_subop == SUB_ADDWF && !chip_is_baseline()))) {
-    uint16_t lit = next->op_type == KM_ADDWF         ? SUB_ADDLW
-                   : next->op_subop == SUB_ANDWF     ? SUB_ANDLW
-                   : next->op_subop == SUB_IORWF     ? SUB_IORLW
-                                                     : SUB_XORLW;
+    uint16_t lit = next->op_type == KM_ADDWF     ? SUB_ADDLW
+                   : next->op_subop == SUB_ANDWF ? SUB_ANDLW
+                   : next->op_subop == SUB_IORWF ? SUB_IORLW
+                                                 : SUB_XORLW;
     becomeLiteralOp(next, lit, n->op_expr1);
     remove(n);
     track.forgetW();

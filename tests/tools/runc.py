@@ -182,6 +182,33 @@ sys.exit(status)
 '''
 
 
+def links_tree(kbin, work, driver, assembler, asm_opt, own=('bin',)):
+    """A tree of links to the installation for the driver: its kor folder's
+    entries other than those in own are links, the tools of kor/bin are
+    links but for the driver, which is copied (it finds its installation
+    from where it lies), and the assembler, which keeps the optimiser off
+    when asm_opt is false.  Answers the tree's kor folder."""
+    kor = os.path.dirname(os.path.abspath(kbin))
+    tree = os.path.join(work, 'inst', os.path.basename(os.path.dirname(kor)), 'kor')
+    os.makedirs(os.path.join(tree, 'bin'))
+    for entry in os.listdir(kor):
+        if entry not in own:
+            os.symlink(os.path.join(kor, entry), os.path.join(tree, entry))
+    for tool in os.listdir(kbin):
+        if tool == assembler and not asm_opt:
+            wrapper = os.path.join(tree, 'bin', tool)
+            with open(wrapper, 'w') as f:
+                f.write(ASSEMBLER_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
+            os.chmod(wrapper, 0o755)
+        elif tool != driver:
+            os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
+    with open(os.path.join(kbin, driver), 'rb') as src, \
+            open(os.path.join(tree, 'bin', driver), 'wb') as dst:
+        dst.write(src.read())
+    os.chmod(os.path.join(tree, 'bin', driver), 0o755)
+    return tree
+
+
 def driver_with_intlib(kbin, work, asm_opt=True):
     """The driver to build with.  The installed one, when the installation
     holds the run-time library kor18-intlib and the assembler's optimiser
@@ -196,24 +223,7 @@ def driver_with_intlib(kbin, work, asm_opt=True):
                      for v in variants for f in os.listdir(os.path.join(libs, v)))
     if has_intlib and asm_opt:
         return os.path.join(kbin, 'korc18')
-    tree = os.path.join(work, 'inst', os.path.basename(os.path.dirname(kor)), 'kor')
-    os.makedirs(os.path.join(tree, 'bin'))
-    for entry in os.listdir(kor):
-        if entry not in ('bin', 'lib'):
-            os.symlink(os.path.join(kor, entry), os.path.join(tree, entry))
-    for tool in os.listdir(kbin):
-        if tool == 'askor18' and not asm_opt:
-            wrapper = os.path.join(tree, 'bin', tool)
-            with open(wrapper, 'w') as f:
-                f.write(ASSEMBLER_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
-            os.chmod(wrapper, 0o755)
-        elif tool != 'korc18':
-            os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
-    # the driver finds its installation from where it lies: a copy, not a link
-    with open(os.path.join(kbin, 'korc18'), 'rb') as src, \
-            open(os.path.join(tree, 'bin', 'korc18'), 'wb') as dst:
-        dst.write(src.read())
-    os.chmod(os.path.join(tree, 'bin', 'korc18'), 0o755)
+    tree = links_tree(kbin, work, 'korc18', 'askor18', asm_opt, own=('bin', 'lib'))
     empty = os.path.join(work, 'empty.lpp')
     run([os.path.join(kbin, 'libvor'), 'r', empty], work, 'stand-in library')
     for v in variants:
@@ -228,26 +238,7 @@ def driver_with_intlib(kbin, work, asm_opt=True):
 def midrange_driver_without_optimiser(kbin, work):
     """A copy of the mid-range driver korc in a tree of links to the
     installation whose askor keeps the optimiser off."""
-    kor = os.path.dirname(os.path.abspath(kbin))
-    tree = os.path.join(work, 'inst', os.path.basename(os.path.dirname(kor)), 'kor')
-    os.makedirs(os.path.join(tree, 'bin'))
-    for entry in os.listdir(kor):
-        if entry != 'bin':
-            os.symlink(os.path.join(kor, entry), os.path.join(tree, entry))
-    for tool in os.listdir(kbin):
-        if tool == 'askor':
-            wrapper = os.path.join(tree, 'bin', tool)
-            with open(wrapper, 'w') as f:
-                f.write(ASSEMBLER_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
-            os.chmod(wrapper, 0o755)
-        elif tool != 'korc':
-            os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
-    # the driver finds its installation from where it lies: a copy, not a link
-    with open(os.path.join(kbin, 'korc'), 'rb') as src, \
-            open(os.path.join(tree, 'bin', 'korc'), 'wb') as dst:
-        dst.write(src.read())
-    os.chmod(os.path.join(tree, 'bin', 'korc'), 0o755)
-    return os.path.join(tree, 'bin', 'korc')
+    return os.path.join(links_tree(kbin, work, 'korc', 'askor', False), 'bin', 'korc')
 
 
 # The bytes general-purpose RAM holds at reset in the two runs of a build:
