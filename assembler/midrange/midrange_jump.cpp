@@ -140,6 +140,24 @@ AsmNode *bitSkip(JumpWalk &w, AsmNode *x) {
     invert(x);
     return x->next;
   }
+  // btfss R,b; goto L; N; btfsc R,b; Y; L:  becomes  btfsc R,b; N; btfsc R,b;
+  // Y; L: (both paths reach L through the second test).  N must leave R
+  // alone.
+  if (l && !isEnd(n) && singleWord(n) && !is_skip(n) && free(n) && !is_call(n) &&
+      !isBankBitsOperand(n) && plainMemory(x) && !isVolatile(x)) {
+    AsmNode *x2 = n->next;
+    bool touches = n->op_kind1 == ASM_OPND_FILE && (!plainMemory(n) || operandsEqual(n, x));
+    if (!touches && isBitSkip(x2) && free(x2) && x2->op_subop != x->op_subop &&
+        operandsEqual(x, x2) && x->op_kind2 == x2->op_kind2 &&
+        expr_equal(x->op_expr2, x2->op_expr2) && !isEnd(x2->next)) {
+      AsmNode *past = nextInstruction(x2->next);
+      if (past == firstInstructionAt(l)) {
+        remove(g);
+        invert(x);
+        return x->next;
+      }
+    }
+  }
   // btfss A; goto L; btfsc B; goto L  becomes  btfsc A; btfsc B; goto L
   if (!isEnd(n) && isBitSkip(n) && free(n) && isPlainGoto(n->next) && free(n->next) &&
       g->op_kind1 == n->next->op_kind1 && g->op_expr1.v_rtype == EXPR_SYMBOL &&

@@ -483,8 +483,26 @@ bool movlw(AsmNode *n) {
   return false;
 }
 
+// A bank selection that leaves W alone.
+bool bankSelectKeepingW(const AsmNode *n) {
+  return n && n->prev && isBankSelect(n) && n->op_type != KM_MOVWF && !fixed(n) &&
+         !protectedNode(n);
+}
+
 bool returns(AsmNode *n) {
   AsmNode *p = n->prev;
+  // movlw K; two bank selections; return  becomes  the selections; retlw K.
+  if (n->op_subop == SUB_RETURN && !fixed(n) && !protectedNode(n) && bankSelectKeepingW(p) &&
+      bankSelectKeepingW(p->prev)) {
+    AsmNode *m = p->prev->prev;
+    if (m && m->prev && m->op_type == KM_MOVLW && changeable(m) && !afterSkip(p->prev) &&
+        !afterSkip(p)) {
+      becomeLiteralOp(n, SUB_RETLW, m->op_expr1);
+      remove(m);
+      track.forgetW();
+      return false;
+    }
+  }
   if (n->op_subop == SUB_RETURN && !fixed(n) && !protectedNode(n) && p && p->prev &&
       p->op_type == KM_MOVLW && changeable(p)) {
     becomeLiteralOp(p, SUB_RETLW, p->op_expr1);
