@@ -205,7 +205,7 @@ AsmNode *jumpInstead(AsmNode *at, AsmNode *to) {
   if (label->op_label->s_refs < SYM_REFS_PERMANENT) label->op_label->s_refs++;
   add_reference(g, label);
   AsmNode *n = g->next;
-  while (!isEnd(n) && !is_label(n)) {
+  while (!isEnd(n) && !is_label(n) && !protectedNode(n)) {
     AsmNode *next = n->next;
     if (!fixed(n)) remove(n);
     n = next;

@@ -134,7 +134,22 @@ struct Walk {
     return Step::Used;
   }
 
+  // An instruction that reads STATUS as a whole reads the carry and zero
+  // flags too (a bit test or a bit operation reads only its bit).
+  static bool readsStatus(const AsmNode *n) {
+    switch (n->op_type) {
+      case KM_MOVWF:
+      case KM_CLRF:
+      case KM_BCF:
+      case KM_BTFSC:
+        return false;
+      default:
+        return n->op_kind1 == ASM_OPND_FILE && isConstAddress(n, 3);
+    }
+  }
+
   Step examine(AsmNode *n) {
+    if ((r == KM_RES_C || r == KM_RES_Z) && readsStatus(n)) return Step::Used;
     switch (n->op_type) {
       case KM_SUBWF:
       case KM_ANDWF:
