@@ -86,6 +86,10 @@ struct Walk {
   Step jump(AsmNode *n) {
     AsmSymbol *target = midrange_targetPsect(n);
     if (isPage(r)) return target == n->op_psect ? Step::Used : Step::Unused;
+    const AsmExpr &e = n->op_expr1;
+    const char *name = e.v_rtype == EXPR_SYMBOL && e.v_sym ? e.v_sym->s_name : nullptr;
+    // The start-up code sets up everything again.
+    if (!skip && name && strcmp(name, "start") == 0) return Step::Unused;
     AsmNode *label = labelOf(n);
     // A jump without a known label: anything may be read there.
     if (!label) return Step::Used;
@@ -98,8 +102,6 @@ struct Walk {
       jumpTo = label;
       return Step::Jump;
     }
-    const char *name = n->op_expr1.v_sym->s_name;
-    if (name && strcmp(name, "start") == 0) return Step::Unused;
     jumpTo = label;
     return Step::Jump;
   }
