@@ -5,6 +5,7 @@
 
 #include "harness.h"
 #include "midrange_optim.h"
+#include "midrange_target.h"
 #include "nodes.h"
 #include "symtab.h"
 
@@ -56,6 +57,58 @@ TEST_F(Nxtuse, Cases) {
     ASSERT_TRUE(at && at->s_labelNode);
     EXPECT_EQ(c.used, nxtuse(c.resource, at->s_labelNode->next, nullptr));
   }
+}
+
+}  // namespace
+
+namespace {
+
+class Hooks : public AskorTest {};
+
+// The costs of a call and a jump by core and number of page bits, and the
+// procedure labels the node makers give.
+TEST_F(Hooks, CostsAndProcedureLabels) {
+  AskorOptions o;
+  o.chip = "16F2A08";  // KOR14, two page bits
+  ASSERT_EQ(0, assemble("\tpsect\ttext,class=CODE,delta=2\nat:\n\treturn\n", o).status);
+  EXPECT_EQ(6u, jump_cost());
+  AsmNode *pl = new_pl_label();
+  ASSERT_TRUE(pl->op_label);
+  EXPECT_EQ(0, strncmp(pl->op_label->s_name, "PL", 2));
+  EXPECT_EQ(uint32_t{SYM_REFS_PERMANENT}, pl->op_label->s_refs);
+  AsmNode *j = make_ljmp(pl);
+  EXPECT_EQ(pl, jump_target(j));
+  ASSERT_EQ(1u, pl->op_refs.size());
+  EXPECT_EQ(j, pl->op_refs.front());
+  AsmNode *c = make_fcall(pl);
+  EXPECT_TRUE(is_call(c));
+  EXPECT_EQ(0x900, c->op_subop);
+  EXPECT_TRUE(is_return(make_return()));
+  o.chip = "16F84A";  // one page
+  ASSERT_EQ(0, assemble("\tpsect\ttext,class=CODE,delta=2\nat:\n\treturn\n", o).status);
+  EXPECT_EQ(4u, jump_cost());
+}
+
+// Where a skip lands, and which instructions procedural abstraction may
+// move.
+TEST_F(Hooks, SkipLandingsAndCandidates) {
+  AskorOptions o;
+  o.chip = "16F2A08";
+  std::string source =
+      "\tpsect\ttext,class=CODE,delta=2,merge=1\nl0:\n\tbtfsc 3,2\n\tincf 0x20,f\nland:\n"
+      "\tmovlw 1\n\tnop\n\tmovwf 0x21\n\treturn\n";
+  ASSERT_EQ(0, assemble(source, o).status);
+  AsmNode *land = find_symbol("land")->s_labelNode;
+  AsmNode *movlw = land->next;
+  EXPECT_TRUE(follows_skip(movlw));
+  EXPECT_TRUE(follows_skip(land));  // a label that is not global
+  EXPECT_FALSE(follows_skip(movlw->next));
+  EXPECT_FALSE(pa_candidate(movlw));        // a nop follows it
+  EXPECT_FALSE(pa_candidate(movlw->next));  // the nop
+  EXPECT_TRUE(pa_candidate(movlw->next->next));
+  AsmNode *skip = find_symbol("l0")->s_labelNode->next;
+  EXPECT_TRUE(same_instruction(skip, skip));
+  EXPECT_FALSE(same_instruction(movlw, movlw));  // only jumps and skips
 }
 
 }  // namespace
