@@ -238,7 +238,6 @@ bool classIsCode(const AsmSymbol *psect) {
   const AsmSymbol *c = psect->s_psect->p_class;
   return c && c->s_name && strcmp(c->s_name, "CODE") == 0;
 }
-constexpr uint64_t SYM_MERGED_AWAY = 0x1000000;
 bool plainCodePsect(const AsmSymbol *psect) {
   return psect->s_psect->p_reloc == 0 && classIsCode(psect) && psect->s_psect->p_merge != 0;
 }
