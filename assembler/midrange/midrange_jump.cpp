@@ -356,7 +356,45 @@ AsmNode *jump(JumpWalk &w, AsmNode *x) {
   return x->next;
 }
 
+// Switch padding: a goto marked ";switch padding" after a goto to the same
+// place keeps the table's length with a nop instead; after a goto to a
+// single instruction and a goto to the same place, that instruction.
+void switchPadding(AsmNode *x) {
+  AsmNode *p = x->prev;
+  if (!isPlainGoto(x) || !p || !p->prev || !isPlainGoto(p) || !x->op_lineComment ||
+      strcmp(x->op_lineComment, ";switch padding") != 0)
+    return;
+  AsmNode *tx = labelOf(x), *tp = labelOf(p);
+  if (tp && tp == tx) {
+    drop_reference(p, tp);
+    p->op_type = KM_NOP;
+    p->op_subop = 2;
+    p->op_kind1 = ASM_OPND_NONE;
+    p->op_expr1 = AsmExpr{};
+    p->op_lineComment = cache_string(";switch padding");
+    x->op_lineComment = nullptr;
+    midrange_optim.changed = true;
+    return;
+  }
+  AsmNode *l1 = tp ? tp->next : nullptr;
+  if (!l1 || isEnd(l1) || !isInstruction(l1) || is_skip(l1) || !singleWord(l1) || is_goto(l1) ||
+      isEnd(l1->next) || !isPlainGoto(l1->next) || labelOf(l1->next) != tx)
+    return;
+  AsmSymbol *sym = tp->op_label;
+  drop_reference(p, tp);
+  copy_node(p, l1);
+  x->op_lineComment = nullptr;
+  if (sym->s_refs < 3) {
+    remove(l1->next);
+    remove(l1);
+  } else if (sym->s_refs < SYM_REFS_PERMANENT) {
+    sym->s_refs--;
+  }
+  midrange_optim.changed = true;
+}
+
 AsmNode *visit(JumpWalk &w, AsmNode *x) {
+  if (is_goto(x)) switchPadding(x);
   if (is_label(x)) {
     AsmNode *next = x->next;
     unusedLabel(w, x);
