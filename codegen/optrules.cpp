@@ -997,11 +997,14 @@ CgNode *assignRule(CgNode *node) {
       return node;
     }
   }
-  // (not for a volatile x, which would be written its intermediate value)
+  // (not for a volatile x, which would be written its intermediate value,
+  // and not when b calls a function, which may read x before b is done:
+  // it would see the intermediate value too)
   if (!nodeIsSimple(r) && opIsBinary(r->t_op) && (dopetab[r->t_op] & DOP_FOLDASSIGN) &&
       r->t_op != COMMA && mach_worthTemp(r) && r->t_need > 2 && !nodeEffects(x) &&
       !(typeQualBits(x->t_type) & QUAL_VOLATILE) && !nodeOperandsOverlap(node) &&
-      !shiftByBytes(r) && !(r->t_op == OP_SHR && nodeIsSigned(r) != nodeIsSigned(x))) {
+      !treeHasCall(r->t_right) && !shiftByBytes(r) &&
+      !(r->t_op == OP_SHR && nodeIsSigned(r) != nodeIsSigned(x))) {
     // x = a op b as x = a; x op= b
     CgNode *a = r->t_left, *b = r->t_right;
     CgOp form = assignForm(r->t_op);

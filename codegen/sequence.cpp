@@ -7,6 +7,7 @@
 #include "vector.h"
 
 #include "cg_node.h"
+#include "cg_optim.h"
 #include "cg_symbol.h"
 #include "cg_type.h"
 
@@ -36,13 +37,24 @@ bool occursIn(CgSymbol *sym, CgNode *tree) {
 
 CgNode *labelConst(uint32_t label) { return nodeNewConst(label); }
 
+bool isSequence(CgNode *node, void *) { return node->t_op == SEQ; }
+
 // The two conditional branches to `label`: for "||" on a and on b, for
-// "&&" on their negations.
+// "&&" on their negations.  An operand that holds a sequence (a comma, or
+// the stores of a call's arguments) has its branch lowered as a statement
+// is: the leading parts of the sequence run as statements before the
+// branch, and the truth values and conditional values among them and in
+// the rest are assigned as everywhere else, which the code selector
+// could not take as they stand.
 void branches(bool isOr, CgNode *a, CgNode *b, uint32_t label, vector *statements) {
   CgNode *operands[] = {a, b};
   for (CgNode *x : operands) {
     CgNode *cond = isOr ? x : buildtree(OP_NOT, x, nullptr);
-    vec_add(statements, buildtree(CBRANCH, cond, labelConst(label)));
+    CgNode *branch = buildtree(CBRANCH, cond, labelConst(label));
+    if (treeFind(x, nullptr, isSequence) != nullptr)
+      treeLower(branch, statements);
+    else
+      vec_add(statements, branch);
   }
 }
 

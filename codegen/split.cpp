@@ -30,7 +30,9 @@
 // access RAM against a two-byte one into any bank: their sizes follow what
 // each may point to) are compared as pointers of one kind: the narrower is
 // assigned to a temporary of the kind that reaches both target sets, which
-// rebuilds its upper bytes from its own kind.
+// rebuilds its upper bytes from its own kind.  A pointer pushed into a
+// wider parameter of a reentrant callee is widened the same way, into a
+// temporary of the parameter's kind.
 #include "cg_split.h"
 
 #include <vector>
@@ -195,9 +197,14 @@ void collectArgument(CgNode *e, std::vector<Candidate> &out) {
   if (e == nullptr) return;
   if (opIsAssign(e->t_op) && opIsBinary(e->t_op))
     collect(&e->t_right, Place::value, false, out);
-  else if (e->t_op == OP_PUSH || e->t_op == OP_PUSHSP)
+  else if (e->t_op == OP_PUSH || e->t_op == OP_PUSHSP) {
+    // a pointer pushed into a wider slot (a two-byte pointer passed as a
+    // three-byte one): widened first into a temporary of the slot's kind
+    if (e->t_op == OP_PUSH && isPointerNode(e) && isPointerNode(e->t_left) &&
+        nodeSize(e->t_left) < nodeSize(e))
+      out.push_back({&e->t_left, false, e});
     collect(&e->t_left, Place::value, false, out);
-  else if (e->t_op == SEQ) {
+  } else if (e->t_op == SEQ) {
     collectArgument(e->t_left, out);
     collectArgument(e->t_right, out);
   }

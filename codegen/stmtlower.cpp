@@ -191,11 +191,31 @@ CgNode *hoistPostIncrements(void *context, CgNode *node, bool conditional, bool 
   return node;
 }
 
+bool isTruthOrConditional(CgNode *n, void *) {
+  return n->t_op == OP_ANDAND || n->t_op == OP_OROR || n->t_op == OP_COND;
+}
+
+// The truth values and conditional values of a statement become
+// statements in front of it.  A sequence that holds one after its first
+// part (the optimiser takes the first part of an assignment in an operand
+// in front of the call that holds it: f((x = a | k) && b) as
+// (x = a, f((x |= k) && b))) has that part lowered in front first, so
+// that it still runs before them; the operands of an operator are not
+// ordered among themselves, so it may run before the rest of the
+// statement.  Not where it runs under a condition.
 CgNode *lowerToTemps(void *context, CgNode *node, bool conditional, bool control, bool valueUsed) {
-  (void)conditional;
   (void)control;
   (void)valueUsed;
-  return reg_lowerToTemps(static_cast<vector *>(context), node);
+  vector *list = static_cast<vector *>(context);
+  while (!conditional && node->t_op == SEQ && node->t_left != nullptr && node->t_right != nullptr &&
+         treeFind(node->t_right, nullptr, isTruthOrConditional) != nullptr) {
+    CgNode *first = node->t_left;
+    CgNode *rest = node->t_right;
+    freeAlone(node);
+    treeLower(first, list);
+    node = rest;
+  }
+  return reg_lowerToTemps(list, node);
 }
 
 CgNode *cacheSideEffects(void *context, CgNode *node, bool conditional, bool control,

@@ -4,11 +4,17 @@
    pointers to const initialised with RAM addresses, and a const void *
    that may be null (two bytes, MIXED-16; three bytes,
    MIXED-24, when the constants may lie above 0xFFFF: FILL near 64K on
-   the 18F4X128).
+   the 18F4X128).  Built for the software stack too, where the pointers
+   live in frames and are pushed as arguments: the address of the table
+   of constants pushed whole, and a two-byte pointer pushed into a
+   three-byte parameter.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --chip=18F4X128 --driver-option=-DFILL=0xFFE0 %s
 RUN: %runc-O0 --chip=18F4X128 --driver-option=-DFILL=0xFFE0 %s
+RUN: %runc --driver-option=-mstack=reentrant %s
+RUN: %runc-O0 --driver-option=-mstack=reentrant %s
+RUN: %runc --driver-option=-mstack=reentrant --chip=18F4X128 --driver-option=-DFILL=0xFFE0 %s
 RESULT: rq
 */
 #include <stdint.h>
@@ -27,6 +33,12 @@ volatile uint8_t one = 1, zero = 0;
 volatile int64_t rq[9];
 static int64_t qat(const int64_t *p, uint8_t i) { return p[i]; }
 static int64_t vqat(const void *p, uint8_t i) { return p ? ((const int64_t *)p)[i] : 7; }
+static int64_t lat(uint8_t i) {
+  const int64_t *p = i ? cq : ramq;
+  const void *v = p;
+  int64_t k = *p;
+  return vqat(v, i) + k + qat(p, 0);
+}
 int main(void) {
   int64_t l;
   sp = &ramq[one];
@@ -41,5 +53,6 @@ int main(void) {
   l = *sp;
   rq[6] = l + filler[one];
   rq[7] = *(zero ? cq : ramq) - cq[one];
+  rq[8] = lat(one) - lat(zero);
   STOP();
 }

@@ -3,11 +3,13 @@
    parameter, a pointer member compared with an element's address, a null
    pointer and a call's result stored through a pointer to a pointer, a
    conditional between a pointer parameter and an address, the address of
-   a local compared with a global's.
+   a local compared with a global's, a null pointer stored through a
+   pointer to a pointer to a constant (a pointer of a one-byte kind), alone
+   and as the value stored on into an array of such pointers.
 RUN: %runc %s
 RUN: %runc-O0 %s
 RUN: %runc --driver-option=-mstack=reentrant %s
-RESULT: rlink rmember rnull rcall rcond raddr
+RESULT: rlink rmember rnull rcall rcond raddr rnullc
 */
 #include <stdint.h>
 #include "../corpus/Inputs/stop.h"
@@ -17,7 +19,9 @@ int32_t g5 = 5;
 int32_t garr[2];
 int32_t *lp;
 int32_t g4;
-volatile uint16_t rlink, rmember, rnull, rcall, rcond, raddr;
+volatile uint16_t rlink, rmember, rnull, rcall, rcond, raddr, rnullc;
+static const int32_t k7 = 7;
+static const int32_t *kp = &k7;
 
 static void link(uint8_t n)
 {
@@ -51,6 +55,17 @@ int main(void)
         int32_t l2;
         l2 = 1;
         raddr = (&l2 == &g4) + 2 * (l2 == 1);
+    }
+    {
+        const int32_t *arr[2];
+        const int32_t **pp = &kp;
+        arr[1] = &g5;
+        rnullc = (uint16_t)**pp;
+        arr[0] = (*pp = 0);
+        rnullc += 16 * (kp == 0) + 32 * (arr[0] == 0) + 64 * (*arr[1] == 5);
+        kp = &k7;
+        *pp = 0;
+        rnullc += 128 * (kp == 0);
     }
     STOP();
 }

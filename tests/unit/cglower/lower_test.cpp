@@ -68,6 +68,10 @@ TEST_F(Lower, StatementLists) {
       // "||" stored as a value
       {"= _y || != _a -> 0 `i != _b -> 0 `i",
        "=(y,1); $(!=(a,0),L1); $(!=(b,0),L1); =(y,0); :U(L1)"},
+      // "&&" stored as a value whose second operand is a sequence: its
+      // first part runs as a statement before the branch on the rest
+      {"= _y -> && != _a -> 0 `i ; = _x -> 1 `i != _b -> 0 `i `i",
+       "=(y,0); $(!(!=(a,0)),L1); =(x,1); $(==(b,0),L1); =(y,1); :U(L1)"},
   };
   for (auto &c : cases) EXPECT_EQ(c.expected, lowered(c.pcode)) << c.pcode;
 }
