@@ -214,14 +214,15 @@ void shiftByConstant(CgNode *node, uint32_t level) {
 }
 
 // The order of two words: the borrow of a - b, with the sign bits moved
-// for signed words, leaves carry set when a >= b.
+// for signed words (the left high byte moved in the rule's scratch byte),
+// leaves carry set when a >= b.
 void compareWords(CgNode *node, uint32_t level) {
   CgNode *l = node->t_left;
   if (l == nullptr) return;
   if (isSigned(l)) {
     operandText(node, level,
-                "E119Lmovf (X1L)E45L,w\nxorlw 80h\nmovwf (btemp+1)&07Fh\nmovf (X1R)E45R,w\n"
-                "xorlw 80h\nsubwf (btemp+1)&07Fh,w\n");
+                "E119Lmovf (X1L)E45L,w\nxorlw 80h\nmovwf (Y0N)E45N\nmovf (X1R)E45R,w\n"
+                "xorlw 80h\nsubwf (Y0N)E45N,w\n");
   } else {
     operandText(node, level, "E119Rmovf (X1R)E45R,w\nsubwf (X1L)E45L,w\n");
   }
