@@ -216,9 +216,9 @@ void operandText(CgNode *node, uint32_t level, const char *text) {
 // bytes ("(XkL)", "(XL)" for a byte), in a buffer of the caller's.
 const char *registerByte(char (&text)[32], uint32_t k, uint32_t size) {
   if (size == 1)
-    snprintf(text, sizeof text, "(XL)E45L");
+    snprintf(text, sizeof text, "(XL)E143L");
   else
-    snprintf(text, sizeof text, "(X%uL)E45L", k);
+    snprintf(text, sizeof text, "(X%uL)E143L", k);
   return text;
 }
 
@@ -300,15 +300,15 @@ void compareBytes(CgNode *node, uint32_t level) {
   uint32_t top = size - 1;
   if (isSigned(l)) {
     snprintf(text, sizeof text,
-             "E119Lmovf (X%uL)E45L,w\nxorlw 80h\nmovwf (Y0N)E45N\nmovf (X%uR)E45R,w\n"
-             "xorlw 80h\nsubwf (Y0N)E45N,w\n",
+             "E119Lmovf (X%uL)E143L,w\nxorlw 80h\nmovwf (Y0N)E143N\nmovf (X%uR)E143R,w\n"
+             "xorlw 80h\nsubwf (Y0N)E143N,w\n",
              top, top);
   } else {
-    snprintf(text, sizeof text, "E119Rmovf (X%uR)E45R,w\nsubwf (X%uL)E45L,w\n", top, top);
+    snprintf(text, sizeof text, "E119Rmovf (X%uR)E143R,w\nsubwf (X%uL)E143L,w\n", top, top);
   }
   code += text;
   for (uint32_t k = top; k-- > 0;) {
-    snprintf(text, sizeof text, "skipz\ngoto E18NuNN2\nmovf (X%uR)E45R,w\nsubwf (X%uL)E45L,w\n", k,
+    snprintf(text, sizeof text, "skipz\ngoto E18NuNN2\nmovf (X%uR)E143R,w\nsubwf (X%uL)E143L,w\n", k,
              k);
     code += text;
   }
@@ -350,6 +350,11 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     }
     case KE_temps:
       bank_select(node, MR_BANK_TEMPS);
+      break;
+    case KE_tempsuffix:
+      // a register or temporary of the function, reached with the
+      // temporaries' bank selected: the offset within the bank
+      bankOffsetSuffix(MR_BANK_UNKNOWN);
       break;
     case KE_irp:
     case 48:
