@@ -56,6 +56,10 @@ struct CgPassState {
   vector *compileList;        // the functions being compiled
   vector *frameObjects;       // parameters, autos and areas gathered for the layout
   vector *outputList;         // functions and objects in the order of the final output
+  // Library functions that no root of the program reaches: the rebuilds of
+  // every function before the functions to compile are chosen pass over
+  // them (deferUnreachedRebuilds).
+  std::unordered_set<CgSymbol *> rebuildDeferred;
 };
 extern CgPassState cg_pass;
 

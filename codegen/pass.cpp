@@ -212,6 +212,40 @@ void markObjects(void) {
     }
 }
 
+// The library functions that no root of the program reaches through the
+// call graph.  The roots are main, the interrupt functions, the functions
+// called from assembly or through pointers, and every function of the
+// program's own sources (they may be compiled although nothing calls them).
+// The library holds every run-time routine a program might need, and the
+// scan pulls them all in; the rebuilds of every function after the first
+// pass over these: their trees, arcs and counts stay those of the first
+// rebuild, nothing reached reads them, and only functions chosen for
+// compiling are rebuilt after that.  This keeps the cost of a build with
+// the routines of the library mostly unused small.
+void deferUnreachedRebuilds(vector *all) {
+  cg_pass.rebuildDeferred.clear();
+  std::unordered_set<CgSymbol *> reached;
+  auto reach = [&reached](CgSymbol *f) {
+    if (f == nullptr || !reached.insert(f).second) return;
+    if (f->s_calls == nullptr || f->s_calls->c_node == nullptr) return;
+    vector *v = dag_reachable(f->s_calls->c_node, 1, 1);
+    for (uint32_t i = 0; i < vec_size(v); ++i)
+      reached.insert(
+          static_cast<CgSymbol *>(static_cast<dag_node *>(vec_elementAt(v, i))->dn_data));
+    vec_destroy(v);
+  };
+  reach(symFind("_main"));
+  for (uint32_t level = 1; level <= mach_int_numLevels(); ++level)
+    for (CgSymbol *f : asVector(int_getLevelFuncs(level))) reach(f);
+  for (CgSymbol *f : asVector(all))
+    if (!(f->s_flags & SF_LIBRARY) || f->s_copies != nullptr ||
+        (f->s_calls != nullptr && (f->s_calls->c_flags & CN_ADDRUSED)) ||
+        isAsmCallRoot(symName(f)) || func_hasIntLevel(f, ~1u))
+      reach(f);
+  for (CgSymbol *f : asVector(all))
+    if (reached.count(f) == 0) cg_pass.rebuildDeferred.insert(f);
+}
+
 vector *chooseFunctions(vector *all) {
   vector *list = vec_new();
   for (CgSymbol *f : asVector(all)) {
@@ -520,6 +554,7 @@ void wholeProgramPass(void) {
     symSetLocation(p->p_sym);
     mach_checkPtrQualTargets(p);
   }
+  deferUnreachedRebuilds(all);
   reBuild(all, true, false);
   cg_pass.treeOptPhase = true;
 
@@ -534,7 +569,9 @@ void wholeProgramPass(void) {
   if (cg_run.featurePass) return;
 
   // Phases 2 and 3: the functions to compile.
+  deferUnreachedRebuilds(all);
   reBuild(all, true, false);
+  cg_pass.rebuildDeferred.clear();
   for (CgSymbol *f : asVector(all)) f->s_refs = 0;
   countReferences();
   for (CgSymbol *f : asVector(all))

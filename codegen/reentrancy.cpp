@@ -428,6 +428,7 @@ void reBuild(vector *list, bool noRewalk, bool final) {
   }
   decideReentrancy();
   atOwnLevels(list, [noRewalk, final](CgSymbol *f) {
+    if (cg_pass.rebuildDeferred.count(f) != 0) return;
     funcBuildTrees(f);
     funcUnusedReturn(f, noRewalk);
     funcLowerTrees(f);
