@@ -212,39 +212,45 @@ void operandText(CgNode *node, uint32_t level, const char *text) {
   cg_expandTemplate(node, text, static_cast<int32_t>(level));
 }
 
-// The operand text of byte k of the left operand's register of `size`
-// bytes ("(XkL)", "(XL)" for a byte), in a buffer of the caller's.
-const char *registerByte(char (&text)[32], uint32_t k, uint32_t size) {
-  if (size == 1)
+// The operand text of byte k of the left operand of `size` bytes, in a
+// buffer of the caller's: its register ("(XkL)", "(XL)" for a byte), or
+// the object itself for a shift in place ("(~k/nL)", "(L)").
+const char *operandByte(char (&text)[32], uint32_t k, uint32_t size, bool inPlace) {
+  if (inPlace && size == 1)
+    snprintf(text, sizeof text, "(L)E45L");
+  else if (inPlace)
+    snprintf(text, sizeof text, "(~%u/%uL)E45L", k, size);
+  else if (size == 1)
     snprintf(text, sizeof text, "(XL)E143L");
   else
     snprintf(text, sizeof text, "(X%uL)E143L", k);
   return text;
 }
 
-// A shift by a constant count, in the register of the left operand: the
-// whole bytes move first (the emptied ones cleared, or given the sign for
-// an arithmetic right shift), then the bytes that hold the value rotate
+// A shift by a constant count, in the register of the left operand, or
+// in the object itself for a shift assignment (`inPlace`): the whole
+// bytes move first (the emptied ones cleared, or given the sign for an
+// arithmetic right shift), then the bytes that hold the value rotate
 // through carry one place at a time.
-void shiftByConstant(CgNode *node, uint32_t level) {
+void shiftByConstant(CgNode *node, uint32_t level, bool inPlace) {
   CgNode *l = node->t_left, *r = node->t_right;
   if (l == nullptr || r == nullptr || r->t_op != CONST) return;
   // a product with a power of two is the left shift by its exponent
   bool product = node->t_op == opFromToken("*");
-  bool left = product || node->t_op == opFromToken("<<");
+  bool left = product || node->t_op == opFromToken("<<") || node->t_op == opFromToken("=<<");
   bool arithmetic = !left && isSigned(l);
   uint32_t size = sizeOf(l);
   if (size == 0 || size > 4) return;
   uint64_t value = static_cast<uint64_t>(r->t_val);
   uint32_t shift =
       product ? static_cast<uint32_t>(__builtin_ctzll(value)) : static_cast<uint32_t>(value);
-  uint32_t count = shift & (size * 8 - 1);
+  uint32_t count = shift % (size * 8);
   uint32_t moved = count / 8, bits = count % 8;
   char a[32], b[32];
-  // one instruction on a byte of the register, after the selection of
-  // the temporaries' bank
+  // one instruction on a byte, after the selection of its bank (the
+  // temporaries' or the object's)
   auto line = [&](const char *op, const char *operand, const char *tail) {
-    operandText(node, level, "E119L");
+    operandText(node, level, inPlace ? "E40L" : "E119L");
     cg_printf("\t%s\t", op);
     operandText(node, level, operand);
     cg_printf("%s\n", tail);
@@ -254,34 +260,72 @@ void shiftByConstant(CgNode *node, uint32_t level) {
   if (moved > 0) {
     if (left) {
       for (uint32_t k = size; k-- > moved;) {
-        line("movf", registerByte(a, k - moved, size), ",w");
-        line("movwf", registerByte(b, k, size), "");
+        line("movf", operandByte(a, k - moved, size, inPlace), ",w");
+        line("movwf", operandByte(b, k, size, inPlace), "");
       }
-      for (uint32_t k = 0; k < moved; ++k) line("clrf", registerByte(a, k, size), "");
+      for (uint32_t k = 0; k < moved; ++k) line("clrf", operandByte(a, k, size, inPlace), "");
     } else {
       for (uint32_t k = 0; k + moved < size; ++k) {
-        line("movf", registerByte(a, k + moved, size), ",w");
-        line("movwf", registerByte(b, k, size), "");
+        line("movf", operandByte(a, k + moved, size, inPlace), ",w");
+        line("movwf", operandByte(b, k, size, inPlace), "");
       }
-      for (uint32_t k = size - moved; k < size; ++k) line("clrf", registerByte(a, k, size), "");
+      for (uint32_t k = size - moved; k < size; ++k) line("clrf", operandByte(a, k, size, inPlace), "");
       if (arithmetic)
         for (uint32_t k = size - moved; k < size; ++k) {
-          line("btfsc", registerByte(a, hi, size), ",7");
-          line("decf", registerByte(b, k, size), ",f");
+          line("btfsc", operandByte(a, hi, size, inPlace), ",7");
+          line("decf", operandByte(b, k, size, inPlace), ",f");
         }
     }
   }
   for (uint32_t i = 0; i < bits; ++i) {
     if (arithmetic)
-      line("rlf", registerByte(a, hi, size), ",w");
+      line("rlf", operandByte(a, hi, size, inPlace), ",w");
     else
       cg_printf("\tclrc\n");
     if (left) {
-      for (uint32_t k = lo; k <= hi; ++k) line("rlf", registerByte(a, k, size), ",f");
+      for (uint32_t k = lo; k <= hi; ++k) line("rlf", operandByte(a, k, size, inPlace), ",f");
     } else {
-      for (uint32_t k = hi + 1; k-- > lo;) line("rrf", registerByte(a, k, size), ",f");
+      for (uint32_t k = hi + 1; k-- > lo;) line("rrf", operandByte(a, k, size, inPlace), ",f");
     }
   }
+}
+
+// Adds (=+) or subtracts (=-) a constant in an object of up to four bytes
+// in place, byte by byte with the carry: a carry into byte k adds one to
+// the constant's byte (one more than 0FFh is a carry on, the byte left as
+// it is); a borrow takes one more off.
+void addConstantInPlace(CgNode *node, uint32_t level) {
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (l == nullptr || r == nullptr || r->t_op != CONST) return;
+  bool add = node->t_op == opFromToken("=+");
+  uint32_t size = sizeOf(l);
+  if (size == 0 || size > 4) return;
+  const char *op = add ? "addwf" : "subwf";
+  std::string code;
+  char text[96];
+  for (uint32_t k = 0; k < size; ++k) {
+    uint32_t byte = static_cast<uint32_t>(static_cast<uint64_t>(r->t_val) >> (8 * k)) & 0xFF;
+    const char *object = size == 1 ? "(L)E45L" : nullptr;
+    char objectText[32];
+    if (object == nullptr) {
+      snprintf(objectText, sizeof objectText, "(~%u/%uL)E45L", k, size);
+      object = objectText;
+    }
+    if (k == 0) {
+      // the object's bank first: the first line of a text is an escape
+      snprintf(text, sizeof text, "E40Lmovlw 0%Xh\n%s %s,f\n", byte, op, object);
+    } else if (byte == 0xFF) {
+      // adding 100h leaves the byte and carries on; so does taking 100h
+      // off with a borrow
+      snprintf(text, sizeof text, "movlw 0FFh\n%s status,0\n%s %s,f\n", add ? "btfss" : "btfsc",
+               op, object);
+    } else {
+      snprintf(text, sizeof text, "movlw 0%Xh\n%s status,0\nmovlw 0%Xh\n%s %s,f\n", byte,
+               add ? "btfsc" : "btfss", byte + 1, op, object);
+    }
+    code += text;
+  }
+  operandText(node, level, code.c_str());
 }
 
 // The order of two values of up to four bytes in registers: the borrow of
@@ -336,7 +380,13 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       state_forget(~STATE_KEPT);
       break;
     case KE_shift:
-      if (node != nullptr) shiftByConstant(node, level);
+      if (node != nullptr) shiftByConstant(node, level, false);
+      break;
+    case KE_shiftinplace:
+      if (node != nullptr) shiftByConstant(node, level, true);
+      break;
+    case KE_addinplace:
+      if (node != nullptr) addConstantInPlace(node, level);
       break;
     case KE_level:
       if (writing()) cg_printf("%s", int_currentSuffix());

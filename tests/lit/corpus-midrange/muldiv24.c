@@ -30,7 +30,7 @@ int main(void) {
   x /= 7;
   x %= 100000UL;
   u3 = x;
-  x = (a << 3) - (b >> 2);
+  x = (a << 3) - (b >> 2) + (a >> 10);
   u4 = x;
   y = e * 6;
   s1 = y;
@@ -40,7 +40,7 @@ int main(void) {
   y /= -3;
   y += c;
   s3 = y;
-  y = (e >> 4) - f;
+  y = (e >> 4) - f + (e >> 17);
   s4 = y;
   w1 = (uint16_t)(a - b);
   l1 = e;
