@@ -269,7 +269,8 @@ void shiftByConstant(CgNode *node, uint32_t level, bool inPlace) {
         line("movf", operandByte(a, k + moved, size, inPlace), ",w");
         line("movwf", operandByte(b, k, size, inPlace), "");
       }
-      for (uint32_t k = size - moved; k < size; ++k) line("clrf", operandByte(a, k, size, inPlace), "");
+      for (uint32_t k = size - moved; k < size; ++k)
+        line("clrf", operandByte(a, k, size, inPlace), "");
       if (arithmetic)
         for (uint32_t k = size - moved; k < size; ++k) {
           line("btfsc", operandByte(a, hi, size, inPlace), ",7");
@@ -317,8 +318,8 @@ void addConstantInPlace(CgNode *node, uint32_t level) {
     } else if (byte == 0xFF) {
       // adding 100h leaves the byte and carries on; so does taking 100h
       // off with a borrow
-      snprintf(text, sizeof text, "movlw 0FFh\n%s status,0\n%s %s,f\n", add ? "btfss" : "btfsc",
-               op, object);
+      snprintf(text, sizeof text, "movlw 0FFh\n%s status,0\n%s %s,f\n", add ? "btfss" : "btfsc", op,
+               object);
     } else {
       snprintf(text, sizeof text, "movlw 0%Xh\n%s status,0\nmovlw 0%Xh\n%s %s,f\n", byte,
                add ? "btfsc" : "btfss", byte + 1, op, object);
@@ -352,8 +353,8 @@ void compareBytes(CgNode *node, uint32_t level) {
   }
   code += text;
   for (uint32_t k = top; k-- > 0;) {
-    snprintf(text, sizeof text, "skipz\ngoto E18NuNN2\nmovf (X%uR)E143R,w\nsubwf (X%uL)E143L,w\n", k,
-             k);
+    snprintf(text, sizeof text, "skipz\ngoto E18NuNN2\nmovf (X%uR)E143R,w\nsubwf (X%uL)E143L,w\n",
+             k, k);
     code += text;
   }
   code += "\bE18NuNN2:\n";
