@@ -40,6 +40,7 @@ enum : uint32_t {
   RT_CLEAR = 0x4,
   RT_FLP = 0x8,
   RT_CONFIG = 0x10,
+  RT_STACKCALL = 0x20,  // calls without the hardware stack where it is too shallow
 };
 
 struct CgRunState {

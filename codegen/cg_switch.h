@@ -61,6 +61,10 @@ enum : uint32_t {
   SW_SPEED = 4,
   SW_SPACE = 5,
   SW_TIME = 6,
+  SW_JUMPTABLE = 7,
+  SW_RANGETABLE = 8,
+  SW_SPACEDRANGE = 9,
+  SW_LOCATEDRANGE = 10,
 };
 
 // Chooses a strategy for the switch node and writes its code.
@@ -72,6 +76,13 @@ void switchEmit(SwitchInfo *plan);
 SwitchInfo *switchInfoCopy(const SwitchInfo *info);
 void switchInfoFree(SwitchInfo *info);
 void switchSortCases(SwitchInfo *info);
+// The exclusive-or chain that both families write for a byte switch: W,
+// holding the byte, is xored with each case's low byte and the previous
+// one, so that it is zero exactly when the value equals the current case;
+// each case costs an xorlw, a skip and a goto, and the default a goto
+// unless every one of the 256 values is a case.
+bool switchXorChainCost(SwitchInfo *info);
+void switchWriteXorChain(const SwitchInfo *info, const char *prefix);
 // Registers a strategy of the target.
 void switchRegister(const SwitchStrategy *strategy);
 

@@ -281,11 +281,9 @@ void optionRuntime(const char *value) {
     const char *word;
     uint32_t bit;
   };
-  static const RuntimeWord words[] = {{"keep", RT_KEEP},
-                                      {"clear", RT_CLEAR},
-                                      {"init", RT_INIT},
-                                      {"flp", RT_FLP},
-                                      {"config", RT_CONFIG}};
+  static const RuntimeWord words[] = {{"keep", RT_KEEP},     {"clear", RT_CLEAR},
+                                      {"init", RT_INIT},     {"flp", RT_FLP},
+                                      {"config", RT_CONFIG}, {"stackcall", RT_STACKCALL}};
   for (const RuntimeWord &w : words)
     if (strcmp(value, w.word) == 0) {
       cg_run.runtime |= w.bit;

@@ -136,6 +136,34 @@ void switchRegister(const SwitchStrategy *strategy) {
   vec_add(cg_run.switch_strategies, const_cast<SwitchStrategy *>(strategy));
 }
 
+bool switchXorChainCost(SwitchInfo *info) {
+  uint32_t n = static_cast<uint32_t>(info->cases.size());
+  if (n == 256) {
+    info->instructions = 766;
+    info->cycles = 384;
+  } else {
+    info->instructions = 3 * n + 1;
+    info->cycles = (3 * n + 1) / 2 + 1;
+  }
+  return true;
+}
+
+void switchWriteXorChain(const SwitchInfo *info, const char *prefix) {
+  uint32_t previous = 0;
+  for (size_t i = 0; i < info->cases.size(); ++i) {
+    const SwitchCase &c = info->cases[i];
+    uint32_t low = static_cast<uint32_t>(c.value & 0xFF);
+    if (i < 255) {
+      cg_printf("\txorlw\t%lu^%u\t; case %lu\n", static_cast<unsigned long>(low), previous,
+                static_cast<unsigned long>(c.value));
+      cg_printf("\tskipnz\n");
+    }
+    cg_printf("\tgoto\t%sl%u\n", prefix, c.label);
+    previous = low;
+  }
+  if (info->cases.size() < 256) cg_printf("\tgoto\t%sl%u\n", prefix, info->defaultLabel);
+}
+
 SwitchInfo *switchInfoCopy(const SwitchInfo *info) {
   SwitchInfo *copy = new SwitchInfo(*info);
   for (SwitchInfo *&s : copy->subs) s = switchInfoCopy(s);

@@ -20,6 +20,7 @@
 #include "cg_symbol.h"
 #include "cg_tree.h"
 #include "cg_type.h"
+#include "cg_varspace.h"
 #include "interrupts.h"
 #include "mach.h"
 #include "md_escapes.h"  // KE_<name>: the numbers of the named escapes, from midrange.rules
@@ -175,6 +176,18 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
     case KP_SHLONG_TO_WORD:
     case KP_SHLONG_TO_BYTE:
       return integerConversion(predicate, node);
+    case KP_INDIRFUNC:
+      // a function whose address is taken: the callee of a call, or one
+      // named
+      if (node->t_op == ID)
+        return node->t_sym != nullptr && symIsFunction(node->t_sym) &&
+               (node->t_sym->s_track & T_ADDR);
+      return callee(node) != nullptr && (callee(node)->s_track & T_ADDR);
+    case KP_ISCODE:
+      // an object of the code space, not in a register and not local
+      return node->t_op == ID && node->t_sym != nullptr && !(node->t_sym->s_track & TR_INREG) &&
+             node->t_sym->s_storage > ST_REGISTER && node->t_sym->s_space == cg_spaces.code &&
+             cg_spaces.code != nullptr;
     case KP_HASWREG:
       if (node->t_op == REG) return node->t_val == WREG;
       return node->t_op == ID && node->t_sym != nullptr && (node->t_sym->s_track & TR_INREG) &&
@@ -361,6 +374,34 @@ void compareBytes(CgNode *node, uint32_t level) {
   operandText(node, level, code.c_str());
 }
 
+// The entries of a constant table for a node of s bytes: nothing for 0;
+// for 1 to 4 and 8 bytes one "retlw" per byte, byte 0 first, a constant's
+// byte in decimal and another value's byte through its operand; a line
+// break alone for any other size.
+void constTableEntries(CgNode *node, uint32_t level) {
+  uint32_t s = sizeOf(node);
+  if (s == 0 || !writing()) return;
+  if (s > 4 && s != 8) {
+    cg_printf("\n");
+    return;
+  }
+  for (uint32_t k = 0; k < s; ++k) {
+    if (k != 0) cg_printf("\n\t");
+    if (isConst(node)) {
+      uint64_t v = static_cast<uint64_t>(node->t_val);
+      cg_printf("retlw\t%ld", static_cast<long>((v >> (8 * k)) & 0xFF));
+    } else {
+      char text[32];
+      if (s == 1)
+        snprintf(text, sizeof text, "retlw\tL");
+      else
+        snprintf(text, sizeof text, "retlw\t~%u/%uL", k, s);
+      operandText(node, level, text);
+    }
+  }
+  cg_printf("\n");
+}
+
 }  // namespace
 
 uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint32_t level) {
@@ -414,6 +455,22 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
         CgPoint *p = node->t_point;
         kor14_selectIrp(p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 2 : 0);
       }
+      break;
+    case KE_fnaddr:
+      // the slot label of a function whose address is taken
+      if (node != nullptr && node->t_op == ID && node->t_sym != nullptr) {
+        mr_joinFptable(node->t_sym);
+        if (writing()) cg_printf("fp_%s%s", symLevelSuffix(node->t_sym), symName(node->t_sym));
+      }
+      break;
+    case KE_stringtab:
+      // a read through a two-byte pointer calls the string table, which
+      // uses btemp+1
+      midrange.stringTableUsed = true;
+      midrange.btempUsed1 = true;
+      break;
+    case KE_consttable:
+      if (node != nullptr) constTableEntries(node, level);
       break;
     case KE_wordorder:
       if (node != nullptr) compareBytes(node, level);

@@ -6,6 +6,7 @@
 // and a one-byte result travel in W; everything else in the function's
 // parameter area.
 #include "alert.h"
+#include "bitset.h"
 #include "chipinfo.h"
 #include "msgids.h"
 #include "vector.h"
@@ -13,6 +14,7 @@
 
 #include "cg_emit.h"
 #include "cg_func.h"
+#include "cg_regs.h"
 #include "cg_run.h"
 #include "cg_state.h"
 #include "cg_symbol.h"
@@ -62,6 +64,120 @@ void writeCallstack(CgSymbol *fn) {
     free = 0;
   }
   cg_printf("\tcallstack %d\n", static_cast<int>(free));
+}
+
+// ---------------------------------------------------------------------------
+// The context of an interrupt function (KOR14): W goes to saved_w in
+// common memory, the other registers to the save area that follows the
+// function's autos and temporaries in its auto area, STATUS swapped so
+// that its flags stay as they are.
+
+constexpr uint32_t REG_FSRL = 2, REG_FSRH = 3, REG_BTEMP1 = 12;
+
+enum class Saved : uint8_t { STATUS, FSR, PCLATH, BTEMP1 };
+
+struct IsrContext {
+  Saved saved[4];
+  uint32_t count;  // the bytes of the save area in use
+};
+IsrContext isrContext;
+
+bool uses(const CgSymbol *fn, uint32_t reg) {
+  return fn->s_regs != nullptr && bitset_contains(fn->s_regs, reg);
+}
+
+const char *fsrName(void) { return mr_isEnhanced() ? "fsr0" : "fsr"; }
+
+const char *savedName(Saved r) {
+  switch (r) {
+    case Saved::STATUS:
+      return "status";
+    case Saved::FSR:
+      return fsrName();
+    case Saved::PCLATH:
+      return "pclath";
+    case Saved::BTEMP1:
+      return "btemp+1";
+  }
+  return "";
+}
+
+// The save area's byte k: "(area+offset)", with the bank-relative
+// suffix when the area lies above bank 0.
+void saveSlot(CgSymbol *fn, uint32_t k, char *out, size_t size) {
+  CgSymbol *area = funcAutoAreaSym(fn);
+  uint32_t offset = fn->s_autosize + fn->s_tempsize + k;
+  int32_t bank = midrange.tempBank;
+  const char *name = area != nullptr ? symName(area) : "?";
+  if (bank < 1)
+    snprintf(out, size, "(%s+%u)", name, offset);
+  else
+    snprintf(out, size, "(%s+%u)^0%Xh", name, offset, static_cast<unsigned>(bank) * mr_bankSize());
+}
+
+// Whether the chip has common memory (where btemp lies): bank 0 is then
+// selected for btemp+1.
+bool hasCommon(void) { return midrange.btempBase != 0; }
+
+void saveRegister(CgSymbol *fn, Saved r) {
+  IsrContext &c = isrContext;
+  if (r == Saved::STATUS) {
+    cg_printf("\tswapf\t%s,w\n", savedName(r));
+  } else if (r == Saved::BTEMP1 && hasCommon()) {
+    mr_selectBank(0);
+    cg_printf("\tmovf\t%s,w\n", savedName(r));
+  } else {
+    cg_printf("\tmovf\t%s,w\n", savedName(r));
+  }
+  bank_select(nullptr, MR_BANK_TEMPS);
+  char slot[128];
+  saveSlot(fn, c.count, slot, sizeof slot);
+  cg_printf("\tmovwf\t%s\n", slot);
+  c.saved[c.count++] = r;
+}
+
+void restoreRegister(CgSymbol *fn, Saved r, uint32_t k) {
+  char slot[128];
+  saveSlot(fn, k, slot, sizeof slot);
+  bank_select(nullptr, MR_BANK_TEMPS);
+  if (r == Saved::STATUS) {
+    cg_printf("\tswapf\t%s,w\n", slot);
+  } else {
+    cg_printf("\tmovf\t%s,w\n", slot);
+  }
+  if (r == Saved::BTEMP1 && hasCommon()) mr_selectBank(0);
+  cg_printf("\tmovwf\t%s\n", savedName(r));
+}
+
+// The entry of an interrupt function: the context save in the interrupt
+// entry psect at the vector, then a jump to the body in the function's
+// own psect.
+void isrPrologue(CgSymbol *fn) {
+  MidrangeState &m = midrange;
+  isrContext = {};
+  mach_selectPsect(fn, mr_psectOfKind(MR_PSECT_INTENTRY), 0);
+  mach_setPsect(nullptr, false);
+  cg_printf("global interrupt_function\ninterrupt_function:\n");
+  cg_printf("\tglobal saved_w\n\tsaved_w\tset\tbtemp+0\n\tmovwf\tsaved_w\n");
+  m.btempReserved = true;
+  bank_forget();
+  saveRegister(fn, Saved::STATUS);
+  if (uses(fn, REG_FSRL) || uses(fn, REG_FSRH)) saveRegister(fn, Saved::FSR);
+  saveRegister(fn, Saved::PCLATH);
+  if (m.btempUsed1 || uses(fn, REG_BTEMP1)) saveRegister(fn, Saved::BTEMP1);
+  cg_printf("\tljmp\t%s\n", symName(fn));
+  fn->s_savesize = isrContext.count;
+  mach_selectFuncPsect(fn);
+  mach_setPsect(nullptr, false);
+  bank_forget();
+}
+
+void isrExit(CgSymbol *fn) {
+  IsrContext &c = isrContext;
+  mach_selectFuncPsect(fn);
+  for (uint32_t k = c.count; k-- > 0;) restoreRegister(fn, c.saved[k], k);
+  cg_printf("\tswapf\tsaved_w,f\n\tswapf\tsaved_w,w\n");
+  cg_printf("\tretfie\n");
 }
 
 }  // namespace
@@ -165,14 +281,27 @@ void emitFuncEntry(CgSymbol *fn) {
   CgSymbol *aarea = funcAutoAreaSym(fn);
   midrange.tempBank =
       aarea != nullptr && aarea->s_space != nullptr ? aarea->s_space->v_bank : MR_BANK_UNKNOWN;
+  if ((fn->s_track & T_ADDR) && mr_writing()) mr_joinFptable(fn);
+  bool isr = int_isISR(fn) && mr_core() == MrCore::KOR14;
+  if (isr) state_forget(~uint64_t{0});
   cg_run.incstack = 0;
   // The main function starts with bank 0 selected (the start-up code
   // leaves it so).
   if (isMain(fn))
     state_setKnown(MR_STATE_RP0 | MR_STATE_RP1 | MR_STATE_IRP | midrange.bankSelMask, 0);
+  if (isr) {
+    cg_printf("; Regs used in %s: %s\n", symName(fn), reg_setName(fn->s_regs));
+    isrPrologue(fn);
+  }
 }
 
 void mach_emitFuncExit(CgSymbol *fn) {
+  if (int_isISR(fn) && mr_core() == MrCore::KOR14) {
+    isrExit(fn);
+    cg_printf("\tcallstack 0\n");
+    mr_advanceText();
+    return;
+  }
   mach_selectFuncPsect(fn);
   if (isMain(fn)) {
     cg_printf("\tglobal\tstart\n\tljmp\tstart\n");

@@ -5,6 +5,7 @@
 #define CG_MIDRANGE_H
 
 #include <cstdint>
+#include <vector>
 
 #include "cg_varspace.h"
 
@@ -34,6 +35,9 @@ enum : uint32_t {
   MR_PSECT_MAINTEXT_E = 5,
   MR_PSECT_ABSTEXT = 6,
   MR_PSECT_STRINGS = 7,
+  MR_PSECT_INTENTRY = 8,
+  MR_PSECT_SWTEXT = 10,
+  MR_PSECT_FUNCTAB = 16,
   MR_PSECT_STRINGS_BASELINE = 13,
   MR_PSECT_CONST = 17,
   MR_PSECT_CONST_BASELINE = 18,
@@ -109,6 +113,11 @@ struct MidrangeState {
   uint32_t textCounter;
   bool advance;
   uint32_t constCounter;
+  uint32_t switchTableCounter;  // each switch table has a psect of its own
+  bool stringTableUsed;         // a template read through a two-byte pointer
+  // The functions whose address is taken, in the order they joined: one
+  // slot each of the function table, behind the null pointer's slot.
+  std::vector<CgSymbol *> fpFunctions;
   uint32_t constPsectIndex = MR_PSECT_CONST;
   // The start-up writers' routine counters.
   uint32_t clearRoutineCount;
@@ -141,6 +150,12 @@ int32_t bank_ofOperand(CgNode *node, const void **owner);
 void mr_selectBank(int32_t bank);
 // IRP for indirect access of a bank (KOR14).
 void kor14_selectIrp(int32_t bank);
+
+// Enters a function whose address is taken in the function table.
+void mr_joinFptable(CgSymbol *fn);
+
+// Registers the switch strategies (switches.cpp).
+void mr_registerSwitchStrategies(void);
 
 // The number of significant bits of a value (0 for 0).
 uint32_t mach_bitCount(uint32_t value);

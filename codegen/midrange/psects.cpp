@@ -108,8 +108,17 @@ void resolve(CgPsect *psect, CgSymbol *sym) {
   if (kind == MR_PSECT_TEXT) psect = functionPsect(psect, sym);
   if ((kind == MR_PSECT_STRINGS || kind == MR_PSECT_STRINGS_BASELINE) && sym != nullptr)
     psect = mr_psectOfKind(m.constPsectIndex);
+  if (kindOf(psect) == MR_PSECT_SWTEXT) ++m.switchTableCounter;
   m.current = psect;
   m.currentKind = kindOf(psect);
+}
+
+// The number a numbered psect name is formatted with.
+uint32_t nameCounter(uint32_t kind) {
+  MidrangeState &m = midrange;
+  if (kind == m.constPsectIndex) return m.constCounter;
+  if (kind == MR_PSECT_SWTEXT) return m.switchTableCounter;
+  return m.textCounter;
 }
 
 std::string psectName(const CgPsect *p) {
@@ -119,7 +128,7 @@ std::string psectName(const CgPsect *p) {
   if ((kind == MR_PSECT_ABSTEXT || kind == 14 || kind == 20) && m.currentSym != nullptr)
     return std::string(symName(m.currentSym)) + "_text";
   char buf[256];
-  snprintf(buf, sizeof buf, p->pd_name, kind == m.constPsectIndex ? m.constCounter : m.textCounter);
+  snprintf(buf, sizeof buf, p->pd_name, nameCounter(kind));
   return buf;
 }
 
@@ -140,8 +149,7 @@ void writeDirective(bool force) {
     // a psect named after its object (not after its descriptor) is local
     // to nothing
     char own[256];
-    snprintf(own, sizeof own, p->pd_name,
-             kind == midrange.constPsectIndex ? m.constCounter : m.textCounter);
+    snprintf(own, sizeof own, p->pd_name, nameCounter(kind));
     if (name != own && flags.rfind("local,", 0) == 0) flags = flags.substr(6);
     text += "," + flags;
   }

@@ -26,6 +26,7 @@
 #include "cg_symbol.h"
 #include "cg_type.h"
 #include "cg_varspace.h"
+#include "interrupts.h"
 #include "mach.h"
 #include "midrange.h"
 #include "pcode.h"
@@ -77,6 +78,13 @@ void markKinds(CgVarspace *vs, uint32_t bits) {
 bitset *excluded;
 
 void exclude(uint32_t reg) { bitset_add(&excluded, reg); }
+
+bool hasInterruptFunction(void) {
+  vector *isrs = int_getAllISRs();
+  bool any = vec_size(isrs) != 0;
+  vec_destroy(isrs);
+  return any;
+}
 
 // The btemp area at the top of COMMON: 2 bytes under the compiled stack
 // (btemp+0 and btemp+1, which the start-up code and the interrupt entry
@@ -293,6 +301,7 @@ void mach_initTarget(void) {
     code->v_quals = static_cast<uint32_t>(MR_QUAL_CONST);
     code->v_idata = mr_psectOfKind(mr_isBaseline() ? MR_PSECT_STRINGS_BASELINE : MR_PSECT_STRINGS);
   }
+  mr_registerSwitchStrategies();
   midrange.constPsectIndex = mr_isBaseline()   ? MR_PSECT_CONST_BASELINE
                              : mr_isEnhanced() ? MR_PSECT_CONST_E
                                                : MR_PSECT_CONST;
@@ -319,6 +328,9 @@ void mach_initRegSets(void) {
   bitset_copy(&base, reg_classSet(cg_target.allRegsClass));
   DB_ASSERT(base != NULL);
   if (excluded != nullptr) bitset_complement(&base, excluded);
+  // An interrupt function of the mid-range core saves W in btemp+0, which
+  // then holds no value of any function.
+  if (mr_core() == MrCore::KOR14 && hasInterruptFunction()) bitset_remove(&base, REG_BTEMP0);
   bitset_destroy(cg_regs.baseRegs);
   cg_regs.baseRegs = base;
   bitset_copy(&cg_run.funcAvailRegs, base);

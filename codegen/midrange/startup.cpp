@@ -268,6 +268,72 @@ void mach_endInitialization(void) {
   putLine("ljmp _main\t;jump to C main() function");
 }
 
+namespace {
+
+// The string table: the routine through which a two-byte pointer (low byte
+// in FSR, high byte in btemp+1) reads a byte and moves on to the next.  A
+// high byte with bit 7 set addresses program memory, where the byte is a
+// "retlw" entry that the jump through PCLATH reaches; otherwise it
+// addresses RAM, bit 0 choosing the pair of banks by IRP.
+void writeStringTable(void) {
+  MidrangeState &m = midrange;
+  if (!m.stringTableUsed || mr_core() != MrCore::KOR14) return;
+  m.btempReserved = true;
+  mach_enterPsect(mr_psectOfKind(MR_PSECT_STRINGS));
+  mach_setPsect(nullptr, true);
+  cg_printf(
+      "stringtab:\n\tglobal    __stringtab\n__stringtab:\n;\tString table - string pointers are 2 "
+      "bytes each\n");
+  cg_printf("\tbtfsc\t(btemp+1),7\n\tljmp\tstringcode\n");
+  cg_printf(
+      "\tbcf\tstatus,7\n\tbtfsc\t(btemp+1),0\n\tbsf\tstatus,7\n\tmovf\tindf,w\n\tincf "
+      "fsr\nskipnz\nincf btemp+1\n");
+  cg_printf("\treturn\n");
+  cg_printf("stringcode:\n\tmovf btemp+1,w\nandlw 7Fh\nmovwf\tpclath\n\tmovf\tfsr,w\n");
+  cg_printf("incf fsr\nskipnz\nincf btemp+1\n\tmovwf pc\n");
+  cg_printf("\tglobal __stringbase\n__stringbase:\n");
+  cg_printf("\tglobal    __end_of__stringtab\n__end_of__stringtab:\n");
+}
+
+// The function table: "fcall fptable" with a slot's distance from fpbase
+// in W jumps to the slot, whose long jump reaches the function; slot 0 is
+// the null pointer's, a jump to itself.
+void writeFunctionTable(void) {
+  MidrangeState &m = midrange;
+  if (m.fpFunctions.empty()) return;
+  cg_printf("\tglobal\tfptotal\nfptotal equ %u\n", static_cast<unsigned>(m.fpFunctions.size()));
+  mach_enterPsect(mr_psectOfKind(MR_PSECT_FUNCTAB));
+  mach_setPsect(nullptr, true);
+  cg_printf("\tglobal\tfptable,__fptable\n__fptable:\nfptable:\n");
+  if (mr_isEnhanced()) {
+    cg_printf("\tmovlp high(fptable)\n");
+  } else if (!mr_isBaseline()) {
+    m.btempReserved = true;
+    cg_printf(
+        "\tmovwf (btemp+1)&07Fh\n\tmovlw high(fptable)\n\tmovwf pclath\n\tmovf (btemp+1)&07Fh,w\n");
+  }
+  cg_printf("\taddwf pc\n\tglobal\tfpbase\nfpbase:\n");
+  cg_printf("\tgoto fpbase\t; Call via a null pointer and you will get stuck here.\n");
+  for (CgSymbol *fn : m.fpFunctions) {
+    const char *name = symName(fn);
+    if (fn->s_track & TR_UNREFERENCED)
+      cg_printf("fp_%s equ 0\n", name);
+    else
+      cg_printf("fp_%s:\n\tljmp\t%s\n", name, name);
+  }
+  cg_printf("\tglobal __end_of__fptable\n\t__end_of__fptable:\n");
+  cg_printf(
+      "\tglobal __size_of__fptable\n\t__size_of__fptable\tequ\t__end_of__fptable-__fptable\n");
+}
+
+}  // namespace
+
+void mr_joinFptable(CgSymbol *fn) {
+  if (fn == nullptr || mr_isEnhanced() || cg_run.codeOutputOff) return;
+  std::vector<CgSymbol *> &list = midrange.fpFunctions;
+  if (std::find(list.begin(), list.end(), fn) == list.end()) list.push_back(fn);
+}
+
 void mach_writeTrailer(void) {
   if (!mr_writing()) return;
   MidrangeState &m = midrange;
@@ -276,6 +342,8 @@ void mach_writeTrailer(void) {
     putf("___IT\tequ\t%d\n", m.voltrixValue);
   }
   putf("global\t___latbits\n___latbits\tequ\t%u\n", pageBits());
+  writeFunctionTable();
+  writeStringTable();
   writeBtemp();
   if (cg_run.runtime & RT_FLP) {
     static const char *const names[] = {"___DCByte", "___DCDelay", "___flp_WREG_temp",

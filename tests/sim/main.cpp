@@ -222,7 +222,9 @@ int main(int argc, char **argv) {
   if (fill) sim->setRamFill(*fill);
   sim->reset();
   if (trace) sim->setTrace(&std::cout);
-  sim->setRestartEnds(restartEnds);
+  auto start = symbols.find("start"), main = symbols.find("_main");
+  sim->setRestartEnds(restartEnds, start != symbols.end() ? start->second : 0,
+                      main != symbols.end() ? main->second : 0);
   SimStop stop = sim->run(maxCycles);
 
   const char *kind = sim_stoppedNormally(stop)  ? "stopped"

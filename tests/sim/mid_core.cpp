@@ -462,7 +462,9 @@ struct Core {
   void jump(uint32_t target) {
     s.m_pc = target;
     if (target == addr && s.m_events.empty()) stop(SimStop::SelfLoop);
-    if (target == 0 && s.m_restartEnds) stop(SimStop::Restart);
+    if (target == s.m_mainAt && s.m_mainAt != 0) s.m_mainEntered = true;
+    bool restart = target == 0 || (target == s.m_restartAt && s.m_mainEntered);
+    if (restart && s.m_restartEnds) stop(SimStop::Restart);
   }
   void advance(uint32_t words) {
     s.m_pc += words;
@@ -1059,6 +1061,7 @@ bool mid_loadHexFile(MidSim &sim, const std::string &path, std::string &error) {
 
 void mid_reset(MidSim &sim) {
   const MidDevice &d = *sim.m_dev;
+  sim.m_mainEntered = false;
   std::fill(sim.m_data.begin(), sim.m_data.end(), 0);
   for (const SimRange &r : d.md_ram)
     for (uint32_t a = r.rn_lo; a <= r.rn_hi; a++) sim.m_data[a] = sim.m_ramFill;

@@ -172,7 +172,11 @@ struct MidSim {
   std::map<std::string, uint32_t> m_chipRegs;  // SFRs of the chip information, by name
   uint8_t m_ramFill = 0x5A;                    // RAM after reset
   std::ostream *m_trace = nullptr;
-  bool m_restartEnds = false;  // a jump to address 0 ends the run normally
+  // A jump to address 0, or to m_restartAt once a jump reached m_mainAt,
+  // ends the run normally.
+  bool m_restartEnds = false;
+  uint32_t m_restartAt = 0, m_mainAt = 0;
+  bool m_mainEntered = false;
   SimStop m_stop = SimStop::None;
   uint32_t m_stopPc = 0;
   uint16_t m_stopWord = 0;

@@ -29,7 +29,11 @@ class Kor18Machine : public SimMachine {
   void setRamFill(uint8_t fill) override { mc_sim.s_ramFill = fill; }
   void reset() override { sim_reset(mc_sim); }
   void setTrace(std::ostream *out) override { mc_sim.s_trace = out; }
-  void setRestartEnds(bool on) override { (void)on; }
+  void setRestartEnds(bool on, uint32_t start, uint32_t main) override {
+    (void)on;
+    (void)start;
+    (void)main;
+  }
   SimStop run(uint64_t maxCycles) override { return sim_run(mc_sim, maxCycles); }
   std::string stopText() const override { return sim_stopText(mc_sim); }
   uint64_t cycles() const override { return mc_sim.s_cycles; }
@@ -61,7 +65,11 @@ class MidMachine : public SimMachine {
   void setRamFill(uint8_t fill) override { mc_sim.m_ramFill = fill; }
   void reset() override { mid_reset(mc_sim); }
   void setTrace(std::ostream *out) override { mc_sim.m_trace = out; }
-  void setRestartEnds(bool on) override { mc_sim.m_restartEnds = on; }
+  void setRestartEnds(bool on, uint32_t start, uint32_t main) override {
+    mc_sim.m_restartEnds = on;
+    mc_sim.m_restartAt = start;
+    mc_sim.m_mainAt = main;
+  }
   SimStop run(uint64_t maxCycles) override { return mid_run(mc_sim, maxCycles); }
   std::string stopText() const override { return mid_stopText(mc_sim); }
   uint64_t cycles() const override { return mc_sim.m_cycles; }

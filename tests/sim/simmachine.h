@@ -136,9 +136,11 @@ class SimMachine {
   virtual void reset() = 0;
   // One line per instruction to out while running (nullptr: none).
   virtual void setTrace(std::ostream *out) = 0;
-  // Whether a jump back to the reset address ends the run normally (the
-  // mid-range main function ends so); the KOR18 machine has no such end.
-  virtual void setRestartEnds(bool on) = 0;
+  // Whether a jump back to the reset address, or to `start` (the start-up
+  // code's entry, which an interrupt vector moves away from the reset
+  // address) after a jump to `main`, ends the run normally (the mid-range
+  // main function ends so); the KOR18 machine has no such end.
+  virtual void setRestartEnds(bool on, uint32_t start, uint32_t main) = 0;
   // Runs until a stop or the cycle limit (SimStop::Timeout).
   virtual SimStop run(uint64_t maxCycles) = 0;
   // The last stop as one line ("sleep at 0x00001C").

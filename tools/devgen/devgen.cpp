@@ -105,6 +105,17 @@ const PairName kPairs[] = {
     {"tblptr", "tblptrl", "tblptrh"}, {"tblptrlh", "tblptrl", "tblptrh"},
 };
 
+// Registers that the mid-range code generator names by another word: the
+// program counter's low byte, the target of its computed jumps, is "pc".
+struct AliasName {
+  const char *name;
+  const char *reg;
+};
+
+const AliasName kMidrangeAliases[] = {
+    {"pc", "pcl"},
+};
+
 // The names written so far with their values: a name is written once; a
 // second definition with another value is left out with a comment, so that
 // the include never defines one symbol twice with different values.
@@ -305,6 +316,8 @@ std::string devgen_cgenInc(const DevModel &model) {
   out += "; Every name is in lower case, as generated code writes it:\n";
   out += ";   <register>\tequ\t<address>\tevery register name of the device\n";
   out += ";   <pair>\tequ\t<address>\tregister pairs, at the address of their low byte\n";
+  if (!model.kor18)
+    out += ";   <alias>\tequ\t<address>\tregisters generated code names otherwise (pc)\n";
   out += ";   <register>_<field>\tequ\t<bit>\tthe lowest bit of each bit field\n";
   if (!model.kor18)
     out +=
@@ -327,6 +340,14 @@ std::string devgen_cgenInc(const DevModel &model) {
   if (!model.kor18 && pcl != addressOf.end() && !equ.has("pc")) {
     out += "\n; the program counter\n";
     equ.equ("pc", pcl->second, true);
+  }
+
+  if (!model.kor18) {
+    out += "\n; register aliases\n";
+    for (const AliasName &alias : kMidrangeAliases) {
+      auto reg = addressOf.find(alias.reg);
+      if (reg != addressOf.end() && !equ.has(alias.name)) equ.equ(alias.name, reg->second, true);
+    }
   }
 
   out += "\n; bit fields\n";

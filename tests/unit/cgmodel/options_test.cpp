@@ -244,10 +244,11 @@ TEST_F(Options, ChipAndChipOptions) {
 }
 
 TEST_F(Options, LongOptionsOfTheRunAndTheLibrary) {
-  parse({"--runtime=keep", "--runtime=config", "--pragmaconfig=as", "--std=c99", "--stdlib=c99",
-         "--MINTVG", "--mintvg=all", "--ll=2", "--addrqual=reject", "--addrqual=ignore",
-         "--DUPLICATES"});
-  EXPECT_EQ(RT_KEEP | RT_CONFIG, cg_run.runtime);
+  parse({"--runtime=keep", "--runtime=config", "--runtime=stackcall", "--pragmaconfig=as",
+         "--std=c99", "--stdlib=c99", "--MINTVG", "--mintvg=all", "--ll=2", "--addrqual=reject",
+         "--addrqual=ignore", "--DUPLICATES"});
+  EXPECT_EQ(RT_KEEP | RT_CONFIG | RT_STACKCALL, cg_run.runtime);
+  EXPECT_EQ(0x20u, static_cast<uint32_t>(RT_STACKCALL));
   EXPECT_EQ(2u, cg_run.pragmaConfig);
   EXPECT_EQ(0, cg_run.c90mode);
   EXPECT_EQ(0, cg_opts.c90lib);

@@ -147,8 +147,12 @@ TEST(MidrangeMd, AutomatonLookup) {
   EXPECT_EQ(cg_md.patterns[p].op, op("$U"));
   EXPECT_EQ(cg_matchState(CG_NT_LAST + 1 + p, op("$U")), -static_cast<int32_t>(p));
   EXPECT_EQ(cg_matchState(CG_NT_LAST + 1 + p, op("=")), 0);
-  // the templates are the mid-range instructions
-  EXPECT_STREQ(cg_md.patterns[-cg_matchState(CG_GOAL_STATEMENT, op("("))].code, "fcall SNE60N");
+  // the templates are the mid-range instructions: a call by name comes
+  // before the call through a function pointer
+  int32_t call = cg_matchState(CG_GOAL_STATEMENT, op("("));
+  ASSERT_GT(call, 0);
+  EXPECT_STREQ(cg_md.patterns[cg_md.candidates[call]].code, "fcall SNE60N");
+  EXPECT_LT(cg_md.candidates[call + 1], 0);
 }
 
 }  // namespace
