@@ -659,33 +659,41 @@ void mergeIdentical(BlockOpt &st) {
     }
 }
 
-// Step 12: the trees of every block simplified again after a change.
+// One statement of a block simplified again: a statement the constants
+// reduced to a bare value (x += 0 became x) does nothing and goes, as such
+// statements of the source do; a jump that a branch on a constant became
+// gives the block its successor.
+void keepReoptimised(BlockOpt &st, CgBlock *b, std::vector<CgNode *> &kept, CgNode *r) {
+  if (r->t_op == ID || r->t_op == CONST || r->t_op == FCONST || r->t_op == EMPTY) {
+    treeFree(r);
+    return;
+  }
+  if (r->t_op == OP_JUMP && r->t_left != nullptr) {
+    if (CgBlock *target = resolve(st.rec, r->t_left->t_val)) {
+      b->b_next = target;
+      if (b->b_jumpComment == nullptr) b->b_jumpComment = r->t_comment;
+      treeFree(r);
+      return;
+    }
+  }
+  kept.push_back(r);
+}
+
+// Step 12: the trees of every block simplified again after a change.  A
+// statement whose folding left effects before a jump or a branch is cut
+// in two, so that the control tree stays the block's last.
 void reoptimise(BlockOpt &st) {
+  std::vector<CgNode *> parts;
   for (CgBlock *b : blockList(st.rec)) {
     if ((b->b_flags & B_SKIP) || b->b_trees.empty()) continue;
     std::vector<CgNode *> kept;
     for (CgNode *t : b->b_trees) {
       nodeSetLocation(t);
       CgNode *r = treeRewrite(treeOptimize(t));
-      // A statement the constants reduced to a bare value (x += 0 became
-      // x) does nothing: it goes, as such statements of the source do.
-      if (r != nullptr && (r->t_op == ID || r->t_op == CONST || r->t_op == FCONST)) {
-        treeFree(r);
-        continue;
-      }
-      if (r == nullptr || r->t_op == EMPTY) {
-        if (r != nullptr) treeFree(r);
-        continue;
-      }
-      if (r->t_op == OP_JUMP && r->t_left != nullptr) {
-        if (CgBlock *target = resolve(st.rec, r->t_left->t_val)) {
-          b->b_next = target;
-          if (b->b_jumpComment == nullptr) b->b_jumpComment = r->t_comment;
-          treeFree(r);
-          continue;
-        }
-      }
-      kept.push_back(r);
+      if (r == nullptr) continue;
+      parts.clear();
+      blockSplitStatement(r, parts);
+      for (CgNode *part : parts) keepReoptimised(st, b, kept, part);
     }
     b->b_trees = std::move(kept);
   }

@@ -96,6 +96,12 @@ enum : uint32_t {
 
 // The blocks of a function made from its trees (the record's f_blocks).
 void funcSplitBlocks(CgSymbol *fn);
+// Appends the statements a statement tree stands for: a sequence whose
+// last part is a jump, a conditional branch or a switch (the folding of a
+// condition (f(), c) leaves f(); and the branch) is cut into the effects
+// before it and the control tree, which must close its block; any other
+// tree is itself.
+void blockSplitStatement(CgNode *t, std::vector<CgNode *> &out);
 // One block written (or selected with output suppressed).
 void blockEmit(CgSymbol *fn, uint32_t index);
 

@@ -116,7 +116,8 @@ int treeLower(CgNode *tree, vector *list);
 int treeLowerStmt(CgNode *tree, vector *list);
 // Truth values and conditional values used as values turned into
 // assignments of an object (the walk callback's context is the statement
-// list); the node that replaces the given one.
+// list); the node that replaces the given one.  The first operand of a
+// sequence whose second holds such a value becomes statements ahead of it.
 CgNode *reg_lowerToTemps(vector *list, CgNode *node);
 
 // ---------------------------------------------------------------------------

@@ -15,11 +15,20 @@ struct CgSymbol;
 struct CgType;
 
 // The splitter's state: the temporaries of each function by type, how
-// many of each type the statement being split holds, and counts for the
-// debug trace.
+// many of each type the statement being split holds (of the ordinary ones
+// and of the pointers to data), and counts for the debug trace.
+// Temporaries of each function by type, and how many of each type the
+// statement being split holds.
+using CgTempPools = std::map<std::pair<CgSymbol *, CgType *>, std::vector<CgSymbol *>>;
+using CgTempsTaken = std::map<CgType *, uint32_t>;
+
 struct CgSplitState {
-  std::map<std::pair<CgSymbol *, CgType *>, std::vector<CgSymbol *>> temps;
-  std::map<CgType *, uint32_t> taken;
+  CgTempPools temps;
+  CgTempsTaken taken;
+  // the pointers to data that stores through pointers that may also reach
+  // program memory take, apart from the others (their targets are fewer)
+  CgTempPools dataTemps;
+  CgTempsTaken dataTaken;
   uint64_t trials;  // statements tried against the machine description
   uint64_t splits;  // subtrees computed into temporaries
 };

@@ -129,12 +129,33 @@ CgNode *temporaryFor(CgNode *node) {
   return nodeNewId(reuseNodeTempVar(fn, node));
 }
 
+// Whether lowering TREE puts statements in front of its statement: it
+// holds a truth or conditional value somewhere.
+bool makesStatements(CgNode *tree) {
+  return treeFind(tree, nullptr, [](CgNode *n, void *) {
+           return n->t_op == OP_ANDAND || n->t_op == OP_OROR || n->t_op == OP_COND;
+         }) != nullptr;
+}
+
 }  // namespace
 
 CgNode *reg_lowerToTemps(vector *list, CgNode *node) {
   CgOp op = node->t_op;
   if (op > OP_OROR) return node;
   uint32_t retStore = node->t_flag & NF_RETSTORE;
+  // A sequence whose first operand changes something, and whose second
+  // holds a value that becomes statements in front of the statement, as in
+  // f(((*p)++, *p == 4 || z)): the first operand runs first, so it becomes
+  // statements of its own ahead of those, and the second stands for the
+  // sequence.
+  if (op == SEQ && node->t_left != nullptr && node->t_right != nullptr &&
+      nodeEffects(node->t_left) != 0 && makesStatements(node->t_right)) {
+    CgNode *first = node->t_left, *second = node->t_right;
+    freeAlone(node);
+    treeLower(first, list);
+    second->t_flag |= retStore;
+    return reg_lowerToTemps(list, second);
+  }
   if (opIsComparison(op) || op == CONV) {
     checkUnqualified(node->t_left);
     return node;

@@ -322,6 +322,12 @@ void initNodeTempVar(CgSymbol *temp, CgSymbol *fn, CgNode *node, bool list) {
   temp->s_storage = ST_AUTO;
   temp->s_owner = fn;
   temp->s_type = node->t_type;
+  // A temporary lives in memory.  One made by a lowering of the
+  // allocation loop comes after the locals were marked as needing memory
+  // and its references are not counted from the built trees: without the
+  // mark it would get no room while the code names it.  The frame layout
+  // still leaves out the temporaries no block names.
+  temp->s_track |= TR_NOTREG;
   if (isReentrant(fn)) temp->s_space = cg_spaces.stack;
   if (typeIsPtrOrPtrArray(temp->s_type)) symPoint(temp);
   if (isFunctionPointer(typeFtnArrayBase(temp->s_type)) || isFunctionPointer(temp->s_type))

@@ -161,7 +161,27 @@ CgNode *labelTree(int64_t label, CgOp op) {
   return t;
 }
 
+bool endsInControl(const CgNode *t) {
+  while (t->t_op == SEQ && t->t_right != nullptr) t = t->t_right;
+  return t->t_op == CBRANCH || isJump(t) || t->t_op == OP_SWITCH;
+}
+
 }  // namespace
+
+void blockSplitStatement(CgNode *t, std::vector<CgNode *> &out) {
+  const char *comment = t->t_comment;
+  while (t->t_op == SEQ && t->t_left != nullptr && t->t_right != nullptr &&
+         endsInControl(t->t_right)) {
+    CgNode *seq = t;
+    CgNode *effects = seq->t_left;
+    if (effects->t_comment == nullptr) effects->t_comment = comment;
+    comment = nullptr;
+    out.push_back(effects);
+    t = seq->t_right;
+    freeAlone(seq);
+  }
+  out.push_back(t);
+}
 
 void funcSplitBlocks(CgSymbol *fn) {
   CgFuncRec *rec = fn->s_funcrec;
@@ -181,7 +201,10 @@ void funcSplitBlocks(CgSymbol *fn) {
     treeLowerStmt(treeCopy(tree), list);
     for (uint32_t k = 0; k < vec_size(list); ++k) {
       CgNode *t = treeRewrite(static_cast<CgNode *>(vec_elementAt(list, k)));
-      if (t != nullptr && t->t_op != EMPTY) addStatement(fn, rec, t);
+      if (t == nullptr || t->t_op == EMPTY) continue;
+      std::vector<CgNode *> parts;
+      blockSplitStatement(t, parts);
+      for (CgNode *part : parts) addStatement(fn, rec, part);
     }
   }
   vec_destroy(list);

@@ -472,6 +472,20 @@ int64_t decideAgainstRange(CgOp op, __int128 c, __int128 lo, __int128 hi) {
   }
 }
 
+// Whether comparing a value of range [lo, hi] with c has one answer.
+bool decidedOnRange(CgOp op, __int128 c, __int128 lo, __int128 hi) {
+  switch (op) {
+    case OP_LT:
+    case OP_GE:
+      return c <= lo || c > hi;
+    case OP_LE:
+    case OP_GT:
+      return c < lo || c >= hi;
+    default:
+      return c < lo || c > hi;
+  }
+}
+
 // Rule 2.21: a comparison of CONV(x) with a constant, decided or moved to x.
 CgNode *compareWithConst(CgNode *node) {
   bool constLeft = node->t_left->t_op == CONST;
@@ -578,6 +592,26 @@ void incrementCompare(CgNode *node) {
   cg_nodes.treeChanged = 1;
 }
 
+// The node below x whose values a chain of conversions carries unchanged:
+// each conversion passed widens a bit, an unsigned value or a signed value
+// into a signed one, without changing a value.
+CgNode *valueBase(CgNode *x) {
+  auto integral = [](CgNode *n) {
+    uint8_t a = typeArith(n->t_type);
+    return a == ARITH_SIGNED || a == ARITH_UNSIGNED || a == ARITH_BIT;
+  };
+  while (x->t_op == CONV && x->t_left != nullptr && integral(x) && integral(x->t_left)) {
+    CgNode *y = x->t_left;
+    if (typeArith(y->t_type) != ARITH_BIT) {
+      if (typeArith(x->t_type) == ARITH_BIT || nodeSize(y) == 0 || nodeSize(y) > nodeSize(x)) break;
+      if (nodeIsSigned(y) && !nodeIsSigned(x)) break;
+      if (nodeIsUnsigned(y) && nodeIsSigned(x) && nodeSize(y) == nodeSize(x)) break;
+    }
+    x = y;
+  }
+  return x;
+}
+
 // Rule 2.26: a comparison of a widened value with a constant.
 CgNode *widenedCompare(CgNode *node) {
   CgNode *conv = node->t_left;
@@ -597,10 +631,17 @@ CgNode *widenedCompare(CgNode *node) {
     cg_nodes.treeChanged = 1;
     return node;
   }
-  cg_optim.pendingWarning = msg::mismatched_comparison;
+  // The range test looks through every conversion below this one, to a
+  // bit as often as not ((long)(int)(a != b) < 0L): the decision takes the
+  // range of the values those conversions carry, not that of x's type.  A
+  // comparison that can still go either way on that range (a conversion
+  // below that changes values) is left as it is.
   __int128 lo, hi;
-  valueRange(x, lo, hi);
-  int64_t known = decideAgainstRange(node->t_op, constAsCompared(c, conv), lo, hi);
+  valueRange(valueBase(x), lo, hi);
+  __int128 value = constAsCompared(c, conv);
+  if (!decidedOnRange(node->t_op, value, lo, hi)) return nullptr;
+  cg_optim.pendingWarning = msg::mismatched_comparison;
+  int64_t known = decideAgainstRange(node->t_op, value, lo, hi);
   CgType *type = node->t_type;
   node->t_left = nullptr;
   treeFree(c);

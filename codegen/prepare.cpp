@@ -492,7 +492,10 @@ void funcUnusedReturn(CgSymbol *fn, bool used) {
       assign->t_op = ASSIGN;
       assign->t_left = nodeNewId(funcParamAreaSym(fn));
       assign->t_right = t->t_left;
-      assign->t_type = t->t_left->t_type;
+      // the value stored has the type of the function's value: a pointer
+      // of a narrower kind returned (one whose targets are all near) is
+      // widened into it
+      assign->t_type = assign->t_left->t_type;
       assign->t_flag |= NF_RETSTORE;
       assign->t_comment = t->t_comment;
       assign->t_file = t->t_file;

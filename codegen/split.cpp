@@ -89,14 +89,18 @@ namespace {
 // the k-th of its type that the statement holds.  A statement's
 // temporaries are dead once its parts have run, so every statement (and
 // every lowering of the same statements) takes them from the first again.
-CgSymbol *splitTemp(CgSymbol *fn, CgNode *node) {
-  std::vector<CgSymbol *> &pool = cg_split.temps[{fn, node->t_type}];
-  uint32_t k = cg_split.taken[node->t_type]++;
+CgSymbol *pooledTemp(CgSymbol *fn, CgNode *node, CgTempPools &pools, CgTempsTaken &taken) {
+  std::vector<CgSymbol *> &pool = pools[{fn, node->t_type}];
+  uint32_t k = taken[node->t_type]++;
   if (k >= pool.size()) pool.push_back(newNodeTempVar(fn, node, false));
   CgSymbol *temp = pool[k];
   initNodeTempVar(temp, fn, node, false);
   temp->s_track |= TR_NOTREG;
   return temp;
+}
+
+CgSymbol *splitTemp(CgSymbol *fn, CgNode *node) {
+  return pooledTemp(fn, node, cg_split.temps, cg_split.taken);
 }
 
 bool isPointerNode(const CgNode *n) {
@@ -110,6 +114,17 @@ bool mixedPointerComparison(const CgNode *n) {
          isPointerNode(n->t_right) && nodeSize(n->t_left) != nodeSize(n->t_right);
 }
 
+// A pointer temporary's type sized for what its point now holds.
+void sizeForTargets(CgSymbol *temp) {
+  uint32_t size = pointSize(symPoint(temp));
+  CgType *level = typeFtnArrayBase(temp->s_type);
+  if (level != nullptr && level->t_item == T_PTR && size != level->t_size) {
+    temp->s_type = typeRederive(temp->s_type);
+    level = typeFtnArrayBase(temp->s_type);
+    if (level != nullptr && level->t_item == T_PTR) level->t_size = size;
+  }
+}
+
 // The temporary that an operand of a mixed comparison is widened into: a
 // pointer of the other operand's type that may point to the targets of
 // both, sized for them.  Its flags are its own, not the operand's.
@@ -121,13 +136,7 @@ CgSymbol *widenTemp(CgSymbol *fn, CgNode *operand, CgNode *peer) {
   CgNode *other = wider == peer ? operand : peer;
   if (other->t_point->p_targets != nullptr)
     pointMergeTargets(tp, other->t_point->p_targets, "widenTemp");
-  uint32_t size = pointSize(tp);
-  CgType *level = typeFtnArrayBase(temp->s_type);
-  if (level != nullptr && level->t_item == T_PTR && size != level->t_size) {
-    temp->s_type = typeRederive(temp->s_type);
-    level = typeFtnArrayBase(temp->s_type);
-    if (level != nullptr && level->t_item == T_PTR) level->t_size = size;
-  }
+  sizeForTargets(temp);
   return temp;
 }
 
@@ -507,6 +516,60 @@ CgNode *readInto(CgSymbol *fn, CgNode *tree) {
   return nullptr;
 }
 
+// The address through which a statement changes an object: the operand
+// of the "*" that an assignment, a compound assignment or an increment
+// has as its object (or as the structure of its member or field).
+CgNode **changedThrough(CgNode *tree) {
+  if (!opIsAssign(tree->t_op)) return nullptr;
+  CgNode *x = tree->t_left;
+  while (x != nullptr && (x->t_op == MEMBER || x->t_op == BITFIELD)) x = x->t_left;
+  if (x == nullptr || x->t_op != STAR || !isPointerNode(x->t_left)) return nullptr;
+  return &x->t_left;
+}
+
+// Whether a target of a pointer is a constant in program memory alone.
+bool inProgramMemory(CgPoint *target) {
+  return pf_has_tflag(target, PF_ROMTARGET) && !pf_has_tflag(target, PF_RAMTARGET);
+}
+
+// A store through a pointer that may point to constants in program memory
+// as well as to data (a "const T *" cast to "T *", or a pointer that the
+// analysis finds may reach both): a program stores only into the data,
+// so the address goes into a temporary that points to the data targets
+// alone, a pointer of the kind the rules store through.  The temporaries
+// come from a pool of their own, which no other temporary's targets join.
+CgNode *storeIntoData(CgSymbol *fn, CgNode *tree) {
+  CgNode **slot = changedThrough(tree);
+  if (slot == nullptr) return nullptr;
+  CgNode *address = *slot;
+  std::vector<CgPoint *> code;
+  bool data = false;
+  if (vector *targets = ptrset_vector(address->t_point->p_targets)) {
+    for (uint32_t i = 0; i < vec_size(targets); ++i) {
+      CgPoint *q = static_cast<CgPoint *>(vec_elementAt(targets, i));
+      if (inProgramMemory(q))
+        code.push_back(q);
+      else
+        data = true;
+    }
+    vec_destroy(targets);
+  }
+  if (code.empty() || !data) return nullptr;
+  CgSymbol *temp = pooledTemp(fn, address, cg_split.dataTemps, cg_split.dataTaken);
+  CgPoint *tp = symPoint(temp);
+  for (CgPoint *q : code) ptrset_remove(tp->p_targets, q);
+  // its flags its own, from its targets (the temporary took the address's)
+  tp->p_flags = pf_new_set();
+  sizeForTargets(temp);
+  CgNode *first = assignTo(temp, address, tree);
+  first->t_left->t_type = temp->s_type;
+  first->t_type = temp->s_type;
+  CgNode *id = nodeNewId(temp);
+  id->t_type = temp->s_type;
+  *slot = id;
+  return first;
+}
+
 // A store into a parameter of a callee (the first part of an argument
 // that the lowering split into a store and a change of the parameter).
 bool storesParameter(const CgNode *a) {
@@ -649,6 +712,12 @@ void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t dept
     place(read, out);
     return;
   }
+  if (CgNode *first = storeIntoData(fn, tree)) {
+    ++cg_split.splits;
+    split(fn, first, out, depth + 1);
+    split(fn, tree, out, depth + 1);
+    return;
+  }
   std::vector<CgNode *> lead;
   operandSequences(tree, lead);
   if (!lead.empty()) {
@@ -735,16 +804,24 @@ CgNode *optimisedIfCovered(CgNode *tree) {
   return tree;
 }
 
+// Every temporary of `fn` in the pools counted as taken.
+void takeAll(CgSymbol *fn, const CgTempPools &pools, CgTempsTaken &taken) {
+  for (const auto &[key, pool] : pools)
+    if (key.first == fn) taken[key.second] = static_cast<uint32_t>(pool.size());
+}
+
 }  // namespace
 
 void splitStatement(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &parts, bool freshTemps) {
   parts.clear();
   cg_split.taken.clear();
+  cg_split.dataTaken.clear();
   // A tree of a block is a part of a statement whose temporaries may
   // still hold values for its other parts: its own come after them all.
-  if (freshTemps)
-    for (auto &[key, pool] : cg_split.temps)
-      if (key.first == fn) cg_split.taken[key.second] = static_cast<uint32_t>(pool.size());
+  if (freshTemps) {
+    takeAll(fn, cg_split.temps, cg_split.taken);
+    takeAll(fn, cg_split.dataTemps, cg_split.dataTaken);
+  }
   tree = optimisedIfCovered(tree);
   const char *comment = tree->t_comment;
   if (ZVDEBUG_TRACING() && !coveredStatement(tree)) {

@@ -511,8 +511,12 @@ tree_node *tree_build(uint32_t code, tree_node *L, tree_node *R) {
     node_free(L);
     return tree_build(OP_SEQ, effects, tree_build(OP_ADDR, object, nullptr));
   }
-  // 5. Decay of arrays and functions.
-  if (!(check & KEEPARRAYL) && is_array(&L->tn_type)) L = decay_array(L);
+  // 5. Decay of arrays and functions.  The address of an array reached
+  // through an indirection (an element of a multi-dimensional array, the
+  // target of a pointer to an array) is a pointer to that whole array:
+  // the operand keeps its array type.
+  const bool array_object = code == OP_ADDR && L->tn_op == OP_INDIR && is_array(&L->tn_type);
+  if (!(check & KEEPARRAYL) && !array_object && is_array(&L->tn_type)) L = decay_array(L);
   if (binary && !(check & KEEPARRAYR) && is_array(&R->tn_type)) R = decay_array(R);
   if (code == OP_CALL) {
     if (is_pointer(&L->tn_type)) L = make_indirection(L);
