@@ -192,6 +192,32 @@ size_t remove_unreferenced_labels(AsmNodeList &list) {
   return met;
 }
 
+namespace {
+
+void addNamed(std::unordered_set<const AsmSymbol *> &used, const AsmExpr &e,
+              const AsmSymbol *self) {
+  if (e.v_sym && e.v_sym != self) used.insert(e.v_sym);
+  if (e.v_left) addNamed(used, *e.v_left, self);
+  if (e.v_right) addNamed(used, *e.v_right, self);
+}
+
+}  // namespace
+
+std::unordered_set<const AsmSymbol *> named_symbols(const AsmSymbol *psect,
+                                                    bool (*jumpOperand)(const AsmNode *)) {
+  std::unordered_set<const AsmSymbol *> used;
+  for (AsmSymbol *p : asm_symtab.psects) {
+    AsmNodeList &list = p->s_psect->p_list;
+    for (AsmNode *n = node_first(list); !node_isEnd(n); n = n->next) {
+      if (!(p == psect && jumpOperand && jumpOperand(n))) addNamed(used, n->op_expr1, nullptr);
+      addNamed(used, n->op_expr2, nullptr);
+      for (const AsmExpr &d : n->op_data) addNamed(used, d, nullptr);
+    }
+  }
+  for (AsmSymbol &s : asm_symtab.records) addNamed(used, s.s_value, &s);
+  return used;
+}
+
 // ---------------------------------------------------------------------------
 // Comments
 

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "asmexpr.h"
@@ -147,6 +148,12 @@ void drop_reference(AsmNode *node, AsmNode *label);
 void build_references(AsmNodeList &list);
 void free_references(AsmNodeList &list);
 size_t remove_unreferenced_labels(AsmNodeList &list);
+// Every symbol that an operand, a data item or a symbol's value names,
+// except operand 1 of the nodes of `psect` for which `jumpOperand` holds
+// (their jumps and calls are the labels' references).  Without a psect or
+// a test, every operand counts.
+std::unordered_set<const AsmSymbol *> named_symbols(const AsmSymbol *psect = nullptr,
+                                                    bool (*jumpOperand)(const AsmNode *) = nullptr);
 
 void add_comment(const char *text);
 void discard_pending_comments();

@@ -43,7 +43,8 @@ enum : uint64_t {
   SYM_FNADDR = 0x80000,
   SYM_FNROOT = 0x100000,
   SYM_SIGNAT = 0x200000,
-  SYM_SELFDEF = 0x400000,  // an absolute symbol the assembler defines itself (also SET)
+  SYM_SELFDEF = 0x400000,       // an absolute symbol the assembler defines itself (also SET)
+  SYM_MERGED_AWAY = 0x1000000,  // psects: merged into another one by the optimiser
   SYM_FNSIZE = 0x2000000,
   SYM_DABS = 0x40000000,  // defined by a DABS entry
   // The lookup kinds: 0 ordinary symbol, SYM_PSECT, SYM_CLASS.

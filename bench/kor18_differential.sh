@@ -17,6 +17,8 @@
 # (tests/tools/runc.py --asm-opt=off), and "both" builds each seed both
 # ways: a seed whose two results differ reads "OPT DIFF" with both, for a
 # fault of the optimiser.
+# CHIP= names the device (default 18F2A64); a mid-range device (16F2A08,
+# 16F84A) is built with the mid-range driver korc (runc.py --midrange).
 #   bench/kor18_differential.sh [build-dir] [first-seed] [last-seed] [driver-option...]
 #   (defaults: build 1 200; each further argument is passed to the driver,
 #   as --opt=none for the unoptimised build)
@@ -35,10 +37,14 @@ done
 shapes=${SHAPES-all}
 asmopt=${ASMOPT:-on}
 case "$asmopt" in on | off | both) ;; *) echo "ASMOPT must be on, off or both" >&2; exit 1 ;; esac
+chip=${CHIP:-18F2A64}
+target=(--chip="$chip")
+driver=korc18
+case "$chip" in 18*) ;; *) target+=(--midrange); driver=korc ;; esac
 build=$(cd "$build" && pwd)
 bin=$(ls -d "$build"/zv8/v*/kor/bin | head -n 1)
 sim="$build/tests/bin/zvsim"
-[ -x "$bin/korc18" ] && [ -x "$sim" ] || { echo "no korc18 or zvsim under $build; build first" >&2; exit 1; }
+[ -x "$bin/$driver" ] && [ -x "$sim" ] || { echo "no $driver or zvsim under $build; build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 agree=0 differ=0 runfault=0 nobuild=0 optdiff=0
@@ -46,7 +52,7 @@ agree=0 differ=0 runfault=0 nobuild=0 optdiff=0
 # and detail line, as the table gives them.
 outcome() {
   local out
-  out=$(python3 tests/tools/runc.py --kbin="$bin" --sim="$sim" --work="$work/w" --asm-opt="$2" \
+  out=$(python3 tests/tools/runc.py --kbin="$bin" --sim="$sim" --work="$work/w" --asm-opt="$2" "${target[@]}" \
     ${options[@]+"${options[@]}"} "$work/p$1.c" 2>&1)
   if [ $? -eq 0 ]; then
     echo agree

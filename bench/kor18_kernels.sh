@@ -64,7 +64,7 @@ withoutAsmOptimiser() {
   rm "$tree/bin/zv8-cc" "$tree/kor/bin/zv8" "$tree/kor/bin/korc18" "$tree/kor/bin/askor18"
   cp "$version/bin/zv8-cc" "$tree/bin/"
   cp "$bin/zv8" "$bin/korc18" "$tree/kor/bin/"
-  PYTHONPATH=tests/tools python3 -c 'import runc, sys; sys.stdout.write(runc.ASKOR18_WITHOUT_OPTIMISER % sys.argv[1])' \
+  PYTHONPATH=tests/tools python3 -c 'import runc, sys; sys.stdout.write(runc.ASSEMBLER_WITHOUT_OPTIMISER % sys.argv[1])' \
     "$bin/askor18" > "$tree/kor/bin/askor18"
   chmod 755 "$tree/kor/bin/askor18"
   echo "$tree/bin/zv8-cc"

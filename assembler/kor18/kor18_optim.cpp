@@ -513,30 +513,10 @@ bool jumpWalk(AsmNodeList &list) {
 // ---------------------------------------------------------------------------
 // Labels
 
-// Every symbol an operand, a data item or a symbol's value names.
-std::unordered_set<const AsmSymbol *> usedSymbols() {
-  std::unordered_set<const AsmSymbol *> used;
-  auto addTree = [&used](const AsmExpr &e, const AsmSymbol *self, auto &&self_) -> void {
-    if (e.v_sym && e.v_sym != self) used.insert(e.v_sym);
-    if (e.v_left) self_(*e.v_left, self, self_);
-    if (e.v_right) self_(*e.v_right, self, self_);
-  };
-  for (AsmSymbol *psect : asm_symtab.psects) {
-    AsmNodeList &list = psect->s_psect->p_list;
-    for (AsmNode *n = node_first(list); !isEnd(n); n = n->next) {
-      addTree(n->op_expr1, nullptr, addTree);
-      addTree(n->op_expr2, nullptr, addTree);
-      for (const AsmExpr &d : n->op_data) addTree(d, nullptr, addTree);
-    }
-  }
-  for (AsmSymbol &s : asm_symtab.records) addTree(s.s_value, &s, addTree);
-  return used;
-}
-
 // Removes the labels of the code psects that nothing names; answers how
 // many it removed.
 size_t removeUnnamedLabels(const std::vector<AsmSymbol *> &psects) {
-  std::unordered_set<const AsmSymbol *> used = usedSymbols();
+  std::unordered_set<const AsmSymbol *> used = named_symbols();
   size_t removed = 0;
   for (AsmSymbol *psect : psects) {
     AsmNodeList &list = psect->s_psect->p_list;

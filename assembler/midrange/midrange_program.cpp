@@ -15,6 +15,7 @@
 #include "listing.h"
 #include "midrange_emit.h"
 #include "midrange_lang.h"
+#include "midrange_optim.h"
 #include "midrange_split.h"
 #include "midrange_target.h"
 #include "midrange_text.h"
@@ -25,8 +26,6 @@
 #include "symtab.h"
 
 MidrangeProgramState midrange_program;
-
-void midrange_optimise() {}
 
 namespace {
 

@@ -20,10 +20,6 @@ struct MidrangeProgramState {
 };
 extern MidrangeProgramState midrange_program;
 
-// The optimisation stage of -O over the code psects; it comes with the
-// mid-range optimiser and does nothing until then.
-void midrange_optimise();
-
 // Everything after the options and the selection of the device (asm_run
 // and the settings as the options left them).
 void askor_assemble();

@@ -8,6 +8,7 @@
 #include "asmstate.h"
 #include "midrange_emit.h"
 #include "midrange_keywords.h"
+#include "midrange_optim.h"
 #include "midrange_target.h"
 #include "msgids.h"
 #include "nodes.h"
@@ -43,9 +44,12 @@ bool pageSelectedAgainSoon(const AsmNode *n) {
   return false;
 }
 
-// Whether the page state is read after `n`: the next-use analysis comes with
-// the optimiser; until then the answer is always that it may be.
-bool pageUsedAfter(const AsmNode *) { return true; }
+// Whether the page state is read after `n` (from the next node, stopping at
+// `n`).
+bool pageUsedAfter(const AsmNode *n) {
+  AsmNode *self = const_cast<AsmNode *>(n);
+  return nxtuse(KM_RES_PAGE, self->next, self);
+}
 
 // The page PCLATH (the STATUS page bits on baseline cores) is known to
 // select: that of a psect, or unknown.

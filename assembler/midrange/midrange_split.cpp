@@ -17,9 +17,6 @@
 
 namespace {
 
-// Psects merged into another by the optimiser.
-constexpr uint64_t kMergedAway = 0x1000000;
-
 // The most cuts one assembly makes.
 constexpr unsigned kMaxCuts = 1024;
 
@@ -318,7 +315,7 @@ bool split_candidate(const AsmSymbol *psect) {
   const AsmPsect &p = *psect->s_psect;
   if (p.p_split) return p.p_split == 1;
   return psect->s_name && *psect->s_name &&
-         !(psect->s_flags & (SYM_OVRLD | SYM_ABS | SYM_NOTE | kMergedAway)) && !p.p_reloc &&
+         !(psect->s_flags & (SYM_OVRLD | SYM_ABS | SYM_NOTE | SYM_MERGED_AWAY)) && !p.p_reloc &&
          isClass(psect, "CODE") && p.p_merge;
 }
 

@@ -43,9 +43,10 @@ and dumped with tarvish -D without a message, before the program runs.
 
 With --asm-opt=off the assembler's optimiser is kept off for the
 compiled code, whatever the driver's options choose: the driver then runs
-from a tree of links to the installation whose askor18 drops the lone
-optimise word "-o" from its argument list (--asm-opt=on, the default,
-leaves the driver's choice).  A program must run the same either way.
+from a tree of links to the installation whose assembler (askor18, or
+askor with --midrange) drops the lone optimise word "-o" from its argument
+list (--asm-opt=on, the default, leaves the driver's choice).  A program
+must run the same either way.
 
 Exit status 0 when every byte agrees, 1 otherwise (with a report of what
 differed or which step failed).
@@ -158,10 +159,10 @@ def host_values(source, names, work, cc, std):
     return values
 
 
-# The askor18 of a tree that keeps the optimiser off: the argument list
+# The assembler of a tree that keeps the optimiser off: the argument list
 # comes in a command file of one word a line, and the lone "-o" (optimise;
 # an output name follows its letter directly) is left out of a copy.
-ASKOR18_WITHOUT_OPTIMISER = r'''#!/usr/bin/env python3
+ASSEMBLER_WITHOUT_OPTIMISER = r'''#!/usr/bin/env python3
 import os, subprocess, sys, tempfile
 real = %r
 args = sys.argv[1:]
@@ -181,6 +182,33 @@ sys.exit(status)
 '''
 
 
+def links_tree(kbin, work, driver, assembler, asm_opt, own=('bin',)):
+    """A tree of links to the installation for the driver: its kor folder's
+    entries other than those in own are links, the tools of kor/bin are
+    links but for the driver, which is copied (it finds its installation
+    from where it lies), and the assembler, which keeps the optimiser off
+    when asm_opt is false.  Answers the tree's kor folder."""
+    kor = os.path.dirname(os.path.abspath(kbin))
+    tree = os.path.join(work, 'inst', os.path.basename(os.path.dirname(kor)), 'kor')
+    os.makedirs(os.path.join(tree, 'bin'))
+    for entry in os.listdir(kor):
+        if entry not in own:
+            os.symlink(os.path.join(kor, entry), os.path.join(tree, entry))
+    for tool in os.listdir(kbin):
+        if tool == assembler and not asm_opt:
+            wrapper = os.path.join(tree, 'bin', tool)
+            with open(wrapper, 'w') as f:
+                f.write(ASSEMBLER_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
+            os.chmod(wrapper, 0o755)
+        elif tool != driver:
+            os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
+    with open(os.path.join(kbin, driver), 'rb') as src, \
+            open(os.path.join(tree, 'bin', driver), 'wb') as dst:
+        dst.write(src.read())
+    os.chmod(os.path.join(tree, 'bin', driver), 0o755)
+    return tree
+
+
 def driver_with_intlib(kbin, work, asm_opt=True):
     """The driver to build with.  The installed one, when the installation
     holds the run-time library kor18-intlib and the assembler's optimiser
@@ -195,24 +223,7 @@ def driver_with_intlib(kbin, work, asm_opt=True):
                      for v in variants for f in os.listdir(os.path.join(libs, v)))
     if has_intlib and asm_opt:
         return os.path.join(kbin, 'korc18')
-    tree = os.path.join(work, 'inst', os.path.basename(os.path.dirname(kor)), 'kor')
-    os.makedirs(os.path.join(tree, 'bin'))
-    for entry in os.listdir(kor):
-        if entry not in ('bin', 'lib'):
-            os.symlink(os.path.join(kor, entry), os.path.join(tree, entry))
-    for tool in os.listdir(kbin):
-        if tool == 'askor18' and not asm_opt:
-            wrapper = os.path.join(tree, 'bin', tool)
-            with open(wrapper, 'w') as f:
-                f.write(ASKOR18_WITHOUT_OPTIMISER % os.path.join(os.path.abspath(kbin), tool))
-            os.chmod(wrapper, 0o755)
-        elif tool != 'korc18':
-            os.symlink(os.path.join(kbin, tool), os.path.join(tree, 'bin', tool))
-    # the driver finds its installation from where it lies: a copy, not a link
-    with open(os.path.join(kbin, 'korc18'), 'rb') as src, \
-            open(os.path.join(tree, 'bin', 'korc18'), 'wb') as dst:
-        dst.write(src.read())
-    os.chmod(os.path.join(tree, 'bin', 'korc18'), 0o755)
+    tree = links_tree(kbin, work, 'korc18', 'askor18', asm_opt, own=('bin', 'lib'))
     empty = os.path.join(work, 'empty.lpp')
     run([os.path.join(kbin, 'libvor'), 'r', empty], work, 'stand-in library')
     for v in variants:
@@ -222,6 +233,12 @@ def driver_with_intlib(kbin, work, asm_opt=True):
             if f.startswith('kor18-stdlib') and not has_intlib:
                 os.symlink(empty, os.path.join(tree, 'lib', v, f.replace('stdlib', 'intlib')))
     return os.path.join(tree, 'bin', 'korc18')
+
+
+def midrange_driver_without_optimiser(kbin, work):
+    """A copy of the mid-range driver korc in a tree of links to the
+    installation whose askor keeps the optimiser off."""
+    return os.path.join(links_tree(kbin, work, 'korc', 'askor', False), 'bin', 'korc')
 
 
 # The bytes general-purpose RAM holds at reset in the two runs of a build:
@@ -266,13 +283,15 @@ def target_values(source, names, sizes, work, args):
         # does; no -std: C99 is its default.
         argv = [args.zv8cc, '-mcpu=' + args.chip] + args.driver_option + [os.path.abspath(source)]
     elif args.midrange:
-        argv = [os.path.join(args.kbin, 'korc'), '--chip=' + args.chip, '--output=intel', '-Q',
+        driver = (os.path.join(args.kbin, 'korc') if args.asm_opt == 'on'
+                  else midrange_driver_without_optimiser(args.kbin, work))
+        argv = [driver, '--chip=' + args.chip, '--output=intel', '-Q',
                 '--summary=-mem'] + args.driver_option
         if args.dwarfdump:
             argv.append('--output=+elf:multilocs')
         argv.append(os.path.abspath(source))
     else:
-        argv = [driver_with_intlib(args.kbin, os.path.dirname(work), args.asm_opt == 'on'),
+        argv = [driver_with_intlib(args.kbin, work, args.asm_opt == "on"),
                 '--chip=' + args.chip,
                 '--output=intel', '-Q', '--summary=-mem'] + args.driver_option
         if args.dwarfdump:
@@ -306,8 +325,9 @@ def add_build_options(ap):
     ap.add_argument('--work', required=True, help='a folder for the build (made afresh)')
     ap.add_argument('--driver-option', action='append', default=[],
                     help='one more option for the driver')
-    ap.add_argument('--asm-opt', choices=('on', 'off'), default='on',
-                    help='off: the assembler\'s optimiser stays off for the compiled code')
+    ap.add_argument('--asm-opt', choices=('on', 'off', 'both'), default='on',
+                    help='off: the assembler\'s optimiser stays off for the compiled code; '
+                    'both: the program is built and run both ways')
 
 
 def main():
@@ -319,17 +339,31 @@ def main():
     ap.add_argument('--dwarfdump', help='check the ELF file of the build with this llvm-dwarfdump')
     ap.add_argument('source')
     args = ap.parse_args()
-    if args.zv8cc and args.asm_opt == 'off':
-        fail('--asm-opt=off builds with korc18, not with --zv8cc')
+    if args.zv8cc and args.asm_opt != 'on':
+        fail('--asm-opt=%s builds with the driver, not with --zv8cc' % args.asm_opt)
 
     work = os.path.abspath(args.work)
     subprocess.run(['rm', '-rf', work], check=True)
     os.makedirs(os.path.join(work, 'host'))
-    os.makedirs(os.path.join(work, 'kor18'))
     names = result_names(args.source)
     host = host_values(args.source, names, os.path.join(work, 'host'), args.cc,
                        'c99' if args.zv8cc else 'gnu89')
-    runs = target_values(args.source, names, host, os.path.join(work, 'kor18'), args)
+    bad = []
+    modes = ('on', 'off') if args.asm_opt == 'both' else (args.asm_opt,)
+    for mode in modes:
+        args.asm_opt = mode
+        build = os.path.join(work, 'kor18' if len(modes) == 1 else 'kor18-opt-' + mode)
+        os.makedirs(build)
+        runs = target_values(args.source, names, host, build, args)
+        how = '' if len(modes) == 1 else ' (assembler optimiser %s)' % mode
+        bad += compare(names, host, runs, how)
+    if bad:
+        fail('\n'.join(['values differ:'] + bad))
+    sys.stdout.write('all %s agree\n' % ' '.join(names))
+
+
+def compare(names, host, runs, how):
+    """What differs between the host's values and the target's two runs."""
     bad = []
     for n, fmt in names.items():
         for fill, target in zip(RAM_FILLS, runs):
@@ -340,21 +374,19 @@ def main():
                     h, t = float(text), float_of(fmt, data)
                     if not floats_agree(fmt, h, t):
                         where = '%s[%d]' % (n, i) if n in FLOAT_ARRAYS else n
-                        bad.append('%s: host %.9g, KOR18 %.9g (%s) with RAM filled with 0x%02X'
-                                   % (where, h, t, ' '.join(data), fill))
+                        bad.append('%s: host %.9g, KOR18 %.9g (%s) with RAM filled with 0x%02X%s'
+                                   % (where, h, t, ' '.join(data), fill, how))
             elif host.get(n) != target.get(n):
-                bad.append('%s: host %s, KOR18 %s with RAM filled with 0x%02X'
+                bad.append('%s: host %s, KOR18 %s with RAM filled with 0x%02X%s'
                            % (n, ' '.join(host.get(n, [])), ' '.join(target.get(n, ['(none)'])),
-                              fill))
+                              fill, how))
         # the same bytes whatever RAM held at reset, floats included
         if runs[0].get(n) != runs[1].get(n):
             bad.append('%s: KOR18 %s with RAM filled with 0x%02X, %s with 0x%02X: it depends '
-                       'on memory nothing wrote'
+                       'on memory nothing wrote%s'
                        % (n, ' '.join(runs[0].get(n, ['(none)'])), RAM_FILLS[0],
-                          ' '.join(runs[1].get(n, ['(none)'])), RAM_FILLS[1]))
-    if bad:
-        fail('\n'.join(['values differ:'] + bad))
-    sys.stdout.write('all %s agree\n' % ' '.join(names))
+                          ' '.join(runs[1].get(n, ['(none)'])), RAM_FILLS[1], how))
+    return bad
 
 
 if __name__ == '__main__':

@@ -50,14 +50,15 @@ TEST_F(Pages, CallsAcrossPages) {
   EXPECT_EQ((std::vector<uint16_t>{0x120A, 0x158A, 0x2000, 0x120A, 0x118A,  //
                                    0x120A, 0x118A, 0x2005, 0x120A, 0x118A}),
             r.allWords("text"));
-  // With -O a target of its own psect needs no selection before the call;
-  // whether the page is used after it is not known yet, so it is selected
-  // again.
+  // With -O a target of its own psect needs no selection before the call,
+  // and none after it when the page is not used before the next selection
+  // (the far call selects its own); the far call's page is selected again
+  // at the end of the psect, where anything may follow.
   AskorOptions o = device("16F2A08");
   o.optimise = true;
   r = assemble(twoPages("near:\n\tfcall\tnear\n\tfcall\tfarlabel\n"), o);
   ASSERT_EQ(0, r.status);
-  EXPECT_EQ((std::vector<uint16_t>{0x2000, 0x120A, 0x118A,  //
+  EXPECT_EQ((std::vector<uint16_t>{0x2000,  //
                                    0x120A, 0x158A, 0x2000, 0x120A, 0x118A}),
             r.allWords("text"));
 }
