@@ -680,6 +680,9 @@ void dwarf_units_compile_unit(SdbSym *module, unsigned addressSize) {
   unsigned language = module->sdb_sclass == sc_asmodule ? LANG_ASSEMBLER : LANG_C89;
   DwarfPc pc;
   pc.ranges = &ranges;
+  // the unit's low pc, when it writes one, is the base of its lists
+  bool lowPc = dwarf_pc_part(true, false, ranges.size()) == DWARF_PC_LOW_HIGH;
+  dwarf_loc_set_unit_base(lowPc ? ranges.front().first : 0);
   DwarfEntry entry = dwarf_info_start_compile_unit_entry(
       die.unit, code, lineOffset, die.producer.c_str(), language, name, pc, hasChildren);
   symblock(module, true);

@@ -2,7 +2,9 @@
 // that guard the rules, the template escapes, the small hooks of the code
 // writer (register names, byte prefixes, mnemonics, run-time routine
 // letters) and of the inline-delay writer.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "alert.h"
 #include "msgids.h"
@@ -54,6 +56,36 @@ bool returnsInW(CgSymbol *fn) {
   if (fn == nullptr) return false;
   if (!reentrant(fn)) return true;
   return !fn->s_vastart;
+}
+
+// The integer conversions the predicates name: the node's size, the left
+// operand's size and, for a widening, the left operand's signedness
+// (1 signed, 0 unsigned); neither may be floating.
+struct Conversion {
+  uint32_t predicate;
+  uint32_t size, leftSize;
+  int leftSigned;  // -1: either (a narrowing)
+};
+constexpr Conversion conversions[] = {
+    {KP_SIGNBYTE_TO_LONG, 4, 1, 1},   {KP_UNSBYTE_TO_LONG, 4, 1, 0},
+    {KP_SIGNWORD_TO_LONG, 4, 2, 1},   {KP_UNSWORD_TO_LONG, 4, 2, 0},
+    {KP_SIGNBYTE_TO_SHLONG, 3, 1, 1}, {KP_UNSBYTE_TO_SHLONG, 3, 1, 0},
+    {KP_SIGNWORD_TO_SHLONG, 3, 2, 1}, {KP_UNSWORD_TO_SHLONG, 3, 2, 0},
+    {KP_SIGNSHLONG_TO_LONG, 4, 3, 1}, {KP_UNSSHLONG_TO_LONG, 4, 3, 0},
+    {KP_LONG_TO_SHLONG, 3, 4, -1},    {KP_LONG_TO_WORD, 2, 4, -1},
+    {KP_LONG_TO_BYTE, 1, 4, -1},      {KP_SHLONG_TO_WORD, 2, 3, -1},
+    {KP_SHLONG_TO_BYTE, 1, 3, -1},
+};
+
+bool integerConversion(uint32_t predicate, CgNode *node) {
+  CgNode *l = node->t_left;
+  if (l == nullptr || isFloat(node) || isFloat(l)) return false;
+  for (const Conversion &c : conversions) {
+    if (c.predicate != predicate) continue;
+    if (sizeOf(node) != c.size || sizeOf(l) != c.leftSize) return false;
+    return c.leftSigned < 0 || (c.leftSigned == 1 ? isSigned(l) : isUnsigned(l));
+  }
+  return false;
 }
 
 }  // namespace
@@ -118,6 +150,32 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return nodeSideEffects(node) != 0;
     case KP_ONEBIT:
       return isConst(node) && node->t_val > 0 && (node->t_val & (node->t_val - 1)) == 0;
+    case KP_SHLONG:
+      return sizeOf(node) == 3 && !isFloat(node);
+    case KP_SIGNSHLONG:
+      return sizeOf(node) == 3 && isSigned(node);
+    case KP_SIGNLONG:
+      return sizeOf(node) == 4 && isSigned(node);
+    case KP_UNSSHLONG:
+      return sizeOf(node) == 3 && isUnsigned(node);
+    case KP_UNSLONG:
+      return sizeOf(node) == 4 && isUnsigned(node);
+    case KP_SIGNBYTE_TO_LONG:
+    case KP_UNSBYTE_TO_LONG:
+    case KP_SIGNWORD_TO_LONG:
+    case KP_UNSWORD_TO_LONG:
+    case KP_SIGNBYTE_TO_SHLONG:
+    case KP_UNSBYTE_TO_SHLONG:
+    case KP_SIGNWORD_TO_SHLONG:
+    case KP_UNSWORD_TO_SHLONG:
+    case KP_SIGNSHLONG_TO_LONG:
+    case KP_UNSSHLONG_TO_LONG:
+    case KP_LONG_TO_SHLONG:
+    case KP_LONG_TO_WORD:
+    case KP_LONG_TO_BYTE:
+    case KP_SHLONG_TO_WORD:
+    case KP_SHLONG_TO_BYTE:
+      return integerConversion(predicate, node);
     case KP_INDIRFUNC:
       // a function whose address is taken: the callee of a call, or one
       // named
@@ -167,79 +225,153 @@ void operandText(CgNode *node, uint32_t level, const char *text) {
   cg_expandTemplate(node, text, static_cast<int32_t>(level));
 }
 
-// A shift by a constant count, in the register of the left operand: a
-// byte by rotates through carry, a swap for four places and a mask; a
-// word by rotates of both bytes, or a move of the bytes for eight places
-// and more.
-void shiftByConstant(CgNode *node, uint32_t level) {
+// The operand text of byte k of the left operand of `size` bytes, in a
+// buffer of the caller's: its register ("(XkL)", "(XL)" for a byte), or
+// the object itself for a shift in place ("(~k/nL)", "(L)").
+const char *operandByte(char (&text)[32], uint32_t k, uint32_t size, bool inPlace) {
+  if (inPlace && size == 1)
+    snprintf(text, sizeof text, "(L)E45L");
+  else if (inPlace)
+    snprintf(text, sizeof text, "(~%u/%uL)E45L", k, size);
+  else if (size == 1)
+    snprintf(text, sizeof text, "(XL)E143L");
+  else
+    snprintf(text, sizeof text, "(X%uL)E143L", k);
+  return text;
+}
+
+// A shift by a constant count, in the register of the left operand, or
+// in the object itself for a shift assignment (`inPlace`): the whole
+// bytes move first (the emptied ones cleared, or given the sign for an
+// arithmetic right shift), then the bytes that hold the value rotate
+// through carry one place at a time.
+void shiftByConstant(CgNode *node, uint32_t level, bool inPlace) {
   CgNode *l = node->t_left, *r = node->t_right;
   if (l == nullptr || r == nullptr || r->t_op != CONST) return;
   // a product with a power of two is the left shift by its exponent
   bool product = node->t_op == opFromToken("*");
-  bool left = product || node->t_op == opFromToken("<<");
+  bool left = product || node->t_op == opFromToken("<<") || node->t_op == opFromToken("=<<");
   bool arithmetic = !left && isSigned(l);
   uint32_t size = sizeOf(l);
+  if (size == 0 || size > 4) return;
   uint64_t value = static_cast<uint64_t>(r->t_val);
   uint32_t shift =
       product ? static_cast<uint32_t>(__builtin_ctzll(value)) : static_cast<uint32_t>(value);
-  uint32_t count = shift & (size * 8 - 1);
-  const char *lo = "E119L(X0L)E45L", *hi = "E119L(X1L)E45L";
-  if (size == 1) lo = hi = "E119L(XL)E45L";
-  auto rotate = [&](const char *which, bool rotLeft) {
-    cg_printf("\t%s\t", rotLeft ? "rlf" : "rrf");
-    operandText(node, level, which);
-    cg_printf(",f\n");
+  uint32_t count = shift % (size * 8);
+  uint32_t moved = count / 8, bits = count % 8;
+  char a[32], b[32];
+  // one instruction on a byte, after the selection of its bank (the
+  // temporaries' or the object's)
+  auto line = [&](const char *op, const char *operand, const char *tail) {
+    operandText(node, level, inPlace ? "E40L" : "E119L");
+    cg_printf("\t%s\t", op);
+    operandText(node, level, operand);
+    cg_printf("%s\n", tail);
   };
-  if (size == 2 && count >= 8) {
-    // the bytes move; the emptied byte is cleared or gets the sign
+  // the value's bytes after the move: lo..hi
+  uint32_t lo = left ? moved : 0, hi = left ? size - 1 : size - 1 - moved;
+  if (moved > 0) {
     if (left) {
-      operandText(node, level, "E119Lmovf (X0L)E45L,w\nmovwf (X1L)E45L\nclrf (X0L)E45L\n");
-    } else {
-      operandText(node, level, "E119Lmovf (X1L)E45L,w\nmovwf (X0L)E45L\nclrf (X1L)E45L\n");
-      if (arithmetic) operandText(node, level, "btfsc (X0L)E45L,7\ndecf (X1L)E45L,f\n");
-    }
-    count -= 8;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (arithmetic) {
-        operandText(node, level, "rlf (X0L)E45L,w\n");
-        rotate(lo, false);
-      } else {
-        cg_printf("\tclrc\n");
-        rotate(left ? hi : lo, left);
+      for (uint32_t k = size; k-- > moved;) {
+        line("movf", operandByte(a, k - moved, size, inPlace), ",w");
+        line("movwf", operandByte(b, k, size, inPlace), "");
       }
+      for (uint32_t k = 0; k < moved; ++k) line("clrf", operandByte(a, k, size, inPlace), "");
+    } else {
+      for (uint32_t k = 0; k + moved < size; ++k) {
+        line("movf", operandByte(a, k + moved, size, inPlace), ",w");
+        line("movwf", operandByte(b, k, size, inPlace), "");
+      }
+      for (uint32_t k = size - moved; k < size; ++k)
+        line("clrf", operandByte(a, k, size, inPlace), "");
+      if (arithmetic)
+        for (uint32_t k = size - moved; k < size; ++k) {
+          line("btfsc", operandByte(a, hi, size, inPlace), ",7");
+          line("decf", operandByte(b, k, size, inPlace), ",f");
+        }
     }
-    return;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    const char *top = size == 2 ? hi : lo;
+  for (uint32_t i = 0; i < bits; ++i) {
     if (arithmetic)
-      operandText(node, level, size == 2 ? "rlf (X1L)E45L,w\n" : "rlf (XL)E45L,w\n");
+      line("rlf", operandByte(a, hi, size, inPlace), ",w");
     else
       cg_printf("\tclrc\n");
     if (left) {
-      rotate(lo, true);
-      if (size == 2) rotate(hi, true);
+      for (uint32_t k = lo; k <= hi; ++k) line("rlf", operandByte(a, k, size, inPlace), ",f");
     } else {
-      rotate(top, false);
-      if (size == 2) rotate(lo, false);
+      for (uint32_t k = hi + 1; k-- > lo;) line("rrf", operandByte(a, k, size, inPlace), ",f");
     }
   }
 }
 
-// The order of two words: the borrow of a - b, with the sign bits moved
-// for signed words, leaves carry set when a >= b.
-void compareWords(CgNode *node, uint32_t level) {
+// Adds (=+) or subtracts (=-) a constant in an object of up to four bytes
+// in place, byte by byte with the carry: a carry into byte k adds one to
+// the constant's byte (one more than 0FFh is a carry on, the byte left as
+// it is); a borrow takes one more off.
+void addConstantInPlace(CgNode *node, uint32_t level) {
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (l == nullptr || r == nullptr || r->t_op != CONST) return;
+  bool add = node->t_op == opFromToken("=+");
+  uint32_t size = sizeOf(l);
+  if (size == 0 || size > 4) return;
+  const char *op = add ? "addwf" : "subwf";
+  std::string code;
+  char text[96];
+  for (uint32_t k = 0; k < size; ++k) {
+    uint32_t byte = static_cast<uint32_t>(static_cast<uint64_t>(r->t_val) >> (8 * k)) & 0xFF;
+    const char *object = size == 1 ? "(L)E45L" : nullptr;
+    char objectText[32];
+    if (object == nullptr) {
+      snprintf(objectText, sizeof objectText, "(~%u/%uL)E45L", k, size);
+      object = objectText;
+    }
+    if (k == 0) {
+      // the object's bank first: the first line of a text is an escape
+      snprintf(text, sizeof text, "E40Lmovlw 0%Xh\n%s %s,f\n", byte, op, object);
+    } else if (byte == 0xFF) {
+      // adding 100h leaves the byte and carries on; so does taking 100h
+      // off with a borrow
+      snprintf(text, sizeof text, "movlw 0FFh\n%s status,0\n%s %s,f\n", add ? "btfss" : "btfsc", op,
+               object);
+    } else {
+      snprintf(text, sizeof text, "movlw 0%Xh\n%s status,0\nmovlw 0%Xh\n%s %s,f\n", byte,
+               add ? "btfsc" : "btfss", byte + 1, op, object);
+    }
+    code += text;
+  }
+  operandText(node, level, code.c_str());
+}
+
+// The order of two values of up to four bytes in registers: the borrow of
+// a - b from the high byte down, with the sign bits moved for signed
+// values (the left high byte moved in the rule's scratch byte), leaves
+// carry set when a >= b; the first byte that differs decides.
+void compareBytes(CgNode *node, uint32_t level) {
   CgNode *l = node->t_left;
   if (l == nullptr) return;
+  uint32_t size = sizeOf(l);
+  if (size < 2 || size > 4) return;
+  // one text, so that the expander starts each of its lines (the first
+  // is an escape)
+  std::string code;
+  char text[160];
+  uint32_t top = size - 1;
   if (isSigned(l)) {
-    operandText(node, level,
-                "E119Lmovf (X1L)E45L,w\nxorlw 80h\nmovwf (btemp+1)&07Fh\nmovf (X1R)E45R,w\n"
-                "xorlw 80h\nsubwf (btemp+1)&07Fh,w\n");
+    snprintf(text, sizeof text,
+             "E119Lmovf (X%uL)E143L,w\nxorlw 80h\nmovwf (Y0N)E143N\nmovf (X%uR)E143R,w\n"
+             "xorlw 80h\nsubwf (Y0N)E143N,w\n",
+             top, top);
   } else {
-    operandText(node, level, "E119Rmovf (X1R)E45R,w\nsubwf (X1L)E45L,w\n");
+    snprintf(text, sizeof text, "E119Rmovf (X%uR)E143R,w\nsubwf (X%uL)E143L,w\n", top, top);
   }
-  operandText(node, level,
-              "skipz\ngoto E18NuNN2\nmovf (X0R)E45R,w\nsubwf (X0L)E45L,w\n\bE18NuNN2:\n");
+  code += text;
+  for (uint32_t k = top; k-- > 0;) {
+    snprintf(text, sizeof text, "skipz\ngoto E18NuNN2\nmovf (X%uR)E143R,w\nsubwf (X%uL)E143L,w\n",
+             k, k);
+    code += text;
+  }
+  code += "\bE18NuNN2:\n";
+  operandText(node, level, code.c_str());
 }
 
 // The entries of a constant table for a node of s bytes: nothing for 0;
@@ -290,7 +422,13 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       state_forget(~STATE_KEPT);
       break;
     case KE_shift:
-      if (node != nullptr) shiftByConstant(node, level);
+      if (node != nullptr) shiftByConstant(node, level, false);
+      break;
+    case KE_shiftinplace:
+      if (node != nullptr) shiftByConstant(node, level, true);
+      break;
+    case KE_addinplace:
+      if (node != nullptr) addConstantInPlace(node, level);
       break;
     case KE_level:
       if (writing()) cg_printf("%s", int_currentSuffix());
@@ -304,6 +442,11 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     }
     case KE_temps:
       bank_select(node, MR_BANK_TEMPS);
+      break;
+    case KE_tempsuffix:
+      // a register or temporary of the function, reached with the
+      // temporaries' bank selected: the offset within the bank
+      bankOffsetSuffix(MR_BANK_UNKNOWN);
       break;
     case KE_irp:
     case 48:
@@ -330,7 +473,7 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       if (node != nullptr) constTableEntries(node, level);
       break;
     case KE_wordorder:
-      if (node != nullptr) compareWords(node, level);
+      if (node != nullptr) compareBytes(node, level);
       break;
     case KE_resultbank:
       // the bank of the current function's parameter area

@@ -163,6 +163,10 @@ uint64_t dwarf_abbrev_get_compile_unit_entry(bool hasChildren, bool hasCompDir, 
                              {DW_AT_language, DW_FORM_data2},
                              {DW_AT_name, DW_FORM_string}};
   if (hasCompDir) a.push_back({DW_AT_comp_dir, DW_FORM_string});
+  if (dwarf_loc_unit_names_base(pc)) {
+    a.push_back({DW_AT_low_pc, DW_FORM_addr});
+    variant |= 16;
+  }
   add_pc(&a, pc);
   return declare(DWARF_ABBREV_COMPILE_UNIT, variant, DW_TAG_compile_unit, hasChildren, a);
 }

@@ -161,7 +161,9 @@ DwarfEntry dwarf_info_start_compile_unit_entry(DwarfInfoUnit *unit, uint64_t cod
   dwarf_section_put_u16(sec(), static_cast<uint16_t>(language));
   dwarf_section_put_string(sec(), name);
   if (!name || name[0] != '/') dwarf_section_put_string(sec(), cache_absolutePath(""));
-  put_pc(unit, dwarf_pc_part(true, false, range_count(pc)), pc);
+  DwarfPcPart part = dwarf_pc_part(true, false, range_count(pc));
+  if (dwarf_loc_unit_names_base(part)) put_address(unit, 0);
+  put_pc(unit, part, pc);
   return e;
 }
 

@@ -192,15 +192,29 @@ struct DwarfLocation {
 struct DwarfLocState {
   DwarfSection section;
   unsigned addressSize = 4;
+  uint64_t unitBase = 0;  // the base address of the compilation unit being written
 };
 extern DwarfLocState dwarf_loc;
 
 void dwarf_loc_init(unsigned addressSize);
+// The base address of the compilation unit whose lists follow: its low pc
+// when it has one, else 0.
+void dwarf_loc_set_unit_base(uint64_t base);
+// Whether a compilation unit of that pc part names its base address (a low
+// pc of 0) beside its ranges: with addresses narrower than 4 bytes, whose
+// lists have no base-address selection, so that a reader has a base to
+// count their addresses from.
+bool dwarf_loc_unit_names_base(DwarfPcPart pc);
 std::vector<uint8_t> dwarf_loc_finalize();
 // The expression with its 2-byte length; returns the bytes written.
 uint64_t dwarf_loc_put_block2_location(DwarfSection *sec, const DwarfLocation &loc,
                                        unsigned addressSize);
 // Writes a location list at the end of .debug_loc; returns its offset.
+// With addresses of 4 and 8 bytes the list starts with a base-address
+// selection entry and its addresses are absolute; with narrower addresses
+// it has none and its addresses count from the unit's base address, since
+// DWARF consumers recognise a selection entry only by an all-ones address
+// of 4 or 8 bytes and read a 2-byte one as an ordinary entry.
 uint64_t dwarf_loc_add_list(const std::vector<DwarfLocation> &locations);
 
 // ---- Entries -------------------------------------------------------------

@@ -25,6 +25,12 @@ void dwarf_loc_init(unsigned addressSize) {
   dwarf_loc.addressSize = addressSize;
 }
 
+void dwarf_loc_set_unit_base(uint64_t base) { dwarf_loc.unitBase = base; }
+
+bool dwarf_loc_unit_names_base(DwarfPcPart pc) {
+  return pc == DWARF_PC_RANGES && dwarf_loc.addressSize < 4;
+}
+
 std::vector<uint8_t> dwarf_loc_finalize() {
   if (!dwarf_loc.section.initialised) return {};
   return dwarf_section_take(&dwarf_loc.section);
@@ -63,12 +69,18 @@ uint64_t dwarf_loc_add_list(const std::vector<DwarfLocation> &locations) {
   DwarfSection *sec = &dwarf_loc.section;
   unsigned size = dwarf_loc.addressSize;
   uint64_t offset = dwarf_unscale(dwarf_section_used_size(sec));
-  // Base-address selection: the following addresses are absolute.
-  dwarf_section_put_value(sec, all_ones(size), size);
-  dwarf_section_put_value(sec, 0, size);
+  uint64_t base = 0;
+  if (size >= 4) {
+    // Base-address selection: the following addresses are absolute.
+    dwarf_section_put_value(sec, all_ones(size), size);
+    dwarf_section_put_value(sec, 0, size);
+  } else {
+    base = dwarf_loc.unitBase;
+  }
   for (const DwarfLocation &l : locations) {
-    dwarf_section_put_value(sec, l.first, size);
-    dwarf_section_put_value(sec, l.last + 1, size);
+    if (l.first < base) dwarf_internal_error();
+    dwarf_section_put_value(sec, l.first - base, size);
+    dwarf_section_put_value(sec, l.last + 1 - base, size);
     dwarf_loc_put_block2_location(sec, l, size);
   }
   dwarf_section_put_value(sec, 0, size);

@@ -319,6 +319,10 @@ std::string devgen_cgenInc(const DevModel &model) {
   if (!model.kor18)
     out += ";   <alias>\tequ\t<address>\tregisters generated code names otherwise (pc)\n";
   out += ";   <register>_<field>\tequ\t<bit>\tthe lowest bit of each bit field\n";
+  if (!model.kor18)
+    out +=
+        ";   pc\tequ\t<address>\tthe program counter's low byte (PCL), the name the\n"
+        ";\t\t\tmid-range code generator writes\n";
 
   EquWriter equ(out, model.kor18 ? kor18_mainTable : midrange_mainTable);
   out += "\n; registers\n";
@@ -331,6 +335,11 @@ std::string devgen_cgenInc(const DevModel &model) {
     auto lo = addressOf.find(pair.low), hi = addressOf.find(pair.high);
     if (lo == addressOf.end() || hi == addressOf.end() || hi->second != lo->second + 1) continue;
     if (!equ.has(pair.name)) equ.equ(pair.name, lo->second, true);
+  }
+  auto pcl = addressOf.find("pcl");
+  if (!model.kor18 && pcl != addressOf.end() && !equ.has("pc")) {
+    out += "\n; the program counter\n";
+    equ.equ("pc", pcl->second, true);
   }
 
   if (!model.kor18) {
@@ -430,6 +439,27 @@ std::string devgen_asmSelector(const std::vector<DevModel> &models) {
                      "zv.inc: the device being assembled for is not known; name it with -mcpu");
   out += "#endif\n";
   return out;
+}
+
+DevFamilySpec devgen_familySpec(const std::string &text) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos) return {text, ""};
+  return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+bool devgen_listed(const DevFamilySpec &spec, const chip_info *ci) {
+  struct Core {
+    const char *name;
+    bool (*test)(const chip_info *);
+  };
+  static const Core cores[] = {
+      {"KOR12", isKOR12}, {"KOR12E", isKOR12E}, {"KOR12IE", isKOR12IE},
+      {"KOR14", isKOR14}, {"KOR14E", isKOR14E},
+  };
+  if (spec.core.empty()) return true;
+  for (const Core &c : cores)
+    if (spec.core == c.name) return c.test(ci);
+  return false;
 }
 
 uxml_element *devgen_deviceSupport(const std::vector<DevFamily> &families) {

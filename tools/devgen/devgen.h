@@ -81,6 +81,20 @@ struct DevFamily {
   std::vector<std::string> devices;
 };
 
+// How the build names a family of the list: "NAME" lists every device of
+// the family's chip information file, "NAME:CORE" only the devices of
+// that core ("KOR14": the plain mid-range core), so that a family joins
+// the list core by core as the code generators learn them.
+struct DevFamilySpec {
+  std::string name;
+  std::string core;  // empty: every device
+};
+DevFamilySpec devgen_familySpec(const std::string &text);
+
+// Whether a device belongs to the list of a family spec; false for a core
+// the generator does not know.
+bool devgen_listed(const DevFamilySpec &spec, const chip_info *ci);
+
 // The document of deviceSupport.xml; the caller frees it
 // (uxml_freeDocument).
 struct uxml_element;

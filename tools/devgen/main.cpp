@@ -2,13 +2,16 @@
 // include directory (see devgen.h).  Run by the build:
 //
 //   devgen <family root> <chip information file name>[,<file name>...]
-//          <include directory> [<family name> <device list>]
+//          <include directory> [<family>[,<family>...] <device list>]
 //
 // The family root is the directory whose "dat" folder holds the files (the
 // data folder of the source tree).  The selectors zv.h and zv.inc cover the
-// devices of every file, in the order of the files.  With a family name and
-// a path it also writes the device list deviceSupport.xml there, holding
-// the devices of the first file, the family's, in the order of the file.  A file whose text is unchanged is not
+// devices of every file, in the order of the files.  With families and a
+// path it also writes the device list deviceSupport.xml there: the k-th
+// family names the devices of the k-th file that the list holds, in the
+// order of the file ("KOR18" all of them, "KOR:KOR14" those of one core,
+// see devgen_familySpec); a file without a family, or with an empty one,
+// is not listed.  A file whose text is unchanged is not
 // written again, so that its time stamp stays.  Exit status 0 on success,
 // 1 when a file cannot be written; a device file that cannot be read ends
 // the run with the device model's fatal message.
@@ -44,7 +47,7 @@ int main(int argc, char **argv) {
     std::fprintf(
         stderr,
         "usage: devgen <family root> <chip information file>[,<file>...] <include directory> "
-        "[<family name> <device list>]\n");
+        "[<family>[,<family>...] <device list>]\n");
     return 1;
   }
   if (reg_set_path(REG_DAT, argv[1]) != 1) {
@@ -65,19 +68,35 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  // The families of the device list, one per file in the order of the
+  // files.
+  std::vector<DevFamilySpec> specs;
+  if (argc == 6)
+    for (std::string names = argv[4];;) {
+      size_t comma = names.find(',');
+      specs.push_back(devgen_familySpec(names.substr(0, comma)));
+      if (comma == std::string::npos) break;
+      names.erase(0, comma + 1);
+    }
+
   std::vector<DevModel> models;
-  std::vector<std::string> familyDevices;
+  std::vector<DevFamily> families;
   bool ok = true;
-  for (const std::string &file : files) {
-    const char *ini = reg_mkpath(REG_DAT, file.c_str());
+  for (size_t k = 0; k < files.size(); ++k) {
+    const char *ini = reg_mkpath(REG_DAT, files[k].c_str());
     // Each file holds the devices of one family.
     chip_forgetFamily();
     deviceNames.clear();
     chipinfo_foreach(ini, nullptr, collect);
-    if (&file == &files.front()) familyDevices = deviceNames;
+    DevFamily *family = nullptr;
+    if (k < specs.size() && !specs[k].name.empty()) {
+      families.push_back({specs[k].name, {}});
+      family = &families.back();
+    }
     for (const std::string &name : deviceNames) {
       chip_info *ci = chipinfo_load_chip(ini, name.c_str());
       devices.push_back(ci);
+      if (family != nullptr && devgen_listed(specs[k], ci)) family->devices.push_back(name);
       DevModel model = devgen_model(ci);
       ok = devgen_writeIfChanged(proc + "/" + model.header + ".h", devgen_cHeader(model)) && ok;
       ok = devgen_writeIfChanged(proc + "/" + model.cgenInc + ".cgen.inc", devgen_cgenInc(model)) &&
@@ -88,7 +107,7 @@ int main(int argc, char **argv) {
   ok = devgen_writeIfChanged(include + "/zv.h", devgen_selector(models)) && ok;
   ok = devgen_writeIfChanged(include + "/zv.inc", devgen_asmSelector(models)) && ok;
   if (argc == 6) {
-    uxml_element *list = devgen_deviceSupport({{argv[4], familyDevices}});
+    uxml_element *list = devgen_deviceSupport(families);
     std::string text;
     ok = devgen_xmlText(list, text) && devgen_writeIfChanged(argv[5], text) && ok;
     uxml_freeDocument(list);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chip.h"
+#include "chipinfo.h"
 #include "devgen.h"
 #include "registry.h"
 #include "uxml2.h"
@@ -214,6 +215,30 @@ TEST_F(DevGen, DeviceListHoldsOneElementPerDeviceBelowItsFamily) {
       "  <family name=\"empty\"/>\n"
       "</deviceSupport>\n",
       text.substr(text.find("<deviceSupport>")));
+}
+
+// A family spec names the family and, after a colon, the one core whose
+// devices the list holds; a core the generator does not know lists none.
+TEST_F(DevGen, FamilySpecListsTheDevicesOfItsCore) {
+  DevFamilySpec all = devgen_familySpec("KOR18");
+  EXPECT_EQ("KOR18", all.name);
+  EXPECT_EQ("", all.core);
+  DevFamilySpec mid = devgen_familySpec("KOR:KOR14");
+  EXPECT_EQ("KOR", mid.name);
+  EXPECT_EQ("KOR14", mid.core);
+
+  chip_info plain{}, enhanced{}, baseline{};
+  plain.c_arch = chip_findArch("KOR14");
+  enhanced.c_arch = chip_findArch("KOR14E");
+  baseline.c_arch = chip_findArch("KOR12");
+  ASSERT_NE(nullptr, plain.c_arch);
+  ASSERT_NE(nullptr, enhanced.c_arch);
+  ASSERT_NE(nullptr, baseline.c_arch);
+  EXPECT_TRUE(devgen_listed(mid, &plain));
+  EXPECT_FALSE(devgen_listed(mid, &enhanced));
+  EXPECT_FALSE(devgen_listed(mid, &baseline));
+  EXPECT_TRUE(devgen_listed(all, &enhanced));
+  EXPECT_FALSE(devgen_listed(devgen_familySpec("KOR:KOR99"), &plain));
 }
 
 }  // namespace

@@ -95,20 +95,33 @@ TEST_F(DwarfInfoTest, LocationExpressions) {
     EXPECT_EQ(block(c.loc, c.addressSize), c.want) << c.loc.kind << " " << c.loc.value;
 }
 
-TEST_F(DwarfInfoTest, LocationListsShareOneSectionEachFromItsBaseEntry) {
+// Lists of 2-byte addresses have no base-address selection entry (a
+// consumer reads an all-ones 2-byte address as an ordinary entry): their
+// addresses count from the unit's base address, 0 for a unit without a
+// low pc.
+TEST_F(DwarfInfoTest, LocationListsShareOneSectionEachFromItsFirstEntry) {
   std::vector<DwarfLocation> two = {location(DWARF_LOC_REGISTER, 5, 0x10, 0x1F),
                                     location(DWARF_LOC_FRAME, 2, 0x20, 0x2F)};
   EXPECT_EQ(dwarf_loc_add_list(two), 0u);
   std::vector<DwarfLocation> one = {location(DWARF_LOC_ADDRESS, 0x120, 0x30, 0x30)};
   uint64_t second = dwarf_loc_add_list(one);
-  Bytes want = {0xFF, 0xFF, 0x00, 0x00,                          // base address selection
-                0x10, 0x00, 0x20, 0x00, 0x01, 0x00, 0x55,        // first range
+  Bytes want = {0x10, 0x00, 0x20, 0x00, 0x01, 0x00, 0x55,        // first range
                 0x20, 0x00, 0x30, 0x00, 0x02, 0x00, 0x91, 0x02,  // second range
                 0x00, 0x00, 0x00, 0x00};                         // end of list
   EXPECT_EQ(second, want.size());
-  Bytes list2 = {0xFF, 0xFF, 0x00, 0x00, 0x30, 0x00, 0x31, 0x00, 0x03,
-                 0x00, 0x03, 0x20, 0x01, 0x00, 0x00, 0x00, 0x00};
+  Bytes list2 = {0x30, 0x00, 0x31, 0x00, 0x03, 0x00, 0x03, 0x20, 0x01, 0x00, 0x00, 0x00, 0x00};
   want.insert(want.end(), list2.begin(), list2.end());
+  EXPECT_EQ(loc(), want);
+}
+
+TEST_F(DwarfInfoTest, TwoByteListsCountFromTheUnitsLowPc) {
+  dwarf_loc_set_unit_base(0x700);
+  dwarf_loc_add_list({location(DWARF_LOC_REGISTER, 0, 0x779, 0x779),
+                      location(DWARF_LOC_ADDRESS, 0x71, 0x779, 0x77C)});
+  dwarf_loc_set_unit_base(0);
+  Bytes want = {0x79, 0x00, 0x7A, 0x00, 0x01, 0x00, 0x50,              // in W
+                0x79, 0x00, 0x7D, 0x00, 0x03, 0x00, 0x03, 0x71, 0x00,  // in memory
+                0x00, 0x00, 0x00, 0x00};
   EXPECT_EQ(loc(), want);
 }
 
