@@ -27,6 +27,7 @@
 #include "cg_funcrec.h"
 #include "cg_globals.h"
 #include "cg_node.h"
+#include "cg_pass.h"
 #include "cg_optim.h"
 #include "cg_passsteps.h"
 #include "cg_optim.h"
@@ -216,6 +217,26 @@ CgSymbol *addressedFunction(CgNode *value) {
   return s != nullptr && symIsFunction(s) ? s : nullptr;
 }
 
+// Whether a value names a parameter or automatic variable of a function
+// that is not compiled: such a variable gets no memory, and as the
+// function never runs its address is never used (the initial value of a
+// static of that function, or of an array of it initialised with the
+// addresses of its variables).
+bool namesLocalOfUncompiled(const CgNode *value) {
+  if (value == nullptr || cg_pass.compileList == nullptr) return false;
+  if (value->t_op == ID && value->t_sym != nullptr) {
+    CgSymbol *s = value->t_sym;
+    if (s->s_storage != ST_AUTO && s->s_storage != ST_PARAM) return false;
+    CgSymbol *owner = symOwnerFunc(s);
+    return owner != nullptr && owner->s_copies == nullptr &&
+           (vec_indexOf(cg_pass.compileList, owner) == VEC_NO_INDEX ||
+            ((owner->s_track & TR_UNREFERENCED) && owner->s_refs == 0));
+  }
+  if (opIsLeaf(value->t_op)) return false;
+  return namesLocalOfUncompiled(value->t_left) ||
+         (opIsBinary(value->t_op) && namesLocalOfUncompiled(value->t_right));
+}
+
 // The constant under conversions, or null.
 const CgNode *constantUnder(const CgNode *tree) {
   while (tree != nullptr && tree->t_op == CONV) tree = tree->t_left;
@@ -274,7 +295,7 @@ uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) 
   if (fn != nullptr && fnPointer) fn->s_track |= T_ADDR;
   if (emit) {
     CgNode *value = tree;
-    if (fn != nullptr && (fn->s_track & TR_UNREFERENCED)) {
+    if ((fn != nullptr && (fn->s_track & TR_UNREFERENCED)) || namesLocalOfUncompiled(value)) {
       value = constantOf(type, 0);
     } else {
       value = withFinalSizes(pointer ? belowPointerCasts(value) : value);
