@@ -167,6 +167,10 @@ bool holdable(CgNode *n) {
 
 bool isLeaf(const CgNode *n) { return opIsLeaf(n->t_op); }
 
+// A post-increment or post-decrement: its value is the object's value
+// before the change.
+bool isPostChange(const CgNode *n) { return n->t_op == OP_INCR || n->t_op == OP_DECR; }
+
 // The operators whose operands run under a condition or in a fixed order.
 bool ordersOperands(CgOp op) {
   return op == COMMA || op == SEQ || op == OP_ANDAND || op == OP_OROR || op == OP_COND ||
@@ -432,15 +436,23 @@ bool hoist(CgSymbol *fn, const Candidate &c, CgNode *tree, Hoist *h) {
     h->statements.push_back(statementLike(n, tree));
   } else {
     // a compound assignment on an object whose address has no side
-    // effects: done first, the object read again for its value
+    // effects: done first, the object read again for its value; the
+    // value of a post-increment or post-decrement is the object's old
+    // value, so the object is read first and changed after
     if (!cg_pureAddress(n->t_left)) {
       --cg_split.taken[h->type];
       return false;
     }
-    h->statements.push_back(statementLike(n, tree));
-    h->statements.push_back(assignTo(temp, treeCopy(n->t_left), tree));
-    h->statements.back()->t_left->t_type = n->t_type;
-    h->statements.back()->t_type = n->t_type;
+    CgNode *read = assignTo(temp, treeCopy(n->t_left), tree);
+    read->t_left->t_type = n->t_type;
+    read->t_type = n->t_type;
+    if (isPostChange(n)) {
+      h->statements.push_back(read);
+      h->statements.push_back(statementLike(n, tree));
+    } else {
+      h->statements.push_back(statementLike(n, tree));
+      h->statements.push_back(read);
+    }
   }
   CgNode *id = nodeNewId(temp);
   id->t_type = n->t_type;
@@ -485,7 +497,8 @@ void undo(CgSymbol *fn, const Candidate &c, Hoist *h) {
       treeFree(store);
     }
   } else {
-    treeFree(h->statements[1]);
+    // the read of the object's value, before or after the change
+    treeFree(h->statements[isPostChange(n) ? 0 : 1]);
   }
   h->statements.clear();
   --cg_split.taken[h->type];
