@@ -28,6 +28,7 @@
 #include "cg_globals.h"
 #include "cg_node.h"
 #include "cg_pass.h"
+#include "cg_reports.h"
 #include "cg_optim.h"
 #include "cg_passsteps.h"
 #include "cg_optim.h"
@@ -229,8 +230,7 @@ bool namesLocalOfUncompiled(const CgNode *value) {
     if (s->s_storage != ST_AUTO && s->s_storage != ST_PARAM) return false;
     CgSymbol *owner = symOwnerFunc(s);
     return owner != nullptr && owner->s_copies == nullptr &&
-           (vec_indexOf(cg_pass.compileList, owner) == VEC_NO_INDEX ||
-            ((owner->s_track & TR_UNREFERENCED) && owner->s_refs == 0));
+           (reportRemoved(owner) || ((owner->s_track & TR_UNREFERENCED) && owner->s_refs == 0));
   }
   if (opIsLeaf(value->t_op)) return false;
   return namesLocalOfUncompiled(value->t_left) ||
