@@ -42,6 +42,17 @@ bool isUnsigned(CgNode *n) {
 bool reentrant(const CgSymbol *fn) { return fn != nullptr && (fn->s_track & TR_REENTRANT); }
 bool isConst(CgNode *n) { return n != nullptr && n->t_op == CONST; }
 
+// A floating constant's bits in its target format (24 or 32 bits).
+uint64_t floatBits(CgNode *n) { return cg_floatToTarget(sizeOf(n), true, n->t_fval); }
+
+// A floating constant equal to zero: +0.0 or -0.0, and a 4-byte one also
+// when its exponent is zero.
+bool floatZero(CgNode *n) {
+  if (n->t_op != FCONST) return false;
+  if (n->t_fval == 0.0) return true;
+  return sizeOf(n) == 4 && ((floatBits(n) >> 23) & 0xFF) == 0;
+}
+
 // The callee of a call node (or of the call of an assignment of a call
 // result).
 CgSymbol *callee(CgNode *n) {
@@ -131,7 +142,24 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
     case KP_EIGHTBIT:
       return isConst(node) && node->t_val >= 0 && node->t_val <= 255;
     case KP_ISZERO:
-      return isConst(node) && node->t_val == 0;
+      return isConst(node) ? node->t_val == 0 : floatZero(node);
+    case KP_ISFLNEGZERO:
+      return node->t_op == FCONST && sizeOf(node) == 4 && (floatBits(node) >> 31) != 0 &&
+             ((floatBits(node) >> 23) & 0xFF) == 0;
+    case KP_TRIFLOAT:
+      return isFloat(node) && sizeOf(node) == 3;
+    case KP_ISDOUBLE:
+      return isFloat(node) && sizeOf(node) == 4;
+    case KP_LISFLOAT:
+      return isFloat(node->t_left);
+    case KP_LISDOUBLE:
+      return isFloat(node->t_left) && sizeOf(node->t_left) == 4;
+    case KP_TRI_TO_DOUBLE:
+      return isFloat(node) && sizeOf(node) == 4 && isFloat(node->t_left) &&
+             sizeOf(node->t_left) == 3;
+    case KP_DOUBLE_TO_TRI:
+      return isFloat(node) && sizeOf(node) == 3 && isFloat(node->t_left) &&
+             sizeOf(node->t_left) == 4;
     case KP_SAMESIZE:
       return sizeOf(node) == sizeOf(node->t_left);
     case KP_WORD_TO_BYTE:
@@ -387,8 +415,10 @@ void constTableEntries(CgNode *node, uint32_t level) {
   }
   for (uint32_t k = 0; k < s; ++k) {
     if (k != 0) cg_printf("\n\t");
-    if (isConst(node)) {
-      uint64_t v = static_cast<uint64_t>(node->t_val);
+    if (isConst(node) || (node->t_op == FCONST && s <= 4)) {
+      // an integer's bytes, or a floating constant's in its target format
+      uint64_t v = isConst(node) ? static_cast<uint64_t>(node->t_val)
+                                 : cg_floatToTarget(s, true, node->t_fval);
       cg_printf("retlw\t%ld", static_cast<long>((v >> (8 * k)) & 0xFF));
     } else {
       char text[32];
@@ -436,8 +466,8 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     case KE_banksuffix:
     case 56: {
       const void *owner = nullptr;
-      bankOffsetSuffix(node != nullptr && node->t_op == ID ? bank_ofOperand(node, &owner)
-                                                           : MR_BANK_UNKNOWN);
+      bool named = node != nullptr && (node->t_op == ID || mr_resultAreaOf(node) != nullptr);
+      bankOffsetSuffix(named ? bank_ofOperand(node, &owner) : MR_BANK_UNKNOWN);
       break;
     }
     case KE_temps:
