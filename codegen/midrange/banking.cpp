@@ -171,6 +171,10 @@ int32_t bank_ofOperand(CgNode *node, const void **owner) {
   CgSymbol *sym = operandSymbol(node);
   if (sym == nullptr) return MR_BANK_UNKNOWN;
   *owner = sym;
+  return bank_ofSymbol(sym);
+}
+
+int32_t bank_ofSymbol(CgSymbol *sym) {
   if ((sym->s_track & TR_INREG) && (sym->s_track & TR_REGCURRENT)) return MR_BANK_NONE;
   if (!(sym->s_flags & ABSADDR)) {
     if ((sym->s_flags & SF_EXTERN) && symExternHasSpaceQual(sym)) return bankOfQualifier(sym);

@@ -14,6 +14,8 @@
 #include "cg_func.h"
 #include "cg_md.h"
 #include "cg_node.h"
+#include "cg_point.h"
+#include "ptrset.h"
 #include "cg_pred.h"
 #include "cg_run.h"
 #include "cg_state.h"
@@ -246,6 +248,24 @@ void bankOffsetSuffix(int32_t bank) {
     cg_printf("^0%Xh", static_cast<unsigned>(bank) * mr_bankSize());
   else if (bank < MR_BANK_NONE)
     cg_printf("&0%xh", mr_bankSize() - 1);
+}
+
+// Whether a one-byte pointer reaches the upper pair of banks (IRP set):
+// by its bank flags, or by where its targets lie now (an object of the
+// compiled stack gets its bank after the flags were made).
+bool reachesUpperBanks(CgNode *pointer) {
+  CgPoint *p = pointer->t_point;
+  if (p == nullptr || cg_ptrflags.numBanks <= 2) return false;
+  if (pf_has_bank(p, 2)) return true;
+  if (p->p_targets == nullptr) return false;
+  for (ptrset_iterReset(p->p_targets); ptrset_iterHasNext(p->p_targets);) {
+    auto *target = static_cast<CgPoint *>(ptrset_iterNext(p->p_targets));
+    if (target != nullptr && target->p_sym != nullptr && bank_ofSymbol(target->p_sym) >= 2) {
+      ptrset_iterDone(p->p_targets, 0);
+      return true;
+    }
+  }
+  return false;
 }
 
 // The operand a template names, written through the expander.
@@ -481,9 +501,18 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     case KE_irp:
     case 48:
       // IRP for the pair of banks a one-byte pointer reaches
-      if (mr_core() == MrCore::KOR14 && node != nullptr) {
-        CgPoint *p = node->t_point;
-        kor14_selectIrp(p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 2 : 0);
+      if (mr_core() == MrCore::KOR14 && node != nullptr)
+        kor14_selectIrp(reachesUpperBanks(node) ? 2 : 0);
+      break;
+    case KE_ramhigh:
+      // a one-byte pointer widened to two bytes: the high byte is 1 for
+      // the upper pair of banks (address 100h and up), except for a null
+      // pointer (Z set by the load of the low byte), 0 otherwise
+      if (node != nullptr && node->t_right != nullptr && reachesUpperBanks(node->t_right) &&
+          writing()) {
+        cg_printf("btfss\tstatus,2\n\tincf\t");
+        operandText(node, level, "(~1/2L)E45L");
+        cg_printf(",f");
       }
       break;
     case KE_fnaddr:

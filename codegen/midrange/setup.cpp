@@ -274,7 +274,14 @@ bool mach_setupVarspace(CgVarspace *vs, mem_class *cls) {
 // ---------------------------------------------------------------------------
 // Target start-up
 
+// Only the enhanced cores have the second FSR and the indexed moves of
+// the software stack's frames.
+bool mach_hasSoftwareStack(void) { return mr_isEnhanced(); }
+
 void mach_initTarget(void) {
+  // Without a software stack every function's data lives on the compiled
+  // stack (the driver asks for no other model on these cores).
+  if (!mach_hasSoftwareStack()) cg_run.data_stack_model = STACK_COMPILED;
   cg_types.t_constChar = typeAddQual(cg_types.t_char, cg_target.constQual);
   bool ieeeDouble = (cg_run.modeWord & (MR_MODE_IEEE_DBL | MR_MODE_IEEE_FLT)) != 0;
   bool ieeeFloat = (cg_run.modeWord & MR_MODE_IEEE_FLT) != 0;
