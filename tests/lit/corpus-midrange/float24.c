@@ -1,18 +1,20 @@
 /* 24-bit floats (the default sizes of float and double) through the
-   run-time routines: constants in code and in initial values, + - * /,
-   their compound assignments (in the object, and through an element's
-   address where the element's index has a side effect), negation, every comparison as a value and as a condition,
+   run-time routines: constants in code and in initial values, + - * / in
+   one expression, their compound assignments (on elements, and through an
+   element's address where the element's index has a side effect),
+   negation, every comparison as a value and as a condition,
    conversions from and to integers of each width and sign, and a float
    passed to and returned from a function.
 RUN: %runc-2a08 %s
 RUN: %runc-2a08 --driver-option=--opt=none %s
-RESULT: sum:f24 diff:f24 prod:f24 quot:f24 acc:f24 neg:f24 arr[]:f24 order taken fb:f24 fw:f24 fl:f24 fub:f24 fuw:f24 ful:f24 ib iw il uw ul ret:f24
+RESULT: expr:f24 neg:f24 part[]:f24 arr[]:f24 order taken fb:f24 fw:f24 fl:f24 fub:f24 fuw:f24 ful:f24 ib iw il uw ul ret:f24
 */
 #include <stdint.h>
 
 float x = 3.25, y = -0.625;
 double z = 1000.5;
-volatile float sum, diff, prod, quot, acc, neg, ret;
+volatile float expr, neg, ret;
+volatile float part[4];
 volatile float arr[3] = {1.5, -2.0, 0.0};
 volatile uint8_t order, taken, k = 1;
 volatile float fb, fw, fl, fub, fuw, ful;
@@ -31,16 +33,14 @@ volatile uint32_t vl = 3000000UL;
 float scale(float v, float by) { return v * by + 0.5; }
 
 int main(void) {
-  sum = x + y;
-  diff = x - z;
-  prod = x * y;
-  quot = z / x;
-  acc = 1.0;
-  acc += x;
-  acc *= y;
-  acc -= 2.0;
-  acc /= 3.0;
-  neg = -x;
+  uint8_t i;
+  expr = x + y * z - x / y;
+  neg = -(x * y);
+  for (i = 0; i < 4; i++) part[i] = z;
+  part[0] += y;
+  part[1] -= x;
+  part[2] *= y;
+  part[3] /= x;
   arr[k] += x;
   arr[k + 1] -= y;
   arr[k++] *= 2.0;

@@ -1,18 +1,22 @@
 /* 32-bit doubles (--double=32, with 24- and with 32-bit floats, which
-   link the same run-time library): constants in code and in initial
-   values, + - * /, the compound assignments, negation, the comparisons,
-   conversions from and to integers, a double passed to and returned from
-   a function.
+   link the same run-time library): a table of operations applied to a
+   table of operands (+ - * /, negation, a compound assignment, constants
+   in code and in initial values, a double passed to and returned from a
+   function), the comparisons as values, and conversions from and to
+   integers.
 RUN: %runc-2a08 --driver-option=--double=32 %s
 RUN: %runc-2a08 --driver-option=--double=32 --driver-option=--float=32 %s
-RESULT: sum:f32 diff:f32 prod:f32 quot:f32 acc:f32 neg:f32 arr[]:f32 order fl:f32 ful:f32 fw:f32 il ul iw ret:f32
+RESULT: res[]:f32 order fl:f32 ful:f32 fw:f32 il ul iw
 */
 #include <stdint.h>
 
-double x = 3.25, y = -0.625, z = 1000.5;
-volatile double sum, diff, prod, quot, acc, neg, ret;
-volatile double arr[2] = {1.5, -2.0};
-volatile uint8_t order, k = 1;
+#define OPS 6
+#define PAIRS 3
+
+double left[PAIRS] = {3.25, -1000.5, 1.0e-3};
+double right[PAIRS] = {-0.625, 7.0, 3.0e5};
+volatile double res[PAIRS * OPS];
+volatile uint8_t order[PAIRS];
 volatile double fl, ful, fw;
 volatile int32_t il;
 volatile uint32_t ul;
@@ -21,28 +25,34 @@ volatile int32_t sl = -1234567L;
 volatile uint32_t vl = 3000000000UL;
 volatile int16_t sw = -32000;
 
-double scale(double v, double by) { return v * by + 0.5; }
+static double apply(uint8_t op, double a, double b) {
+  double r;
+  switch (op) {
+    case 0: return a + b;
+    case 1: return a - b;
+    case 2: return a * b;
+    case 3: return a / b;
+    case 4: return -a;
+    default:
+      r = a;
+      r *= 0.5;
+      return r + 2.0;
+  }
+}
 
 int main(void) {
-  sum = x + y;
-  diff = x - z;
-  prod = x * y;
-  quot = z / x;
-  acc = 1.0;
-  acc += x;
-  acc *= y;
-  acc -= 2.0;
-  acc /= 3.0;
-  neg = -x;
-  arr[k] += x;
-  order = (x > y) | (x < y) << 1 | (x == 3.25) << 2 | (y != -0.625) << 3 | (x >= z) << 4 |
-          (y <= y) << 5;
+  uint8_t i, op;
+  for (i = 0; i < PAIRS; i++) {
+    double a = left[i], b = right[i];
+    for (op = 0; op < OPS; op++) res[i * OPS + op] = apply(op, a, b);
+    order[i] = (a > b) | (a < b) << 1 | (a == b) << 2 | (a != b) << 3 | (a >= b) << 4 |
+               (a <= b) << 5;
+  }
   fl = sl;
   ful = vl;
   fw = sw;
-  il = (int32_t)(z * -1000.0);
-  ul = (uint32_t)(z * 4000.0);
-  iw = (int16_t)(y * 1000.0);
-  ret = scale(x, y);
+  il = (int32_t)(right[1] * -1000.0);
+  ul = (uint32_t)(right[2] * 4000.0);
+  iw = (int16_t)(left[0] * 1000.0);
   return 0;
 }

@@ -2,6 +2,7 @@
    a buffer (the driver tailors printf to the formats the program uses):
    copies, lengths, comparisons, searches, and %d, %u, %x, %s and %c.
 RUN: %runc-2a08 %s
+RUN: %runc-zv8cc %s
 RESULT: buf line len cmp1 cmp2 cmp3 pos count
 */
 #include <stdint.h>
