@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "msgids.h"
+#include "ptrset.h"
 #include "zvdebug.h"
 
 #include "cg_emit.h"
@@ -15,7 +16,6 @@
 #include "cg_md.h"
 #include "cg_node.h"
 #include "cg_point.h"
-#include "ptrset.h"
 #include "cg_pred.h"
 #include "cg_run.h"
 #include "cg_state.h"
@@ -258,7 +258,8 @@ bool reachesUpperBanks(CgNode *pointer) {
   if (p == nullptr || cg_ptrflags.numBanks <= 2) return false;
   if (pf_has_bank(p, 2)) return true;
   if (p->p_targets == nullptr) return false;
-  for (ptrset_iterReset(p->p_targets); ptrset_iterHasNext(p->p_targets);) {
+  for (ptrset_iterReset(p->p_targets);
+       ptrset_iterDone(p->p_targets, ptrset_iterHasNext(p->p_targets));) {
     auto *target = static_cast<CgPoint *>(ptrset_iterNext(p->p_targets));
     if (target != nullptr && target->p_sym != nullptr && bank_ofSymbol(target->p_sym) >= 2) {
       ptrset_iterDone(p->p_targets, 0);
