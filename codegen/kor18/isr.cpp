@@ -177,10 +177,14 @@ void loadStackPointer(CgSymbol *fn) {
     cg_printf("\tmovlw low(%s)\n\tmovwf fsr1l\n\tmovlw high(%s)\n\tmovwf fsr1h\n", sp, sp);
 }
 
+// A byte of the saved context.  The auto area symbol's room holds the
+// function's temporaries and then its saved context; its autos are
+// placed apart (after that room), so the context starts after the
+// temporaries.
 std::string slot(CgSymbol *fn, uint32_t offset) {
   CgSymbol *area = funcAutoAreaSym(fn);
   return std::string(area != nullptr ? symName(area) : "") + "+" +
-         std::to_string(fn->s_autosize + fn->s_tempsize + offset);
+         std::to_string(fn->s_tempsize + offset);
 }
 
 void flpProdh(CgSymbol *fn, bool save) {
