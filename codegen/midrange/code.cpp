@@ -88,6 +88,13 @@ bool integerConversion(uint32_t predicate, CgNode *node) {
   return false;
 }
 
+// The points-to record of a pointer value: its own, or that of the
+// pointer an address computation or a conversion starts from.
+CgPoint *pointerPoint(CgNode *n) {
+  while (n != nullptr && n->t_point == nullptr && !opIsLeaf(n->t_op)) n = n->t_left;
+  return n != nullptr ? n->t_point : nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -188,6 +195,11 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return node->t_op == ID && node->t_sym != nullptr && !(node->t_sym->s_track & TR_INREG) &&
              node->t_sym->s_storage > ST_REGISTER && node->t_sym->s_space == cg_spaces.code &&
              cg_spaces.code != nullptr;
+    case KP_PTR_TO_CONST: {
+      // a pointer that may reach program memory
+      CgPoint *p = pointerPoint(node);
+      return typeIsKind(node->t_type, T_PTR) && p != nullptr && pf_has(p, PF_CODEM);
+    }
     case KP_HASWREG:
       if (node->t_op == REG) return node->t_val == WREG;
       return node->t_op == ID && node->t_sym != nullptr && (node->t_sym->s_track & TR_INREG) &&
@@ -374,6 +386,23 @@ void compareBytes(CgNode *node, uint32_t level) {
   operandText(node, level, code.c_str());
 }
 
+// The high byte of a one-byte pointer widened to two, into W, which holds
+// the low byte: the pair of banks of a pointer to RAM (0 stays 0, so that
+// a null pointer stays null), 80h for one to program memory.
+void widenedPointerHigh(CgNode *node) {
+  if (!writing()) return;
+  CgPoint *p = pointerPoint(node);
+  if (p != nullptr && pf_has(p, PF_CODEM) && !pf_has_any_bank(p) && !pf_has(p, PF_ACCESS)) {
+    cg_printf("\tmovlw\t0x80\n");
+    return;
+  }
+  unsigned half = p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 1 : 0;
+  if (half == 0)
+    cg_printf("\tmovlw\t0x00\n");
+  else
+    cg_printf("\tandlw\t0xff\n\tskipz\n\tmovlw\t0x%X\n", half);
+}
+
 // The entries of a constant table for a node of s bytes: nothing for 0;
 // for 1 to 4 and 8 bytes one "retlw" per byte, byte 0 first, a constant's
 // byte in decimal and another value's byte through its operand; a line
@@ -462,6 +491,12 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
         mr_joinFptable(node->t_sym);
         if (writing()) cg_printf("fp_%s%s", symLevelSuffix(node->t_sym), symName(node->t_sym));
       }
+      break;
+    case KE_irpunknown:
+      state_forget(MR_STATE_IRP);
+      break;
+    case KE_ptrhigh:
+      if (node != nullptr) widenedPointerHigh(node);
       break;
     case KE_stringtab:
       // a read through a two-byte pointer calls the string table, which
