@@ -157,6 +157,8 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return nodeSideEffects(node) != 0;
     case KP_ONEBIT:
       return isConst(node) && node->t_val > 0 && (node->t_val & (node->t_val - 1)) == 0;
+    case KP_ANY_BIG_OBJ:
+      return sizeOf(node) >= 5 && sizeOf(node) < 256;
     case KP_SHLONG:
       return sizeOf(node) == 3 && !isFloat(node);
     case KP_SIGNSHLONG:
@@ -403,6 +405,31 @@ void widenedPointerHigh(CgNode *node) {
     cg_printf("\tandlw\t0xff\n\tskipz\n\tmovlw\t0x%X\n", half);
 }
 
+// A structure assignment, byte by byte from byte 0 up: a side that is a
+// dereference has FSR at its first byte, which moves on after each byte;
+// the other side is named (an object, or a result in a parameter area).
+void blockCopy(CgNode *node, uint32_t level) {
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (l == nullptr || r == nullptr) return;
+  uint32_t n = sizeOf(l);
+  bool lInd = l->t_op == STAR, rInd = r->t_op == STAR;
+  if (n == 0 || (lInd && rInd)) return;
+  std::string code;
+  char line[96];
+  for (uint32_t k = 0; k < n; ++k) {
+    if (rInd)
+      code += "movf indf,w\n";
+    else
+      snprintf(line, sizeof line, "E40Rmovf (~%u/%uR)E45R,w\n", k, n), code += line;
+    if (lInd)
+      code += "movwf indf\n";
+    else
+      snprintf(line, sizeof line, "E40Lmovwf (~%u/%uL)E45L\n", k, n), code += line;
+    if ((lInd || rInd) && k + 1 < n) code += "incf fsr,f\n";
+  }
+  operandText(node, level, code.c_str());
+}
+
 // The entries of a constant table for a node of s bytes: nothing for 0;
 // for 1 to 4 and 8 bytes one "retlw" per byte, byte 0 first, a constant's
 // byte in decimal and another value's byte through its operand; a line
@@ -497,6 +524,9 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       break;
     case KE_ptrhigh:
       if (node != nullptr) widenedPointerHigh(node);
+      break;
+    case KE_copy:
+      if (node != nullptr) blockCopy(node, level);
       break;
     case KE_stringtab:
       // a read through a two-byte pointer calls the string table, which
