@@ -157,6 +157,11 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return nodeSideEffects(node) != 0;
     case KP_ONEBIT:
       return isConst(node) && node->t_val > 0 && (node->t_val & (node->t_val - 1)) == 0;
+    case KP_ISQBIT:
+      return node->t_type != nullptr && typeIsBit(node->t_type);
+    case KP_ONEBITF:
+      return node->t_op == BITFIELD && node->t_bitfield != nullptr &&
+             node->t_bitfield->s_bitwidth == 1;
     case KP_ANY_BIG_OBJ:
       return sizeOf(node) >= 5 && sizeOf(node) < 256;
     case KP_SHLONG:
@@ -430,6 +435,90 @@ void blockCopy(CgNode *node, uint32_t level) {
   operandText(node, level, code.c_str());
 }
 
+// A bit-field's offset and width within its byte.
+struct FieldBits {
+  uint32_t offset, width;
+  unsigned mask;  // the field's bits in place
+};
+
+bool fieldBits(CgNode *field, FieldBits &f) {
+  if (field == nullptr || field->t_op != BITFIELD || field->t_bitfield == nullptr) return false;
+  f.offset = field->t_bitfield->s_bitoff;
+  f.width = field->t_bitfield->s_bitwidth;
+  if (f.width == 0 || f.offset + f.width > 8) return false;
+  f.mask = ((1u << f.width) - 1) << f.offset;
+  return true;
+}
+
+// The field read into W, the container's byte in the scratch register:
+// the bits rotated down to bit 0 there (a nibble swap for four places),
+// cut to the width into W, and a signed field's sign copied into the bits
+// above.
+void fieldExtract(CgNode *field, uint32_t level) {
+  FieldBits f;
+  if (!fieldBits(field, f)) return;
+  std::string code;
+  char line[96];
+  uint32_t k = f.offset;
+  if (k >= 4) {
+    code += "swapf (Y0N)E143N,f\n";
+    k -= 4;
+  }
+  for (; k > 0; --k) code += "rrf (Y0N)E143N,f\n";
+  unsigned low = (1u << f.width) - 1;
+  snprintf(line, sizeof line, "movlw %u\nandwf (Y0N)E143N,w\n", low);
+  code += line;
+  if (isSigned(field) && f.width < 8) {
+    snprintf(line, sizeof line, "btfsc (Y0N)E143N,%u\niorlw %u\n", f.width - 1, 0xffu & ~low);
+    code += line;
+  }
+  operandText(field, level, code.c_str());
+}
+
+// A value stored into a field: a constant merged into the container (a
+// one-bit field set or cleared), or a value in a register moved up to the
+// field's place, cut, and merged; the container is read and written once.
+void fieldStore(CgNode *node, uint32_t level) {
+  CgNode *field = node->t_left, *value = node->t_right;
+  FieldBits f;
+  if (value == nullptr || !fieldBits(field, f)) return;
+  bool indirect = field->t_left != nullptr && field->t_left->t_op == STAR;
+  const char *select = indirect ? "" : "E40L";
+  const char *place = indirect ? "indf" : "(L)E45L";
+  std::string code;
+  char line[128];
+  if (value->t_op == CONST) {
+    unsigned v = (static_cast<unsigned>(value->t_val) << f.offset) & f.mask;
+    if (f.width == 1) {
+      snprintf(line, sizeof line, "%sb%cf %s,%u\n", select, v != 0 ? 's' : 'c', place, f.offset);
+      code += line;
+    } else if (f.width == 8) {
+      snprintf(line, sizeof line, "movlw %u\n%smovwf %s\n", v, select, place);
+      code += line;
+    } else {
+      snprintf(line, sizeof line, "%smovf %s,w\nandlw %u\n", select, place, 0xffu & ~f.mask);
+      code += line;
+      if (v != 0) snprintf(line, sizeof line, "iorlw %u\n", v), code += line;
+      snprintf(line, sizeof line, "movwf %s\n", place);
+      code += line;
+    }
+  } else {
+    for (uint32_t k = 0; k < f.offset; ++k) code += "E119Rrlf (XR)E143R,f\n";
+    snprintf(line, sizeof line, "movlw %u\nE119Randwf (XR)E143R,f\n", f.mask);
+    code += line;
+    if (f.width < 8) {
+      snprintf(line, sizeof line, "%smovf %s,w\nandlw %u\nE119Riorwf (XR)E143R,w\n", select,
+               place, 0xffu & ~f.mask);
+      code += line;
+    } else {
+      code += "E119Rmovf (XR)E143R,w\n";
+    }
+    snprintf(line, sizeof line, "%smovwf %s\n", select, place);
+    code += line;
+  }
+  operandText(node, level, code.c_str());
+}
+
 // The entries of a constant table for a node of s bytes: nothing for 0;
 // for 1 to 4 and 8 bytes one "retlw" per byte, byte 0 first, a constant's
 // byte in decimal and another value's byte through its operand; a line
@@ -524,6 +613,12 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       break;
     case KE_ptrhigh:
       if (node != nullptr) widenedPointerHigh(node);
+      break;
+    case KE_bfextract:
+      if (node != nullptr) fieldExtract(node, level);
+      break;
+    case KE_bfstore:
+      if (node != nullptr) fieldStore(node, level);
       break;
     case KE_copy:
       if (node != nullptr) blockCopy(node, level);
