@@ -519,6 +519,46 @@ void fieldStore(CgNode *node, uint32_t level) {
   operandText(node, level, code.c_str());
 }
 
+// An addition or subtraction in place of a value of n bytes, named or in
+// a register, to a named object: byte 0 adds (subtracts) plainly; each
+// further byte adds the value's byte plus the carry (the borrow), where a
+// byte of 0FFh plus the carry is 0 and adds nothing, the carry going on
+// to the next byte.  The banks of the two sides are selected outside the
+// skips, and forgotten where the paths join.
+void addWithCarry(CgNode *node, uint32_t level) {
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (l == nullptr || r == nullptr) return;
+  uint32_t n = sizeOf(l);
+  if (n < 2 || n > 4) return;
+  bool add = node->t_op == opFromToken("=+");
+  const char *op = add ? "addwf" : "subwf";
+  bool named = r->t_op == ID && r->t_sym != nullptr && !(r->t_sym->s_track & TR_INREG);
+  auto rbyte = [&](uint32_t k) {
+    char t[48];
+    if (named)
+      snprintf(t, sizeof t, "(~%u/%uR)E45R", k, n);
+    else
+      snprintf(t, sizeof t, "(X%uR)E143R", k);
+    return std::string(t);
+  };
+  const char *selR = named ? "E40R" : "E119R";
+  std::string code;
+  char line[160];
+  snprintf(line, sizeof line, "%smovf %s,w\nE40L%s (~0/%uL)E45L,f\n", selR, rbyte(0).c_str(), op,
+           n);
+  code += line;
+  for (uint32_t k = 1; k < n; ++k) {
+    std::string b = rbyte(k);
+    snprintf(line, sizeof line,
+             "%smovf %s,w\n%s\nincfsz %s,w\ngoto E18NuNN%u\ngoto E18NuNN%u\n\bE18NuNN%u:E42N\n",
+             selR, b.c_str(), add ? "skipnc" : "skipc", b.c_str(), 2 * k, 2 * k + 1, 2 * k);
+    code += line;
+    snprintf(line, sizeof line, "E40L%s (~%u/%uL)E45L,f\n\bE18NuNN%u:E42N\n", op, k, n, 2 * k + 1);
+    code += line;
+  }
+  operandText(node, level, code.c_str());
+}
+
 // The entries of a constant table for a node of s bytes: nothing for 0;
 // for 1 to 4 and 8 bytes one "retlw" per byte, byte 0 first, a constant's
 // byte in decimal and another value's byte through its operand; a line
@@ -619,6 +659,9 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
       break;
     case KE_bfstore:
       if (node != nullptr) fieldStore(node, level);
+      break;
+    case KE_addcarry:
+      if (node != nullptr) addWithCarry(node, level);
       break;
     case KE_copy:
       if (node != nullptr) blockCopy(node, level);
