@@ -4,6 +4,7 @@
    byte arguments and returned by functions; bits share a byte, so a store to
    one leaves its neighbours alone.
 RUN: %runc-2a08 %s
+RUN: %runc-zv8cc %s
 RUN: %runc-84a %s
 RESULT: r n
 */

@@ -3,6 +3,7 @@
    reached through a pointer, structures passed and returned by value,
    members through pointers, and unions read through another member.
 RUN: %runc-2a08 %s
+RUN: %runc-zv8cc %s
 RESULT: a b c arr out res un
 */
 #include <stdint.h>
