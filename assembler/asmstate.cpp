@@ -9,6 +9,7 @@
 #include "keywords.h"
 #include "macros.h"
 #include "nodes.h"
+#include "procabs.h"
 #include "objout.h"
 #include "srcinput.h"
 #include "symtab.h"
@@ -35,6 +36,7 @@ void asm_resetModules() {
   asm_keywords = {};
   asm_config = {};
   asm_text = {};
+  asm_pa = {};
 }
 
 // The selected chip, or NULL after message 814 (once per position).

@@ -5,6 +5,7 @@
 
 #include "asmmain.h"
 #include "asmstate.h"
+#include "kor18_abstract.h"
 #include "kor18_emit.h"
 #include "kor18_keywords.h"
 #include "kor18_nodes.h"
@@ -601,6 +602,8 @@ void kor18_optimise() {
     for (AsmSymbol *s : code) changed |= optimise_psect(s);
     if (!changed) break;
   }
+  // With the optimisation for space: repeated runs become procedures.
+  kor18_abstract();
   for (AsmSymbol *s : code) optimise_psect(s);
   for (AsmSymbol *s : asm_symtab.psects) {
     free_references(s->s_psect->p_list);
