@@ -356,12 +356,60 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
       }
       break;
     }
-    case K18_MOVWF:
-      if (t.wCopy.form == ASM_OPND_FILE && plainMemory(op1) && track_operandsEqual(t.wCopy, op1)) {
+    case K18_MOVWF: {
+      if (!plainMemory(op1)) break;
+      if (t.wCopy.form == ASM_OPND_FILE && track_operandsEqual(t.wCopy, op1)) {
+        removeNode(n);
+        return next;
+      }
+      // An operation on f into W and the store of W back to f: the
+      // operation writes f itself, when W is not read afterwards.
+      AsmNode *prev = n->prev;
+      if (prev && isInstruction(prev) && !untouchable(prev) && prev->op_dest == K18_DEST_W &&
+          (prev->op_type == K18_ANDWF || prev->op_type == K18_COMF || prev->op_type == K18_ADDWF) &&
+          !afterSkip(prev) && track_operandsEqual(track_operand1(prev), op1) &&
+          nxtuse(K18R_W, n->next, n) == 0) {
+        prev->op_dest = K18_DEST_F;
+        removeNode(n);
+        note_write(op1);
+        forget_all();
+        return next;
+      }
+      // A known 0 or 255 in W: clrf (when Z is not read) or setf.
+      if (w_is_constant() && ((w_constant() & 0xFF) == 0 || (w_constant() & 0xFF) == 0xFF)) {
+        bool zero = (w_constant() & 0xFF) == 0;
+        if (!zero || nxtuse(K18R_Z, n->next, n) == 0) {
+          n->op_type = K18_CLRF;
+          n->op_subop = zero ? K18_OPC_CLRF : K18_OPC_SETF;
+          kor18_optim.changed = true;
+          note_write(op1);
+          return next;
+        }
+      }
+      break;
+    }
+    case K18_MOVFF:
+      // A move of a register onto itself.
+      if (plainMemory(op1) && plainMemory(track_operand2(n)) &&
+          track_operandsEqual(op1, track_operand2(n))) {
         removeNode(n);
         return next;
       }
       break;
+    case K18_ADDLW: {
+      // andlw k or iorlw k repeated: the first goes.
+      if (n->op_subop != K18_OPC_ANDLW && n->op_subop != K18_OPC_IORLW) break;
+      AsmNode *again = next;
+      while (!isEnd(again) && isLabel(again)) again = again->next;
+      if (!isEnd(again) && !untouchable(again) && again->op_type == n->op_type &&
+          again->op_subop == n->op_subop && expr_isConst(op1.value) &&
+          track_operandsEqual(op1, track_operand1(again))) {
+        removeNode(n);
+        forget_all();
+        return next;
+      }
+      break;
+    }
     case K18_RETFIE:
       if (isPlainReturn(n)) returnLiteral(n);
       break;
