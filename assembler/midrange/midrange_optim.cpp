@@ -8,6 +8,7 @@
 #include "asmemit.h"
 #include "asmmain.h"
 #include "asmstate.h"
+#include "inlining.h"
 #include "lists.h"
 #include "chipinfo.h"
 #include "midrange_emit.h"
@@ -883,41 +884,6 @@ void rebuildAll() {
   }
 }
 
-// Whether a call or an unconditional jump of another psect reaches the
-// psect.
-void markCalledInlines() {
-  for (AsmSymbol *s : asm_symtab.psects) {
-    for (AsmNode *n = node_first(s->s_psect->p_list); !isEnd(n); n = n->next) {
-      if (!is_call(n) && !is_goto(n)) continue;
-      AsmNode *t = jump_target(n);
-      AsmSymbol *tp = t ? t->op_psect : nullptr;
-      if (tp && tp != s && tp->s_psect && tp->s_psect->p_inline) tp->s_psect->p_called = 1;
-    }
-  }
-}
-
-void deleteUnneededBodies() {
-  for (AsmSymbol *t : midrange_optim.inlinedPsects) {
-    AsmPsect &p = *t->s_psect;
-    if (p.p_called) continue;
-    for (AsmNode *n = node_first(p.p_list); !isEnd(n);) {
-      AsmNode *next = n->next;
-      bool keep = false;
-      if (is_label(n) && n->op_label && n->op_label->s_name) {
-        const char *name = n->op_label->s_name;
-        keep = (is_global_label(n) && name[0] == '_') || strncmp(name, "iL", 2) == 0;
-      }
-      if (!keep) {
-        if (is_label(n))
-          delete_label(n);
-        else
-          delete_node_if_live(n);
-      }
-      n = next;
-    }
-  }
-}
-
 }  // namespace
 
 void midrange_optimise() {
@@ -926,11 +892,8 @@ void midrange_optimise() {
   for (AsmSymbol *s : asm_symtab.psects)
     if (node_first(s->s_psect->p_list) != &s->s_psect->p_list.tail) size_psect(s);
   if (!asm_run.noInline && !asm_run.optDebug) {
-    for (AsmSymbol *s : std::vector<AsmSymbol *>(asm_symtab.psects)) inline_calls(s);
-    rebuildAll();
-    markCalledInlines();
-    deleteUnneededBodies();
-    rebuildAll();
+    midrange_setInlineTarget();
+    inline_expand_all();
   }
   for (AsmSymbol *s : asm_symtab.psects) size_psect(s);
   for (AsmSymbol *s : std::vector<AsmSymbol *>(asm_symtab.psects)) {
