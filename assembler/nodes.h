@@ -137,6 +137,11 @@ inline void node_setOperand2(AsmNode *n, uint32_t kind, const AsmExpr &e) {
   n->op_expr2 = e;
 }
 void insert_node_after(AsmNode *after, AsmNode *node);
+// Makes dst a copy of src: kind, sub-operation, destination, comments,
+// positions, operands (expressions copied), access designator and data;
+// the banks of the operands only with `withBanks` (askor keeps bank facts
+// there that each place works out again).
+void copy_node(AsmNode *dst, const AsmNode *src, bool withBanks = false);
 void link_node_after(AsmNode *after, AsmNode *node);
 void unlink_node(AsmNode *node);
 bool delete_node(AsmNode *node);

@@ -75,7 +75,9 @@ bool paSameInstruction(AsmNode *a, AsmNode *b) {
   return false;
 }
 
-bool codePsectForAbstraction(const AsmSymbol *psect) {
+}  // namespace
+
+bool kor18_paCodePsect(const AsmSymbol *psect) {
   if (!psect || !psect->s_psect) return false;
   const AsmPsect &p = *psect->s_psect;
   if (!p.p_class || !p.p_class->s_name || strcmp(p.p_class->s_name, "CODE") != 0) return false;
@@ -84,10 +86,12 @@ bool codePsectForAbstraction(const AsmSymbol *psect) {
   return !(p.p_optim & OPTIM_GIVEN) || (p.p_optim & OPTIM_PA);
 }
 
+namespace {
+
 bool paCandidate(AsmNode *n) {
   if (!asm_settings.optimise || !isInstruction(n)) return false;
   if (n->op_flags & (kFixed | asm_target.volsfrFlags)) return false;
-  if (!codePsectForAbstraction(n->op_psect)) return false;
+  if (!kor18_paCodePsect(n->op_psect)) return false;
   AsmExpr operand = track_value(n, 1);
   if (n->op_kind1 == ASM_OPND_FILE && (is_tos(operand) || is_pc(operand))) return false;
   switch (n->op_type) {

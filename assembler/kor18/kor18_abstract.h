@@ -21,6 +21,12 @@ enum : uint32_t {
 // Errata bits under which no abstraction runs.
 enum : uint64_t { K18_ERRATA_NO_PA = 0x11 };
 
+// A code psect whose nodes may move into a procedure or be copied by
+// inline expansion: class CODE, "text" in the name but not "swtext" at its
+// start, neither abs, ovrld nor note, and pa in its optim list when it has
+// one.
+bool kor18_paCodePsect(const AsmSymbol *psect);
+
 // Fills the shared core's target record (asm_pa.target).
 void kor18_setPaTarget();
 

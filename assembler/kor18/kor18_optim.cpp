@@ -7,6 +7,7 @@
 #include "asmstate.h"
 #include "kor18_abstract.h"
 #include "kor18_emit.h"
+#include "kor18_inline.h"
 #include "kor18_keywords.h"
 #include "kor18_nodes.h"
 #include "kor18_program.h"
@@ -243,14 +244,6 @@ void noteEffect(AsmNode *n) {
 // ---------------------------------------------------------------------------
 // Peephole phase
 
-bool sameGroup(const AsmSymbol *a, const AsmSymbol *b) {
-  if (!a || !b || !a->s_psect || !b->s_psect) return false;
-  bool ma = (a->s_psect->p_optim & OPTIM_MINTVG) != 0;
-  bool mb = (b->s_psect->p_optim & OPTIM_MINTVG) != 0;
-  if (ma != mb) return false;
-  return !ma || a->s_psect->p_group == b->s_psect->p_group;
-}
-
 // An operand the rules may read or write fewer times than the code says:
 // an object of the compiled stack (a temporary "??f", or an auto or
 // parameter "f@x").  A global may be volatile, and the code generator does
@@ -417,7 +410,7 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
       // A call directly followed by a return: the callee returns for us.
       AsmNode *label = labelOf(n);
       if (n->op_subop == K18_OPC_CALL && label && isPlainReturn(next) && !untouchable(next) &&
-          sameGroup(label->op_psect, n->op_psect)) {
+          same_placement(label->op_psect, n->op_psect)) {
         if (AsmNode *old = kor18_jumpTarget(n)) drop_reference(n, old);
         n->op_type = K18_GOTO;
         n->op_subop = K18_GOTO_WORD;
@@ -642,6 +635,8 @@ void kor18_optimise() {
     free_references(s->s_psect->p_list);
     build_references(s->s_psect->p_list);
   }
+  // Calls of inline functions become copies of their bodies.
+  if (!asm_run.noInline && !asm_run.optDebug) kor18_inline();
   kor18_optim.lateRules = false;
   for (AsmSymbol *s : code) optimise_psect(s);
   for (uint64_t round = 0; round < K18_OPT_STAGE_ROUNDS; ++round) {

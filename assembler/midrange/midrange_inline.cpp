@@ -103,6 +103,9 @@ void finish(AsmNode *made, const AsmNode *a) {
   made->op_flags |= KM_OP_REACHED;
 }
 
+// askor's bank facts are worked out again at each place.
+void copyNode(AsmNode *dst, const AsmNode *src) { copy_node(dst, src); }
+
 bool labelNode(const AsmNode *n) { return is_label(n); }
 bool callNode(const AsmNode *n) { return is_call(n); }
 bool gotoNode(const AsmNode *n) { return is_goto(n); }
@@ -126,7 +129,7 @@ void midrange_setInlineTarget() {
   t.newJump = newLjmp;
   t.newLabelNode = newLabelNode;
   t.retlwToLoad = retlwToLoad;
-  t.copyNode = copy_node;
+  t.copyNode = copyNode;
   t.finish = finish;
   t.mapLocalCalls = false;
   t.sweeps = KM_OPT_INLINE_SWEEPS;

@@ -324,31 +324,6 @@ uint32_t call_cost() {
 
 uint32_t jump_cost() { return costs().jump; }
 
-void copy_node(AsmNode *dst, const AsmNode *src) {
-  dst->op_type = src->op_type;
-  dst->op_subop = src->op_subop;
-  dst->op_dest = src->op_dest;
-  dst->op_comment = src->op_comment;
-  dst->op_lineComment = src->op_lineComment;
-  dst->op_asmFile = src->op_asmFile;
-  dst->op_asmLine = src->op_asmLine;
-  dst->op_srcFile = src->op_srcFile;
-  dst->op_srcLine = src->op_srcLine;
-  dst->op_kind1 = src->op_kind1;
-  dst->op_kind2 = src->op_kind2;
-  copyexpr(dst->op_expr1, src->op_expr1);
-  copyexpr(dst->op_expr2, src->op_expr2);
-  dst->op_arg = src->op_arg;
-  dst->op_text = src->op_text;
-  dst->op_bank[0] = dst->op_bank[1] = 0;
-  dst->op_data.clear();
-  for (const AsmExpr &d : src->op_data) {
-    AsmExpr c;
-    copyexpr(c, d);
-    dst->op_data.push_back(c);
-  }
-}
-
 namespace {
 
 AsmNode *jumpNode(uint32_t kind, uint16_t subop, AsmNode *label) {

@@ -90,7 +90,6 @@ bool pa_candidate(const AsmNode *node);
 bool is_global_label(const AsmNode *node);
 uint32_t call_cost();
 uint32_t jump_cost();
-void copy_node(AsmNode *dst, const AsmNode *src);
 AsmNode *make_ljmp(AsmNode *label);
 AsmNode *make_fcall(AsmNode *label);
 AsmNode *make_return();
