@@ -1,7 +1,7 @@
 ; One function per rule of the optimiser; each shows the code before.
 	processor	18F2A64
 	global	_gonext, _movlw2, _incr, _incrw, _unreached, _fixed, _branch
-	global	_skipnext, _tail, _toret, _chain, _bank, _retlw, _copy, _f, _fold
+	global	_skipnext, _tail, _toret, _chain, _bank, _retlw, _copy, _f, _fold, _nops
 	psect	text0,class=CODE,reloc=2
 _gonext:
 	goto	l1
@@ -114,6 +114,14 @@ _fold:
 	andlw	3
 	andlw	3
 	movwf	0x15,c
+	return
+_nops:
+	movlw	5
+	nop
+	movwf	fold@a,c
+	movlw	0x15
+	daw
+	movwf	fold@b,c
 	return
 	psect	text2,class=CODE,reloc=2,optim=inline
 	global	_kept
