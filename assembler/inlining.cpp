@@ -66,7 +66,8 @@ bool autoInlineCandidate(AsmNode *call) {
 // counter; the copies of a body's labels carry the global-label mark, so
 // that the optimiser keeps them.
 AsmNode *newLabel(AsmNode *after, const char *name, bool copyMark) {
-  AsmNode *n = T().newLabelNode();
+  AsmNode *n = new_node();
+  n->op_type = asm_target.nameToken;
   insert_node_after(after, n);
   AsmSymbol *s = new_label_symbol();
   if (name)

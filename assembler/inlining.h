@@ -55,8 +55,6 @@ struct AsmInlineTarget {
   // A jump after `after` to `target`, of the kind of the body's jump
   // `like` (the target's plain jump when `like` is NULL).
   AsmNode *(*newJump)(AsmNode *after, AsmSymbol *target, const AsmNode *like) = nullptr;
-  // A new label node of the target's label kind (not yet in a list).
-  AsmNode *(*newLabelNode)() = nullptr;
   // Turns a copy of a retlw into the load of its literal; `a` is the
   // copy's first label.
   void (*retlwToLoad)(AsmNode *copy, const AsmNode *a) = nullptr;

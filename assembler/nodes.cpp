@@ -107,6 +107,12 @@ void drop_reference(AsmNode *node, AsmNode *label) {
 
 void add_reference(AsmNode *node, AsmNode *label) { label->op_refs.push_back(node); }
 
+void node_jumpTo(AsmNode *node, AsmSymbol *target) {
+  node_setOperand1(node, ASM_OPND_CODE, expr_symbolRef(target));
+  if (target->s_refs < SYM_REFS_PERMANENT) target->s_refs++;
+  if (AsmNode *label = target->s_labelNode) add_reference(node, label);
+}
+
 void copy_node(AsmNode *dst, const AsmNode *src, bool withBanks) {
   dst->op_type = src->op_type;
   dst->op_subop = src->op_subop;

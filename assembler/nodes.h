@@ -149,6 +149,10 @@ bool delete_node_if_live(AsmNode *node);
 void delete_label(AsmNode *node);
 AsmNode *label_before(AsmNode *node);
 void add_reference(AsmNode *node, AsmNode *label);
+// Makes operand 1 of a jump or call the code address of `target`: the
+// symbol counts one more use (a permanent count stays as it is) and its
+// label, when it has one, the node as a reference.
+void node_jumpTo(AsmNode *node, AsmSymbol *target);
 void drop_reference(AsmNode *node, AsmNode *label);
 void build_references(AsmNodeList &list);
 void free_references(AsmNodeList &list);

@@ -138,9 +138,7 @@ AsmNode *transferTo(uint32_t kind, uint16_t subop, AsmNode *label) {
   AsmNode *n = new_node();
   n->op_type = kind;
   n->op_subop = subop;
-  node_setOperand1(n, ASM_OPND_CODE, expr_symbolRef(label->op_label));
-  sym_addRef(label->op_label);
-  add_reference(n, label);
+  node_jumpTo(n, label->op_label);
   return n;
 }
 

@@ -123,17 +123,7 @@ AsmNode *newJump(AsmNode *after, AsmSymbol *target, const AsmNode *like) {
     n->op_type = K18_GOTO;
     n->op_subop = K18_GOTO_WORD;
   }
-  node_setOperand1(n, ASM_OPND_CODE, expr_symbolRef(target));
-  if (AsmNode *l = target->s_labelNode) {
-    sym_addRef(target);
-    add_reference(n, l);
-  }
-  return n;
-}
-
-AsmNode *newLabelNode() {
-  AsmNode *n = new_node();
-  n->op_type = K18_IDENT;
+  node_jumpTo(n, target);
   return n;
 }
 
@@ -169,7 +159,6 @@ void kor18_setInlineTarget() {
   t.autoFits = autoFits;
   t.sizePsect = size_psect;
   t.newJump = newJump;
-  t.newLabelNode = newLabelNode;
   t.retlwToLoad = retlwToLoad;
   t.copyNode = copyNode;
   t.finish = finish;

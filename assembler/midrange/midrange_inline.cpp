@@ -77,18 +77,8 @@ AsmNode *newLjmp(AsmNode *after, AsmSymbol *target, const AsmNode *) {
   insert_node_after(after, n);
   n->op_type = KM_LJMP;
   n->op_subop = 0;
-  node_setOperand1(n, ASM_OPND_CODE, expr_symbolRef(target));
+  node_jumpTo(n, target);
   n->op_flags |= KM_OP_REACHED;
-  if (AsmNode *l = target->s_labelNode) {
-    if (target->s_refs < SYM_REFS_PERMANENT) target->s_refs++;
-    add_reference(n, l);
-  }
-  return n;
-}
-
-AsmNode *newLabelNode() {
-  AsmNode *n = new_node();
-  n->op_type = KM_IDENT;
   return n;
 }
 
@@ -127,7 +117,6 @@ void midrange_setInlineTarget() {
   t.autoFits = autoFits;
   t.sizePsect = size_psect;
   t.newJump = newLjmp;
-  t.newLabelNode = newLabelNode;
   t.retlwToLoad = retlwToLoad;
   t.copyNode = copyNode;
   t.finish = finish;

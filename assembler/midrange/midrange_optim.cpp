@@ -330,10 +330,8 @@ AsmNode *jumpNode(uint32_t kind, uint16_t subop, AsmNode *label) {
   AsmNode *n = new_node();
   n->op_type = kind;
   n->op_subop = subop;
-  node_setOperand1(n, ASM_OPND_CODE, expr_symbolRef(label->op_label));
+  node_jumpTo(n, label->op_label);
   n->op_flags |= KM_OP_REACHED;
-  if (label->op_label->s_refs < SYM_REFS_PERMANENT) label->op_label->s_refs++;
-  add_reference(n, label);
   return n;
 }
 
