@@ -1,6 +1,6 @@
 ; Repeated runs for procedural abstraction (--opt=space).
 	processor	18F2A64
-	global	_three, _tails, _tail3, _outside
+	global	_three, _tails, _tail3, _outside, _skips, _entered
 	psect	text0,class=CODE,reloc=2
 ; Three copies of one run of six instructions (12 bytes).
 _three:
@@ -78,4 +78,55 @@ _outside:
 	clrf	0x62,c
 out:
 	clrf	0x63,c
+	return
+	psect	text4,class=CODE,reloc=2
+; A run may begin with a skip whose landing lies inside it.
+_skips:
+	btfsc	0x70,0,c
+	incf	0x71,f,c
+	incf	0x72,f,c
+	incf	0x73,f,c
+	incf	0x74,f,c
+	clrf	0x75,c
+	btfsc	0x70,0,c
+	incf	0x71,f,c
+	incf	0x72,f,c
+	incf	0x73,f,c
+	incf	0x74,f,c
+	setf	0x75,c
+	btfsc	0x70,0,c
+	incf	0x71,f,c
+	incf	0x72,f,c
+	incf	0x73,f,c
+	incf	0x74,f,c
+	btfsc	0x76,1,c
+	negf	0x75,c
+	return
+	psect	text5,class=CODE,reloc=2
+; A label inside the runs that a jump from outside enters keeps every run
+; that holds it where it is.
+_entered:
+	btfsc	0x77,0,c
+	goto	e1
+	btfsc	0x77,1,c
+	goto	e2
+	btfsc	0x77,2,c
+	goto	e3
+	decf	0x78,f,c
+	decf	0x79,f,c
+e1:
+	decf	0x7A,f,c
+	decf	0x7B,f,c
+	clrf	0x7C,c
+	decf	0x78,f,c
+	decf	0x79,f,c
+e2:
+	decf	0x7A,f,c
+	decf	0x7B,f,c
+	setf	0x7C,c
+	decf	0x78,f,c
+	decf	0x79,f,c
+e3:
+	decf	0x7A,f,c
+	decf	0x7B,f,c
 	return
