@@ -267,6 +267,48 @@ void returnLiteral(AsmNode *n) {
   kor18_optim.changed = true;
 }
 
+// What a byte operation on f does with a known constant in W.
+enum class KnownW { None, Rewritten, Removed };
+
+// andwf with 255, iorwf and xorwf with 0 leave f as it is, andwf with 0
+// clears it (each when N and Z are not read, on an object of the compiled
+// stack); xorwf with 255 complements it; addwf and subwf with 1 or 255
+// count it up or down.
+KnownW byteOpWithKnownW(AsmNode *n, const Kor18Operand &op1) {
+  if (n->op_dest != K18_DEST_F || !w_is_constant()) return KnownW::None;
+  const AsmExpr &f = op1.value;
+  if (op1.form != ASM_OPND_FILE || is_indirect(f) || is_wreg(f) || is_status(f)) return KnownW::None;
+  int64_t w = w_constant() & 0xFF;
+  uint16_t op = n->op_subop;
+  bool plain = plainMemory(op1);
+  auto flagsDead = [n] { return nxtuse(K18R_Z, n->next, n) == 0 && nxtuse(K18R_N, n->next, n) == 0; };
+  auto become = [n](uint32_t kind, uint16_t subop) {
+    n->op_type = kind;
+    n->op_subop = subop;
+    kor18_optim.changed = true;
+    return KnownW::Rewritten;
+  };
+  switch (n->op_type) {
+    case K18_ANDWF:
+      if (op == K18_OPC_XORWF && w == 255) return become(K18_COMF, K18_OPC_COMF);
+      if (!plain) return KnownW::None;
+      if (((op == K18_OPC_ANDWF && w == 255) || (op != K18_OPC_ANDWF && w == 0)) && flagsDead()) {
+        removeNode(n);
+        return KnownW::Removed;
+      }
+      if (op == K18_OPC_ANDWF && w == 0 && flagsDead()) return become(K18_CLRF, K18_OPC_CLRF);
+      return KnownW::None;
+    case K18_ADDWF:
+      if (op != K18_OPC_ADDWF || (w != 1 && w != 255)) return KnownW::None;
+      return become(K18_COMF, w == 1 ? K18_OPC_INCF : K18_OPC_DECF);
+    case K18_SUBWF:
+      if (op != K18_OPC_SUBWF || (w != 1 && w != 255)) return KnownW::None;
+      return become(K18_COMF, w == 1 ? K18_OPC_DECF : K18_OPC_INCF);
+    default:
+      return KnownW::None;
+  }
+}
+
 // One node of a peephole walk; answers the node the walk goes on with.
 AsmNode *peepNode(AsmNode *n, bool skipped) {
   Kor18TrackState &t = kor18_track;
@@ -388,6 +430,11 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
         removeNode(n);
         return next;
       }
+      break;
+    case K18_ANDWF:
+    case K18_ADDWF:
+    case K18_SUBWF:
+      if (byteOpWithKnownW(n, op1) == KnownW::Removed) return next;
       break;
     case K18_ADDLW: {
       // andlw k or iorlw k repeated: the first goes.

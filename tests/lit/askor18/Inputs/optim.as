@@ -1,7 +1,7 @@
 ; One function per rule of the optimiser; each shows the code before.
 	processor	18F2A64
 	global	_gonext, _movlw2, _incr, _incrw, _unreached, _fixed, _branch
-	global	_skipnext, _tail, _toret, _chain, _bank, _retlw, _copy, _f, _fold, _nops
+	global	_skipnext, _tail, _toret, _chain, _bank, _retlw, _copy, _f, _fold, _known, _nops
 	psect	text0,class=CODE,reloc=2
 _gonext:
 	goto	l1
@@ -114,6 +114,16 @@ _fold:
 	andlw	3
 	andlw	3
 	movwf	0x15,c
+	return
+_known:
+	movlw	255
+	andwf	fold@a,f,c
+	xorwf	fold@b,f,c
+	addwf	0x40,f,c
+	movlw	0
+	andwf	fold@c,f,c
+	movlw	1
+	subwf	0x41,f,c
 	return
 _nops:
 	movlw	5
