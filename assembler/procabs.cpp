@@ -181,7 +181,8 @@ bool sequencesMatch(AsmNode *a, AsmNode *b, uint32_t n) {
       if (ix.firstReferrer || iy.firstReferrer) {
         if (!ix.firstReferrer || !iy.firstReferrer) return false;
         if (ix.referrers != 1 || iy.referrers != 1) return false;
-        if (targetPosition(ra, ix.firstReferrer) != targetPosition(rb, iy.firstReferrer)) return false;
+        if (targetPosition(ra, ix.firstReferrer) != targetPosition(rb, iy.firstReferrer))
+          return false;
       } else if (ix.text != iy.text) {
         return false;
       }
@@ -334,7 +335,8 @@ void applyGroup(PaSeqSet &group) {
   AsmSymbol *home = nullptr;
   uint32_t best = 0;
   for (AsmNode *x : valid) {
-    auto at = std::find_if(tally.begin(), tally.end(), [x](auto &e) { return e.first == x->op_psect; });
+    auto at =
+        std::find_if(tally.begin(), tally.end(), [x](auto &e) { return e.first == x->op_psect; });
     if (at == tally.end()) {
       tally.push_back({x->op_psect, 0});
       at = tally.end() - 1;
@@ -464,8 +466,8 @@ void pa_abstract() {
       if (t && T().sameInstruction(n, n) && t->op_psect == n->op_psect)
         i.signature = (t->op_addr - n->op_addr) | (uint32_t{n->op_subop} << 16) | (n->op_type << 8);
       else
-        i.signature = crcUpdate(0xFFFFFFFFu, reinterpret_cast<const uint8_t *>(i.text),
-                                strlen(i.text));
+        i.signature =
+            crcUpdate(0xFFFFFFFFu, reinterpret_cast<const uint8_t *>(i.text), strlen(i.text));
       if (t && run.info.count(t) && info(t).landing) {
         PaInfo &ti = info(t);
         if (++ti.referrers == 1) ti.firstReferrer = n;

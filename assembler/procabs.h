@@ -55,11 +55,11 @@ struct AsmPaTarget {
 
 struct AsmPaState {
   AsmPaTarget target;
-  std::vector<AsmSymbol *> psects;           // the run's psects
-  std::unordered_set<uint64_t> marked;       // serials of nodes made, moved or replaced
-  uint32_t nextSetId = 1;                    // creation numbers of groups and classes
-  uint64_t procedures = 0;                   // procedures made over the whole process
-  AsmSymbol *lastChosen = nullptr;           // the psect last given a procedure in this run
+  std::vector<AsmSymbol *> psects;      // the run's psects
+  std::unordered_set<uint64_t> marked;  // serials of nodes made, moved or replaced
+  uint32_t nextSetId = 1;               // creation numbers of groups and classes
+  uint64_t procedures = 0;              // procedures made over the whole process
+  AsmSymbol *lastChosen = nullptr;      // the psect last given a procedure in this run
 };
 extern AsmPaState asm_pa;
 

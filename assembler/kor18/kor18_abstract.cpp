@@ -70,8 +70,7 @@ bool paSameInstruction(AsmNode *a, AsmNode *b) {
   if (a->op_type != b->op_type || a->op_subop != b->op_subop) return false;
   if (a->op_type == K18_GOTO) return true;
   // The skips: the same test of the same register.
-  if (kor18_isSkip(a))
-    return kor18_emasm(a, ASM_TEXT_COMPARE) == kor18_emasm(b, ASM_TEXT_COMPARE);
+  if (kor18_isSkip(a)) return kor18_emasm(a, ASM_TEXT_COMPARE) == kor18_emasm(b, ASM_TEXT_COMPARE);
   return false;
 }
 

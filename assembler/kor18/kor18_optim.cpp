@@ -277,11 +277,14 @@ enum class KnownW { None, Rewritten, Removed };
 KnownW byteOpWithKnownW(AsmNode *n, const Kor18Operand &op1) {
   if (n->op_dest != K18_DEST_F || !w_is_constant()) return KnownW::None;
   const AsmExpr &f = op1.value;
-  if (op1.form != ASM_OPND_FILE || is_indirect(f) || is_wreg(f) || is_status(f)) return KnownW::None;
+  if (op1.form != ASM_OPND_FILE || is_indirect(f) || is_wreg(f) || is_status(f))
+    return KnownW::None;
   int64_t w = w_constant() & 0xFF;
   uint16_t op = n->op_subop;
   bool plain = plainMemory(op1);
-  auto flagsDead = [n] { return nxtuse(K18R_Z, n->next, n) == 0 && nxtuse(K18R_N, n->next, n) == 0; };
+  auto flagsDead = [n] {
+    return nxtuse(K18R_Z, n->next, n) == 0 && nxtuse(K18R_N, n->next, n) == 0;
+  };
   auto become = [n](uint32_t kind, uint16_t subop) {
     n->op_type = kind;
     n->op_subop = subop;

@@ -45,9 +45,9 @@ enum MidrangeResource : uint16_t {
 };
 
 struct MidrangeOptimState {
-  bool changed = false;   // the current walk changed something
-  unsigned useDepth = 0;  // depth of the next-use analysis' nested questions
-  uint64_t plCounter = 0;                  // "PL" labels
+  bool changed = false;    // the current walk changed something
+  unsigned useDepth = 0;   // depth of the next-use analysis' nested questions
+  uint64_t plCounter = 0;  // "PL" labels
 };
 extern MidrangeOptimState midrange_optim;
 

@@ -214,7 +214,6 @@ bool selects_page(const AsmNode *node) {
   return chip_is_baseline() && address == 2;
 }
 
-
 void label_hook(AsmNode *label) {
   if (label->op_label && label->op_label->s_refs == 0) label->op_label->s_refs = 1;
   label->op_flags |= KM_OP_REACHED;
