@@ -9,7 +9,6 @@
 
 #include "alert.h"
 #include "bitset.h"
-#include "matrix.h"
 #include "msgids.h"
 #include "vector.h"
 #include "zvdebug.h"
@@ -132,10 +131,68 @@ bool allAvailable(const bitset *available, const bitset *set) {
 }
 
 // The memo: five indexes, the value a result 1..7 or the key of a needed set.
-void *memoGet(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, const bitset *w) {
-  return matrix_get(cg_label.memo, n->t_serial, goal, reinterpret_cast<uintptr_t>(reg_setKey(a)),
-                    reinterpret_cast<uintptr_t>(reg_setKey(r)),
-                    reinterpret_cast<uintptr_t>(reg_setKey(w)));
+using MemoKey = uint64_t[5];
+
+uint64_t memoHash(const MemoKey key) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (uint32_t i = 0; i < 5; ++i) {
+    h ^= key[i];
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return h;
+}
+
+// The slot holding the key, or the empty slot where it goes.
+CgLabelMemo::Slot &memoSlot(const MemoKey key) {
+  CgLabelMemo &m = cg_label.memo;
+  size_t mask = m.slots.size() - 1;
+  for (size_t i = memoHash(key) & mask;; i = (i + 1) & mask) {
+    CgLabelMemo::Slot &slot = m.slots[i];
+    if (slot.generation != m.generation || memcmp(slot.key, key, sizeof(MemoKey)) == 0)
+      return slot;
+  }
+}
+
+void memoGrow(void) {
+  CgLabelMemo &m = cg_label.memo;
+  std::vector<CgLabelMemo::Slot> old;
+  old.swap(m.slots);
+  m.slots.assign(old.empty() ? 256 : old.size() * 2, CgLabelMemo::Slot{});
+  uint32_t generation = m.generation;
+  m.generation = 1;
+  for (const CgLabelMemo::Slot &slot : old)
+    if (slot.generation == generation) {
+      CgLabelMemo::Slot &to = memoSlot(slot.key);
+      to = slot;
+      to.generation = 1;
+    }
+}
+
+void memoClear(void) {
+  CgLabelMemo &m = cg_label.memo;
+  m.used = 0;
+  if (++m.generation == 0) {
+    for (CgLabelMemo::Slot &slot : m.slots) slot.generation = 0;
+    m.generation = 1;
+  }
+}
+
+void memoKey(MemoKey key, CgNode *n, uint32_t goal, const bitset *a, const bitset *r,
+             const bitset *w) {
+  key[0] = n->t_serial;
+  key[1] = goal;
+  key[2] = reinterpret_cast<uintptr_t>(reg_setKey(a));
+  key[3] = reinterpret_cast<uintptr_t>(reg_setKey(r));
+  key[4] = reinterpret_cast<uintptr_t>(reg_setKey(w));
+}
+
+const void *memoGet(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, const bitset *w) {
+  if (cg_label.memo.used == 0) return nullptr;
+  MemoKey key;
+  memoKey(key, n, goal, a, r, w);
+  const CgLabelMemo::Slot &slot = memoSlot(key);
+  return slot.generation == cg_label.memo.generation ? slot.value : nullptr;
 }
 
 uint8_t memoPut(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, const bitset *w,
@@ -143,9 +200,17 @@ uint8_t memoPut(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, cons
   const void *value = result == LT_NEEDREGS
                           ? static_cast<const void *>(reg_setKey(cg_label.needed))
                           : reinterpret_cast<const void *>(static_cast<uintptr_t>(result));
-  matrix_set(cg_label.memo, value, n->t_serial, goal, reinterpret_cast<uintptr_t>(reg_setKey(a)),
-             reinterpret_cast<uintptr_t>(reg_setKey(r)),
-             reinterpret_cast<uintptr_t>(reg_setKey(w)));
+  CgLabelMemo &m = cg_label.memo;
+  if ((m.used + 1) * 2 > m.slots.size()) memoGrow();
+  MemoKey key;
+  memoKey(key, n, goal, a, r, w);
+  CgLabelMemo::Slot &slot = memoSlot(key);
+  if (slot.generation != m.generation) {
+    memcpy(slot.key, key, sizeof key);
+    slot.generation = m.generation;
+    ++m.used;
+  }
+  slot.value = value;
   return result;
 }
 
@@ -883,7 +948,6 @@ bool tryCandidate(Search &s, uint32_t pn) {
 
 uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const bitset *reserved,
                      const bitset *wanted) {
-  if (cg_label.memo == nullptr) cg_label.memo = matrix_new(5);
   if (cg_label.needed == nullptr) cg_label.needed = bitset_new();
   // reported once per position: every deeper call would repeat it
   if (cg_label.depth > MAX_DEPTH) alert_msgOnce(msg::unreasonable_matching_depth);
@@ -892,7 +956,7 @@ uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const
     ~DepthGuard() { --cg_label.depth; }
   } guard;
   // 2. the memo
-  void *memo = memoGet(node, goal, available, reserved, wanted);
+  const void *memo = memoGet(node, goal, available, reserved, wanted);
   uintptr_t mv = reinterpret_cast<uintptr_t>(memo);
   if (mv >= 1 && mv <= 7) return static_cast<uint8_t>(mv);
   if (mv > 7) {
@@ -954,8 +1018,7 @@ uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const
 
 uint8_t cg_select(CgNode *node, uint32_t goal, const bitset *available) {
   ++cg_label.selections;
-  if (cg_label.memo == nullptr) cg_label.memo = matrix_new(5);
-  matrix_removeAll(cg_label.memo);
+  memoClear();
   if (node == nullptr) return LT_NOMATCH;
   if (node->t_op == OP_ASM) return LT_OK;
   nodeSetLocation(node);
