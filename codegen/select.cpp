@@ -1016,13 +1016,16 @@ uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const
   return memoPut(node, goal, available, reserved, wanted, result);
 }
 
-uint8_t cg_select(CgNode *node, uint32_t goal, const bitset *available) {
+namespace {
+
+// cg_select, the tree prepared already when `prepared` is set.
+uint8_t selectTree(CgNode *node, uint32_t goal, const bitset *available, bool prepared) {
   ++cg_label.selections;
   memoClear();
   if (node == nullptr) return LT_NOMATCH;
   if (node->t_op == OP_ASM) return LT_OK;
   nodeSetLocation(node);
-  cg_prepareTree(node);
+  if (!prepared) cg_prepareTree(node);
   bitset_empty(&cg_label.needed);
   if (cg_label.needed == nullptr) cg_label.needed = bitset_new();
   cg_label.callSeen = false;
@@ -1030,6 +1033,12 @@ uint8_t cg_select(CgNode *node, uint32_t goal, const bitset *available) {
   uint8_t r = cg_labelTree(node, goal, available, reserved, wanted);
   poolClear();
   return r;
+}
+
+}  // namespace
+
+uint8_t cg_select(CgNode *node, uint32_t goal, const bitset *available) {
+  return selectTree(node, goal, available, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1243,11 +1252,22 @@ void markValueCalls(CgNode *t) {
 
 }  // namespace
 
-CgNode *cg_rewriteOnce(CgNode *tree) {
+namespace {
+
+CgNode *rewriteReplacement(CgNode *tree);
+
+// One rewrite at the tree or, when no rule rewrites it, below it.  The
+// preparation of a tree for labelling (cg_prepareTree) covers its
+// subtrees, and a failed selection changes none of them: the selections
+// below take the subtrees as prepared, so that a tree nested n deep is
+// prepared once rather than at each of its n levels.  After a rewrite of a
+// list element the later elements are prepared again, as the rewrite may
+// have changed what their preparation reads.
+CgNode *rewriteOnce(CgNode *tree, bool prepared) {
   if (tree == nullptr) return nullptr;
-  if (cg_select(tree, CG_GOAL_REWRITE, reg_classSet(CG_ALLREG)) != LT_OK) {
+  if (selectTree(tree, CG_GOAL_REWRITE, reg_classSet(CG_ALLREG), prepared) != LT_OK) {
     if (tree->t_right != nullptr) {
-      CgNode *r = cg_rewriteOnce(tree->t_right);
+      CgNode *r = rewriteOnce(tree->t_right, true);
       if (r != nullptr) {
         tree->t_right = r;
         return tree;
@@ -1257,7 +1277,7 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
       bool changed = false;
       for (uint32_t i = 0; i < vec_size(tree->t_list); ++i) {
         CgNode *e = static_cast<CgNode *>(vec_elementAt(tree->t_list, i));
-        CgNode *r = cg_rewriteOnce(e);
+        CgNode *r = rewriteOnce(e, !changed);
         if (r != nullptr) {
           vec_setAt(tree->t_list, r, i);
           changed = true;
@@ -1266,7 +1286,7 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
       if (changed) return tree;
     }
     if (tree->t_left != nullptr) {
-      CgNode *r = cg_rewriteOnce(tree->t_left);
+      CgNode *r = rewriteOnce(tree->t_left, true);
       if (r != nullptr) {
         tree->t_left = r;
         return tree;
@@ -1274,6 +1294,11 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
     }
     return nullptr;
   }
+  return rewriteReplacement(tree);
+}
+
+// The replacement of a tree that a rewrite rule matched.
+CgNode *rewriteReplacement(CgNode *tree) {
   const CgPattern &p = pat(static_cast<uint32_t>(tree->t_pattern[tree->t_nlevel - 1]));
   readRuleText(tree, p.code);
   CgNode *replacement = p.nOperand > 0 ? readRuleTree(tree, p.operand[0]) : nullptr;
@@ -1295,6 +1320,10 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
   }
   return replacement;
 }
+
+}  // namespace
+
+CgNode *cg_rewriteOnce(CgNode *tree) { return rewriteOnce(tree, false); }
 
 CgNode *cg_rewrite(CgNode *tree) {
   if (tree == nullptr || tree->t_op == OP_ASM) return tree;
