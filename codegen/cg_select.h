@@ -33,11 +33,13 @@ enum : uint32_t {
 };
 
 // The failure memo: results by (node, goal, available, reserved, wanted),
-// the sets by their interned keys.  Open addressing; a new generation
-// empties it, so that each cg_select starts afresh at no cost.
+// the sets by their members (and whether each is absent).  Open
+// addressing; a new generation empties it, so that each cg_select starts
+// afresh at no cost.
 struct CgLabelMemo {
+  static constexpr uint32_t KEY_WORDS = 8;
   struct Slot {
-    uint64_t key[5];
+    uint64_t key[KEY_WORDS];
     const void *value;
     uint32_t generation;  // the slot is in use when it equals the memo's
   };
@@ -48,7 +50,8 @@ struct CgLabelMemo {
 
 // The labeller's state.
 struct CgLabelState {
-  std::vector<bitset *> pool;  // working sets of one cg_select, destroyed at its end
+  std::vector<bitset *> pool;  // working sets, the first poolUsed of them in use
+  uint32_t poolUsed = 0;       // by the cg_select running; the rest are free
   bitset *needed;              // registers whose lack made a rule fail
   bool callSeen;               // a call rule failed for lack of registers
   CgLabelMemo memo;            // the failure memo

@@ -42,10 +42,18 @@ const CgPattern &pat(uint32_t p) { return cg_md.patterns[p]; }
 bool isChain(const CgPattern &p) { return p.op >= CG_NT_FIRST; }
 uint64_t kindOf(const CgPattern &p) { return p.flags & PAT_KIND; }
 
-// Working sets: made in the pool, destroyed when cg_select ends.
+// Working sets: taken from the pool, given back when cg_select ends.  A
+// selection takes hundreds of them; the pool keeps them for the next one.
 bitset *newSet(void) {
-  bitset *s = bitset_new();
-  cg_label.pool.push_back(s);
+  std::vector<bitset *> &pool = cg_label.pool;
+  if (cg_label.poolUsed == pool.size()) pool.push_back(bitset_new());
+  bitset *&s = pool[cg_label.poolUsed++];
+  if (s->iterator != nullptr) {
+    // an iteration left open: a fresh set rather than one that still has it
+    bitset_destroy(s);
+    s = bitset_new();
+  }
+  bitset_empty(&s);
   return s;
 }
 bitset *copyOf(const bitset *t) {
@@ -87,10 +95,7 @@ bool clash(const bitset *a, const bitset *b) {
   return bitset_queryIntersect(real, b);
 }
 
-void poolClear(void) {
-  for (bitset *s : cg_label.pool) bitset_destroy(s);
-  cg_label.pool.clear();
-}
+void poolClear(void) { cg_label.poolUsed = 0; }
 
 uint32_t retOf(const CgNode *n) {
   return n != nullptr && n->t_nlevel > 0 ? n->t_ret[n->t_nlevel - 1] : 0;
@@ -131,11 +136,12 @@ bool allAvailable(const bitset *available, const bitset *set) {
 }
 
 // The memo: five indexes, the value a result 1..7 or the key of a needed set.
-using MemoKey = uint64_t[5];
+using MemoKey = uint64_t[CgLabelMemo::KEY_WORDS];
+static_assert(BITSET_WORDS == 2, "the memo key holds a set in two words");
 
 uint64_t memoHash(const MemoKey key) {
   uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (uint32_t i = 0; i < 5; ++i) {
+  for (uint32_t i = 0; i < CgLabelMemo::KEY_WORDS; ++i) {
     h ^= key[i];
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 32;
@@ -178,13 +184,17 @@ void memoClear(void) {
   }
 }
 
+// The sets go into the key by their members, which is what their interned
+// keys (reg_setKey) stand for, without the interning's lookups; an absent
+// set has a key of its own, apart from an empty one.
 void memoKey(MemoKey key, CgNode *n, uint32_t goal, const bitset *a, const bitset *r,
              const bitset *w) {
   key[0] = n->t_serial;
-  key[1] = goal;
-  key[2] = reinterpret_cast<uintptr_t>(reg_setKey(a));
-  key[3] = reinterpret_cast<uintptr_t>(reg_setKey(r));
-  key[4] = reinterpret_cast<uintptr_t>(reg_setKey(w));
+  key[1] = goal | (a == nullptr ? 1ull << 32 : 0) | (r == nullptr ? 1ull << 33 : 0) |
+           (w == nullptr ? 1ull << 34 : 0);
+  uint32_t k = 2;
+  for (const bitset *set : {a, r, w})
+    for (uint32_t i = 0; i < BITSET_WORDS; ++i) key[k++] = set != nullptr ? set->words[i] : 0;
 }
 
 const void *memoGet(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, const bitset *w) {
