@@ -378,6 +378,19 @@ CgNode *valueCopy(CgNode *value, bool rebuild) {
   return copy;
 }
 
+// A copy of an initial value in place of the read of its object (freed
+// here).  A pointer keeps the type of the object read: the value can be an
+// address of another type of the same class (&m[0][0] folds to the address
+// of the array m, whose type points to a row), and what is read through it
+// is an element.
+CgNode *readAsValue(CgNode *read, CgNode *value) {
+  if (isptr(read) && isptr(value) && value->t_type != read->t_type &&
+      typeSize(value->t_type) == typeSize(read->t_type))
+    value->t_type = read->t_type;
+  nodeFree(read);
+  return value;
+}
+
 }  // namespace
 
 CgNode *storedObject(CgNode *dest) {
@@ -647,17 +660,14 @@ CgNode *nodeSubstRead(CgNode *node) {
         if (sym->s_refs != 0) --sym->s_refs;
         return zero;
       }
-      if (sym->s_classlist == GL_INITIALISED && value != nullptr) {
-        nodeFree(node);
-        return valueCopy(value, true);
-      }
+      if (sym->s_classlist == GL_INITIALISED && value != nullptr)
+        return readAsValue(node, valueCopy(value, true));
       return node;
     }
   }
   // The first element of an array or structure (a read at constant index 0)
   // finds the opening of the object's list there, not a value.
   if (value == nullptr || value->t_op == LABEL) return node;
-  nodeFree(node);
   sym->s_flags |= SF_VALUE_FOLDED;
-  return valueCopy(value, false);
+  return readAsValue(node, valueCopy(value, false));
 }

@@ -690,6 +690,12 @@ bool widenBitOperands(CgNode *n) {
     if (slot == &n->t_right && !opIsBinary(n->t_op)) break;
     CgNode *e = *slot;
     if (e == nullptr || e->t_op == TYPE) continue;
+    if (arithmetic && e->t_op == CONST && e->t_type != nullptr && typeIsBit(e->t_type)) {
+      // a comparison decided by the optimiser: its 0 or 1 as a byte
+      e->t_type = typeFindBasic(1, ARITH_UNSIGNED);
+      any = true;
+      continue;
+    }
     if (arithmetic && e->t_op != CONST && e->t_type != nullptr && typeIsBit(e->t_type)) {
       CgNode *from = e->t_op == CONV ? e->t_left : nullptr;
       if (from != nullptr && from->t_type != nullptr && !typeIsBit(from->t_type) &&

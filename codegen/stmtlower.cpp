@@ -195,6 +195,23 @@ bool isTruthOrConditional(CgNode *n, void *) {
   return n->t_op == OP_ANDAND || n->t_op == OP_OROR || n->t_op == OP_COND;
 }
 
+// A post-increment or post-decrement that hoistPostIncrements computes in
+// front of the statement through a temporary (context: whether the tree
+// is a branch's condition).
+bool isPostChangeViaTemp(CgNode *n, void *context) {
+  if (n->t_op != OP_INCR && n->t_op != OP_DECR) return false;
+  if (!mach_incDecInPlace(n)) return false;
+  bool control = *static_cast<bool *>(context);
+  return control || mach_incDecViaTemp(n);
+}
+
+// Whether the rest of a sequence holds a value that becomes statements in
+// front of its statement.
+bool leadsStatements(CgNode *rest, bool control) {
+  return treeFind(rest, nullptr, isTruthOrConditional) != nullptr ||
+         treeFind(rest, &control, isPostChangeViaTemp) != nullptr;
+}
+
 // The truth values and conditional values of a statement become
 // statements in front of it.  A sequence that holds one after its first
 // part (the optimiser takes the first part of an assignment in an operand
@@ -202,13 +219,14 @@ bool isTruthOrConditional(CgNode *n, void *) {
 // (x = a, f((x |= k) && b))) has that part lowered in front first, so
 // that it still runs before them; the operands of an operator are not
 // ordered among themselves, so it may run before the rest of the
-// statement.  Not where it runs under a condition.
+// statement.  So too a post-increment computed in front through a
+// temporary (f((*p = 0, (*p)++)) in a condition): its object is read
+// after the first part changed it.  Not where it runs under a condition.
 CgNode *lowerToTemps(void *context, CgNode *node, bool conditional, bool control, bool valueUsed) {
-  (void)control;
   (void)valueUsed;
   vector *list = static_cast<vector *>(context);
   while (!conditional && node->t_op == SEQ && node->t_left != nullptr && node->t_right != nullptr &&
-         treeFind(node->t_right, nullptr, isTruthOrConditional) != nullptr) {
+         leadsStatements(node->t_right, control)) {
     CgNode *first = node->t_left;
     CgNode *rest = node->t_right;
     freeAlone(node);

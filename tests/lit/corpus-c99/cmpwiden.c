@@ -2,10 +2,11 @@
    the range the comparison is decided on is that of the value the
    conversions carry (0 and 1 for a truth value widened to int and then to
    long), not that of the type in between ((long)(int)(z != 0) < 0L was
-   taken as true).
+   taken as true).  A comparison so decided is also an operand of
+   arithmetic on truth values.
 RUN: %runc %s
 RUN: %runc-O0 %s
-RESULT: bits chars
+RESULT: bits chars mixed
 */
 #include <stdint.h>
 #include "../corpus/Inputs/stop.h"
@@ -13,6 +14,15 @@ volatile int z = 0, one = 1;
 volatile unsigned char uc = 200;
 volatile signed char sc = -100;
 volatile uint32_t bits, chars;
+volatile int16_t mixed;
+uint64_t wide[2] = {7, 8};
+
+static int16_t product(int16_t a, int16_t b) { return a * b; }
+
+static void decided(int16_t p, uint16_t q)
+{
+    mixed = (int16_t)(mixed * 3 + ((q || p) & ((product(p, 0) > wide[0]) <= 65535UL)));
+}
 
 #define BIT(n, e) (bits |= (uint32_t)((e) ? 1 : 0) << (n))
 #define CHR(n, e) (chars |= (uint32_t)((e) ? 1 : 0) << (n))
@@ -41,5 +51,8 @@ int main(void) {
   CHR(6, (long)(int)sc > 127L);
   CHR(7, (long)(int)sc < 0L);
   CHR(8, (long)(unsigned)uc < 0L);
+  decided(3, 0);
+  decided(0, 0);
+  decided(0, 9);
   STOP();
 }
