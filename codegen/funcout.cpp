@@ -272,8 +272,26 @@ void blockEmit(CgSymbol *fn, uint32_t index) {
   ccovEndLabel(fn, b, nullptr);
 }
 
+namespace {
+
+// Whether the value a parameter arrives with is not needed: the first
+// block's record of the tracked parameter says so (the block sets it
+// before any read, and no path reads the value it arrived with).
+bool entryValueDead(CgSymbol *fn, const CgSymbol *p) {
+  CgFuncRec *rec = fn->s_funcrec;
+  if (rec == nullptr || vec_size(rec->f_blocks) == 0) return false;
+  const CgBlock *b = blockAt(rec, 0);
+  auto it = b->b_varmap.find(p->s_serial);
+  if (it == b->b_varmap.end() || it->second >= b->b_vars.size()) return false;
+  const CgBlockVar &v = b->b_vars[it->second];
+  return v.v_sym == p && !(v.v_skip & V_SKIP) && (v.v_flags & V_KILLED) != 0;
+}
+
+}  // namespace
+
 // The parameters that arrive in a register and need memory are stored to
-// their frame slots on entry: the code reads them from there.
+// their frame slots on entry, where the code reads them, unless the value
+// they arrive with is never read.
 void funcEntryMoves(CgSymbol *fn) {
   for (uint32_t i = 0; i < vec_size(fn->s_paramlist); ++i) {
     auto *p = static_cast<CgSymbol *>(vec_elementAt(fn->s_paramlist, i));
@@ -281,6 +299,8 @@ void funcEntryMoves(CgSymbol *fn) {
     if (reg == 0 || !(p->s_track & TR_INREG)) continue;
     p->s_track &= ~(TR_INREG | TR_REGCURRENT);
     if (p->s_refs == 0 || !(p->s_track & TR_NOTREG) || p->s_space == nullptr) continue;
+    // a parameter that assembly code reads keeps its value
+    if (!(p->s_track & TR_OUTSIDE) && entryValueDead(fn, p)) continue;
     cg_genTree(symStoreTree(p, reg));
   }
 }

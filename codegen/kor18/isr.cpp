@@ -14,11 +14,15 @@
 
 #include "bitset.h"
 #include "chip.h"
+#include "vector.h"
 #include "zvdebug.h"
 
+#include "cg_block.h"
 #include "cg_data.h"
 #include "cg_emit.h"
 #include "cg_func.h"
+#include "cg_funcrec.h"
+#include "cg_node.h"
 #include "cg_funcmarks.h"
 #include "cg_regs.h"
 #include "cg_run.h"
@@ -37,7 +41,7 @@ constexpr uint32_t KIND_INTCODE = 21, KIND_INTCODE_BODY = 22, KIND_INTCODELO = 2
 constexpr uint32_t MODE_LFSROK = 11;
 constexpr uint32_t KIND_VECTORED_TEXT = 31;
 constexpr uint32_t REG_STATUS = 56, REG_BSR = 53, REG_TABLAT = 50, CLASS_TBLPTR = 61;
-constexpr uint32_t REG_PRODL = 51, REG_PRODH = 52;
+constexpr uint32_t REG_PRODL = 51, REG_PRODH = 52, REG_WREG = 1;
 // Interrupt-level masks: the main line, the low-priority and the
 // high-priority interrupt code.
 constexpr uint32_t LEVEL_MAIN = 1, LEVEL_LOW = 2, LEVEL_HIGH = 4;
@@ -173,10 +177,14 @@ void loadStackPointer(CgSymbol *fn) {
     cg_printf("\tmovlw low(%s)\n\tmovwf fsr1l\n\tmovlw high(%s)\n\tmovwf fsr1h\n", sp, sp);
 }
 
+// A byte of the saved context.  The auto area symbol's room holds the
+// function's temporaries and then its saved context; its autos are
+// placed apart (after that room), so the context starts after the
+// temporaries.
 std::string slot(CgSymbol *fn, uint32_t offset) {
   CgSymbol *area = funcAutoAreaSym(fn);
   return std::string(area != nullptr ? symName(area) : "") + "+" +
-         std::to_string(fn->s_autosize + fn->s_tempsize + offset);
+         std::to_string(fn->s_tempsize + offset);
 }
 
 void flpProdh(CgSymbol *fn, bool save) {
@@ -214,6 +222,33 @@ void restoreIsrContext(CgSymbol *fn) {
   }
   if (cg_run.codeOutputOff) fn->s_savesize = restored;
   DB_ASSERT(cg_run.data_stack_model != STACK_COMPILED || fn->s_savesize == restored);
+}
+
+// Whether inline assembly is among the function's statements: it may
+// change any register.
+bool hasInlineAsm(CgSymbol *fn) {
+  CgFuncRec *rec = fn->s_funcrec;
+  for (uint32_t i = 0; rec != nullptr && i < vec_size(rec->f_blocks); ++i)
+    for (const CgNode *t : static_cast<const CgBlock *>(vec_elementAt(rec->f_blocks, i))->b_trees)
+      if (t->t_op == OP_ASM) return true;
+  return false;
+}
+
+// After a dry pass over an interrupt function's code: the registers that
+// its selected code used become its register set, which sizes the context
+// that its entry saves and its exit restores from the next pass on.  A
+// call counts the registers of what it calls.  W joins them (nearly every
+// instruction goes through it); every register counts when inline
+// assembly, profiling calls or coverage probes may touch any.
+void noteIsrRegs(CgSymbol *fn) {
+  const bitset *all = reg_classSet(CG_ALLREG);
+  if (hasInlineAsm(fn) || cg_run.codecovRam || funcCheckProfiling(fn, false)) {
+    bitset_copy(&fn->s_regs, all);
+    return;
+  }
+  bitset_copy(&fn->s_regs, cg_run.funcUsedRegs);
+  if (fn->s_regs == nullptr) fn->s_regs = bitset_new();
+  reg_addExpanded(&fn->s_regs, REG_WREG);
 }
 
 void enterPsect(uint32_t kind) {
@@ -305,6 +340,10 @@ void kor18_isrEntry(CgSymbol *fn) {
 
 bool kor18_isrExit(CgSymbol *fn) {
   if (!int_isISR(fn)) return false;
+  // The output selects the same code as the last dry pass did: the
+  // context saved at entry covers what the code used.
+  DB_ASSERT(cg_run.codeOutputOff || bitset_querySubset(isr.used, cg_run.funcUsedRegs));
+  if (cg_run.codeOutputOff) noteIsrRegs(fn);
   noteProfiling(fn, false);
   if (noVectorTable() && highNeedsStub(fn)) enterPsect(KIND_INTCODE_BODY);
   restoreIsrContext(fn);

@@ -1,0 +1,10 @@
+; __flp_kor18_send_exit.as: the function-level profiler's exit marker of
+; the KOR18 cores.  A profiled function calls it before its return
+; (call ___flp_send_exit), with the interrupts that could enter profiled
+; code off; the debugger takes the event from the call itself, by the
+; routine's address, so the routine changes nothing: W, the status bits,
+; the banks and every other register are as the function left them.
+	global	___flp_send_exit
+	psect	text_flp_exit,class=CODE,space=0,reloc=2
+___flp_send_exit:
+	return
