@@ -6,10 +6,12 @@
 #include "asmlex.h"
 #include "asmparse.h"
 #include "asmtext.h"
+#include "inlining.h"
 #include "keywords.h"
 #include "macros.h"
 #include "nodes.h"
 #include "objout.h"
+#include "procabs.h"
 #include "srcinput.h"
 #include "symtab.h"
 #include "chip.h"
@@ -35,6 +37,8 @@ void asm_resetModules() {
   asm_keywords = {};
   asm_config = {};
   asm_text = {};
+  asm_pa = {};
+  asm_inline = {};
 }
 
 // The selected chip, or NULL after message 814 (once per position).

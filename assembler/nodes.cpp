@@ -107,6 +107,39 @@ void drop_reference(AsmNode *node, AsmNode *label) {
 
 void add_reference(AsmNode *node, AsmNode *label) { label->op_refs.push_back(node); }
 
+void node_jumpTo(AsmNode *node, AsmSymbol *target) {
+  node_setOperand1(node, ASM_OPND_CODE, expr_symbolRef(target));
+  if (target->s_refs < SYM_REFS_PERMANENT) target->s_refs++;
+  if (AsmNode *label = target->s_labelNode) add_reference(node, label);
+}
+
+void copy_node(AsmNode *dst, const AsmNode *src, bool withBanks) {
+  dst->op_type = src->op_type;
+  dst->op_subop = src->op_subop;
+  dst->op_dest = src->op_dest;
+  dst->op_comment = src->op_comment;
+  dst->op_lineComment = src->op_lineComment;
+  dst->op_asmFile = src->op_asmFile;
+  dst->op_asmLine = src->op_asmLine;
+  dst->op_srcFile = src->op_srcFile;
+  dst->op_srcLine = src->op_srcLine;
+  dst->op_kind1 = src->op_kind1;
+  dst->op_kind2 = src->op_kind2;
+  copyexpr(dst->op_expr1, src->op_expr1);
+  copyexpr(dst->op_expr2, src->op_expr2);
+  dst->op_arg = src->op_arg;
+  dst->op_text = src->op_text;
+  dst->op_access = src->op_access;
+  dst->op_bank[0] = withBanks ? src->op_bank[0] : 0;
+  dst->op_bank[1] = withBanks ? src->op_bank[1] : 0;
+  dst->op_data.clear();
+  for (const AsmExpr &d : src->op_data) {
+    AsmExpr c;
+    copyexpr(c, d);
+    dst->op_data.push_back(c);
+  }
+}
+
 bool delete_node(AsmNode *node) {
   if (asm_target.jumpTarget) {
     if (AsmNode *target = asm_target.jumpTarget(node)) drop_reference(node, target);

@@ -137,6 +137,11 @@ inline void node_setOperand2(AsmNode *n, uint32_t kind, const AsmExpr &e) {
   n->op_expr2 = e;
 }
 void insert_node_after(AsmNode *after, AsmNode *node);
+// Makes dst a copy of src: kind, sub-operation, destination, comments,
+// positions, operands (expressions copied), access designator and data;
+// the banks of the operands only with `withBanks` (askor keeps bank facts
+// there that each place works out again).
+void copy_node(AsmNode *dst, const AsmNode *src, bool withBanks = false);
 void link_node_after(AsmNode *after, AsmNode *node);
 void unlink_node(AsmNode *node);
 bool delete_node(AsmNode *node);
@@ -144,6 +149,10 @@ bool delete_node_if_live(AsmNode *node);
 void delete_label(AsmNode *node);
 AsmNode *label_before(AsmNode *node);
 void add_reference(AsmNode *node, AsmNode *label);
+// Makes operand 1 of a jump or call the code address of `target`: the
+// symbol counts one more use (a permanent count stays as it is) and its
+// label, when it has one, the node as a reference.
+void node_jumpTo(AsmNode *node, AsmSymbol *target);
 void drop_reference(AsmNode *node, AsmNode *label);
 void build_references(AsmNodeList &list);
 void free_references(AsmNodeList &list);

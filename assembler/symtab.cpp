@@ -217,3 +217,11 @@ void sym_sigInsert(std::vector<uint16_t> &set, uint16_t signature) {
   auto at = std::lower_bound(set.begin(), set.end(), signature);
   if (at == set.end() || *at != signature) set.insert(at, signature);
 }
+
+bool same_placement(const AsmSymbol *a, const AsmSymbol *b) {
+  if (!a || !b || !a->s_psect || !b->s_psect) return false;
+  bool ma = (a->s_psect->p_optim & 0x100) != 0;
+  bool mb = (b->s_psect->p_optim & 0x100) != 0;
+  if (ma != mb) return false;
+  return !ma || a->s_psect->p_group == b->s_psect->p_group;
+}

@@ -169,6 +169,10 @@ inline bool psect_is_absolute(const AsmSymbol *p) {
   return (p->s_flags & (SYM_ABS | SYM_OVRLD)) == (SYM_ABS | SYM_OVRLD);
 }
 
+// Both psects exist and are placed alike: the same mintvg bit and, with
+// it, the same group.
+bool same_placement(const AsmSymbol *a, const AsmSymbol *b);
+
 // One more use; the count saturates instead of wrapping.
 void sym_addRef(AsmSymbol *sym);
 // Adds a symbol to a set ordered by serial (no duplicates).

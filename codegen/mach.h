@@ -154,6 +154,10 @@ bool mach_retvalInMemory(CgType *type, CgSymbol *fn);
 uint32_t mach_retRegBytes(CgSymbol *fn);
 int32_t mach_retvalOffset(CgSymbol *fn);
 void mach_setParSaveSize(CgSymbol *fn);
+// Whether a result that comes back through the parameter area may lie over
+// the function's own autos and temporaries (the area grows only by what
+// the whole frame lacks), so that storing it overwrites them.
+bool mach_resultSharesFrame(void);
 uint32_t mach_callRetPad(CgNode *call);
 uint32_t mach_pickRegister(CgSymbol *value, CgBlock *block);
 void emitFuncEntry(CgSymbol *fn);

@@ -896,7 +896,12 @@ bool tryCandidate(Search &s, uint32_t pn) {
   node->t_scratch[level] = 0;
   node->t_nlevel = level + 1;
   if (p.scratch != 0) {
-    uint32_t sc = reg_choose(ro, p.scratch);
+    // never a register that holds an operand's value: the code reads the
+    // operands while it uses the scratch register
+    const bitset *free = ro;
+    if (hasLeft && L != nullptr) free = without(free, with(L->t_result, L->t_held));
+    if (hasRight && R != nullptr) free = without(free, with(R->t_result, R->t_held));
+    uint32_t sc = reg_choose(free, p.scratch);
     if (sc == 0) sc = reg_choose(without(available, with(node->t_result, node->t_held)), p.scratch);
     if (sc == 0) {
       node->t_nlevel = level;

@@ -83,9 +83,12 @@ bool overlapOf(CgNode *node) {
   }
   if (leftHasArea) {
     ptrset *rs = scratch.right;
+    bool frame = mach_resultSharesFrame();
     for (ptrset_iterReset(rs); ptrset_iterDone(rs, ptrset_iterHasNext(rs));) {
       CgSymbol *s = static_cast<CgSymbol *>(ptrset_iterNext(rs));
-      if (s->s_storage == ST_PARAM && s->s_owner != nullptr && s->s_owner->s_parea != nullptr &&
+      bool local = s->s_storage == ST_PARAM ||
+                   (frame && (s->s_storage == ST_AUTO || (s->s_flags & SF_IN_AREA)));
+      if (local && s->s_owner != nullptr && s->s_owner->s_parea != nullptr &&
           ptrset_contains(scratch.left, s->s_owner->s_parea)) {
         ptrset_iterDone(rs, 0);
         return true;

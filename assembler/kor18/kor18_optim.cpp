@@ -5,7 +5,9 @@
 
 #include "asmmain.h"
 #include "asmstate.h"
+#include "kor18_abstract.h"
 #include "kor18_emit.h"
+#include "kor18_inline.h"
 #include "kor18_keywords.h"
 #include "kor18_nodes.h"
 #include "kor18_program.h"
@@ -242,14 +244,6 @@ void noteEffect(AsmNode *n) {
 // ---------------------------------------------------------------------------
 // Peephole phase
 
-bool sameGroup(const AsmSymbol *a, const AsmSymbol *b) {
-  if (!a || !b || !a->s_psect || !b->s_psect) return false;
-  bool ma = (a->s_psect->p_optim & OPTIM_MINTVG) != 0;
-  bool mb = (b->s_psect->p_optim & OPTIM_MINTVG) != 0;
-  if (ma != mb) return false;
-  return !ma || a->s_psect->p_group == b->s_psect->p_group;
-}
-
 // An operand the rules may read or write fewer times than the code says:
 // an object of the compiled stack (a temporary "??f", or an auto or
 // parameter "f@x").  A global may be volatile, and the code generator does
@@ -271,6 +265,51 @@ void returnLiteral(AsmNode *n) {
   n->op_kind1 = ASM_OPND_LITERAL;
   n->op_expr1 = expr_const(w_constant() & 0xFF);
   kor18_optim.changed = true;
+}
+
+// What a byte operation on f does with a known constant in W.
+enum class KnownW { None, Rewritten, Removed };
+
+// andwf with 255, iorwf and xorwf with 0 leave f as it is, andwf with 0
+// clears it (each when N and Z are not read, on an object of the compiled
+// stack); xorwf with 255 complements it; addwf and subwf with 1 or 255
+// count it up or down.
+KnownW byteOpWithKnownW(AsmNode *n, const Kor18Operand &op1) {
+  if (n->op_dest != K18_DEST_F || !w_is_constant()) return KnownW::None;
+  const AsmExpr &f = op1.value;
+  if (op1.form != ASM_OPND_FILE || is_indirect(f) || is_wreg(f) || is_status(f))
+    return KnownW::None;
+  int64_t w = w_constant() & 0xFF;
+  uint16_t op = n->op_subop;
+  bool plain = plainMemory(op1);
+  auto flagsDead = [n] {
+    return nxtuse(K18R_Z, n->next, n) == 0 && nxtuse(K18R_N, n->next, n) == 0;
+  };
+  auto become = [n](uint32_t kind, uint16_t subop) {
+    n->op_type = kind;
+    n->op_subop = subop;
+    kor18_optim.changed = true;
+    return KnownW::Rewritten;
+  };
+  switch (n->op_type) {
+    case K18_ANDWF:
+      if (op == K18_OPC_XORWF && w == 255) return become(K18_COMF, K18_OPC_COMF);
+      if (!plain) return KnownW::None;
+      if (((op == K18_OPC_ANDWF && w == 255) || (op != K18_OPC_ANDWF && w == 0)) && flagsDead()) {
+        removeNode(n);
+        return KnownW::Removed;
+      }
+      if (op == K18_OPC_ANDWF && w == 0 && flagsDead()) return become(K18_CLRF, K18_OPC_CLRF);
+      return KnownW::None;
+    case K18_ADDWF:
+      if (op != K18_OPC_ADDWF || (w != 1 && w != 255)) return KnownW::None;
+      return become(K18_COMF, w == 1 ? K18_OPC_INCF : K18_OPC_DECF);
+    case K18_SUBWF:
+      if (op != K18_OPC_SUBWF || (w != 1 && w != 255)) return KnownW::None;
+      return become(K18_COMF, w == 1 ? K18_OPC_DECF : K18_OPC_INCF);
+    default:
+      return KnownW::None;
+  }
 }
 
 // One node of a peephole walk; answers the node the walk goes on with.
@@ -355,12 +394,65 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
       }
       break;
     }
-    case K18_MOVWF:
-      if (t.wCopy.form == ASM_OPND_FILE && plainMemory(op1) && track_operandsEqual(t.wCopy, op1)) {
+    case K18_MOVWF: {
+      if (!plainMemory(op1)) break;
+      if (t.wCopy.form == ASM_OPND_FILE && track_operandsEqual(t.wCopy, op1)) {
+        removeNode(n);
+        return next;
+      }
+      // An operation on f into W and the store of W back to f: the
+      // operation writes f itself, when W is not read afterwards.
+      AsmNode *prev = n->prev;
+      if (prev && isInstruction(prev) && !untouchable(prev) && prev->op_dest == K18_DEST_W &&
+          (prev->op_type == K18_ANDWF || prev->op_type == K18_COMF || prev->op_type == K18_ADDWF) &&
+          !afterSkip(prev) && track_operandsEqual(track_operand1(prev), op1) &&
+          nxtuse(K18R_W, n->next, n) == 0) {
+        prev->op_dest = K18_DEST_F;
+        removeNode(n);
+        note_write(op1);
+        forget_all();
+        return next;
+      }
+      // A known 0 or 255 in W: clrf (when Z is not read) or setf.
+      if (w_is_constant() && ((w_constant() & 0xFF) == 0 || (w_constant() & 0xFF) == 0xFF)) {
+        bool zero = (w_constant() & 0xFF) == 0;
+        if (!zero || nxtuse(K18R_Z, n->next, n) == 0) {
+          n->op_type = K18_CLRF;
+          n->op_subop = zero ? K18_OPC_CLRF : K18_OPC_SETF;
+          kor18_optim.changed = true;
+          note_write(op1);
+          return next;
+        }
+      }
+      break;
+    }
+    case K18_MOVFF:
+      // A move of a register onto itself.
+      if (plainMemory(op1) && plainMemory(track_operand2(n)) &&
+          track_operandsEqual(op1, track_operand2(n))) {
         removeNode(n);
         return next;
       }
       break;
+    case K18_ANDWF:
+    case K18_ADDWF:
+    case K18_SUBWF:
+      if (byteOpWithKnownW(n, op1) == KnownW::Removed) return next;
+      break;
+    case K18_ADDLW: {
+      // andlw k or iorlw k repeated: the first goes.
+      if (n->op_subop != K18_OPC_ANDLW && n->op_subop != K18_OPC_IORLW) break;
+      AsmNode *again = next;
+      while (!isEnd(again) && isLabel(again)) again = again->next;
+      if (!isEnd(again) && !untouchable(again) && again->op_type == n->op_type &&
+          again->op_subop == n->op_subop && expr_isConst(op1.value) &&
+          track_operandsEqual(op1, track_operand1(again))) {
+        removeNode(n);
+        forget_all();
+        return next;
+      }
+      break;
+    }
     case K18_RETFIE:
       if (isPlainReturn(n)) returnLiteral(n);
       break;
@@ -368,7 +460,7 @@ AsmNode *peepNode(AsmNode *n, bool skipped) {
       // A call directly followed by a return: the callee returns for us.
       AsmNode *label = labelOf(n);
       if (n->op_subop == K18_OPC_CALL && label && isPlainReturn(next) && !untouchable(next) &&
-          sameGroup(label->op_psect, n->op_psect)) {
+          same_placement(label->op_psect, n->op_psect)) {
         if (AsmNode *old = kor18_jumpTarget(n)) drop_reference(n, old);
         n->op_type = K18_GOTO;
         n->op_subop = K18_GOTO_WORD;
@@ -593,6 +685,8 @@ void kor18_optimise() {
     free_references(s->s_psect->p_list);
     build_references(s->s_psect->p_list);
   }
+  // Calls of inline functions become copies of their bodies.
+  if (!asm_run.noInline && !asm_run.optDebug) kor18_inline();
   kor18_optim.lateRules = false;
   for (AsmSymbol *s : code) optimise_psect(s);
   for (uint64_t round = 0; round < K18_OPT_STAGE_ROUNDS; ++round) {
@@ -601,6 +695,8 @@ void kor18_optimise() {
     for (AsmSymbol *s : code) changed |= optimise_psect(s);
     if (!changed) break;
   }
+  // With the optimisation for space: repeated runs become procedures.
+  kor18_abstract();
   for (AsmSymbol *s : code) optimise_psect(s);
   for (AsmSymbol *s : asm_symtab.psects) {
     free_references(s->s_psect->p_list);

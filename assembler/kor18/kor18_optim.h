@@ -28,6 +28,7 @@ enum : uint64_t {
   K18_OPT_ROUNDS = 10,            // rounds of one optimise_psect call
   K18_OPT_WALKS = 50000,          // walks of one phase
   K18_OPT_STAGE_ROUNDS = 100,     // rounds of the stage's iterate loop
+  K18_OPT_INLINE_SWEEPS = 100,    // sweeps of inline expansion over one psect
   K18_OPT_VISITS = 500000000ull,  // node visits of the whole run
 };
 

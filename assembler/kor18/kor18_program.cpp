@@ -17,6 +17,7 @@
 #include "chipinfo.h"
 #include "cmode.h"
 #include "html.h"
+#include "kor18_abstract.h"
 #include "kor18_emit.h"
 #include "kor18_errata.h"
 #include "kor18_grammar.h"
@@ -213,6 +214,7 @@ void chipFromOption(const char *arg) {
 void setTarget() {
   kor18_setTarget();
   kor18_setEmitHooks();
+  kor18_setPaTarget();
 }
 
 void chipLoaded(chip_info *chip) { sfr_init(chip); }

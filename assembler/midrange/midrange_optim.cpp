@@ -8,6 +8,7 @@
 #include "asmemit.h"
 #include "asmmain.h"
 #include "asmstate.h"
+#include "inlining.h"
 #include "lists.h"
 #include "chipinfo.h"
 #include "midrange_emit.h"
@@ -323,41 +324,14 @@ uint32_t call_cost() {
 
 uint32_t jump_cost() { return costs().jump; }
 
-void copy_node(AsmNode *dst, const AsmNode *src) {
-  dst->op_type = src->op_type;
-  dst->op_subop = src->op_subop;
-  dst->op_dest = src->op_dest;
-  dst->op_comment = src->op_comment;
-  dst->op_lineComment = src->op_lineComment;
-  dst->op_asmFile = src->op_asmFile;
-  dst->op_asmLine = src->op_asmLine;
-  dst->op_srcFile = src->op_srcFile;
-  dst->op_srcLine = src->op_srcLine;
-  dst->op_kind1 = src->op_kind1;
-  dst->op_kind2 = src->op_kind2;
-  copyexpr(dst->op_expr1, src->op_expr1);
-  copyexpr(dst->op_expr2, src->op_expr2);
-  dst->op_arg = src->op_arg;
-  dst->op_text = src->op_text;
-  dst->op_bank[0] = dst->op_bank[1] = 0;
-  dst->op_data.clear();
-  for (const AsmExpr &d : src->op_data) {
-    AsmExpr c;
-    copyexpr(c, d);
-    dst->op_data.push_back(c);
-  }
-}
-
 namespace {
 
 AsmNode *jumpNode(uint32_t kind, uint16_t subop, AsmNode *label) {
   AsmNode *n = new_node();
   n->op_type = kind;
   n->op_subop = subop;
-  node_setOperand1(n, ASM_OPND_CODE, expr_symbolRef(label->op_label));
+  node_jumpTo(n, label->op_label);
   n->op_flags |= KM_OP_REACHED;
-  if (label->op_label->s_refs < SYM_REFS_PERMANENT) label->op_label->s_refs++;
-  add_reference(n, label);
   return n;
 }
 
@@ -883,41 +857,6 @@ void rebuildAll() {
   }
 }
 
-// Whether a call or an unconditional jump of another psect reaches the
-// psect.
-void markCalledInlines() {
-  for (AsmSymbol *s : asm_symtab.psects) {
-    for (AsmNode *n = node_first(s->s_psect->p_list); !isEnd(n); n = n->next) {
-      if (!is_call(n) && !is_goto(n)) continue;
-      AsmNode *t = jump_target(n);
-      AsmSymbol *tp = t ? t->op_psect : nullptr;
-      if (tp && tp != s && tp->s_psect && tp->s_psect->p_inline) tp->s_psect->p_called = 1;
-    }
-  }
-}
-
-void deleteUnneededBodies() {
-  for (AsmSymbol *t : midrange_optim.inlinedPsects) {
-    AsmPsect &p = *t->s_psect;
-    if (p.p_called) continue;
-    for (AsmNode *n = node_first(p.p_list); !isEnd(n);) {
-      AsmNode *next = n->next;
-      bool keep = false;
-      if (is_label(n) && n->op_label && n->op_label->s_name) {
-        const char *name = n->op_label->s_name;
-        keep = (is_global_label(n) && name[0] == '_') || strncmp(name, "iL", 2) == 0;
-      }
-      if (!keep) {
-        if (is_label(n))
-          delete_label(n);
-        else
-          delete_node_if_live(n);
-      }
-      n = next;
-    }
-  }
-}
-
 }  // namespace
 
 void midrange_optimise() {
@@ -926,11 +865,8 @@ void midrange_optimise() {
   for (AsmSymbol *s : asm_symtab.psects)
     if (node_first(s->s_psect->p_list) != &s->s_psect->p_list.tail) size_psect(s);
   if (!asm_run.noInline && !asm_run.optDebug) {
-    for (AsmSymbol *s : std::vector<AsmSymbol *>(asm_symtab.psects)) inline_calls(s);
-    rebuildAll();
-    markCalledInlines();
-    deleteUnneededBodies();
-    rebuildAll();
+    midrange_setInlineTarget();
+    inline_expand_all();
   }
   for (AsmSymbol *s : asm_symtab.psects) size_psect(s);
   for (AsmSymbol *s : std::vector<AsmSymbol *>(asm_symtab.psects)) {

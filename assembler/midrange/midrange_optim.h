@@ -45,11 +45,9 @@ enum MidrangeResource : uint16_t {
 };
 
 struct MidrangeOptimState {
-  bool changed = false;   // the current walk changed something
-  unsigned useDepth = 0;  // depth of the next-use analysis' nested questions
-  uint64_t inlineCounter = 0;
-  std::vector<AsmSymbol *> inlinedPsects;  // bodies copied while not marked called
-  uint64_t plCounter = 0;                  // "PL" labels
+  bool changed = false;    // the current walk changed something
+  unsigned useDepth = 0;   // depth of the next-use analysis' nested questions
+  uint64_t plCounter = 0;  // "PL" labels
 };
 extern MidrangeOptimState midrange_optim;
 
@@ -72,7 +70,8 @@ bool remove_repeated_bank_selects(AsmSymbol *psect);
 bool bank_phase(AsmSymbol *psect);
 void final_pagesel_pass(AsmSymbol *psect);
 void fetch_initializers(AsmSymbol *psect);
-void inline_calls(AsmSymbol *psect);
+// Gives the shared inline expansion (inlining.h) askor's answers.
+void midrange_setInlineTarget();
 bool merge_psects();
 // Sets the reached mark (KM_OP_REACHED) on everything the flow reaches from
 // `node`.
@@ -91,7 +90,6 @@ bool pa_candidate(const AsmNode *node);
 bool is_global_label(const AsmNode *node);
 uint32_t call_cost();
 uint32_t jump_cost();
-void copy_node(AsmNode *dst, const AsmNode *src);
 AsmNode *make_ljmp(AsmNode *label);
 AsmNode *make_fcall(AsmNode *label);
 AsmNode *make_return();

@@ -214,14 +214,6 @@ bool selects_page(const AsmNode *node) {
   return chip_is_baseline() && address == 2;
 }
 
-bool same_placement(const AsmSymbol *a, const AsmSymbol *b) {
-  if (!a || !b || !a->s_psect || !b->s_psect) return false;
-  bool ma = (a->s_psect->p_optim & 0x100) != 0;
-  bool mb = (b->s_psect->p_optim & 0x100) != 0;
-  if (ma != mb) return false;
-  return !ma || a->s_psect->p_group == b->s_psect->p_group;
-}
-
 void label_hook(AsmNode *label) {
   if (label->op_label && label->op_label->s_refs == 0) label->op_label->s_refs = 1;
   label->op_flags |= KM_OP_REACHED;

@@ -94,9 +94,6 @@ AsmNode *jump_target(AsmNode *node);
 // movlp and pagesel, and a write of PCLATH (the STATUS page bits on
 // baseline cores).
 bool selects_page(const AsmNode *node);
-// Both psects exist and are placed alike: the same mintvg bit and, with
-// it, the same group.
-bool same_placement(const AsmSymbol *a, const AsmSymbol *b);
 // A label made by label_before: referenced, reached, no bank facts.
 void label_hook(AsmNode *label);
 

@@ -305,6 +305,10 @@ void mach_setParSaveSize(CgSymbol *fn) {
     }
 }
 
+// The parameter area grows to hold the whole result: it never lies over
+// the autos.
+bool mach_resultSharesFrame(void) { return false; }
+
 // Results of more than four bytes of functions called through pointers
 // travel through the parameter area (the size of the return value, which
 // its return-value symbol has too); so do the results that a reentrant

@@ -12,6 +12,7 @@
 #include "vector.h"
 
 #include "cg_emit.h"
+#include "cg_func.h"
 #include "cg_node.h"
 #include "cg_run.h"
 #include "cg_state.h"
@@ -146,6 +147,15 @@ int32_t bank_ofOperand(CgNode *node, const void **owner) {
   CgNode *n = node;
   while (n != nullptr && (n->t_op == OP_ADDROF || n->t_op == BITFIELD)) n = n->t_left;
   while (n != nullptr && (n->t_op == STAR || n->t_op == OP_ADD)) n = n->t_left;
+  if (n != nullptr && (n->t_op == CALL || n->t_op == CALLZAP)) {
+    // a call's result, read where it came back: the callee's parameter area
+    CgSymbol *fn = n->t_funptr;
+    if (fn == nullptr && n->t_left != nullptr && n->t_left->t_op == ID) fn = n->t_left->t_sym;
+    if (fn == nullptr || !symIsFunction(fn)) return MR_BANK_UNKNOWN;
+    CgSymbol *area = funcParamAreaSym(fn);
+    *owner = area;
+    return area != nullptr && area->s_space != nullptr ? area->s_space->v_bank : MR_BANK_UNKNOWN;
+  }
   if (n == nullptr || n->t_op != ID || n->t_sym == nullptr) return MR_BANK_UNKNOWN;
   CgSymbol *sym = n->t_sym;
   *owner = sym;

@@ -88,6 +88,13 @@ bool integerConversion(uint32_t predicate, CgNode *node) {
   return false;
 }
 
+// The points-to record of a pointer value: its own, or that of the
+// pointer an address computation or a conversion starts from.
+CgPoint *pointerPoint(CgNode *n) {
+  while (n != nullptr && n->t_point == nullptr && !opIsLeaf(n->t_op)) n = n->t_left;
+  return n != nullptr ? n->t_point : nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -150,6 +157,13 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return nodeSideEffects(node) != 0;
     case KP_ONEBIT:
       return isConst(node) && node->t_val > 0 && (node->t_val & (node->t_val - 1)) == 0;
+    case KP_ISQBIT:
+      return node->t_type != nullptr && typeIsBit(node->t_type);
+    case KP_ONEBITF:
+      return node->t_op == BITFIELD && node->t_bitfield != nullptr &&
+             node->t_bitfield->s_bitwidth == 1;
+    case KP_ANY_BIG_OBJ:
+      return sizeOf(node) >= 5 && sizeOf(node) < 256;
     case KP_SHLONG:
       return sizeOf(node) == 3 && !isFloat(node);
     case KP_SIGNSHLONG:
@@ -188,6 +202,11 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
       return node->t_op == ID && node->t_sym != nullptr && !(node->t_sym->s_track & TR_INREG) &&
              node->t_sym->s_storage > ST_REGISTER && node->t_sym->s_space == cg_spaces.code &&
              cg_spaces.code != nullptr;
+    case KP_PTR_TO_CONST: {
+      // a pointer that may reach program memory
+      CgPoint *p = pointerPoint(node);
+      return typeIsKind(node->t_type, T_PTR) && p != nullptr && pf_has(p, PF_CODEM);
+    }
     case KP_HASWREG:
       if (node->t_op == REG) return node->t_val == WREG;
       return node->t_op == ID && node->t_sym != nullptr && (node->t_sym->s_track & TR_INREG) &&
@@ -374,6 +393,172 @@ void compareBytes(CgNode *node, uint32_t level) {
   operandText(node, level, code.c_str());
 }
 
+// The high byte of a one-byte pointer widened to two, into W, which holds
+// the low byte: the pair of banks of a pointer to RAM (0 stays 0, so that
+// a null pointer stays null), 80h for one to program memory.
+void widenedPointerHigh(CgNode *node) {
+  if (!writing()) return;
+  CgPoint *p = pointerPoint(node);
+  if (p != nullptr && pf_has(p, PF_CODEM) && !pf_has_any_bank(p) && !pf_has(p, PF_ACCESS)) {
+    cg_printf("\tmovlw\t0x80\n");
+    return;
+  }
+  unsigned half = p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 1 : 0;
+  if (half == 0)
+    cg_printf("\tmovlw\t0x00\n");
+  else
+    cg_printf("\tandlw\t0xff\n\tskipz\n\tmovlw\t0x%X\n", half);
+}
+
+// A structure assignment, byte by byte from byte 0 up: a side that is a
+// dereference has FSR at its first byte, which moves on after each byte;
+// the other side is named (an object, or a result in a parameter area).
+void blockCopy(CgNode *node, uint32_t level) {
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (l == nullptr || r == nullptr) return;
+  uint32_t n = sizeOf(l);
+  bool lInd = l->t_op == STAR, rInd = r->t_op == STAR;
+  if (n == 0 || (lInd && rInd)) return;
+  std::string code;
+  char line[96];
+  for (uint32_t k = 0; k < n; ++k) {
+    if (rInd)
+      code += "movf indf,w\n";
+    else
+      snprintf(line, sizeof line, "E40Rmovf (~%u/%uR)E45R,w\n", k, n), code += line;
+    if (lInd)
+      code += "movwf indf\n";
+    else
+      snprintf(line, sizeof line, "E40Lmovwf (~%u/%uL)E45L\n", k, n), code += line;
+    if ((lInd || rInd) && k + 1 < n) code += "incf fsr,f\n";
+  }
+  operandText(node, level, code.c_str());
+}
+
+// A bit-field's offset and width within its byte.
+struct FieldBits {
+  uint32_t offset, width;
+  unsigned mask;  // the field's bits in place
+};
+
+bool fieldBits(CgNode *field, FieldBits &f) {
+  if (field == nullptr || field->t_op != BITFIELD || field->t_bitfield == nullptr) return false;
+  f.offset = field->t_bitfield->s_bitoff;
+  f.width = field->t_bitfield->s_bitwidth;
+  if (f.width == 0 || f.offset + f.width > 8) return false;
+  f.mask = ((1u << f.width) - 1) << f.offset;
+  return true;
+}
+
+// The field read into W, the container's byte in the scratch register:
+// the bits rotated down to bit 0 there (a nibble swap for four places),
+// cut to the width into W, and a signed field's sign copied into the bits
+// above.
+void fieldExtract(CgNode *field, uint32_t level) {
+  FieldBits f;
+  if (!fieldBits(field, f)) return;
+  std::string code;
+  char line[96];
+  uint32_t k = f.offset;
+  if (k >= 4) {
+    code += "swapf (Y0N)E143N,f\n";
+    k -= 4;
+  }
+  for (; k > 0; --k) code += "rrf (Y0N)E143N,f\n";
+  unsigned low = (1u << f.width) - 1;
+  snprintf(line, sizeof line, "movlw %u\nandwf (Y0N)E143N,w\n", low);
+  code += line;
+  if (isSigned(field) && f.width < 8) {
+    snprintf(line, sizeof line, "btfsc (Y0N)E143N,%u\niorlw %u\n", f.width - 1, 0xffu & ~low);
+    code += line;
+  }
+  operandText(field, level, code.c_str());
+}
+
+// A value stored into a field: a constant merged into the container (a
+// one-bit field set or cleared), or a value in a register moved up to the
+// field's place, cut, and merged; the container is read and written once.
+void fieldStore(CgNode *node, uint32_t level) {
+  CgNode *field = node->t_left, *value = node->t_right;
+  FieldBits f;
+  if (value == nullptr || !fieldBits(field, f)) return;
+  bool indirect = field->t_left != nullptr && field->t_left->t_op == STAR;
+  const char *select = indirect ? "" : "E40L";
+  const char *place = indirect ? "indf" : "(L)E45L";
+  std::string code;
+  char line[128];
+  if (value->t_op == CONST) {
+    unsigned v = (static_cast<unsigned>(value->t_val) << f.offset) & f.mask;
+    if (f.width == 1) {
+      snprintf(line, sizeof line, "%sb%cf %s,%u\n", select, v != 0 ? 's' : 'c', place, f.offset);
+      code += line;
+    } else if (f.width == 8) {
+      snprintf(line, sizeof line, "movlw %u\n%smovwf %s\n", v, select, place);
+      code += line;
+    } else {
+      snprintf(line, sizeof line, "%smovf %s,w\nandlw %u\n", select, place, 0xffu & ~f.mask);
+      code += line;
+      if (v != 0) snprintf(line, sizeof line, "iorlw %u\n", v), code += line;
+      snprintf(line, sizeof line, "movwf %s\n", place);
+      code += line;
+    }
+  } else {
+    for (uint32_t k = 0; k < f.offset; ++k) code += "E119Rrlf (XR)E143R,f\n";
+    snprintf(line, sizeof line, "movlw %u\nE119Randwf (XR)E143R,f\n", f.mask);
+    code += line;
+    if (f.width < 8) {
+      snprintf(line, sizeof line, "%smovf %s,w\nandlw %u\nE119Riorwf (XR)E143R,w\n", select,
+               place, 0xffu & ~f.mask);
+      code += line;
+    } else {
+      code += "E119Rmovf (XR)E143R,w\n";
+    }
+    snprintf(line, sizeof line, "%smovwf %s\n", select, place);
+    code += line;
+  }
+  operandText(node, level, code.c_str());
+}
+
+// An addition or subtraction in place of a value of n bytes, named or in
+// a register, to a named object: byte 0 adds (subtracts) plainly; each
+// further byte adds the value's byte plus the carry (the borrow), where a
+// byte of 0FFh plus the carry is 0 and adds nothing, the carry going on
+// to the next byte.  The banks of the two sides are selected outside the
+// skips, and forgotten where the paths join.
+void addWithCarry(CgNode *node, uint32_t level) {
+  CgNode *l = node->t_left, *r = node->t_right;
+  if (l == nullptr || r == nullptr) return;
+  uint32_t n = sizeOf(l);
+  if (n < 2 || n > 4) return;
+  bool add = node->t_op == opFromToken("=+");
+  const char *op = add ? "addwf" : "subwf";
+  bool named = r->t_op == ID && r->t_sym != nullptr && !(r->t_sym->s_track & TR_INREG);
+  auto rbyte = [&](uint32_t k) {
+    char t[48];
+    if (named)
+      snprintf(t, sizeof t, "(~%u/%uR)E45R", k, n);
+    else
+      snprintf(t, sizeof t, "(X%uR)E143R", k);
+    return std::string(t);
+  };
+  const char *selR = named ? "E40R" : "E119R";
+  std::string code;
+  char line[160];
+  snprintf(line, sizeof line, "%smovf %s,w\nE40L%s (~0/%uL)E45L,f\n", selR, rbyte(0).c_str(), op,
+           n);
+  code += line;
+  for (uint32_t k = 1; k < n; ++k) {
+    std::string b = rbyte(k);
+    snprintf(line, sizeof line,
+             "%smovf %s,w\n%s\nincfsz %s,w\ngoto E18NuNN%u\ngoto E18NuNN%u\n\bE18NuNN%u:E42N\n",
+             selR, b.c_str(), add ? "skipnc" : "skipc", b.c_str(), 2 * k, 2 * k + 1, 2 * k);
+    code += line;
+    snprintf(line, sizeof line, "E40L%s (~%u/%uL)E45L,f\n\bE18NuNN%u:E42N\n", op, k, n, 2 * k + 1);
+    code += line;
+  }
+  operandText(node, level, code.c_str());
+}
+
 // The entries of a constant table for a node of s bytes: nothing for 0;
 // for 1 to 4 and 8 bytes one "retlw" per byte, byte 0 first, a constant's
 // byte in decimal and another value's byte through its operand; a line
@@ -462,6 +647,24 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
         mr_joinFptable(node->t_sym);
         if (writing()) cg_printf("fp_%s%s", symLevelSuffix(node->t_sym), symName(node->t_sym));
       }
+      break;
+    case KE_irpunknown:
+      state_forget(MR_STATE_IRP);
+      break;
+    case KE_ptrhigh:
+      if (node != nullptr) widenedPointerHigh(node);
+      break;
+    case KE_bfextract:
+      if (node != nullptr) fieldExtract(node, level);
+      break;
+    case KE_bfstore:
+      if (node != nullptr) fieldStore(node, level);
+      break;
+    case KE_addcarry:
+      if (node != nullptr) addWithCarry(node, level);
+      break;
+    case KE_copy:
+      if (node != nullptr) blockCopy(node, level);
       break;
     case KE_stringtab:
       // a read through a two-byte pointer calls the string table, which

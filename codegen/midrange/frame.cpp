@@ -218,6 +218,10 @@ int32_t mach_retvalOffset(CgSymbol *fn) {
   return 0;
 }
 
+// The result grows the parameter area only by what the whole frame
+// (parameters, temporaries and autos) lacks, so it lies over them.
+bool mach_resultSharesFrame(void) { return true; }
+
 uint32_t mach_callRetPad(CgNode *call) {
   (void)call;
   return 0;

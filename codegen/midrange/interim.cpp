@@ -61,6 +61,16 @@ bool commonAdmits(CgVarspace *vs, CgSymbol *sym) {
 
 CgSymbol *pseudoNull;
 
+// Whether a bit space of a bank (not the common memory) exists.
+bool hasBankedBitSpace(void) {
+  vector *list = cg_spaces.bitSpaces;
+  for (uint32_t i = 0; i < vec_size(list); ++i) {
+    CgVarspace *b = static_cast<CgVarspace *>(vec_elementAt(list, i));
+    if (b != nullptr && b->v_bank >= 0 && !(b->v_flags & VS_NOPLACE)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -117,6 +127,10 @@ bool mach_spaceFits(CgVarspace *vs, CgSymbol *sym) {
     return a >= vs->v_start && a < static_cast<uint64_t>(vs->v_start) + vs->v_size;
   }
   if (vs->v_flags & VS_NOPLACE) return false;
+  // Bit objects stay out of the common memory where banked memory can take
+  // them: the compiled stack and the btemp area fill it, and they are
+  // placed without counting its bits.
+  if ((vs->v_flags & VS_BIT) && vs->v_bank == -1 && hasBankedBitSpace()) return false;
   // A space of linear memory holds only what no bank can.
   if (isBigram(vs)) return objectSize(sym) > midrange.maxBankSize;
   bool eeprom = (typeQualBits(sym->s_type) & MR_QUAL_EEPROM) != 0;

@@ -1,7 +1,7 @@
 ; One function per rule of the optimiser; each shows the code before.
 	processor	18F2A64
 	global	_gonext, _movlw2, _incr, _incrw, _unreached, _fixed, _branch
-	global	_skipnext, _tail, _toret, _chain, _bank, _retlw, _copy, _f
+	global	_skipnext, _tail, _toret, _chain, _bank, _retlw, _copy, _f, _fold, _known, _nops
 	psect	text0,class=CODE,reloc=2
 _gonext:
 	goto	l1
@@ -102,6 +102,37 @@ _copy:
 _f:
 	clrf	0x14,c
 	return
+_fold:
+	movff	fold@a,fold@a
+	movf	fold@a,w,c
+	iorwf	fold@b,w,c
+	movwf	fold@b,c
+	movlw	0
+	movwf	fold@a,c
+	movlw	255
+	movwf	fold@c,c
+	andlw	3
+	andlw	3
+	movwf	0x15,c
+	return
+_known:
+	movlw	255
+	andwf	fold@a,f,c
+	xorwf	fold@b,f,c
+	addwf	0x40,f,c
+	movlw	0
+	andwf	fold@c,f,c
+	movlw	1
+	subwf	0x41,f,c
+	return
+_nops:
+	movlw	5
+	nop
+	movwf	fold@a,c
+	movlw	0x15
+	daw
+	movwf	fold@b,c
+	return
 	psect	text2,class=CODE,reloc=2,optim=inline
 	global	_kept
 _kept:
@@ -110,4 +141,7 @@ l7:
 	return
 	psect	udata,class=COMRAM,space=1
 copy@v:	ds	1
+fold@a:	ds	1
+fold@b:	ds	1
+fold@c:	ds	1
 _g:	ds	1
