@@ -86,6 +86,12 @@ function(zv_program name)
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
   zv_target_flags(${name})
+  # A build starts a dozen programs: the C++ run-time library linked in
+  # spares each start the loading and symbol binding of the shared one.
+  # The sanitizers bring their own run-time and keep the shared library.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ZV_SANITIZE AND NOT ZV_FUZZ)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${ZV_VERSION_DIR}/${P_DEST}")
 endfunction()

@@ -12,7 +12,6 @@
 #include <vector>
 
 struct bitset;
-struct matrix;
 struct CgNode;
 
 // Results of cg_labelTree and cg_select (a failure may combine 1, 2, 4).
@@ -33,12 +32,29 @@ enum : uint32_t {
   NF_RECURSIVE = 0x400000,  // a call of a recursive function lies below
 };
 
+// The failure memo: results by (node, goal, available, reserved, wanted),
+// the sets by their members (and whether each is absent).  Open
+// addressing; a new generation empties it, so that each cg_select starts
+// afresh at no cost.
+struct CgLabelMemo {
+  static constexpr uint32_t KEY_WORDS = 8;
+  struct Slot {
+    uint64_t key[KEY_WORDS];
+    const void *value;
+    uint32_t generation;  // the slot is in use when it equals the memo's
+  };
+  std::vector<Slot> slots;  // a power of two of them
+  uint32_t used = 0;
+  uint32_t generation = 1;
+};
+
 // The labeller's state.
 struct CgLabelState {
-  std::vector<bitset *> pool;  // working sets of one cg_select, destroyed at its end
+  std::vector<bitset *> pool;  // working sets, the first poolUsed of them in use
+  uint32_t poolUsed = 0;       // by the cg_select running; the rest are free
   bitset *needed;              // registers whose lack made a rule fail
   bool callSeen;               // a call rule failed for lack of registers
-  matrix *memo;                // the failure memo
+  CgLabelMemo memo;            // the failure memo
   uint16_t depth;              // recursion depth of cg_labelTree
   uint32_t selections;         // calls of cg_select
   bool inRewrite;              // cg_rewrite is running (predicate IN_REWRITE)

@@ -303,11 +303,18 @@ void noteSymbols(const CgNode *t, std::set<const CgSymbol *> &seen) {
 }
 
 // The symbols the function's blocks name: only those need frame slots.
+// The initial values of the objects they name count too: a local array
+// takes its values from a hidden copy, whose values may be the addresses
+// of the function's autos (int *t[2] = {&a, &b}).
 std::set<const CgSymbol *> blockSymbols(CgSymbol *fn) {
   std::set<const CgSymbol *> seen;
   CgFuncRec *rec = fn->s_funcrec;
   for (uint32_t b = 0; rec != nullptr && b < vec_size(rec->f_blocks); ++b)
     for (const CgNode *t : at<CgBlock>(rec->f_blocks, b)->b_trees) noteSymbols(t, seen);
+  std::vector<const CgSymbol *> named(seen.begin(), seen.end());
+  for (const CgSymbol *s : named)
+    for (uint32_t i = 0; s->s_initlist != nullptr && i < vec_size(s->s_initlist); ++i)
+      noteSymbols(static_cast<const CgNode *>(vec_elementAt(s->s_initlist, i)), seen);
   return seen;
 }
 

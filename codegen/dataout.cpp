@@ -218,18 +218,22 @@ CgSymbol *addressedFunction(CgNode *value) {
   return s != nullptr && symIsFunction(s) ? s : nullptr;
 }
 
-// Whether a value names a parameter or automatic variable of a function
-// that is not compiled: such a variable gets no memory, and as the
-// function never runs its address is never used (the initial value of a
-// static of that function, or of an array of it initialised with the
-// addresses of its variables).
+// Whether a value names a parameter or automatic variable that gets no
+// memory, so that its address is never used: one of a function that is not
+// compiled (the function never runs: the initial value of a static of that
+// function, or of an array of it initialised with the addresses of its
+// variables), or one of the compiled stack that no code of its function
+// names (the hidden copy of a local array that the optimiser removed,
+// initialised with the address of another local that it removed too).
 bool namesLocalOfUncompiled(const CgNode *value) {
   if (value == nullptr || cg_pass.compileList == nullptr) return false;
   if (value->t_op == ID && value->t_sym != nullptr) {
     CgSymbol *s = value->t_sym;
     if (s->s_storage != ST_AUTO && s->s_storage != ST_PARAM) return false;
     CgSymbol *owner = symOwnerFunc(s);
-    return owner != nullptr && owner->s_copies == nullptr &&
+    if (owner == nullptr) return false;
+    if (s->s_space == nullptr && !(owner->s_track & TR_REENTRANT)) return true;
+    return owner->s_copies == nullptr &&
            (reportRemoved(owner) || ((owner->s_track & TR_UNREFERENCED) && owner->s_refs == 0));
   }
   if (opIsLeaf(value->t_op)) return false;

@@ -9,7 +9,6 @@
 
 #include "alert.h"
 #include "bitset.h"
-#include "matrix.h"
 #include "msgids.h"
 #include "vector.h"
 #include "zvdebug.h"
@@ -43,10 +42,18 @@ const CgPattern &pat(uint32_t p) { return cg_md.patterns[p]; }
 bool isChain(const CgPattern &p) { return p.op >= CG_NT_FIRST; }
 uint64_t kindOf(const CgPattern &p) { return p.flags & PAT_KIND; }
 
-// Working sets: made in the pool, destroyed when cg_select ends.
+// Working sets: taken from the pool, given back when cg_select ends.  A
+// selection takes hundreds of them; the pool keeps them for the next one.
 bitset *newSet(void) {
-  bitset *s = bitset_new();
-  cg_label.pool.push_back(s);
+  std::vector<bitset *> &pool = cg_label.pool;
+  if (cg_label.poolUsed == pool.size()) pool.push_back(bitset_new());
+  bitset *&s = pool[cg_label.poolUsed++];
+  if (s->iterator != nullptr) {
+    // an iteration left open: a fresh set rather than one that still has it
+    bitset_destroy(s);
+    s = bitset_new();
+  }
+  bitset_empty(&s);
   return s;
 }
 bitset *copyOf(const bitset *t) {
@@ -88,10 +95,7 @@ bool clash(const bitset *a, const bitset *b) {
   return bitset_queryIntersect(real, b);
 }
 
-void poolClear(void) {
-  for (bitset *s : cg_label.pool) bitset_destroy(s);
-  cg_label.pool.clear();
-}
+void poolClear(void) { cg_label.poolUsed = 0; }
 
 uint32_t retOf(const CgNode *n) {
   return n != nullptr && n->t_nlevel > 0 ? n->t_ret[n->t_nlevel - 1] : 0;
@@ -132,10 +136,73 @@ bool allAvailable(const bitset *available, const bitset *set) {
 }
 
 // The memo: five indexes, the value a result 1..7 or the key of a needed set.
-void *memoGet(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, const bitset *w) {
-  return matrix_get(cg_label.memo, n->t_serial, goal, reinterpret_cast<uintptr_t>(reg_setKey(a)),
-                    reinterpret_cast<uintptr_t>(reg_setKey(r)),
-                    reinterpret_cast<uintptr_t>(reg_setKey(w)));
+using MemoKey = uint64_t[CgLabelMemo::KEY_WORDS];
+static_assert(BITSET_WORDS == 2, "the memo key holds a set in two words");
+
+uint64_t memoHash(const MemoKey key) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (uint32_t i = 0; i < CgLabelMemo::KEY_WORDS; ++i) {
+    h ^= key[i];
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return h;
+}
+
+// The slot holding the key, or the empty slot where it goes.
+CgLabelMemo::Slot &memoSlot(const MemoKey key) {
+  CgLabelMemo &m = cg_label.memo;
+  size_t mask = m.slots.size() - 1;
+  for (size_t i = memoHash(key) & mask;; i = (i + 1) & mask) {
+    CgLabelMemo::Slot &slot = m.slots[i];
+    if (slot.generation != m.generation || memcmp(slot.key, key, sizeof(MemoKey)) == 0)
+      return slot;
+  }
+}
+
+void memoGrow(void) {
+  CgLabelMemo &m = cg_label.memo;
+  std::vector<CgLabelMemo::Slot> old;
+  old.swap(m.slots);
+  m.slots.assign(old.empty() ? 256 : old.size() * 2, CgLabelMemo::Slot{});
+  uint32_t generation = m.generation;
+  m.generation = 1;
+  for (const CgLabelMemo::Slot &slot : old)
+    if (slot.generation == generation) {
+      CgLabelMemo::Slot &to = memoSlot(slot.key);
+      to = slot;
+      to.generation = 1;
+    }
+}
+
+void memoClear(void) {
+  CgLabelMemo &m = cg_label.memo;
+  m.used = 0;
+  if (++m.generation == 0) {
+    for (CgLabelMemo::Slot &slot : m.slots) slot.generation = 0;
+    m.generation = 1;
+  }
+}
+
+// The sets go into the key by their members, which is what their interned
+// keys (reg_setKey) stand for, without the interning's lookups; an absent
+// set has a key of its own, apart from an empty one.
+void memoKey(MemoKey key, CgNode *n, uint32_t goal, const bitset *a, const bitset *r,
+             const bitset *w) {
+  key[0] = n->t_serial;
+  key[1] = goal | (a == nullptr ? 1ull << 32 : 0) | (r == nullptr ? 1ull << 33 : 0) |
+           (w == nullptr ? 1ull << 34 : 0);
+  uint32_t k = 2;
+  for (const bitset *set : {a, r, w})
+    for (uint32_t i = 0; i < BITSET_WORDS; ++i) key[k++] = set != nullptr ? set->words[i] : 0;
+}
+
+const void *memoGet(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, const bitset *w) {
+  if (cg_label.memo.used == 0) return nullptr;
+  MemoKey key;
+  memoKey(key, n, goal, a, r, w);
+  const CgLabelMemo::Slot &slot = memoSlot(key);
+  return slot.generation == cg_label.memo.generation ? slot.value : nullptr;
 }
 
 uint8_t memoPut(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, const bitset *w,
@@ -143,9 +210,17 @@ uint8_t memoPut(CgNode *n, uint32_t goal, const bitset *a, const bitset *r, cons
   const void *value = result == LT_NEEDREGS
                           ? static_cast<const void *>(reg_setKey(cg_label.needed))
                           : reinterpret_cast<const void *>(static_cast<uintptr_t>(result));
-  matrix_set(cg_label.memo, value, n->t_serial, goal, reinterpret_cast<uintptr_t>(reg_setKey(a)),
-             reinterpret_cast<uintptr_t>(reg_setKey(r)),
-             reinterpret_cast<uintptr_t>(reg_setKey(w)));
+  CgLabelMemo &m = cg_label.memo;
+  if ((m.used + 1) * 2 > m.slots.size()) memoGrow();
+  MemoKey key;
+  memoKey(key, n, goal, a, r, w);
+  CgLabelMemo::Slot &slot = memoSlot(key);
+  if (slot.generation != m.generation) {
+    memcpy(slot.key, key, sizeof key);
+    slot.generation = m.generation;
+    ++m.used;
+  }
+  slot.value = value;
   return result;
 }
 
@@ -888,7 +963,6 @@ bool tryCandidate(Search &s, uint32_t pn) {
 
 uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const bitset *reserved,
                      const bitset *wanted) {
-  if (cg_label.memo == nullptr) cg_label.memo = matrix_new(5);
   if (cg_label.needed == nullptr) cg_label.needed = bitset_new();
   // reported once per position: every deeper call would repeat it
   if (cg_label.depth > MAX_DEPTH) alert_msgOnce(msg::unreasonable_matching_depth);
@@ -897,7 +971,7 @@ uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const
     ~DepthGuard() { --cg_label.depth; }
   } guard;
   // 2. the memo
-  void *memo = memoGet(node, goal, available, reserved, wanted);
+  const void *memo = memoGet(node, goal, available, reserved, wanted);
   uintptr_t mv = reinterpret_cast<uintptr_t>(memo);
   if (mv >= 1 && mv <= 7) return static_cast<uint8_t>(mv);
   if (mv > 7) {
@@ -957,14 +1031,16 @@ uint8_t cg_labelTree(CgNode *node, uint32_t goal, const bitset *available, const
   return memoPut(node, goal, available, reserved, wanted, result);
 }
 
-uint8_t cg_select(CgNode *node, uint32_t goal, const bitset *available) {
+namespace {
+
+// cg_select, the tree prepared already when `prepared` is set.
+uint8_t selectTree(CgNode *node, uint32_t goal, const bitset *available, bool prepared) {
   ++cg_label.selections;
-  if (cg_label.memo == nullptr) cg_label.memo = matrix_new(5);
-  matrix_removeAll(cg_label.memo);
+  memoClear();
   if (node == nullptr) return LT_NOMATCH;
   if (node->t_op == OP_ASM) return LT_OK;
   nodeSetLocation(node);
-  cg_prepareTree(node);
+  if (!prepared) cg_prepareTree(node);
   bitset_empty(&cg_label.needed);
   if (cg_label.needed == nullptr) cg_label.needed = bitset_new();
   cg_label.callSeen = false;
@@ -972,6 +1048,12 @@ uint8_t cg_select(CgNode *node, uint32_t goal, const bitset *available) {
   uint8_t r = cg_labelTree(node, goal, available, reserved, wanted);
   poolClear();
   return r;
+}
+
+}  // namespace
+
+uint8_t cg_select(CgNode *node, uint32_t goal, const bitset *available) {
+  return selectTree(node, goal, available, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1185,11 +1267,22 @@ void markValueCalls(CgNode *t) {
 
 }  // namespace
 
-CgNode *cg_rewriteOnce(CgNode *tree) {
+namespace {
+
+CgNode *rewriteReplacement(CgNode *tree);
+
+// One rewrite at the tree or, when no rule rewrites it, below it.  The
+// preparation of a tree for labelling (cg_prepareTree) covers its
+// subtrees, and a failed selection changes none of them: the selections
+// below take the subtrees as prepared, so that a tree nested n deep is
+// prepared once rather than at each of its n levels.  After a rewrite of a
+// list element the later elements are prepared again, as the rewrite may
+// have changed what their preparation reads.
+CgNode *rewriteOnce(CgNode *tree, bool prepared) {
   if (tree == nullptr) return nullptr;
-  if (cg_select(tree, CG_GOAL_REWRITE, reg_classSet(CG_ALLREG)) != LT_OK) {
+  if (selectTree(tree, CG_GOAL_REWRITE, reg_classSet(CG_ALLREG), prepared) != LT_OK) {
     if (tree->t_right != nullptr) {
-      CgNode *r = cg_rewriteOnce(tree->t_right);
+      CgNode *r = rewriteOnce(tree->t_right, true);
       if (r != nullptr) {
         tree->t_right = r;
         return tree;
@@ -1199,7 +1292,7 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
       bool changed = false;
       for (uint32_t i = 0; i < vec_size(tree->t_list); ++i) {
         CgNode *e = static_cast<CgNode *>(vec_elementAt(tree->t_list, i));
-        CgNode *r = cg_rewriteOnce(e);
+        CgNode *r = rewriteOnce(e, !changed);
         if (r != nullptr) {
           vec_setAt(tree->t_list, r, i);
           changed = true;
@@ -1208,7 +1301,7 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
       if (changed) return tree;
     }
     if (tree->t_left != nullptr) {
-      CgNode *r = cg_rewriteOnce(tree->t_left);
+      CgNode *r = rewriteOnce(tree->t_left, true);
       if (r != nullptr) {
         tree->t_left = r;
         return tree;
@@ -1216,6 +1309,11 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
     }
     return nullptr;
   }
+  return rewriteReplacement(tree);
+}
+
+// The replacement of a tree that a rewrite rule matched.
+CgNode *rewriteReplacement(CgNode *tree) {
   const CgPattern &p = pat(static_cast<uint32_t>(tree->t_pattern[tree->t_nlevel - 1]));
   readRuleText(tree, p.code);
   CgNode *replacement = p.nOperand > 0 ? readRuleTree(tree, p.operand[0]) : nullptr;
@@ -1237,6 +1335,10 @@ CgNode *cg_rewriteOnce(CgNode *tree) {
   }
   return replacement;
 }
+
+}  // namespace
+
+CgNode *cg_rewriteOnce(CgNode *tree) { return rewriteOnce(tree, false); }
 
 CgNode *cg_rewrite(CgNode *tree) {
   if (tree == nullptr || tree->t_op == OP_ASM) return tree;

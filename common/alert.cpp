@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -209,7 +210,7 @@ struct Row {
   int number = 0;
   uint32_t type = ALERT_MALFORMED;
   int32_t level = 0;
-  std::string text;
+  const char *text = "";  // within the parsed line
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -235,10 +236,10 @@ RowResult parseRow(const char *line, Row &row, bool &numbered) {
   const char *field = p;
   while (*p && !isBlank(*p)) ++p;
   if (!*p) return RowResult::Malformed;  // no text
-  std::string typeField(field, p);
+  const char *fieldEnd = p;
   row.text = p + 1;
   row.level = 0;
-  char c = typeField[0];
+  char c = *field;
   if (c == 'F' || c == 'f') {
     row.type = ALERT_FATAL;
   } else if (c == 'M' || c == 'm') {
@@ -247,7 +248,7 @@ RowResult parseRow(const char *line, Row &row, bool &numbered) {
     row.type = ALERT_ERROR;
   } else if (isdigit(static_cast<unsigned char>(c)) || c == '-') {
     row.type = ALERT_WARNING;
-    row.level = static_cast<int32_t>(strtol(typeField.c_str(), nullptr, 10));
+    row.level = static_cast<int32_t>(strtol(std::string(field, fieldEnd).c_str(), nullptr, 10));
   } else {
     row.type = ALERT_MALFORMED;
     return RowResult::MalformedStored;
@@ -255,11 +256,37 @@ RowResult parseRow(const char *line, Row &row, bool &numbered) {
   return RowResult::Stored;
 }
 
+// The texts of the rows read, kept to the end of the program: a messages
+// file has a thousand rows or more, read at each start of each program,
+// and a copy into a block is much cheaper than interning each text.
+struct TextStore {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  size_t left = 0;  // free bytes at the end of the last block
+  char *next = nullptr;
+};
+TextStore textStore;
+
+const char *keepText(const char *text) {
+  constexpr size_t kBlock = 16384;
+  size_t n = strlen(text) + 1;
+  if (n > textStore.left) {
+    size_t size = n > kBlock ? n : kBlock;
+    textStore.blocks.emplace_back(new char[size]);
+    textStore.next = textStore.blocks.back().get();
+    textStore.left = size;
+  }
+  char *copy = textStore.next;
+  memcpy(copy, text, n);
+  textStore.next += n;
+  textStore.left -= n;
+  return copy;
+}
+
 void storeRow(vector *table, const Row &row) {
   alert_record *r = static_cast<alert_record *>(mem_calloc(sizeof *r));
   r->a_type = row.type;
   r->a_number = static_cast<uint32_t>(row.number);
-  r->a_text = cache_string(row.text.c_str());
+  r->a_text = keepText(row.text);
   r->a_level = row.level;
   free(vec_elementAt(table, static_cast<uint32_t>(row.number)));
   vec_setAt(table, r, static_cast<uint32_t>(row.number));
@@ -285,7 +312,7 @@ void parseBuiltin(void) {
     if (r == RowResult::Stored || r == RowResult::MalformedStored) {
       if (builtinTexts.size() <= static_cast<size_t>(row.number))
         builtinTexts.resize(static_cast<size_t>(row.number) + 1, nullptr);
-      builtinTexts[static_cast<size_t>(row.number)] = cache_string(row.text.c_str());
+      builtinTexts[static_cast<size_t>(row.number)] = cache_string(row.text);
     }
     p = nl ? nl + 1 : end;
   }
@@ -752,20 +779,24 @@ vector *alert_readMessageFile(const char *path) {
   FILE *f = fopen(path, "r");
   if (!f) return nullptr;
   const char *interned = cache_string(path);
+  // The whole file at once, then row by row.
+  std::string contents;
+  char chunk[1 << 14];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, f)) > 0;) contents.append(chunk, got);
+  fclose(f);
   vector *table = vec_new();
   int last = -1;
   unsigned lineNumber = 0;
-  char buffer[kMaxRow + 2];
-  while (fgets(buffer, sizeof buffer - 1, f)) {
+  char buffer[kMaxRow + 1];
+  for (size_t at = 0; at < contents.size();) {
     ++lineNumber;
-    size_t n = strlen(buffer);
-    if (n && buffer[n - 1] == '\n') {
-      buffer[--n] = '\0';
-    } else if (!feof(f)) {
-      // A row longer than the limit keeps what fits; the rest is skipped.
-      int c;
-      while ((c = fgetc(f)) != EOF && c != '\n') {}
-    }
+    size_t nl = contents.find('\n', at);
+    size_t end = nl == std::string::npos ? contents.size() : nl;
+    // A row longer than the limit keeps what fits; the rest is skipped.
+    size_t n = end - at < kMaxRow ? end - at : kMaxRow;
+    memcpy(buffer, contents.data() + at, n);
+    buffer[n] = '\0';
+    at = nl == std::string::npos ? contents.size() : nl + 1;
     Row row;
     bool numbered;
     RowResult r = parseRow(buffer, row, numbered);
@@ -785,7 +816,6 @@ vector *alert_readMessageFile(const char *path) {
         break;
     }
   }
-  fclose(f);
 
   bool trusted = isTrusted(interned);
   if (!mainTable) {

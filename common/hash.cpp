@@ -1,4 +1,4 @@
-// hash_table: separate chaining over a fixed bucket array, with one
+// hash_table: separate chaining over a bucket array (fixed unless rehashed), with one
 // process-wide free list of entries and an optional master list for the
 // debug facility.
 #undef NDEBUG
@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+
+#include <vector>
 
 #include "hash.h"
 #include "masterlist.h"
@@ -102,6 +104,26 @@ hash_table *hash_new_func(uint32_t size, hash_func hash, hash_compare_func compa
     h->debug = d;
   }
   return h;
+}
+
+void hash_rehash(hash_table *h, uint32_t size) {
+  assert(size != 0);
+  auto **buckets = static_cast<hash_entry **>(mem_calloc(size * sizeof(hash_entry *)));
+  std::vector<hash_entry **> tails(size);
+  for (uint32_t b = 0; b < size; b++) tails[b] = &buckets[b];
+  for (uint32_t b = 0; b < h->size; b++)
+    for (hash_entry *e = h->buckets[b]; e != nullptr;) {
+      hash_entry *next = e->next;
+      uint32_t to = h->hash(e->key) % size;
+      e->next = nullptr;
+      *tails[to] = e;
+      tails[to] = &e->next;
+      e = next;
+    }
+  std::free(h->buckets);
+  h->buckets = buckets;
+  h->size = size;
+  if (h->debug != nullptr) h->debug->capacity = size;
 }
 
 void hash_destroy(hash_table *h) {

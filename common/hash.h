@@ -22,7 +22,7 @@ struct hash_entry {
 struct hash_debug;  // master-list record of a tracked table
 
 struct hash_table {
-  uint32_t size;   // buckets; fixed, never 0
+  uint32_t size;   // buckets; never 0, changed only by hash_rehash
   uint32_t count;  // entries
   hash_func hash;
   hash_compare_func compare;
@@ -48,6 +48,9 @@ int hash_foreach(hash_table *h, void *arg, hash_foreach_func callback);
 vector *hash_keys(const hash_table *h);
 vector *hash_values(const hash_table *h);
 void hash_removeAll(hash_table *h);
+// Spreads the entries over `size` buckets (not 0).  The order of iteration
+// changes with it: only for tables that nothing iterates.
+void hash_rehash(hash_table *h, uint32_t size);
 
 void hash_setDebug(int on);
 void hash_printMasterList(void);

@@ -31,6 +31,12 @@ hash_table *cache_table(void) {
   return table;
 }
 
+// The table grows with the strings it holds, so that a lookup stays short
+// in a large program's run (nothing iterates the table).
+void keepChainsShort(hash_table *t) {
+  if (t->count > 2 * t->size) hash_rehash(t, 4 * t->size + 1);
+}
+
 const char *intern(const char *text) {
   hash_table *t = cache_table();
   if (const char *cached = static_cast<const char *>(hash_lookup(t, text))) return cached;
@@ -38,6 +44,7 @@ const char *intern(const char *text) {
   char *copy = static_cast<char *>(mem_calloc(len + 1));
   std::memcpy(copy, text, len);
   hash_insert_func(t, copy, copy, __FILE__, __LINE__);
+  keepChainsShort(t);
   return copy;
 }
 
@@ -86,6 +93,7 @@ const char *cache_adopt(char *text) {
   hash_table *t = cache_table();
   if (const char *cached = static_cast<const char *>(hash_lookup(t, text))) return cached;
   hash_insert_func(t, text, text, __FILE__, __LINE__);
+  keepChainsShort(t);
   return text;
 }
 

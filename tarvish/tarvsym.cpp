@@ -4,9 +4,13 @@
 // file itself is read by the TMF module the linker writes it with.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "alert.h"
 #include "fileutils.h"
@@ -37,19 +41,68 @@ bool possible_bound(const char *name) {
   return x == 'L' && std::strncmp(name, "__LOG", 5) != 0;
 }
 
-// The segment whose window holds a load address in a space, searched from
-// the last segment back (never the fake absolute segment with -A); 0 for
-// none.
-uint32_t segment_by_window(uint64_t address, uint32_t space) {
-  const auto &segs = dbg_segments.segments;
-  size_t lowest = tarv_settings.fakeAbsolute ? 1 : 0;
-  for (size_t i = segs.size(); i-- > lowest;) {
-    const DbgSegment &s = *segs[i];
-    if (s.space == space && address >= s.loadAddress && address - s.loadAddress < s.size)
-      return static_cast<uint32_t>(i + 1);
+// The segment whose window holds a load address in a space: the last one
+// whose window holds it (never the fake absolute segment with -A); 0 for
+// none.  A reading pass asks this of every symbol or line record and the
+// segments stay as they are during it: the windows are indexed once per
+// pass, each space's addresses cut into ranges that each know the last
+// segment covering them.
+class WindowIndex {
+ public:
+  WindowIndex() {
+    const auto &segs = dbg_segments.segments;
+    size_t lowest = tarv_settings.fakeAbsolute ? 1 : 0;
+    struct Edge {
+      unsigned __int128 at;  // an address, one past the window for an end
+      bool start;
+      uint32_t segment;
+    };
+    std::map<uint32_t, std::vector<Edge>> edges;
+    for (size_t i = lowest; i < segs.size(); ++i) {
+      const DbgSegment &s = *segs[i];
+      if (s.size == 0) continue;
+      auto number = static_cast<uint32_t>(i + 1);
+      unsigned __int128 first = s.loadAddress;
+      edges[s.space].push_back({first, true, number});
+      edges[s.space].push_back({first + s.size, false, number});
+    }
+    for (auto &[space, list] : edges) {
+      std::sort(list.begin(), list.end(),
+                [](const Edge &a, const Edge &b) { return a.at < b.at; });
+      std::multiset<uint32_t> open;
+      std::vector<Piece> &pieces = bySpace[space];
+      for (size_t k = 0; k < list.size();) {
+        unsigned __int128 at = list[k].at;
+        for (; k < list.size() && list[k].at == at; ++k) {
+          if (list[k].start)
+            open.insert(list[k].segment);
+          else
+            open.erase(open.find(list[k].segment));
+        }
+        if (!open.empty() && k < list.size())
+          pieces.push_back({at, list[k].at, *open.rbegin()});
+      }
+    }
   }
-  return 0;
-}
+
+  uint32_t find(uint64_t address, uint32_t space) const {
+    auto it = bySpace.find(space);
+    if (it == bySpace.end()) return 0;
+    const std::vector<Piece> &pieces = it->second;
+    auto after = std::upper_bound(pieces.begin(), pieces.end(), address,
+                                  [](uint64_t a, const Piece &p) { return a < p.first; });
+    if (after == pieces.begin()) return 0;
+    const Piece &p = *(after - 1);
+    return address < p.end ? p.segment : 0;
+  }
+
+ private:
+  struct Piece {
+    unsigned __int128 first, end;  // the addresses [first, end)
+    uint32_t segment;
+  };
+  std::map<uint32_t, std::vector<Piece>> bySpace;
+};
 
 void read_psects() {
   for (const TmfPsect *p : tmf_psects()) {
@@ -78,6 +131,7 @@ void process_tmf_segments() {
 }
 
 void read_symbols() {
+  const WindowIndex windows;
   for (const TmfSymbol *r : tmf_symbols()) {
     const char *name = r->tmfsym_name;
     if (possible_bound(name)) {
@@ -97,12 +151,12 @@ void read_symbols() {
     if (std::strcmp(cls, "ABS") == 0) s.flags = DBG_SYM_ABS;
     if (!is_dash(cls) && std::strcmp(cls, "ABS") != 0) ps = psect_find(r->tmfsym_psect);
     if (!ps) {
-      s.segment = tmf_find_dabs(name) ? segment_by_window(s.loadAddress, s.space)
+      s.segment = tmf_find_dabs(name) ? windows.find(s.loadAddress, s.space)
                                       : tarv_settings.fakeAbsSegment;
     } else {
       s.psect = ps;
       s.value = r->tmfsym_value / delta_of(ps->ps_delta);
-      s.segment = segment_by_window(s.loadAddress, s.space);
+      s.segment = windows.find(s.loadAddress, s.space);
     }
     add_symbol(s);
   }
@@ -150,6 +204,7 @@ void read_dabs() {
 }
 
 void read_lines() {
+  const WindowIndex windows;
   for (const char *obj : tmf_line_objects()) {
     std::vector<const TmfLine *> lines = tmf_lines_of(obj);
     add_file(obj);
@@ -161,7 +216,7 @@ void read_lines() {
       DbgLine line;
       line.file = add_file(l->tmfln_file);
       line.address = l->tmfln_addr;
-      line.segment = segment_by_window(l->tmfln_addr * delta_of(ps->ps_delta), ps->ps_space);
+      line.segment = windows.find(l->tmfln_addr * delta_of(ps->ps_delta), ps->ps_space);
       line.kind = 2;
       line.line = l->tmfln_line;
       line.psect = ps;

@@ -12,6 +12,7 @@
 
 #include <zip.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -685,6 +686,49 @@ static std::string packageEntryName(const char *path) {
   return p;
 }
 
+// The archive library, opened on the first addition to a package.  Every
+// program links this module, and few runs write a package: linking the
+// library (and the libraries it needs) would cost each start of each
+// program its loading and relocation.
+struct ZipLibrary {
+  bool tried = false;
+  void *handle = nullptr;
+  decltype(&zip_open) open = nullptr;
+  decltype(&zip_discard) discard = nullptr;
+  decltype(&zip_close) close = nullptr;
+  decltype(&zip_source_file) sourceFile = nullptr;
+  decltype(&zip_source_free) sourceFree = nullptr;
+  decltype(&zip_file_add) fileAdd = nullptr;
+  decltype(&zip_set_file_compression) setCompression = nullptr;
+  decltype(&zip_file_set_comment) setComment = nullptr;
+};
+static ZipLibrary zipLib;
+
+template <typename F>
+static bool zipSymbol(F &slot, const char *name) {
+  slot = reinterpret_cast<F>(dlsym(zipLib.handle, name));
+  return slot != nullptr;
+}
+
+static bool zipLoaded(void) {
+  if (zipLib.tried) return zipLib.handle != nullptr;
+  zipLib.tried = true;
+  zipLib.handle = dlopen(ZV_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (zipLib.handle == nullptr) return false;
+  bool all = zipSymbol(zipLib.open, "zip_open") && zipSymbol(zipLib.discard, "zip_discard") &&
+             zipSymbol(zipLib.close, "zip_close") &&
+             zipSymbol(zipLib.sourceFile, "zip_source_file") &&
+             zipSymbol(zipLib.sourceFree, "zip_source_free") &&
+             zipSymbol(zipLib.fileAdd, "zip_file_add") &&
+             zipSymbol(zipLib.setCompression, "zip_set_file_compression") &&
+             zipSymbol(zipLib.setComment, "zip_file_set_comment");
+  if (!all) {
+    dlclose(zipLib.handle);
+    zipLib.handle = nullptr;
+  }
+  return zipLib.handle != nullptr;
+}
+
 static void packageAdd(const char *path, const char *comment) {
   if (!packageName) return;
   DB_ASSERT(path != NULL);
@@ -692,6 +736,11 @@ static void packageAdd(const char *path, const char *comment) {
   struct stat st;
   if (stat(path, &st) != 0) return;
 
+  if (!zipLoaded()) {
+    zvdebug_warning("Unable to load the zip library (%s) to add \"%s\" to package zip (%s)",
+                    ZV_LIBZIP_SONAME, path, packageName);
+    return;
+  }
   std::string entry = packageEntryName(path);
   int error = 0;
   zip_t *archive;
@@ -703,13 +752,13 @@ static void packageAdd(const char *path, const char *comment) {
       close(fd);
       unlink(packageName);
     }
-    archive = fd >= 0 ? zip_open(packageName, ZIP_CREATE | ZIP_EXCL, &error) : nullptr;
+    archive = fd >= 0 ? zipLib.open(packageName, ZIP_CREATE | ZIP_EXCL, &error) : nullptr;
     if (!archive) {
       zvdebug_warning("Unable to init package zip file (%s) to add \"%s\"", packageName, path);
       return;
     }
   } else {
-    archive = zip_open(packageName, 0, &error);
+    archive = zipLib.open(packageName, 0, &error);
     if (!archive) {
       zvdebug_warning("Unable to open package zip file (%s) for reading to append \"%s\"",
                       packageName, path);
@@ -718,33 +767,33 @@ static void packageAdd(const char *path, const char *comment) {
     if (access(packageName, W_OK) != 0) {
       zvdebug_warning("Unable to covert package zip file (%s) reader to a writer to append \"%s\"",
                       packageName, path);
-      zip_discard(archive);
+      zipLib.discard(archive);
       return;
     }
   }
 
-  zip_source_t *source = zip_source_file(archive, path, 0, 0);
+  zip_source_t *source = zipLib.sourceFile(archive, path, 0, 0);
   zip_int64_t index = -1;
   if (source) {
     // A later addition of the same entry (a file that several programs of
     // the run add) replaces the earlier one, so every name occurs once.
-    index = zip_file_add(archive, entry.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
-    if (index < 0) zip_source_free(source);
+    index = zipLib.fileAdd(archive, entry.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+    if (index < 0) zipLib.sourceFree(source);
   }
   if (index < 0) {
     zvdebug_warning("Unable to add archive \"%s\" (from \"%s\") to package zip (%s)", entry.c_str(),
                     path, packageName);
   } else {
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+    zipLib.setCompression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
     if (comment)
-      zip_file_set_comment(archive, static_cast<zip_uint64_t>(index), comment,
+      zipLib.setComment(archive, static_cast<zip_uint64_t>(index), comment,
                            static_cast<zip_uint16_t>(strnlen(comment, 0xFFFF)), ZIP_FL_ENC_GUESS);
   }
   // Closing writes the central directory and replaces the archive on disk,
   // so the archive is complete after every addition.
-  if (zip_close(archive) != 0) {
+  if (zipLib.close(archive) != 0) {
     zvdebug_warning("Unable to finalize package zip (%s) after adding \"%s\"", packageName, path);
-    zip_discard(archive);
+    zipLib.discard(archive);
   }
 }
 

@@ -60,6 +60,24 @@ TEST(Hash, BucketsAreVisitedInAscendingOrder) {
   hash_destroy(h);
 }
 
+TEST(Hash, RehashKeepsEveryEntryAndTheOrderWithinABucket) {
+  hash_table *h = hash_new(1, nullptr, nullptr);
+  for (uintptr_t k = 1; k <= 40; ++k) hash_insert(h, P(k), P(k + 100));
+  hash_rehash(h, 10);
+  EXPECT_EQ(h->size, 10u);
+  EXPECT_EQ(hash_count(h), 40u);
+  for (uintptr_t k = 1; k <= 40; ++k) EXPECT_EQ(N(hash_lookup(h, P(k))), k + 100) << k;
+  // Bucket 0 holds 10, 20, 30, 40 in their old order, then 1, 11, 21, 31.
+  std::vector<uintptr_t> keys = numbers(hash_keys(h));
+  EXPECT_EQ(std::vector<uintptr_t>(keys.begin(), keys.begin() + 8),
+            (std::vector<uintptr_t>{10, 20, 30, 40, 1, 11, 21, 31}));
+  EXPECT_EQ(hash_insert(h, P(41), P(141)), 1);
+  EXPECT_EQ(hash_insert(h, P(41), P(142)), 0);
+  EXPECT_EQ(N(hash_remove(h, P(7))), 107u);
+  EXPECT_EQ(hash_count(h), 40u);
+  hash_destroy(h);
+}
+
 TEST(Hash, ForeachStopsAtTheFirstNonZeroResult) {
   hash_table *h = hash_new(10, nullptr, nullptr);
   for (uintptr_t k = 1; k <= 5; k++) hash_insert(h, P(k), P(k * 10));

@@ -36,6 +36,16 @@ TEST(StringCache, EqualTextsAreOnePointer) {
   EXPECT_EQ(S(cache_stringN("ab", 10)), "ab");
 }
 
+TEST(StringCache, TextsStayOnePointerWhileTheCacheGrows) {
+  // Enough texts to make the table spread its entries more than once.
+  std::vector<const char *> first;
+  for (int i = 0; i < 60000; ++i) first.push_back(cache_printf("grow-%d", i));
+  for (int i = 0; i < 60000; ++i) {
+    std::string text = "grow-" + std::to_string(i);
+    ASSERT_EQ(cache_string(text.c_str()), first[static_cast<size_t>(i)]) << i;
+  }
+}
+
 TEST(StringCache, AdoptKeepsANewTextItself) {
   char *fresh = strdup("adopted only here");
   EXPECT_EQ(cache_adopt(fresh), fresh);
