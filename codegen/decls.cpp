@@ -293,7 +293,17 @@ void newSymbol(CgSymbol *sym, PcodeInput *in, int64_t count) {
   if (u != nullptr && u->t_item == T_FTN) {
     sym->s_paramlist = vec_new();
     sym->s_locals = vec_new();
-    if (typeQualBits(sym->s_type) & QUAL_REENTRANT) sym->s_track |= TR_REENTRANT;
+    if (typeQualBits(sym->s_type) & QUAL_REENTRANT) {
+      if (mach_hasSoftwareStack()) {
+        sym->s_track |= TR_REENTRANT;
+      } else {
+        // No stack frames on this device: the function keeps the
+        // compiled stack.
+        CgDeclPosition position(sym);
+        alert_msgOnce(msg::qualifier_ignored, "reentrant");
+        sym->s_type = typeRemoveQual(sym->s_type, QUAL_REENTRANT);
+      }
+    }
     if (count == 0) funcMakeAbsParamSyms(sym);
   }
   CgSymbol *owner = sym->s_owner;

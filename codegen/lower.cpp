@@ -32,6 +32,7 @@ namespace {
 
 struct LowerState {
   uint32_t parcur;                // argument bytes of the call being lowered
+  uint32_t areacur;               // those in the callee's parameter area
   std::vector<CgNode *> hoisted;  // statements the argument list evaluated first
 };
 LowerState lowering;
@@ -403,6 +404,7 @@ CgNode *lowerCall(CgNode *call) {
   call->t_right = callargs;
   CgSymbol *callee = call->t_funptr != nullptr ? call->t_funptr : nodeCallee(f);
   lowering.parcur = 0;
+  lowering.areacur = 0;
   std::vector<CgNode *> saved;
   saved.swap(lowering.hoisted);
   if (argTree != nullptr) flattenArgs(call, callargs, argTree);
@@ -544,7 +546,7 @@ void storeArg(CgNode *callargs, CgSymbol *callee, CgNode *arg) {
       dest->s_flags &= ~SF_INDIRECT;
       ++dest->s_refs;
     } else {
-      k = lowering.parcur;
+      k = lowering.areacur;
     }
     CgNode *addr = buildtree(OP_ADDROF, nodeNewId(dest), nullptr);
     CgNode *off = nodeNewConst(k);
@@ -561,6 +563,10 @@ void storeArg(CgNode *callargs, CgSymbol *callee, CgNode *arg) {
     store->t_type = adapted;
   }
   lowering.parcur += typeSize(store->t_type);
+  // A parameter passed in a register takes no place in the area, where
+  // the variable arguments follow the fixed ones (the callee's
+  // __va_start counts only those in the area).
+  if (dest->s_reg == 0) lowering.areacur += typeSize(store->t_type);
   vec_insert(callargs->t_list, store, 0);
 }
 

@@ -66,6 +66,10 @@ bool mach_isVarMemory(mem_class *cls);
 bool mach_setupVarspace(CgVarspace *vs, mem_class *cls);
 bool mach_hasBitSpace(mem_class *cls);
 void mach_initTarget(void);
+// Whether the device has a software stack for the frames of reentrant
+// functions; without one a function qualified reentrant keeps the compiled
+// stack.
+bool mach_hasSoftwareStack(void);
 void mach_readTargetSetting(PcodeInput *in);
 void mach_printFeatures(void);
 void mach_noteSetjmp(CgSymbol *fn);

@@ -49,7 +49,10 @@ typedef long long zv_s64;
 /* The floating type of 24 bits and of 32 bits in this build (float or
    double, by the sizes the driver was given).  A build without one (where
    no program calls those routines) and the host build use the bit
-   pattern's own type. */
+   pattern's own type.  On the mid-range and baseline cores one library of
+   32-bit doubles serves programs with 24- and with 32-bit floats, so there
+   a 4-byte type is double first, as the code generator declares the
+   routines (it is built with 24-bit floats and 32-bit doubles). */
 #if defined(__SIZEOF_FLOAT__) && __SIZEOF_FLOAT__ == 3 && !defined(ZV_INTLIB_HOST)
 typedef float zv_ft;
 #elif defined(__SIZEOF_DOUBLE__) && __SIZEOF_DOUBLE__ == 3 && !defined(ZV_INTLIB_HOST)
@@ -57,7 +60,10 @@ typedef double zv_ft;
 #else
 typedef zv_u24 zv_ft;
 #endif
-#if defined(__SIZEOF_FLOAT__) && __SIZEOF_FLOAT__ == 4 && !defined(ZV_INTLIB_HOST)
+#if (defined(_KOR12) || defined(_KOR14) || defined(_KOR14E) || defined(_KOR14EX)) && \
+    defined(__SIZEOF_DOUBLE__) && __SIZEOF_DOUBLE__ == 4 && !defined(ZV_INTLIB_HOST)
+typedef double zv_fl;
+#elif defined(__SIZEOF_FLOAT__) && __SIZEOF_FLOAT__ == 4 && !defined(ZV_INTLIB_HOST)
 typedef float zv_fl;
 #elif defined(__SIZEOF_DOUBLE__) && __SIZEOF_DOUBLE__ == 4 && !defined(ZV_INTLIB_HOST)
 typedef double zv_fl;

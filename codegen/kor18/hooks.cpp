@@ -44,6 +44,9 @@ void mach_enumSize(CgType *type, int64_t lowest, int64_t highest) {
   if (!fits) alert_msg(msg::truncation_of_enumerated_value);
 }
 
+// Every KOR18 device keeps its software stack in FSR1.
+bool mach_hasSoftwareStack(void) { return true; }
+
 uint32_t mach_numBanks(void) {
   chip_info *ci = cg_run.chip;
   uint32_t bits = ci != nullptr ? ci->c_bsrbits : 0;

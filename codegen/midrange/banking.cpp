@@ -14,6 +14,7 @@
 #include "cg_emit.h"
 #include "cg_func.h"
 #include "cg_node.h"
+#include "cg_point.h"
 #include "cg_run.h"
 #include "cg_state.h"
 #include "cg_symbol.h"
@@ -142,23 +143,38 @@ void forgetBankBits(void) {
 // ---------------------------------------------------------------------------
 // The bank of an operand
 
-int32_t bank_ofOperand(CgNode *node, const void **owner) {
-  *owner = nullptr;
+// The object a call's value is read from: the callee's parameter area,
+// where a result wider than W comes back.
+CgSymbol *mr_resultAreaOf(CgNode *call) {
+  if (call == nullptr || (call->t_op != CALL && call->t_op != CALLZAP)) return nullptr;
+  CgSymbol *fn = call->t_funptr != nullptr ? call->t_funptr : nodeCallee(call->t_left);
+  return fn != nullptr && symIsFunction(fn) ? funcParamAreaSym(fn) : nullptr;
+}
+
+namespace {
+
+// The symbol an operand names: an object by name, under an address,
+// member or indirection, or the result area of a call.
+CgSymbol *operandSymbol(CgNode *node) {
   CgNode *n = node;
   while (n != nullptr && (n->t_op == OP_ADDROF || n->t_op == BITFIELD)) n = n->t_left;
   while (n != nullptr && (n->t_op == STAR || n->t_op == OP_ADD)) n = n->t_left;
-  if (n != nullptr && (n->t_op == CALL || n->t_op == CALLZAP)) {
-    // a call's result, read where it came back: the callee's parameter area
-    CgSymbol *fn = n->t_funptr;
-    if (fn == nullptr && n->t_left != nullptr && n->t_left->t_op == ID) fn = n->t_left->t_sym;
-    if (fn == nullptr || !symIsFunction(fn)) return MR_BANK_UNKNOWN;
-    CgSymbol *area = funcParamAreaSym(fn);
-    *owner = area;
-    return area != nullptr && area->s_space != nullptr ? area->s_space->v_bank : MR_BANK_UNKNOWN;
-  }
-  if (n == nullptr || n->t_op != ID || n->t_sym == nullptr) return MR_BANK_UNKNOWN;
-  CgSymbol *sym = n->t_sym;
+  if (n == nullptr) return nullptr;
+  if (n->t_op == CALL || n->t_op == CALLZAP) return mr_resultAreaOf(n);
+  return n->t_op == ID ? n->t_sym : nullptr;
+}
+
+}  // namespace
+
+int32_t bank_ofOperand(CgNode *node, const void **owner) {
+  *owner = nullptr;
+  CgSymbol *sym = operandSymbol(node);
+  if (sym == nullptr) return MR_BANK_UNKNOWN;
   *owner = sym;
+  return bank_ofSymbol(sym);
+}
+
+int32_t bank_ofSymbol(CgSymbol *sym) {
   if ((sym->s_track & TR_INREG) && (sym->s_track & TR_REGCURRENT)) return MR_BANK_NONE;
   if (!(sym->s_flags & ABSADDR)) {
     if ((sym->s_flags & SF_EXTERN) && symExternHasSpaceQual(sym)) return bankOfQualifier(sym);
@@ -191,12 +207,8 @@ void bank_select(CgNode *node, int32_t code) {
     owner = &tempAreaMarker;
   }
   if (bank == MR_BANK_UNKNOWN) {
-    CgNode *n = node;
-    while (n != nullptr && n->t_op != ID && n->t_left != nullptr &&
-           (n->t_op == STAR || n->t_op == OP_ADD || n->t_op == BITFIELD))
-      n = n->t_left;
-    if (n == nullptr || n->t_op != ID || n->t_sym == nullptr) return;
-    CgSymbol *sym = n->t_sym;
+    CgSymbol *sym = operandSymbol(node);
+    if (sym == nullptr) return;
     uint64_t serial = static_cast<uint64_t>(sym->s_serial) << MR_STATE_BANKSEL_SHIFT;
     if (state_isKnown(BANKSEL_BITS) && (trackedState.values & BANKSEL_BITS) == serial) return;
     if (outputOn()) {

@@ -8,12 +8,14 @@
 
 #include "alert.h"
 #include "msgids.h"
+#include "ptrset.h"
 #include "zvdebug.h"
 
 #include "cg_emit.h"
 #include "cg_func.h"
 #include "cg_md.h"
 #include "cg_node.h"
+#include "cg_point.h"
 #include "cg_pred.h"
 #include "cg_run.h"
 #include "cg_state.h"
@@ -41,6 +43,17 @@ bool isUnsigned(CgNode *n) {
 }
 bool reentrant(const CgSymbol *fn) { return fn != nullptr && (fn->s_track & TR_REENTRANT); }
 bool isConst(CgNode *n) { return n != nullptr && n->t_op == CONST; }
+
+// A floating constant's bits in its target format (24 or 32 bits).
+uint64_t floatBits(CgNode *n) { return cg_floatToTarget(sizeOf(n), true, n->t_fval); }
+
+// A floating constant equal to zero: +0.0 or -0.0, and a 4-byte one also
+// when its exponent is zero.
+bool floatZero(CgNode *n) {
+  if (n->t_op != FCONST) return false;
+  if (n->t_fval == 0.0) return true;
+  return sizeOf(n) == 4 && ((floatBits(n) >> 23) & 0xFF) == 0;
+}
 
 // The callee of a call node (or of the call of an assignment of a call
 // result).
@@ -138,7 +151,24 @@ bool mach_evalPredicate(uint32_t predicate, CgNode *node) {
     case KP_EIGHTBIT:
       return isConst(node) && node->t_val >= 0 && node->t_val <= 255;
     case KP_ISZERO:
-      return isConst(node) && node->t_val == 0;
+      return isConst(node) ? node->t_val == 0 : floatZero(node);
+    case KP_ISFLNEGZERO:
+      return node->t_op == FCONST && sizeOf(node) == 4 && (floatBits(node) >> 31) != 0 &&
+             ((floatBits(node) >> 23) & 0xFF) == 0;
+    case KP_TRIFLOAT:
+      return isFloat(node) && sizeOf(node) == 3;
+    case KP_ISDOUBLE:
+      return isFloat(node) && sizeOf(node) == 4;
+    case KP_LISFLOAT:
+      return isFloat(node->t_left);
+    case KP_LISDOUBLE:
+      return isFloat(node->t_left) && sizeOf(node->t_left) == 4;
+    case KP_TRI_TO_DOUBLE:
+      return isFloat(node) && sizeOf(node) == 4 && isFloat(node->t_left) &&
+             sizeOf(node->t_left) == 3;
+    case KP_DOUBLE_TO_TRI:
+      return isFloat(node) && sizeOf(node) == 3 && isFloat(node->t_left) &&
+             sizeOf(node->t_left) == 4;
     case KP_SAMESIZE:
       return sizeOf(node) == sizeOf(node->t_left);
     case KP_WORD_TO_BYTE:
@@ -237,6 +267,24 @@ void bankOffsetSuffix(int32_t bank) {
     cg_printf("^0%Xh", static_cast<unsigned>(bank) * mr_bankSize());
   else if (bank < MR_BANK_NONE)
     cg_printf("&0%xh", mr_bankSize() - 1);
+}
+
+// Whether a one-byte pointer reaches the upper pair of banks (IRP set):
+// by its bank flags, or by where its targets lie now (an object of the
+// compiled stack gets its bank after the flags were made).
+bool reachesUpperBanks(CgPoint *p) {
+  if (p == nullptr || cg_ptrflags.numBanks <= 2) return false;
+  if (pf_has_bank(p, 2)) return true;
+  if (p->p_targets == nullptr) return false;
+  for (ptrset_iterReset(p->p_targets);
+       ptrset_iterDone(p->p_targets, ptrset_iterHasNext(p->p_targets));) {
+    auto *target = static_cast<CgPoint *>(ptrset_iterNext(p->p_targets));
+    if (target != nullptr && target->p_sym != nullptr && bank_ofSymbol(target->p_sym) >= 2) {
+      ptrset_iterDone(p->p_targets, 0);
+      return true;
+    }
+  }
+  return false;
 }
 
 // The operand a template names, written through the expander.
@@ -403,7 +451,7 @@ void widenedPointerHigh(CgNode *node) {
     cg_printf("\tmovlw\t0x80\n");
     return;
   }
-  unsigned half = p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 1 : 0;
+  unsigned half = reachesUpperBanks(p) ? 1 : 0;
   if (half == 0)
     cg_printf("\tmovlw\t0x00\n");
   else
@@ -572,8 +620,10 @@ void constTableEntries(CgNode *node, uint32_t level) {
   }
   for (uint32_t k = 0; k < s; ++k) {
     if (k != 0) cg_printf("\n\t");
-    if (isConst(node)) {
-      uint64_t v = static_cast<uint64_t>(node->t_val);
+    if (isConst(node) || (node->t_op == FCONST && s <= 4)) {
+      // an integer's bytes, or a floating constant's in its target format
+      uint64_t v = isConst(node) ? static_cast<uint64_t>(node->t_val)
+                                 : cg_floatToTarget(s, true, node->t_fval);
       cg_printf("retlw\t%ld", static_cast<long>((v >> (8 * k)) & 0xFF));
     } else {
       char text[32];
@@ -621,8 +671,8 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     case KE_banksuffix:
     case 56: {
       const void *owner = nullptr;
-      bankOffsetSuffix(node != nullptr && node->t_op == ID ? bank_ofOperand(node, &owner)
-                                                           : MR_BANK_UNKNOWN);
+      bool named = node != nullptr && (node->t_op == ID || mr_resultAreaOf(node) != nullptr);
+      bankOffsetSuffix(named ? bank_ofOperand(node, &owner) : MR_BANK_UNKNOWN);
       break;
     }
     case KE_temps:
@@ -636,10 +686,8 @@ uint32_t mach_templateEscape(CgNode *node, uint32_t escape, uint32_t zero, uint3
     case KE_irp:
     case 48:
       // IRP for the pair of banks a one-byte pointer reaches
-      if (mr_core() == MrCore::KOR14 && node != nullptr) {
-        CgPoint *p = node->t_point;
-        kor14_selectIrp(p != nullptr && cg_ptrflags.numBanks > 2 && pf_has_bank(p, 2) ? 2 : 0);
-      }
+      if (mr_core() == MrCore::KOR14 && node != nullptr)
+        kor14_selectIrp(reachesUpperBanks(node->t_point) ? 2 : 0);
       break;
     case KE_fnaddr:
       // the slot label of a function whose address is taken

@@ -146,6 +146,11 @@ void mr_advanceText(void);
 // bank code, current.
 void bank_select(CgNode *node, int32_t code);
 int32_t bank_ofOperand(CgNode *node, const void **owner);
+// The bank of a symbol's place (MR_BANK_NONE, MR_BANK_UNKNOWN or a bank).
+int32_t bank_ofSymbol(CgSymbol *sym);
+// The callee's parameter area that a call's value wider than W is read
+// from (null for any other node).
+CgSymbol *mr_resultAreaOf(CgNode *call);
 // Selects a known bank for the start-up code (no node).
 void mr_selectBank(int32_t bank);
 // IRP for indirect access of a bank (KOR14).

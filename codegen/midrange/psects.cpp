@@ -286,6 +286,10 @@ void mach_emitStringBytes(const uint8_t *bytes, uint32_t count) {
   mach_setPsect(nullptr, true);
 }
 
+// The table of floating constants named by label.  The mid-range rules
+// write every floating constant as the literal bytes of its target format
+// ("movlw", or "retlw" in value tables), so no rule names such a label and
+// the table stays empty: the assembler has no "fcf" directive.
 void mach_emitFloatConst(uint32_t label, const char *text) {
   mach_enterPsect(mach_constPsect());
   cg_printf("e%u\n\tfcf\t%s\n", label, text);

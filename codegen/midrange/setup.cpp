@@ -274,7 +274,14 @@ bool mach_setupVarspace(CgVarspace *vs, mem_class *cls) {
 // ---------------------------------------------------------------------------
 // Target start-up
 
+// Only the enhanced cores have the second FSR and the indexed moves of
+// the software stack's frames.
+bool mach_hasSoftwareStack(void) { return mr_isEnhanced(); }
+
 void mach_initTarget(void) {
+  // Without a software stack every function's data lives on the compiled
+  // stack (the driver asks for no other model on these cores).
+  if (!mach_hasSoftwareStack()) cg_run.data_stack_model = STACK_COMPILED;
   cg_types.t_constChar = typeAddQual(cg_types.t_char, cg_target.constQual);
   bool ieeeDouble = (cg_run.modeWord & (MR_MODE_IEEE_DBL | MR_MODE_IEEE_FLT)) != 0;
   bool ieeeFloat = (cg_run.modeWord & MR_MODE_IEEE_FLT) != 0;
@@ -283,15 +290,40 @@ void mach_initTarget(void) {
   if (ieeeDouble && !cg_run.featurePass)
     alert_msgOnceNoLine(msg::using_updated_32_bit_floating_point);
 
+  // The run-time routines that the rules call are registered as named
+  // from assembly, so that the library modules defining them are read:
+  // those of each floating size the program has, then the integer and
+  // EEPROM routines.  Besides the routines by size, the compound
+  // assignments through an address and, with both sizes, the widening of
+  // a 24-bit float are called too.
   static const char *const floatFormats[] = {"___%sadd", "___%sdiv", "___%smul", "___%ssub",
                                              "___%stol", "___%sneg", "___%sge"};
-  const char *prefix = cg_types.t_double != nullptr && cg_types.t_double->t_size == 4 ? "fl" : "ft";
-  for (const char *f : floatFormats) asmNameAdd(cache_printf(f, prefix));
+  static const char *const compoundFormats[] = {"___as%sadd", "___as%sdiv", "___as%smul",
+                                                "___as%ssub"};
+  uint32_t floatSize = cg_types.t_float != nullptr ? cg_types.t_float->t_size : 3;
+  uint32_t doubleSize = cg_types.t_double != nullptr ? cg_types.t_double->t_size : 3;
+  bool has24 = floatSize == 3 || doubleSize == 3, has32 = floatSize == 4 || doubleSize == 4;
+  for (const char *prefix : {"ft", "fl"}) {
+    if (prefix[1] == 't' ? !has24 : !has32) continue;
+    for (const char *f : floatFormats) asmNameAdd(cache_printf(f, prefix));
+    for (const char *f : compoundFormats) asmNameAdd(cache_printf(f, prefix));
+  }
+  static const char *const toFloat24[] = {"___lbtoft", "___abtoft", "___awtoft", "___lwtoft",
+                                          "___altoft", "___lltoft", "___lttoft", "___attoft",
+                                          "___aotoft", "___lotoft"};
+  static const char *const toFloat32[] = {"___xxtofl", "___fleq", "___xotofl"};
+  if (has24)
+    for (const char *name : toFloat24) asmNameAdd(name);
+  if (has32)
+    for (const char *name : toFloat32) asmNameAdd(name);
+  if (has24 && has32) asmNameAdd("___ftoa");
   static const char *const integerRoutines[] = {
       "___lmul",  "___tmul",  "___wmul",  "___bmul",  "___lbmod", "___lbdiv", "___abmod",
       "___abdiv", "___lwmod", "___lwdiv", "___awmod", "___awdiv", "___aldiv", "___almod",
-      "___llmod", "___lldiv", "___ltdiv", "___atdiv", "___atmod", "___ltmod", "___asomul",
-      "___omul",  "___aodiv", "___aomod", "___lomod", "___lodiv",
+      "___llmod", "___lldiv", "___ltdiv", "___atdiv", "___atmod", "___ltmod", "___eetoc",
+      "___ctoee", "___eetoi", "___itoee", "___eetom", "___mtoee", "___eetol", "___ltoee",
+      "___eetoft", "___fttoee", "___eetofl", "___fltoee", "___asomul", "___omul", "___aodiv",
+      "___aomod", "___lomod", "___lodiv", "___eetoo", "___otoee",
   };
   for (const char *name : integerRoutines) asmNameAdd(name);
 
