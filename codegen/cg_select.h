@@ -9,9 +9,10 @@
 #define CG_SELECT_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-struct bitset;
+#include "bitset.h"
 struct CgNode;
 
 // Results of cg_labelTree and cg_select (a failure may combine 1, 2, 4).
@@ -49,16 +50,39 @@ struct CgLabelMemo {
 };
 
 // The labeller's state.
+// The labeller's working sets, kept from one selection to the next; they
+// go back to the bit-set free list when the program ends.
+struct CgSetPool {
+  std::vector<bitset *> sets;
+  CgSetPool() = default;
+  CgSetPool(const CgSetPool &) = delete;
+  CgSetPool &operator=(const CgSetPool &) = delete;
+  CgSetPool(CgSetPool &&other) noexcept : sets(std::move(other.sets)) { other.sets.clear(); }
+  CgSetPool &operator=(CgSetPool &&other) noexcept {
+    if (this != &other) {
+      release();
+      sets = std::move(other.sets);
+      other.sets.clear();
+    }
+    return *this;
+  }
+  ~CgSetPool() { release(); }
+  void release() {
+    for (bitset *s : sets) bitset_destroy(s);
+    sets.clear();
+  }
+};
+
 struct CgLabelState {
-  std::vector<bitset *> pool;  // working sets, the first poolUsed of them in use
-  uint32_t poolUsed = 0;       // by the cg_select running; the rest are free
-  bitset *needed;              // registers whose lack made a rule fail
-  bool callSeen;               // a call rule failed for lack of registers
-  CgLabelMemo memo;            // the failure memo
-  uint16_t depth;              // recursion depth of cg_labelTree
-  uint32_t selections;         // calls of cg_select
-  bool inRewrite;              // cg_rewrite is running (predicate IN_REWRITE)
-  uint32_t currentPattern;     // the candidate being tried
+  CgSetPool pool;           // working sets, the first poolUsed of them in use
+  uint32_t poolUsed = 0;    // by the cg_select running; the rest are free
+  bitset *needed;           // registers whose lack made a rule fail
+  bool callSeen;            // a call rule failed for lack of registers
+  CgLabelMemo memo;         // the failure memo
+  uint16_t depth;           // recursion depth of cg_labelTree
+  uint32_t selections;      // calls of cg_select
+  bool inRewrite;           // cg_rewrite is running (predicate IN_REWRITE)
+  uint32_t currentPattern;  // the candidate being tried
 };
 extern CgLabelState cg_label;
 

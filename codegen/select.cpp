@@ -45,7 +45,7 @@ uint64_t kindOf(const CgPattern &p) { return p.flags & PAT_KIND; }
 // Working sets: taken from the pool, given back when cg_select ends.  A
 // selection takes hundreds of them; the pool keeps them for the next one.
 bitset *newSet(void) {
-  std::vector<bitset *> &pool = cg_label.pool;
+  std::vector<bitset *> &pool = cg_label.pool.sets;
   if (cg_label.poolUsed == pool.size()) pool.push_back(bitset_new());
   bitset *&s = pool[cg_label.poolUsed++];
   if (s->iterator != nullptr) {
@@ -155,8 +155,7 @@ CgLabelMemo::Slot &memoSlot(const MemoKey key) {
   size_t mask = m.slots.size() - 1;
   for (size_t i = memoHash(key) & mask;; i = (i + 1) & mask) {
     CgLabelMemo::Slot &slot = m.slots[i];
-    if (slot.generation != m.generation || memcmp(slot.key, key, sizeof(MemoKey)) == 0)
-      return slot;
+    if (slot.generation != m.generation || memcmp(slot.key, key, sizeof(MemoKey)) == 0) return slot;
   }
 }
 
