@@ -225,7 +225,7 @@ CgSymbol *addressedFunction(CgNode *value) {
 // variables), or one of the compiled stack that no code of its function
 // names (the hidden copy of a local array that the optimiser removed,
 // initialised with the address of another local that it removed too).
-bool namesLocalOfUncompiled(const CgNode *value) {
+bool namesLocalWithoutMemory(const CgNode *value) {
   if (value == nullptr || cg_pass.compileList == nullptr) return false;
   if (value->t_op == ID && value->t_sym != nullptr) {
     CgSymbol *s = value->t_sym;
@@ -237,8 +237,8 @@ bool namesLocalOfUncompiled(const CgNode *value) {
            (reportRemoved(owner) || ((owner->s_track & TR_UNREFERENCED) && owner->s_refs == 0));
   }
   if (opIsLeaf(value->t_op)) return false;
-  return namesLocalOfUncompiled(value->t_left) ||
-         (opIsBinary(value->t_op) && namesLocalOfUncompiled(value->t_right));
+  return namesLocalWithoutMemory(value->t_left) ||
+         (opIsBinary(value->t_op) && namesLocalWithoutMemory(value->t_right));
 }
 
 // The constant under conversions, or null.
@@ -299,7 +299,7 @@ uint32_t convertScalar(CgType *type, CgNode *tree, bool emit, CgSymbol *object) 
   if (fn != nullptr && fnPointer) fn->s_track |= T_ADDR;
   if (emit) {
     CgNode *value = tree;
-    if ((fn != nullptr && (fn->s_track & TR_UNREFERENCED)) || namesLocalOfUncompiled(value)) {
+    if ((fn != nullptr && (fn->s_track & TR_UNREFERENCED)) || namesLocalWithoutMemory(value)) {
       value = constantOf(type, 0);
     } else {
       value = withFinalSizes(pointer ? belowPointerCasts(value) : value);

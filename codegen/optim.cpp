@@ -256,9 +256,10 @@ bool modifiesLeft(CgOp op) {
 
 bool isArithmetic(CgOp op) {
   // asked of every node of every optimising walk: a table by operator
-  static constexpr CgOp ops[] = {OP_NOT, OP_AND, OP_MUL, OP_ADD, OP_INCR, OP_SUB, OP_DECR, OP_NEG,
-                                 OP_DIV, OP_SHL, 43,     44,     45,      46,     47,      48,
-                                 49,     51,     52,     53,     OP_SHR,  OP_XOR, OP_OR,   OP_COMPL};
+  static constexpr CgOp ops[] = {OP_NOT,  OP_AND, OP_MUL, OP_ADD, OP_INCR, OP_SUB,
+                                 OP_DECR, OP_NEG, OP_DIV, OP_SHL, 43,      44,
+                                 45,      46,     47,     48,     49,      51,
+                                 52,      53,     OP_SHR, OP_XOR, OP_OR,   OP_COMPL};
   static constexpr auto table = [] {
     std::array<bool, 256> t{};
     for (CgOp o : ops) t[o] = true;

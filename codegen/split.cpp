@@ -723,12 +723,12 @@ bool widenBitOperands(CgNode *n) {
   return any;
 }
 
-// The tree when it is a conditional branch on a truth value ("&&", "||"),
+// Whether the tree is a conditional branch on a truth value ("&&", "||"),
 // which the lowering makes branches on the operands of.
-CgNode *branchOnTruthValue(CgNode *tree) {
-  if (tree->t_op != CBRANCH || tree->t_left == nullptr) return nullptr;
+bool branchesOnTruthValue(const CgNode *tree) {
+  if (tree->t_op != CBRANCH || tree->t_left == nullptr) return false;
   CgOp op = tree->t_left->t_op;
-  return op == OP_ANDAND || op == OP_OROR ? tree : nullptr;
+  return op == OP_ANDAND || op == OP_OROR;
 }
 
 void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t depth) {
@@ -752,12 +752,12 @@ void split(CgSymbol *fn, CgNode *tree, std::vector<CgNode *> &out, uint32_t dept
     split(fn, tree, out, depth + 1);
     return;
   }
-  if (CgNode *branch = branchOnTruthValue(tree)) {
+  if (branchesOnTruthValue(tree)) {
     // a branch on "&&" or "||" (one the block optimiser joined): a branch
     // on each operand, each split on its own
     ++cg_split.splits;
     vector *parts = vec_new();
-    treeLower(branch, parts);
+    treeLower(tree, parts);
     std::vector<CgNode *> lowered;
     for (uint32_t i = 0; i < vec_size(parts); ++i)
       lowered.push_back(static_cast<CgNode *>(vec_elementAt(parts, i)));

@@ -67,8 +67,7 @@ class WindowIndex {
       edges[s.space].push_back({first + s.size, false, number});
     }
     for (auto &[space, list] : edges) {
-      std::sort(list.begin(), list.end(),
-                [](const Edge &a, const Edge &b) { return a.at < b.at; });
+      std::sort(list.begin(), list.end(), [](const Edge &a, const Edge &b) { return a.at < b.at; });
       std::multiset<uint32_t> open;
       std::vector<Piece> &pieces = bySpace[space];
       for (size_t k = 0; k < list.size();) {
@@ -79,8 +78,7 @@ class WindowIndex {
           else
             open.erase(open.find(list[k].segment));
         }
-        if (!open.empty() && k < list.size())
-          pieces.push_back({at, list[k].at, *open.rbegin()});
+        if (!open.empty() && k < list.size()) pieces.push_back({at, list[k].at, *open.rbegin()});
       }
     }
   }
@@ -151,8 +149,8 @@ void read_symbols() {
     if (std::strcmp(cls, "ABS") == 0) s.flags = DBG_SYM_ABS;
     if (!is_dash(cls) && std::strcmp(cls, "ABS") != 0) ps = psect_find(r->tmfsym_psect);
     if (!ps) {
-      s.segment = tmf_find_dabs(name) ? windows.find(s.loadAddress, s.space)
-                                      : tarv_settings.fakeAbsSegment;
+      s.segment =
+          tmf_find_dabs(name) ? windows.find(s.loadAddress, s.space) : tarv_settings.fakeAbsSegment;
     } else {
       s.psect = ps;
       s.value = r->tmfsym_value / delta_of(ps->ps_delta);

@@ -787,7 +787,7 @@ static void packageAdd(const char *path, const char *comment) {
     zipLib.setCompression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
     if (comment)
       zipLib.setComment(archive, static_cast<zip_uint64_t>(index), comment,
-                           static_cast<zip_uint16_t>(strnlen(comment, 0xFFFF)), ZIP_FL_ENC_GUESS);
+                        static_cast<zip_uint16_t>(strnlen(comment, 0xFFFF)), ZIP_FL_ENC_GUESS);
   }
   // Closing writes the central directory and replaces the archive on disk,
   // so the archive is complete after every addition.

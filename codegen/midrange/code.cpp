@@ -555,8 +555,8 @@ void fieldStore(CgNode *node, uint32_t level) {
     snprintf(line, sizeof line, "movlw %u\nE119Randwf (XR)E143R,f\n", f.mask);
     code += line;
     if (f.width < 8) {
-      snprintf(line, sizeof line, "%smovf %s,w\nandlw %u\nE119Riorwf (XR)E143R,w\n", select,
-               place, 0xffu & ~f.mask);
+      snprintf(line, sizeof line, "%smovf %s,w\nandlw %u\nE119Riorwf (XR)E143R,w\n", select, place,
+               0xffu & ~f.mask);
       code += line;
     } else {
       code += "E119Rmovf (XR)E143R,w\n";

@@ -318,12 +318,12 @@ void mach_initTarget(void) {
     for (const char *name : toFloat32) asmNameAdd(name);
   if (has24 && has32) asmNameAdd("___ftoa");
   static const char *const integerRoutines[] = {
-      "___lmul",  "___tmul",  "___wmul",  "___bmul",  "___lbmod", "___lbdiv", "___abmod",
-      "___abdiv", "___lwmod", "___lwdiv", "___awmod", "___awdiv", "___aldiv", "___almod",
-      "___llmod", "___lldiv", "___ltdiv", "___atdiv", "___atmod", "___ltmod", "___eetoc",
-      "___ctoee", "___eetoi", "___itoee", "___eetom", "___mtoee", "___eetol", "___ltoee",
-      "___eetoft", "___fttoee", "___eetofl", "___fltoee", "___asomul", "___omul", "___aodiv",
-      "___aomod", "___lomod", "___lodiv", "___eetoo", "___otoee",
+      "___lmul",   "___tmul",   "___wmul",   "___bmul",   "___lbmod",  "___lbdiv", "___abmod",
+      "___abdiv",  "___lwmod",  "___lwdiv",  "___awmod",  "___awdiv",  "___aldiv", "___almod",
+      "___llmod",  "___lldiv",  "___ltdiv",  "___atdiv",  "___atmod",  "___ltmod", "___eetoc",
+      "___ctoee",  "___eetoi",  "___itoee",  "___eetom",  "___mtoee",  "___eetol", "___ltoee",
+      "___eetoft", "___fttoee", "___eetofl", "___fltoee", "___asomul", "___omul",  "___aodiv",
+      "___aomod",  "___lomod",  "___lodiv",  "___eetoo",  "___otoee",
   };
   for (const char *name : integerRoutines) asmNameAdd(name);
 
